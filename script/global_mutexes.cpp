@@ -1,0 +1,46 @@
+#include "script/global_mutexes.h"
+
+// Constant-initialised, so they exist before any code of the process runs (static initialisers of
+// other files included) and need no creation step; kept in the documented order.
+constinit platform::RecursiveMutex g_outputMutex;
+constinit platform::RecursiveMutex g_renderViewMutex;
+constinit platform::RecursiveMutex g_renderStateMutex;
+constinit platform::RecursiveMutex g_renderListMutex;
+constinit platform::RecursiveMutex g_scenePointerMutex;
+constinit platform::RecursiveMutex g_captureMutex;
+constinit platform::RecursiveMutex g_graphMutex;
+constinit platform::RecursiveMutex g_sceneMutex;
+constinit platform::RecursiveMutex g_fileMapMutex;
+constinit platform::RecursiveMutex g_runStateMutex;
+
+namespace {
+
+// The held-flag rule: a wait counts as held only when it obtained the mutex.
+bool Obtain(platform::RecursiveMutex& mutex, platform::Milliseconds timeoutMs) {
+  return mutex.Wait(timeoutMs) == platform::WaitResult::Signalled;
+}
+
+}  // namespace
+
+void WaitSceneMutex(platform::Milliseconds timeoutMs, bool& held) { held = Obtain(g_sceneMutex, timeoutMs); }
+
+void ReleaseSceneMutex(bool held) {
+  if (held) g_sceneMutex.Release();
+}
+
+void WaitRenderViewMutex(bool& held) { held = Obtain(g_renderViewMutex, platform::kInfinite); }
+
+void ReleaseRenderViewMutex(bool held) {
+  if (held) g_renderViewMutex.Release();
+}
+
+CMutexLock::CMutexLock(platform::RecursiveMutex& mutex, platform::Milliseconds timeoutMs)
+    : mutex_(mutex), held_(Obtain(mutex, timeoutMs)) {}
+
+CMutexLock::~CMutexLock() { Unlock(); }
+
+void CMutexLock::Unlock() {
+  if (!held_) return;
+  held_ = false;
+  mutex_.Release();
+}

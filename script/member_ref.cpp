@@ -1,0 +1,115 @@
+#include "script/member_ref.h"
+
+#include "script/callable.h"
+#include "script/error.h"
+#include "script/messages.h"
+#include "script/script_object.h"
+#include "script/value.h"
+
+std::int32_t g_callDepth = 0;
+CScriptObject* (*g_findObjectById)(std::int32_t id) = nullptr;
+
+namespace {
+
+// Calls nest at most this deep; the next one is a stack overflow.
+constexpr std::int32_t kMaxCallDepth = 20;
+
+// Counts one call in progress for as long as it lives, whichever way the call ends.
+class CallDepthGuard {
+public:
+  CallDepthGuard() : depth_(g_callDepth++) {}
+  ~CallDepthGuard() { --g_callDepth; }
+  std::int32_t depth() const { return depth_; }
+
+private:
+  std::int32_t depth_;
+};
+
+}  // namespace
+
+CMemberRef::CMemberRef(CCallable* callable_, CScriptObject* object_)
+    : paramCount(callable_ ? callable_->GetParameterCount() : 0), object(object_), callable(callable_),
+      kind(kUserFunction) {}
+
+CMemberRef::CMemberRef(Kind kind_, CScriptObject* object_, std::int32_t dispId_, const InterfaceId& eventIid_)
+    : object(object_), dispId(dispId_), eventIid(eventIid_), kind(kind_) {}
+
+CMemberRef::CMemberRef(CScriptObject* object_, PropertyGetter getter_)
+    : object(object_), getter(getter_), kind(kStateValue) {}
+
+CMemberRef CMemberRef::Property(CScriptObject* object, PropertyGetter getter, PropertySetter setter) {
+  CMemberRef ref;
+  ref.object = object;
+  ref.getter = getter;
+  ref.setter = setter;
+  ref.kind = kBuiltInProperty;
+  return ref;
+}
+
+CScriptObject* CMemberRef::FindObject() const {
+  if (object) return object;
+  if (objectId != 0 && g_findObjectById) return g_findObjectById(objectId);
+  return nullptr;
+}
+
+std::wstring CMemberRef::GetText() const {
+  CScriptObject* target = FindObject();
+  if (!target) return callable ? L"(User defined function)" : L"";
+  switch (kind) {
+    case kBuiltInProperty:
+    case kStateValue: {
+      if (!getter) return target->AsTypeName();
+      value current;
+      return (target->*getter)(current).ToString();
+    }
+    case kUserFunction: return target->AsTypeName() + L"::(User defined method)";
+    case kComMethod: return target->AsTypeName() + L"::(COM defined method)";
+    case kComEvent: return target->AsTypeName() + L"::(COM defined event)";
+    case kComProperty: return target->AsTypeName() + L"::(COM defined property)";
+    default: return target->AsTypeName();
+  }
+}
+
+value& CMemberRef::Call(const ValueList& args, const CMemberRef& member, value& result, CContext* callingScope) {
+  CallDepthGuard guard;
+  if (guard.depth() > kMaxCallDepth) throw CError(kMsgStackOverflow);
+
+  CScriptObject* target = member.FindObject();
+  if (!target) {
+    if (member.objectId != 0) {  // named by identifier and no longer registered
+      result.Reset();
+      return result;
+    }
+    if (!member.callable) throw CError(kMsgNotAFunction);
+    return member.callable->Call(result, callingScope, args);
+  }
+  switch (member.kind) {
+    case kBuiltInProperty:
+      if (member.setter && args.size() == 1) {
+        value out;
+        (target->*member.setter)(out, args[0], false);
+        out.CopyTo(result);
+        return result;
+      }
+      break;
+    case kStateValue:
+      if (member.getter && args.empty()) {
+        value out;
+        (target->*member.getter)(out);
+        out.CopyTo(result);
+        return result;
+      }
+      break;
+    case kUserFunction: return target->CallFunction(result, callingScope, member.callable, args);
+    case kComMethod: return target->CallMember(result, callingScope, member.dispId, args, false);
+    case kComProperty:
+      if (args.size() == 1) return target->CallMember(result, callingScope, member.dispId, args, true);
+      break;
+    default: break;
+  }
+  throw CError(kMsgNotAMethod);
+}
+
+value& value::Call(CContext* callingScope, value& result, const value& callee, const ValueList& args) {
+  return CMemberRef::Call(args, callee.GetMemberRef(), result, callingScope);
+}

@@ -1,0 +1,74 @@
+// A member reference: an object together with one of its members (a built-in property, a function
+// or method written in the script, a COM method, property or event), so that it can be called,
+// read or assigned later.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include <vector>
+
+class CScriptObject;
+class CCallable;
+class CContext;
+class value;
+using ValueList = std::vector<value>;
+
+// Handles of the getter and setter operations of a built-in property: pointers to the virtual
+// operations of CScriptObject, so calling one through an object reaches the derived class.
+using PropertyGetter = value& (CScriptObject::*)(value& result);
+using PropertySetter = value& (CScriptObject::*)(value& result, const value& newValue, bool binding);
+
+// A 16-byte interface identifier (of a COM object's event interface).
+using InterfaceId = std::array<std::uint8_t, 16>;
+
+class CMemberRef {
+public:
+  enum Kind : std::int32_t {
+    kNone = 0,
+    kBuiltInProperty = 1,  // object by pointer, getter and setter
+    kStateValue = 2,       // the `value` property of a State used as a binding source
+    kUserFunction = 4,     // a function, method or class value written in the script
+    kComMethod = 5,
+    kComEvent = 6,
+    kComProperty = 7,
+  };
+
+  // An empty member reference (kind 0).
+  CMemberRef() = default;
+  // A function, method (object = the instance) or class value (object = the class value itself).
+  CMemberRef(CCallable* callable, CScriptObject* object);
+  // A COM method, event or property.
+  CMemberRef(Kind kind, CScriptObject* object, std::int32_t dispId, const InterfaceId& eventIid);
+  // A State's value getter as a binding source.
+  CMemberRef(CScriptObject* object, PropertyGetter getter);
+  // A built-in property of an object as an assignable place.
+  static CMemberRef Property(CScriptObject* object, PropertyGetter getter, PropertySetter setter);
+
+  // The display text: the object's type text with the kind's suffix, the current value of a
+  // property, "(User defined function)" for a plain function, else empty.
+  std::wstring GetText() const;
+  // Calls the member with the arguments in the calling scope; result receives what it gives.
+  // Nested calls are limited (E125); a member whose object is gone gives an empty result.
+  static value& Call(const ValueList& args, const CMemberRef& member, value& result, CContext* callingScope);
+  // The object: held by pointer, else looked up by identifier (null when no longer registered).
+  CScriptObject* FindObject() const;
+
+  std::int32_t paramCount = 0;
+  CScriptObject* object = nullptr;  // counted by the value that holds this reference
+  CCallable* callable = nullptr;    // not owned
+  PropertyGetter getter = nullptr;
+  PropertySetter setter = nullptr;
+  std::int32_t objectId = 0;        // names the object by identifier (uncounted) when not 0
+  std::int32_t dispId = 0;
+  InterfaceId eventIid{};
+  std::int32_t kind = kNone;
+};
+
+// Member-reference calls in progress on the thread that runs script code (one runs at a time).
+extern std::int32_t g_callDepth;
+
+// Finds a registered object by identifier; the root context installs it while it is started.
+// Without it, a member naming its object by identifier finds none.
+extern CScriptObject* (*g_findObjectById)(std::int32_t id);

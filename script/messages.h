@@ -1,0 +1,37 @@
+// The program's numbered message texts (warnings, the end-of-run line, script errors, file,
+// capture, video, import and internal errors), exactly as the user sees them.
+#pragma once
+
+// The text of a message number, or nullptr when the table has none.
+const wchar_t* GetMessageText(int number);
+
+// Message numbers that code refers to by name.
+enum MessageNumber : int {
+  kMsgMeshNotClosed = 2001,            // W202
+  kMsgMeshTextureNotLoaded = 2002,     // W201
+  kMsgScriptReady = 2003,              // "Evaluation of script ready."
+  kMsgMeshRedundantFaces = 2004,       // W203
+  kMsgOutOfMemory = 2005,              // W200
+  kMsgNoShadowRendering = 2006,        // W204
+  kMsgMeshIncorrectOrientation = 2007, // W205
+  kMsgClearConst = 3001,               // E9002
+  kMsgDivideByZero = 3005,             // E101
+  kMsgInvalidOperandType = 3009,       // E102
+  kMsgValueIsConst = 3011,             // E103
+  kMsgArraySizeUnequal = 3014,         // E104
+  kMsgUnknownVariable = 3034,          // E119
+  kMsgNoMethods = 3039,                // E123
+  kMsgNoIndexOperator = 3040,          // E131
+  kMsgIndexNonObject = 3041,           // E132
+  kMsgMethodNotSupported = 3042,       // E133
+  kMsgIndexOutOfBounds = 3043,         // E136
+  kMsgNotAMethod = 3052,               // E129
+  kMsgNotAFunction = 3053,             // E130
+  kMsgNotAnObjectForMember = 3054,     // E134
+  kMsgUserStop = 3060,
+  kMsgDerefUnreferenced = 3062,        // E9004
+  kMsgStackOverflow = 3063,            // E125
+  kMsgPropertyNotSupported = 3068,     // E134
+  kMsgIncludingNotPossible = 3070,
+  kMsgCannotFindFile = 3071,
+};

@@ -1,0 +1,119 @@
+// The script value: every variable, argument, result and intermediate of the interpreter.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "script/inspect_tree.h"
+#include "script/member_ref.h"
+
+class CContext;
+class CScriptObject;
+class value;
+using ValueList = std::vector<value>;
+
+// Holds nothing, an integer (also booleans 0 and 1), a double, a text, a counted script object, a
+// member reference, or a reference to another value (an assignable place, followed on every read).
+// Copies share objects and count them; a value never deletes an object (garbage collection does).
+// Not synchronised: only the thread that runs script code uses values.
+class value {
+public:
+  // Type codes. They are bits on purpose: `%=` empties its target when the target's and the right
+  // operand's codes share none.
+  enum Type : std::uint8_t {
+    kEmpty = 0,
+    kInt = 1,
+    kDouble = 3,
+    kString = 4,
+    kObject = 8,
+    kMemberRef = 16,
+    kReference = 128,
+  };
+
+  // --- Construction (never const, except as the copy of a const value) ---
+  value() = default;
+  value(bool b);
+  value(std::int32_t i);
+  value(double d);
+  value(const std::wstring& s);
+  value(const wchar_t* s);
+  explicit value(CScriptObject* object);
+  explicit value(const CMemberRef& memberRef);
+  value(const value& other);
+  value(value&& other) noexcept;
+  // Copies type, content and the const flag (a container's plain copy; scripts assign with Assign).
+  value& operator=(const value& other);
+  value& operator=(value&& other) noexcept;
+  ~value();
+
+  // A reference to target (const when the target is, or when there is no target).
+  static value MakeReference(value* target);
+
+  // --- Changing a value ---
+  // Releases what the value holds and empties it; no const check, references not followed.
+  void Reset();
+  // Empties the value, or with follow the end of its reference chain; E9002 on a const value.
+  void Clear(bool follow);
+  // The script's assignment "=": writes through references and member references. E103 on const.
+  void Assign(const value& source);
+  // Plain copy into target (a reference is copied as a reference); E103 when target is const.
+  void CopyTo(value& target) const;
+  // Setters: clear with following (E9002 on const), then store into the resolved value.
+  void SetObject(CScriptObject* object);
+  void SetMemberRef(const CMemberRef& memberRef);
+  void SetInt(std::int32_t i);
+  void SetDouble(double d);
+  void SetString(const std::wstring& s);
+  void SetString(const wchar_t* s);  // null stores the empty text
+
+  // --- Reading (all on the resolved value) ---
+  Type GetType() const { return type_; }
+  Type GetResolvedType() const { return Resolved().type_; }
+  bool IsConst() const { return isConst_; }
+  bool IsReference() const { return type_ == kReference; }
+  // The value at the end of the reference chain (this value when it is no reference).
+  const value& Resolved() const;
+  value& Resolved();
+
+  // Whether the value counts as false.
+  bool IsFalse() const;
+  // floor(x + 0.5) for doubles (halves go upward); out-of-range doubles saturate, NaN gives 0.
+  std::int32_t ToInt() const;
+  double ToDouble() const;
+  CScriptObject* ToObject() const;
+  CMemberRef GetMemberRef() const;
+  // "%ld" for integers, "%.3g" for doubles, the type text of an object ("NULL" for none), the
+  // display text of a member reference, "?" for empty.
+  std::wstring ToString() const;
+  // The characters of a text value (empty for other types).
+  const wchar_t* GetTextPointer() const;
+  // A new, non-const, non-reference value with a copy of the resolved content.
+  value Deref() const;
+
+  // Calls the member reference that callee holds (E130 when it holds none).
+  static value& Call(CContext* callingScope, value& result, const value& callee, const ValueList& args);
+
+  // Adds the value to the inspect pane under parent; returns the item under which members go.
+  InspectItem Inspect(std::vector<CScriptObject*>& expanding, IInspectTree& tree, InspectItem parent,
+                      const std::wstring& name, int category, bool display) const;
+
+private:
+  // Takes a counted hold on the object of an object or member-reference value.
+  void AddHold();
+  // Gives up that hold (CScriptObject::Release; E9004 when the count is already 0).
+  void DropHold();
+  // Copies type and content of src (already resolved by the caller when needed), counting holds.
+  void TakeContent(const value& src);
+
+  bool isConst_ = false;
+  union {
+    std::int32_t i;
+    double d;
+    CScriptObject* object;
+    value* target;
+  } payload_{};
+  CMemberRef memberRef_;
+  std::wstring text_;
+  Type type_ = kEmpty;
+};
