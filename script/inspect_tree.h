@@ -12,6 +12,8 @@ using InspectItem = std::uintptr_t;
 
 // Images of the inspect tree's image list.
 inline constexpr int kInspectImageValue = 2;
+inline constexpr int kInspectImageArray = 5;
+inline constexpr int kInspectImageEllipsis = 6;
 
 class IInspectTree {
 public:

@@ -3,11 +3,11 @@
 #include "script/callable.h"
 #include "script/error.h"
 #include "script/messages.h"
+#include "script/root_context.h"
 #include "script/script_object.h"
 #include "script/value.h"
 
 std::int32_t g_callDepth = 0;
-CScriptObject* (*g_findObjectById)(std::int32_t id) = nullptr;
 
 namespace {
 
@@ -31,6 +31,11 @@ CMemberRef::CMemberRef(CCallable* callable_, CScriptObject* object_)
     : paramCount(callable_ ? callable_->GetParameterCount() : 0), object(object_), callable(callable_),
       kind(kUserFunction) {}
 
+CMemberRef::CMemberRef(std::shared_ptr<CCallable> function, CScriptObject* object_)
+    : CMemberRef(function.get(), object_) {
+  callableOwner = std::move(function);
+}
+
 CMemberRef::CMemberRef(Kind kind_, CScriptObject* object_, std::int32_t dispId_, const InterfaceId& eventIid_)
     : object(object_), dispId(dispId_), eventIid(eventIid_), kind(kind_) {}
 
@@ -48,7 +53,7 @@ CMemberRef CMemberRef::Property(CScriptObject* object, PropertyGetter getter, Pr
 
 CScriptObject* CMemberRef::FindObject() const {
   if (object) return object;
-  if (objectId != 0 && g_findObjectById) return g_findObjectById(objectId);
+  if (objectId != 0 && g_rootContext) return g_rootContext->FindObject(objectId);
   return nullptr;
 }
 

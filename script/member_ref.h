@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <vector>
@@ -39,6 +40,9 @@ public:
   CMemberRef() = default;
   // A function, method (object = the instance) or class value (object = the class value itself).
   CMemberRef(CCallable* callable, CScriptObject* object);
+  // A function or method written in the script, kept alive by the reference: a value may outlive
+  // the reset that drops the script's functions.
+  CMemberRef(std::shared_ptr<CCallable> function, CScriptObject* object);
   // A COM method, event or property.
   CMemberRef(Kind kind, CScriptObject* object, std::int32_t dispId, const InterfaceId& eventIid);
   // A State's value getter as a binding source.
@@ -57,7 +61,8 @@ public:
 
   std::int32_t paramCount = 0;
   CScriptObject* object = nullptr;  // counted by the value that holds this reference
-  CCallable* callable = nullptr;    // not owned
+  CCallable* callable = nullptr;    // not owned (see callableOwner)
+  std::shared_ptr<CCallable> callableOwner;  // keeps a script function alive; null for class values
   PropertyGetter getter = nullptr;
   PropertySetter setter = nullptr;
   std::int32_t objectId = 0;        // names the object by identifier (uncounted) when not 0
@@ -68,7 +73,3 @@ public:
 
 // Member-reference calls in progress on the thread that runs script code (one runs at a time).
 extern std::int32_t g_callDepth;
-
-// Finds a registered object by identifier; the root context installs it while it is started.
-// Without it, a member naming its object by identifier finds none.
-extern CScriptObject* (*g_findObjectById)(std::int32_t id);

@@ -19,7 +19,14 @@ enum MessageNumber : int {
   kMsgInvalidOperandType = 3009,       // E102
   kMsgValueIsConst = 3011,             // E103
   kMsgArraySizeUnequal = 3014,         // E104
+  kMsgFailedToOpenFile = 3015,         // E201
+  kMsgNoArgumentsExpected = 3020,      // E105
+  kMsgOneArgumentExpected = 3021,      // E106
+  kMsgArgumentsExpected = 3022,        // E107
   kMsgUnknownVariable = 3034,          // E119
+  kMsgMisplacedSelf = 3036,            // E121
+  kMsgCannotPopRoot = 3037,            // E9003
+  kMsgNameAlreadyDefined = 3038,       // E122
   kMsgNoMethods = 3039,                // E123
   kMsgNoIndexOperator = 3040,          // E131
   kMsgIndexNonObject = 3041,           // E132
@@ -34,4 +41,5 @@ enum MessageNumber : int {
   kMsgPropertyNotSupported = 3068,     // E134
   kMsgIncludingNotPossible = 3070,
   kMsgCannotFindFile = 3071,
+  kMsgIntegrateOutsideState = 3084,    // E157
 };

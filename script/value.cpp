@@ -1,12 +1,10 @@
 #include "script/value.h"
 
-#include <cmath>
-#include <cwchar>
-#include <limits>
 #include <utility>
 
 #include "script/callable.h"
 #include "script/error.h"
+#include "script/math3d.h"
 #include "script/messages.h"
 #include "script/script_object.h"
 #include "script/text_format.h"
@@ -244,12 +242,7 @@ bool value::IsFalse() const {
 std::int32_t value::ToInt() const {
   const value& v = Resolved();
   if (v.type_ == kInt) return v.payload_.i;
-  if (v.type_ != kDouble) return 0;
-  const double r = std::floor(v.payload_.d + 0.5);
-  if (std::isnan(r)) return 0;
-  if (r >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
-  if (r <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(r);
+  return v.type_ == kDouble ? RoundToInt(v.payload_.d) : 0;
 }
 
 double value::ToDouble() const {
@@ -281,10 +274,7 @@ std::wstring value::ToString() const {
   }
 }
 
-const wchar_t* value::GetTextPointer() const {
-  const value& v = Resolved();
-  return v.type_ == kString ? v.text_.c_str() : L"";
-}
+std::wstring value::GetTextPointer() const { return ToString(); }
 
 value value::Deref() const {
   const value& v = Resolved();

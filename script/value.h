@@ -86,8 +86,9 @@ public:
   // "%ld" for integers, "%.3g" for doubles, the type text of an object ("NULL" for none), the
   // display text of a member reference, "?" for empty.
   std::wstring ToString() const;
-  // The characters of a text value (empty for other types).
-  const wchar_t* GetTextPointer() const;
+  // The text of the value for callers that need plain characters (file and control names); by
+  // value, so that the text of a non-text value cannot vanish under the caller.
+  std::wstring GetTextPointer() const;
   // A new, non-const, non-reference value with a copy of the resolved content.
   value Deref() const;
 

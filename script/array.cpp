@@ -1,0 +1,226 @@
+#include "script/array.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <set>
+#include <utility>
+
+#include "script/context.h"
+#include "script/error.h"
+#include "script/global_mutexes.h"
+#include "script/messages.h"
+#include "script/text_format.h"
+
+namespace {
+
+// The display and the inspect pane show this many leading elements, then the last one.
+constexpr std::size_t kShownElements = 3;
+
+// The walks over an array's elements. An array may hold itself (directly or through other
+// arrays); each walk remembers which arrays it is inside so that it enters each only once.
+enum class Walk { kDisplay, kReset, kSimulation, kBindings, kRecord, kVrml };
+
+// Marks an array as entered by a walk on this thread for the guard's lifetime. Kept per thread
+// because the user-interface thread may display an array while the script thread walks it.
+class WalkGuard {
+public:
+  WalkGuard(const CArray* array, Walk walk) : key_(array, walk), entered_(Entered().insert(key_).second) {}
+  ~WalkGuard() {
+    if (entered_) Entered().erase(key_);
+  }
+  WalkGuard(const WalkGuard&) = delete;
+  WalkGuard& operator=(const WalkGuard&) = delete;
+
+  // False when the array was already being walked: the caller must not enter it again.
+  bool IsFirstEntry() const { return entered_; }
+
+private:
+  using Key = std::pair<const CArray*, Walk>;
+  static std::set<Key>& Entered() {
+    thread_local std::set<Key> entered;
+    return entered;
+  }
+
+  Key key_;
+  bool entered_;
+};
+
+// Calls f on the object of every element that holds one (through its reference chain), in index
+// order. An array already inside the same walk is skipped silently: these walks run outside any
+// script statement, where an error would end the program.
+template <class F>
+void ForEachElementObject(CArray& array, Walk walk, F&& f) {
+  const WalkGuard guard(&array, walk);
+  if (!guard.IsFirstEntry()) return;
+  // By index: a forwarded call must not be able to invalidate the loop.
+  for (std::size_t i = 0; i < array.elements.size(); ++i) {
+    if (CScriptObject* object = array.elements[i].ToObject()) f(*object);
+  }
+}
+
+// A new element holding source by script assignment.
+value NewElement(const value& source) {
+  value element;
+  element.Assign(source);
+  return element;
+}
+
+void ExpectNoArguments(const wchar_t* method, const ValueList& args) {
+  if (!args.empty()) throw CError(kMsgNoArgumentsExpected, method);
+}
+
+void ExpectOneArgument(const wchar_t* method, const ValueList& args) {
+  if (args.size() != 1) throw CError(kMsgOneArgumentExpected, method);
+}
+
+// The element index that a script value names; E136 with the converted index unless it names an
+// existing element.
+std::size_t CheckedIndex(const value& index, std::size_t count) {
+  const std::int32_t i = index.ToInt();
+  if (i < 0 || static_cast<std::size_t>(i) >= count) throw CError(kMsgIndexOutOfBounds, i);
+  return static_cast<std::size_t>(i);
+}
+
+value& SetCount(value& result, const ValueList& elements) {
+  result.SetInt(static_cast<std::int32_t>(elements.size()));
+  return result;
+}
+
+}  // namespace
+
+CArray::CArray(const ValueList& values) {
+  elements.reserve(values.size());
+  for (const value& v : values) elements.push_back(NewElement(v));
+}
+
+CArray::CArray(const CArray& other) : CScriptObject(), elements(other.elements) {}
+
+CArray::~CArray() {
+  // Empty the array before releasing: a release that reports an error reads the type text of
+  // the object, which may be this array itself.
+  ValueList released;
+  released.swap(elements);
+}
+
+void CArray::Reset() {
+  CScriptObject::Reset();
+  ForEachElementObject(*this, Walk::kReset, [](CScriptObject& object) { object.Reset(); });
+}
+
+std::wstring CArray::AsTypeName() {
+  const WalkGuard guard(this, Walk::kDisplay);
+  if (!guard.IsFirstEntry()) return L"{...}";
+  const std::size_t n = elements.size();
+  if (n == 0) return L"{ }";
+  const std::size_t shown = std::min(n, kShownElements);
+  std::wstring text = L"{";
+  for (std::size_t i = 0; i < shown; ++i) {
+    if (i > 0) text += L", ";
+    text += elements[i].ToString();
+  }
+  if (shown + 1 < n) {
+    text += L"..., " + elements[n - 1].ToString();
+  } else if (shown < n) {
+    text += L", " + elements[n - 1].ToString();
+  }
+  return text + L"}";
+}
+
+void CArray::CollectSimulationObjects(CSimCollection& collection) {
+  ForEachElementObject(*this, Walk::kSimulation,
+                       [&](CScriptObject& object) { object.CollectSimulationObjects(collection); });
+}
+
+InspectItem CArray::AddInspectItems(IInspectTree& tree, InspectItem parent, const std::wstring& name,
+                                    std::vector<CScriptObject*>& expanding, int category, bool display) {
+  if (category != 0 && category != 6) return parent;
+  const std::size_t n = elements.size();
+  const InspectItem item = InsertFormattedItem(kInspectImageArray, tree, parent, L"%s[%ld]", {name, n});
+  // A refused item has nowhere to put the elements.
+  if (n == 0 || item == 0) return parent;
+  const auto addElement = [&](std::size_t i) {
+    elements[i].Inspect(expanding, tree, item, FormatTextOf(L"%s[%ld]", name, i), 0, display);
+  };
+  const std::size_t shown = std::min(n, kShownElements);
+  for (std::size_t i = 0; i < shown; ++i) addElement(i);
+  if (shown + 1 < n) tree.InsertItem(L"...", kInspectImageEllipsis, kInspectImageEllipsis, 0, item);
+  if (shown < n) addElement(n - 1);
+  return parent;
+}
+
+value& CArray::Index(value& result, const value& index, int mode) {
+  value& element = elements[CheckedIndex(index, elements.size())];
+  if (mode == 1) {
+    value::MakeReference(&element).CopyTo(result);
+  } else {
+    element.Deref().CopyTo(result);
+  }
+  return result;
+}
+
+void CArray::CollectBindings(CBindingList& list, CBindingScope& scope) {
+  ForEachElementObject(*this, Walk::kBindings, [&](CScriptObject& object) { object.CollectBindings(list, scope); });
+}
+
+void CArray::RecordChanges(RecordedFrame& frame) {
+  ForEachElementObject(*this, Walk::kRecord, [&](CScriptObject& object) { object.RecordChanges(frame); });
+}
+
+void CArray::WriteVrml(std::ostream& out, int indent, ObjectIdSet& written, std::int32_t scopeId) {
+  ForEachElementObject(*this, Walk::kVrml,
+                       [&](CScriptObject& object) { object.WriteVrml(out, indent, written, scopeId); });
+}
+
+value& CArray::count(value& result, CContext* /*callingScope*/, const ValueList& args) {
+  ExpectNoArguments(L"count", args);
+  return SetCount(result, elements);
+}
+
+value& CArray::insertAt(value& result, CContext* /*callingScope*/, const ValueList& args) {
+  if (args.size() != 2) throw CError(kMsgArgumentsExpected, L"insertAt", 2);
+  const std::size_t at = CheckedIndex(args[0], elements.size());
+  // The new element takes its value before the vector moves: the argument may be a reference
+  // into this array.
+  value element = NewElement(args[1]);
+  elements.insert(elements.begin() + static_cast<std::ptrdiff_t>(at), std::move(element));
+  return SetCount(result, elements);
+}
+
+value& CArray::removeAt(value& result, CContext* /*callingScope*/, const ValueList& args) {
+  ExpectOneArgument(L"removeAt", args);
+  const std::size_t at = CheckedIndex(args[0], elements.size());
+  elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(at));
+  return SetCount(result, elements);
+}
+
+value& CArray::append(value& result, CContext* /*callingScope*/, const ValueList& args) {
+  ExpectOneArgument(L"append", args);
+  value element = NewElement(args[0]);
+  elements.push_back(std::move(element));
+  return SetCount(result, elements);
+}
+
+value& CArray::prepend(value& result, CContext* /*callingScope*/, const ValueList& args) {
+  ExpectOneArgument(L"prepend", args);
+  value element = NewElement(args[0]);
+  elements.insert(elements.begin(), std::move(element));
+  return SetCount(result, elements);
+}
+
+value& CArray::copy(value& result, CContext* callingScope, const ValueList& args) {
+  ExpectNoArguments(L"copy", args);
+  // A garbage collection must not take the new array between its creation (count 0) and the
+  // moment the result holds it.
+  const CMutexLock lock(g_sceneMutex);
+  auto* duplicate = new CArray(*this);
+  callingScope->AdoptNewObject(duplicate);
+  result.SetObject(duplicate);
+  return result;
+}
+
+value& CArray::clear(value& result, CContext* /*callingScope*/, const ValueList& args) {
+  ExpectNoArguments(L"clear", args);
+  elements.clear();
+  result.Clear(false);
+  return result;
+}

@@ -1,0 +1,42 @@
+// The script's array: a sequence of values. Brace lists, the `array` construction and every
+// vector (positions, colours, quaternions) are arrays.
+#pragma once
+
+#include <string>
+
+#include "script/script_object.h"
+
+class CArray : public CScriptObject {
+public:
+  CArray() = default;
+  // One element per value, each given its value by script assignment.
+  explicit CArray(const ValueList& values);
+  // The elements copied as values (element objects shared); a new, unregistered object.
+  explicit CArray(const CArray& other);
+  ~CArray() override;
+
+  // Resets the element objects; the elements stay.
+  void Reset() override;
+  // The display text: "{ }", "{1, 2, 3}", "{1, 2, 3, 4}", "{1, 2, 3..., 10}"; an array met again
+  // inside itself shows as "{...}".
+  std::wstring AsTypeName() override;
+  void CollectSimulationObjects(CSimCollection& collection) override;
+  ValueList* GetArrayValues() override { return &elements; }
+  InspectItem AddInspectItems(IInspectTree& tree, InspectItem parent, const std::wstring& name,
+                              std::vector<CScriptObject*>& expanding, int category, bool display) override;
+  // The element at the index (rounded); mode 1 gives a reference to it. E136 out of bounds.
+  value& Index(value& result, const value& index, int mode) override;
+  void CollectBindings(CBindingList& list, CBindingScope& scope) override;
+  void RecordChanges(RecordedFrame& frame) override;
+  void WriteVrml(std::ostream& out, int indent, ObjectIdSet& written, std::int32_t scopeId) override;
+
+  value& count(value& result, CContext* callingScope, const ValueList& args) override;
+  value& insertAt(value& result, CContext* callingScope, const ValueList& args) override;
+  value& removeAt(value& result, CContext* callingScope, const ValueList& args) override;
+  value& append(value& result, CContext* callingScope, const ValueList& args) override;
+  value& prepend(value& result, CContext* callingScope, const ValueList& args) override;
+  value& copy(value& result, CContext* callingScope, const ValueList& args) override;
+  value& clear(value& result, CContext* callingScope, const ValueList& args) override;
+
+  ValueList elements;
+};

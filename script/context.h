@@ -1,0 +1,155 @@
+// A scope: the variables and call parameters of one level of script execution, linked to the
+// scope it was made below. Scoping is dynamic: a script function runs below its caller's scope.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <map>
+#include <vector>
+
+#include "script/inspect_tree.h"
+#include "script/member_ref.h"
+#include "script/script_object.h"
+#include "script/syntax_tree.h"
+#include "script/value.h"
+
+class CFactory;
+class CState;
+class CTexture;
+
+// A scope and the objects found in it that have property bindings.
+struct CBindingGroup {
+  CContext* scope = nullptr;
+  std::vector<CScriptObject*> objects;
+};
+
+// The binding groups gathered at the start of a simulation run.
+class CBindingList {
+public:
+  std::vector<CBindingGroup> groups;
+};
+
+// The entry of the scope being walked while bindings are collected.
+class CBindingScope {
+public:
+  std::vector<CScriptObject*> objects;
+};
+
+// The State objects gathered at the start of a simulation run, in the order they were found.
+class CStateSet {
+public:
+  // Adds a state once; returns false when it was there already.
+  bool Insert(CState* state);
+  std::vector<CState*> states;
+};
+
+class CContext {
+public:
+  using NameList = std::vector<std::wstring>;
+  // Ordered by name, which is also the order in which the inspect pane lists variables.
+  using VariableMap = std::map<std::wstring, value>;
+
+  // A scope below parent (null only for the root) whose equation owner is owningState.
+  CContext(CContext* parent, CState* owningState);
+  CContext(const CContext&) = delete;
+  CContext& operator=(const CContext&) = delete;
+
+  // --- The five overridable operations ---
+  // Declares a script class; a plain scope forwards to the root.
+  virtual void DeclareClass(const std::wstring& name, const NameList& parameters, const SyntaxTree& body);
+  // Declares a script function: a method when this is a class instance's scope, else at the root.
+  virtual void DeclareFunction(const std::wstring& name, const NameList& parameters, const SyntaxTree& body);
+  // Returns the parent and deletes this scope.
+  virtual CContext* Pop();
+  // Releases the factory, clears the scope and lets the root collect what lost its last holder.
+  virtual ~CContext();
+  // Resets the factory, empties variables and parameters, and sets the root's collect flag.
+  virtual void Clear();
+
+  // --- Making scopes and declaring names ---
+  // A new scope below scope; its owner state is the given one or the parent's, its factory a
+  // registered copy of the parent's.
+  static CContext* NewChild(CContext* scope, CState* owningState);
+  // Resolves a name: self's method, a script class, a variable, a parameter, then the parent.
+  // Mode 1 gives a reference to a variable or parameter; other modes a copy.
+  bool Lookup(const std::wstring& name, value& out, int mode, bool searchParents);
+  // Whether the name is a script class or a variable or parameter of this scope (or its parents).
+  bool IsNameDefined(const std::wstring& name, bool searchParents) const;
+  // Declares (or redeclares) a variable by script assignment; objects become member bodies of the
+  // scope's instance unless skipAttach (`ivar`).
+  void DeclareVariable(const std::wstring& name, const value& initial, bool skipAttach);
+  // Binds call arguments: dereferenced copies, missing ones empty, surplus ones ignored.
+  void BindArguments(const NameList& parameters, const ValueList& args);
+
+  // --- Objects created in the scope ---
+  // The id of the nearest scope with a self instance, else of the outermost scope.
+  std::int32_t GetOwnerScopeId() const;
+  // Registers a new object created by script code and replays the scope's factory records on it.
+  void AdoptNewObject(CScriptObject* object);
+  // Registers an object without the factory's defaults (COM objects, converted values).
+  void AdoptObject(CScriptObject* object);
+  // The nearest instance whose member scope this is below; E121 when there is none.
+  CScriptObject* GetSelf();
+  // A texture for a file (E201 when it does not exist) with the scope's factory defaults applied.
+  CScriptObject* GetTexture(const std::wstring& fileName);
+  // `int` and `ddt` in a State's equation; E157 outside one.
+  double Integrate(const SyntaxTree& expression);
+  double Differentiate(const SyntaxTree& expression);
+  // The scope's factory (counted by the scope).
+  CFactory* GetFactory() const { return factory_; }
+
+  // --- Walks over the object-valued variables ---
+  // Calls a setter on every object; objects without that property are skipped.
+  void BroadcastPut(PropertySetter setter, const value& newValue, bool binding);
+  // Calls a script method on every object; objects without it are skipped.
+  void BroadcastCall(value& (CScriptObject::*method)(value&, CContext*, const ValueList&), CContext* callingScope,
+                     const ValueList& args);
+  // Adds the variables to the inspect pane in the six category passes.
+  void InspectVariables(IInspectTree& tree, InspectItem parent, std::vector<CScriptObject*>& expanding,
+                        bool display);
+  // The same for every scope from the outermost inwards to this one.
+  void InspectVariablesChain(IInspectTree& tree, InspectItem parent, std::vector<CScriptObject*>& expanding);
+  // Every object records what changed since the last frame.
+  void RecordObjects(RecordedFrame& frame);
+  // Every object writes its VRML node, given this scope's owner scope id.
+  void WriteVrml(std::ostream& out, int indent, ObjectIdSet& written);
+  // Every object adds itself to the simulation; with searchParents the parents too.
+  void CollectSimulationObjects(CSimCollection& collection, bool searchParents);
+  // Every object enters the visited set and adds its States; this scope only.
+  void CollectStates(ObjectSet& visited, CStateSet& states);
+  // Every object not yet visited adds itself when it has bindings; a non-empty list becomes a
+  // group of this scope. With searchParents the parents too.
+  void CollectBindings(ObjectSet& visited, CBindingList& list, bool searchParents);
+
+  // --- Fields ---
+  std::int32_t id = 0;
+  CState* owningState = nullptr;       // not owned
+  VariableMap variables;
+  VariableMap parameters;
+  CContext* parent = nullptr;          // not owned
+  CScriptObject* self = nullptr;       // not owned; the instance whose member scope this is
+
+protected:
+  // The root's constructor: no parent, no factory yet, id 0.
+  struct RootTag {};
+  explicit CContext(RootTag);
+  // Replaces the scope's factory (counted).
+  void SetFactory(CFactory* factory);
+
+private:
+  // Calls f(object) for every variable whose resolved value holds an object, in map order.
+  template <class F>
+  void ForEachObject(F&& f);
+
+  CFactory* factory_ = nullptr;  // counted
+};
+
+// The angle unit of the code that is executing, loaded from the current scope's factory.
+extern bool g_useDegrees;
+// The identifier counter shared by registered objects and scopes.
+extern std::int32_t g_nextObjectId;
+
+// An angle from the script's unit to radians, and back.
+double AngleToRadians(double x);
+double AngleFromRadians(double x);

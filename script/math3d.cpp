@@ -1,0 +1,194 @@
+#include "script/math3d.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+double QuaternionNorm(const Quaternion& q) {
+  return std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+}
+
+Quaternion Conjugate(const Quaternion& q) { return {-q.x, -q.y, -q.z, q.w}; }
+
+Quaternion Product(const Quaternion& a, const Quaternion& b) {
+  return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
+          a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+          a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
+          a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
+
+// Vector part of l (v, 0) r.
+Vector3 Sandwich(const Quaternion& l, const Vector3& v, const Quaternion& r) {
+  const Quaternion p = Product(Product(l, {v.x, v.y, v.z, 0.0}), r);
+  return {p.x, p.y, p.z};
+}
+
+// Rotation by angle about one coordinate axis, given by its unit components.
+Quaternion AxisRotation(double ax, double ay, double az, double angle) {
+  const double s = std::sin(angle * 0.5);
+  return {ax * s, ay * s, az * s, std::cos(angle * 0.5)};
+}
+
+// (p, 1) x m, keeping the first three components.
+Vector3 TransformPoint(const Vector3& p, const Matrix4& m) {
+  const double* e = m.m;
+  return {p.x * e[0] + p.y * e[4] + p.z * e[8] + e[12],
+          p.x * e[1] + p.y * e[5] + p.z * e[9] + e[13],
+          p.x * e[2] + p.y * e[6] + p.z * e[10] + e[14]};
+}
+
+// Widens [lo, hi] to contain p; a NaN p compares false both ways and changes nothing.
+void ExtendAxis(double& lo, double& hi, double p) {
+  if (p < lo) {
+    lo = p;
+  } else if (p > hi) {
+    hi = p;
+  }
+}
+
+}  // namespace
+
+std::int32_t RoundToInt(double x) {
+  const double r = std::floor(x + 0.5);
+  if (std::isnan(r)) return 0;
+  if (r >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
+  if (r <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(r);
+}
+
+void Vec3Normalize(Vector3& v) { Vec3Normalized(v, v); }
+
+void Vec3Normalized(const Vector3& src, Vector3& dst) {
+  const double n = std::sqrt(src.x * src.x + src.y * src.y + src.z * src.z);
+  if (n < 1e-32) {
+    dst = src;
+    return;
+  }
+  const double f = 1.0 / n;
+  dst = {src.x * f, src.y * f, src.z * f};
+}
+
+void QuaternionNormalize(const Quaternion& src, Quaternion& dst) {
+  const double n = QuaternionNorm(src);
+  const double f = n == 0.0 ? 0.0 : 1.0 / n;
+  dst = {src.x * f, src.y * f, src.z * f, src.w * f};
+}
+
+void QuaternionInverse(const Quaternion& src, Quaternion& dst) {
+  const double n = QuaternionNorm(src);
+  const double f = n == 0.0 ? 0.0 : 1.0 / n;
+  dst = {-src.x * f, -src.y * f, -src.z * f, src.w * f};
+}
+
+void QuaternionMultiply(const Quaternion& a, const Quaternion& b, Quaternion& out) {
+  out = Product(a, b);
+}
+
+void QuaternionRotateVector(const Quaternion& q, const Vector3& v, Vector3& out) {
+  out = Sandwich(q, v, Conjugate(q));
+}
+
+void QuaternionInvRotateVector(const Quaternion& q, const Vector3& v, Vector3& out) {
+  out = Sandwich(Conjugate(q), v, q);
+}
+
+void QuaternionFromAxisAngle(double angle, const Vector3& axis, Quaternion& out) {
+  Vector3 n;
+  Vec3Normalized(axis, n);
+  out = AxisRotation(n.x, n.y, n.z, angle);
+}
+
+void QuaternionFromYawPitchRoll(Quaternion& out, double yaw, double pitch, double roll) {
+  const Quaternion t = Product(AxisRotation(1, 0, 0, pitch), AxisRotation(0, 1, 0, yaw));
+  out = Product(t, AxisRotation(0, 0, 1, roll));
+}
+
+void QuaternionToAxisAngle(const Quaternion& q, double* angle, Vector3* axis) {
+  Quaternion u;
+  QuaternionNormalize(q, u);
+  // Normalising can leave |w| a rounding step above 1; unclamped, acos and the square root below
+  // would then turn a valid rotation into NaN.
+  const double w = std::clamp(u.w, -1.0, 1.0);
+  if (angle != nullptr) *angle = 2.0 * std::acos(w);
+  if (axis != nullptr) {
+    double s = std::sqrt(1.0 - w * w);
+    // Near the identity (or a full turn) the axis is undefined; dividing would only amplify noise.
+    if (std::fabs(s) < 0.00005) s = 1.0;
+    *axis = {u.x / s, u.y / s, u.z / s};
+  }
+}
+
+void QuaternionToMatrix(const Quaternion& q, Matrix4& out) {
+  const double x = q.x, y = q.y, z = q.z, w = q.w;
+  out = Matrix4{{1 - 2 * (y * y + z * z), 2 * (x * y + z * w), 2 * (x * z - y * w), 0,
+                 2 * (x * y - z * w), 1 - 2 * (x * x + z * z), 2 * (y * z + x * w), 0,
+                 2 * (x * z + y * w), 2 * (y * z - x * w), 1 - 2 * (x * x + y * y), 0,
+                 0, 0, 0, 1}};
+}
+
+bool BoundingBoxIsEmpty(const BoundingBox& box) { return box.max.x < box.min.x; }
+
+void BoundingBoxSetEmpty(BoundingBox& box) { box = BoundingBox{}; }
+
+void BoundingBoxFromCorners(BoundingBox& box, const Vector3& min, const Vector3& max) {
+  box = BoundingBox{min, max};
+}
+
+void BoundingBoxExtend(BoundingBox& box, const Vector3& p) {
+  const Vector3 q = p;  // p may be a corner of box itself
+  if (BoundingBoxIsEmpty(box)) {
+    box = BoundingBox{q, q};
+    return;
+  }
+  ExtendAxis(box.min.x, box.max.x, q.x);
+  ExtendAxis(box.min.y, box.max.y, q.y);
+  ExtendAxis(box.min.z, box.max.z, q.z);
+}
+
+void BoundingBoxUnion(BoundingBox& box, const BoundingBox& other) {
+  if (BoundingBoxIsEmpty(box)) {
+    box = other;
+    return;
+  }
+  if (BoundingBoxIsEmpty(other)) return;
+  const BoundingBox o = other;
+  box.min = {std::min(box.min.x, o.min.x), std::min(box.min.y, o.min.y),
+             std::min(box.min.z, o.min.z)};
+  box.max = {std::max(box.max.x, o.max.x), std::max(box.max.y, o.max.y),
+             std::max(box.max.z, o.max.z)};
+}
+
+bool BoundingBoxOverlap(const BoundingBox& a, const BoundingBox& b) {
+  if (BoundingBoxIsEmpty(a) || BoundingBoxIsEmpty(b)) return false;
+  return b.max.x >= a.min.x && b.min.x <= a.max.x &&  //
+         b.max.y >= a.min.y && b.min.y <= a.max.y &&  //
+         b.max.z >= a.min.z && b.min.z <= a.max.z;
+}
+
+bool BoundingBoxContains(const Vector3& p, const BoundingBox& box) {
+  return box.min.x <= p.x && p.x <= box.max.x &&  //
+         box.min.y <= p.y && p.y <= box.max.y &&  //
+         box.min.z <= p.z && p.z <= box.max.z;
+}
+
+bool BoundingBoxContainsWithMargin(const BoundingBox& box, const Vector3& p, double margin) {
+  if (BoundingBoxIsEmpty(box)) return false;
+  return box.min.x - margin <= p.x && p.x <= box.max.x + margin &&  //
+         box.min.y - margin <= p.y && p.y <= box.max.y + margin &&  //
+         box.min.z - margin <= p.z && p.z <= box.max.z + margin;
+}
+
+void BoundingBoxTransform(BoundingBox& box, const Matrix4& m) {
+  if (BoundingBoxIsEmpty(box)) return;
+  const Vector3 first = TransformPoint(box.min, m);
+  BoundingBox result{first, first};
+  // Corners 1 to 7: bit 0 picks max.x, bit 1 max.y, bit 2 max.z.
+  for (int i = 1; i < 8; ++i) {
+    const Vector3 corner{(i & 1) ? box.max.x : box.min.x, (i & 2) ? box.max.y : box.min.y,
+                         (i & 4) ? box.max.z : box.min.z};
+    BoundingBoxExtend(result, TransformPoint(corner, m));
+  }
+  box = result;
+}

@@ -1,0 +1,290 @@
+#include "script/root_context.h"
+
+#include "script/array.h"
+#include "script/class_def.h"
+#include "script/error.h"
+#include "script/factory.h"
+#include "script/global_mutexes.h"
+#include "script/messages.h"
+#include "script/run_services.h"
+#include "script/simulation_time.h"
+#include "script/state_record.h"
+#include "script/user_function.h"
+
+CRootContext* g_rootContext = nullptr;
+IRenderView* g_renderView = nullptr;
+std::atomic<double> g_simTime{0.0};
+std::atomic<double> g_simPrevTime{0.0};
+std::atomic<double> g_simStep{0.001};
+
+namespace {
+
+// Without a simulation, recorded frames are a tenth of a second apart (a single-precision tenth).
+constexpr double kFrameSpacing = static_cast<double>(0.1f);
+
+}  // namespace
+
+RecordedFrame::RecordedFrame() = default;
+RecordedFrame::RecordedFrame(RecordedFrame&&) noexcept = default;
+RecordedFrame& RecordedFrame::operator=(RecordedFrame&&) noexcept = default;
+RecordedFrame::~RecordedFrame() = default;
+
+CRootContext::CRootContext(IRunServices& services) : CContext(RootTag{}), services_(services) {
+  g_nextObjectId = 1;
+}
+
+CRootContext::~CRootContext() {
+  if (g_rootContext == this) Stop();
+}
+
+// --- Lifetime ------------------------------------------------------------------------------------
+
+void CRootContext::Start() {
+  walker_.reset(services_.CreateWalker(this));
+  g_rootContext = this;
+  auto* factory = static_cast<CFactory*>(HoldBuiltIn(new CFactory));
+  SetFactory(factory);
+  factory->Release();  // the scope's own hold is the one that counts
+  scene_ = HoldBuiltIn(services_.CreateScene());
+  simulator_ = HoldBuiltIn(services_.CreateSimulator());
+}
+
+CScriptObject* CRootContext::HoldBuiltIn(CScriptObject* object) {
+  if (!object) return nullptr;
+  CMutexLock lock(g_sceneMutex);  // collectable until held
+  object->AddRef();
+  RegisterObject(object);
+  object->ownerScopeId = 0;
+  return object;
+}
+
+void CRootContext::ReleaseBuiltIn(CScriptObject*& object) {
+  if (object) object->Release();
+  object = nullptr;
+}
+
+void CRootContext::Stop() {
+  {
+    CMutexLock lock(g_renderViewMutex);
+    if (g_renderView) g_renderView->SetScene(nullptr);
+  }
+  SetFactory(nullptr);
+  ReleaseBuiltIn(scene_);
+  ReleaseBuiltIn(simulator_);
+  Clear();
+  g_rootContext = nullptr;
+  walker_.reset();
+}
+
+// The reset of a run. Objects survive the previous run for inspection, replay and export until
+// this point; everything the previous run created that no value holds goes now.
+void CRootContext::Clear() {
+  // The render view first forgets what it still had to delete and takes the reset scene again.
+  {
+    CMutexLock lock(g_renderViewMutex);
+    if (g_renderView) {
+      g_renderView->DeletePendingObjects();
+      if (scene_) scene_->Reset();
+      g_renderView->SetScene(scene_);
+    }
+  }
+  // The rest of the reset is one stretch under g_sceneMutex: no collection or registration from
+  // another thread can see a half-reset root.
+  CMutexLock lock(g_sceneMutex);
+  ClearFrames();
+  contacts.clear();
+  if (simulator_) simulator_->Reset();
+  if (GetFactory()) GetFactory()->Reset();
+  std::vector<CScriptObject*> registered;
+  for (auto& entry : registry_) registered.push_back(entry.second);
+  for (CScriptObject* object : registered) object->Reset();
+  SetCollectFlag();
+  CContext::Clear();
+  CollectGarbage();
+  g_callDepth = 0;
+  classesUnderConstruction.clear();
+  classes_.clear();
+  functions_.clear();
+  // Objects held only by the dropped classes and functions go now.
+  SetCollectFlag();
+  CollectGarbage();
+  if (scene_) scene_->Reset();
+  services_.ClearComTypeCache();
+  g_simTime = 0.0;
+  g_simPrevTime = 0.0;
+  for (auto& entry : graphs_) services_.ResetGraph(entry.second);
+  services_.ReleaseUnusedVertexBuffers();
+  services_.ResetDrawingScale();
+  if (walker_) walker_->SetCurrentScope(this);
+}
+
+CContext* CRootContext::Pop() { throw CError(kMsgCannotPopRoot); }
+
+// --- Classes and functions -----------------------------------------------------------------------
+
+void CRootContext::DeclareClass(const std::wstring& name, const NameList& parameterNames, const SyntaxTree& body) {
+  classes_[name] = std::make_shared<CClassDef>(name, parameterNames, body);
+}
+
+void CRootContext::DeclareFunction(const std::wstring& name, const NameList& parameterNames,
+                                   const SyntaxTree& body) {
+  if (IsNameDefined(name, false)) throw CError(kMsgNameAlreadyDefined, name);
+  auto function = std::make_shared<CUserFunction>(parameterNames, body);
+  functions_.push_back(function);
+  variables[name] = value(CMemberRef(std::shared_ptr<CCallable>(function), nullptr));
+}
+
+CClassDef* CRootContext::FindClass(const std::wstring& name) const {
+  auto it = classes_.find(name);
+  return it == classes_.end() ? nullptr : it->second.get();
+}
+
+// --- Objects -------------------------------------------------------------------------------------
+
+void CRootContext::RegisterObject(CScriptObject* object) {
+  if (!object) return;
+  {
+    CMutexLock lock(g_sceneMutex);
+    object->id = g_nextObjectId++;
+    registry_[object->id] = object;
+    if (object->AsGraph()) graphs_[object->id] = object;
+  }
+  if (CGraphicObject* placed = object->AsGraphicObject()) {
+    CMutexLock lock(g_renderViewMutex);
+    if (g_renderView) g_renderView->AddObject(placed);
+  }
+}
+
+CScriptObject* CRootContext::FindObject(std::int32_t objectId) const {
+  auto it = registry_.find(objectId);
+  return it == registry_.end() ? nullptr : it->second;
+}
+
+void CRootContext::CollectGarbage() {
+  if (!collectFlag_) return;
+  // The user-interface thread must not stall on a busy script: it tries again next time.
+  CMutexLock lock(g_sceneMutex, 100);
+  if (!lock.IsHeld()) return;
+  DropUnusedTextures();
+  CollectUnheldObjects();
+  collectFlag_ = false;
+}
+
+void CRootContext::DropUnusedTextures() {
+  for (auto it = textureCache_.begin(); it != textureCache_.end();) {
+    if (it->second->GetRefCount() == 1) {
+      it->second->Release();
+      it = textureCache_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+// Destroying an object releases what it holds, so each round may free more; placed objects leave
+// the render view before they are destroyed, and what they held is found by the next round.
+void CRootContext::CollectUnheldObjects() {
+  for (bool removed = true; removed;) {
+    removed = false;
+    std::vector<CScriptObject*> placed;
+    for (bool pass = true; pass;) {
+      std::vector<CScriptObject*> unheld;
+      for (auto& entry : registry_)
+        if (entry.second->GetRefCount() < 1) unheld.push_back(entry.second);
+      pass = !unheld.empty();
+      for (CScriptObject* object : unheld) {
+        registry_.erase(object->id);
+        graphs_.erase(object->id);
+        if (object->AsGraphicObject())
+          placed.push_back(object);
+        else
+          object->Destroy();
+      }
+      removed = removed || pass;
+    }
+    if (placed.empty()) continue;
+    {
+      // g_renderViewMutex is taken inside g_sceneMutex, as everywhere.
+      CMutexLock viewLock(g_renderViewMutex);
+      if (g_renderView)
+        for (CScriptObject* object : placed) g_renderView->RemoveObject(object->AsGraphicObject());
+    }
+    for (CScriptObject* object : placed) object->Destroy();
+  }
+}
+
+CScriptObject* CRootContext::GetTexture(const std::wstring& fileName, bool optional) {
+  const std::wstring path = services_.ResolveScriptPath(fileName);
+  if (path.empty()) {
+    if (optional) return nullptr;
+    throw CError(kMsgFailedToOpenFile, fileName);
+  }
+  CMutexLock lock(g_sceneMutex);
+  auto it = textureCache_.find(path);
+  if (it != textureCache_.end()) return it->second;
+  CScriptObject* texture = services_.CreateTexture(path, fileName);
+  texture->AddRef();  // the cache's hold
+  textureCache_[path] = texture;
+  RegisterObject(texture);
+  texture->ownerScopeId = 0;
+  return texture;
+}
+
+CScriptObject* NewArrayObject() {
+  if (!g_rootContext) return nullptr;
+  auto* array = new CArray;
+  g_rootContext->RegisterObject(array);
+  array->ownerScopeId = 0;
+  return array;
+}
+
+// --- Recording and replay ------------------------------------------------------------------------
+
+void CRootContext::RecordFrame() {
+  CMutexLock lock(g_sceneMutex);
+  if (frames_.size() >= kMaxFrames) return;
+  RecordedFrame& frame = frames_.emplace_back();
+  frame.time = g_simTime;
+  if (frame.time == 0.0 && frames_.size() > 1) frame.time = static_cast<double>(frames_.size() - 1) * kFrameSpacing;
+  RecordObjects(frame);
+}
+
+void CRootContext::ClearFrames() {
+  CMutexLock lock(g_sceneMutex);
+  frames_.clear();
+}
+
+bool CRootContext::ReplayFrames(int& frameIndex, int count, double time) {
+  const int n = static_cast<int>(frames_.size());
+  if (frameIndex >= n) return false;
+  const long long target = count >= 1 ? static_cast<long long>(frameIndex) + count : n + 1;
+  CMutexLock lock(g_sceneMutex);
+  while (frameIndex < target) {
+    ++frameIndex;
+    if (frameIndex >= n) return false;
+    const RecordedFrame& frame = frames_[frameIndex];
+    g_simTime = frame.time;
+    for (const auto& record : frame.records)
+      if (CScriptObject* object = FindObject(record->objectId)) object->ApplyRecord(*record);
+    if (count == 0 && frame.time > time) break;
+  }
+  return true;
+}
+
+// --- Bindings ------------------------------------------------------------------------------------
+
+void CRootContext::ReevaluateBindings(CBindingList& list, CStateSet& states) {
+  for (CState* state : states.states) services_.ClearStateStage(state);
+  // A binding that an object does not support is skipped; the next object follows.
+  for (CBindingGroup& group : list.groups)
+    for (CScriptObject* object : group.objects) try {
+        object->EvaluateBindings(group.scope);
+      } catch (const CNeglectableError&) {
+      }
+  for (CBindingGroup& group : list.groups)
+    for (CScriptObject* object : group.objects) try {
+        object->ApplyBindings(group.scope);
+      } catch (const CNeglectableError&) {
+      }
+  for (CState* state : states.states) services_.EvaluateState(state);
+}

@@ -1,0 +1,68 @@
+// What the root program context needs of the subsystems above it (the interpreter, the scene and
+// render view, the simulation, the application shell). The program and the headless host install
+// the real ones; tests install doubles. The object model never needs a window.
+#pragma once
+
+#include <string>
+
+#include "script/syntax_tree.h"
+
+class CContext;
+class CScriptObject;
+class CState;
+class CGraphicObject;
+
+// The interpreter's executing walker as the root context drives it.
+class IScriptWalker {
+public:
+  virtual ~IScriptWalker() = default;
+  // The scope in which evaluation happens.
+  virtual CContext* GetCurrentScope() const = 0;
+  virtual void SetCurrentScope(CContext* scope) = 0;
+};
+
+// The render view, reached under g_renderViewMutex.
+class IRenderView {
+public:
+  virtual ~IRenderView() = default;
+  // Adds a placed object to the drawables or resources and creates its device resources.
+  virtual void AddObject(CGraphicObject* object) = 0;
+  // Removes a placed object and releases its device resources.
+  virtual void RemoveObject(CGraphicObject* object) = 0;
+  // Replaces the view's scene object (counted by the view), or gives it none.
+  virtual void SetScene(CScriptObject* scene) = 0;
+  // Destroys the objects waiting on the view's pending-deletion list.
+  virtual void DeletePendingObjects() = 0;
+};
+
+// The single render view, or null; read and used under g_renderViewMutex.
+extern IRenderView* g_renderView;
+
+class IRunServices {
+public:
+  virtual ~IRunServices() = default;
+  // The interpreter that executes the script, made once when the root starts.
+  virtual IScriptWalker* CreateWalker(CContext* root) = 0;
+  // The built-in `scene` and `simulator` objects.
+  virtual CScriptObject* CreateScene() = 0;
+  virtual CScriptObject* CreateSimulator() = 0;
+  // A texture object for a resolved file path and the name as the script wrote it.
+  virtual CScriptObject* CreateTexture(const std::wstring& resolvedPath, const std::wstring& name) = 0;
+  // The path of a script file: as given when it exists, else beside the running script; empty
+  // when there is no such file.
+  virtual std::wstring ResolveScriptPath(const std::wstring& fileName) = 0;
+  // Empties a graph's series at the reset of a run.
+  virtual void ResetGraph(CScriptObject* graph) = 0;
+  // Frees the vertex buffers of the shared pool none of whose slots is in use.
+  virtual void ReleaseUnusedVertexBuffers() = 0;
+  // Sets the global drawing scale back to 1.
+  virtual void ResetDrawingScale() = 0;
+  // Empties the cache of COM type descriptions.
+  virtual void ClearComTypeCache() = 0;
+  // `int` and `ddt` of a State's equation.
+  virtual double Integrate(CState* state, const SyntaxTree& expression) = 0;
+  virtual double Differentiate(CState* state, const SyntaxTree& expression) = 0;
+  // Prepares a State for a new stage and evaluates it (binding re-evaluation).
+  virtual void ClearStateStage(CState* state) = 0;
+  virtual void EvaluateState(CState* state) = 0;
+};

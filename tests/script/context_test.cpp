@@ -1,0 +1,211 @@
+#include "script/context.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "script/error.h"
+#include "script/factory.h"
+#include "tests/script/probe_object.h"
+#include "tests/support/fake_inspect_tree.h"
+#include "tests/support/fake_run_services.h"
+
+namespace {
+
+// The message of a script error without its position prefix.
+template <class F>
+std::wstring ErrorText(F&& f) {
+  try {
+    f();
+  } catch (const CError& e) {
+    const std::wstring message = e.GetMessage();
+    return message.substr(message.find(L"): ") + 3);
+  }
+  return L"<no error>";
+}
+
+class ContextTest : public ::testing::Test {
+protected:
+  CStartedRoot started_;
+  CRootContext& root_ = started_.root;
+};
+
+TEST_F(ContextTest, LookupPrefersVariablesThenParametersThenParents) {
+  CContext* child = CContext::NewChild(&root_, nullptr);
+  root_.DeclareVariable(L"a", value(1), false);
+  root_.DeclareVariable(L"b", value(2), false);
+  child->BindArguments({L"a"}, {value(10)});
+  child->DeclareVariable(L"a", value(20), false);
+
+  value out;
+  ASSERT_TRUE(child->Lookup(L"a", out, CScriptObject::kRead, true));
+  EXPECT_EQ(out.ToInt(), 20);  // the variable before the parameter of the same name
+  ASSERT_TRUE(child->Lookup(L"b", out, CScriptObject::kRead, true));
+  EXPECT_EQ(out.ToInt(), 2);  // found in the parent
+  EXPECT_FALSE(child->Lookup(L"b", out, CScriptObject::kRead, false));
+  value untouched(7);
+  EXPECT_FALSE(child->Lookup(L"nowhere", untouched, CScriptObject::kRead, true));
+  EXPECT_EQ(untouched.ToInt(), 7);
+  child->Pop();
+}
+
+TEST_F(ContextTest, AssignModeGivesAPlaceOtherModesACopy) {
+  root_.DeclareVariable(L"x", value(1), false);
+  value place;
+  ASSERT_TRUE(root_.Lookup(L"x", place, CScriptObject::kAssign, true));
+  EXPECT_TRUE(place.IsReference());
+  place.Assign(value(5));
+  value copy;
+  root_.Lookup(L"x", copy, CScriptObject::kCall, true);
+  EXPECT_FALSE(copy.IsReference());
+  copy.SetInt(9);
+  value read;
+  root_.Lookup(L"x", read, CScriptObject::kRead, true);
+  EXPECT_EQ(read.ToInt(), 5);
+}
+
+TEST_F(ContextTest, ArgumentsBindByValueMissingOnesEmptySurplusIgnored) {
+  value outer(3);
+  CContext* call = CContext::NewChild(&root_, nullptr);
+  call->BindArguments({L"p", L"q", L"r"}, {value::MakeReference(&outer), value(L"t")});
+  EXPECT_FALSE(call->parameters[L"p"].IsReference());  // scalars pass by value
+  call->parameters[L"p"].SetInt(4);
+  EXPECT_EQ(outer.ToInt(), 3);
+  EXPECT_EQ(call->parameters[L"r"].GetType(), value::kEmpty);
+  call->Pop();
+
+  CContext* surplus = CContext::NewChild(&root_, nullptr);
+  surplus->BindArguments({L"p"}, {value(1), value(2), value(3)});
+  EXPECT_EQ(surplus->parameters.size(), 1u);
+  surplus->Pop();
+}
+
+TEST_F(ContextTest, ObjectsPassByCountedReference) {
+  CProbeObject probe;
+  CContext* call = CContext::NewChild(&root_, nullptr);
+  call->BindArguments({L"o"}, {value(&probe)});
+  EXPECT_EQ(probe.GetRefCount(), 1);
+  call->Pop();
+  EXPECT_EQ(probe.GetRefCount(), 0);
+}
+
+TEST_F(ContextTest, RedeclaringAVariableReplacesItUnlessConst) {
+  root_.DeclareVariable(L"v", value(1), false);
+  root_.DeclareVariable(L"v", value(L"again"), false);
+  EXPECT_EQ(root_.variables[L"v"].ToString(), L"again");
+  root_.variables[L"c"] = value(value::MakeReference(nullptr));  // a const entry
+  EXPECT_EQ(ErrorText([&] { root_.DeclareVariable(L"c", value(1), false); }),
+            L"E103: Value is const, cannot perform operator '='");
+}
+
+TEST_F(ContextTest, NamesDefinedIncludeScriptClasses) {
+  CContext* child = CContext::NewChild(&root_, nullptr);
+  root_.DeclareVariable(L"outer", value(1), false);
+  root_.DeclareClass(L"Counter", {}, SyntaxTree());
+  EXPECT_TRUE(child->IsNameDefined(L"Counter", false));
+  EXPECT_TRUE(child->IsNameDefined(L"outer", true));
+  EXPECT_FALSE(child->IsNameDefined(L"outer", false));
+  child->Pop();
+}
+
+TEST_F(ContextTest, MisplacedSelfAndIntegrationOutsideAState) {
+  EXPECT_EQ(ErrorText([&] { root_.GetSelf(); }), L"E121: Misplaced <self> expression");
+  EXPECT_EQ(ErrorText([&] { root_.Integrate(SyntaxTree()); }),
+            L"E157: Integrate/differentiate only possible in state variable scope");
+  EXPECT_EQ(ErrorText([&] { root_.Differentiate(SyntaxTree()); }),
+            L"E157: Integrate/differentiate only possible in state variable scope");
+}
+
+TEST_F(ContextTest, ChildScopesTakeIdsAndARegisteredCopyOfTheFactory) {
+  root_.GetFactory()->useDegrees = true;
+  const std::int32_t next = g_nextObjectId;
+  CContext* child = CContext::NewChild(&root_, nullptr);
+  EXPECT_EQ(child->id, next);
+  CFactory* factory = child->GetFactory();
+  ASSERT_NE(factory, root_.GetFactory());
+  EXPECT_TRUE(factory->useDegrees);
+  EXPECT_EQ(factory->id, next + 1);
+  EXPECT_EQ(root_.FindObject(factory->id), factory);
+  EXPECT_EQ(factory->GetRefCount(), 1);
+  EXPECT_EQ(child->GetOwnerScopeId(), 0);
+
+  // A setting made in the child stays there.
+  value result;
+  factory->SetUseDegrees(result, value(0), false);
+  EXPECT_TRUE(root_.GetFactory()->useDegrees);
+  EXPECT_EQ(child->Pop(), &root_);
+  EXPECT_EQ(factory->GetRefCount(), 0);  // collected later, not at once
+  EXPECT_EQ(root_.FindObject(factory->id), factory);
+  EXPECT_TRUE(root_.GetCollectFlag());
+}
+
+TEST_F(ContextTest, AnglesFollowTheFlag) {
+  g_useDegrees = true;
+  EXPECT_DOUBLE_EQ(AngleToRadians(180), 3.141592653589793);
+  EXPECT_DOUBLE_EQ(AngleFromRadians(3.141592653589793), 180.0);
+  g_useDegrees = false;
+  EXPECT_EQ(AngleToRadians(180), 180);
+}
+
+// An object whose mass setter raises a plain script error.
+class CRejectingProbe : public CProbeObject {
+public:
+  value& SetMass(value&, const value&, bool) override { throw CError(3032, L"mass"); }
+};
+
+TEST_F(ContextTest, BroadcastsSkipObjectsWithoutTheMember) {
+  CProbeObject box;
+  CDynamicProbe other;  // has no mass
+  root_.DeclareVariable(L"box", value(&box), false);
+  root_.DeclareVariable(L"other", value(&other), false);
+  root_.DeclareVariable(L"number", value(3), false);
+  root_.BroadcastPut(&CScriptObject::SetMass, value(2.0), false);
+  EXPECT_EQ(box.massSets, 1);
+  root_.BroadcastCall(&CScriptObject::update, &root_, {});
+  EXPECT_EQ(other.updateHandler.calls, 1);
+
+  CRejectingProbe rejecting;
+  root_.DeclareVariable(L"rejecting", value(&rejecting), false);
+  EXPECT_EQ(ErrorText([&] { root_.BroadcastPut(&CScriptObject::SetMass, value(-1.0), false); }),
+            L"E117: mass should be positive");
+  root_.Clear();
+}
+
+TEST_F(ContextTest, InspectShowsPlainValuesInTheFirstPassOuterScopesFirst) {
+  root_.DeclareVariable(L"outer", value(1), false);
+  CContext* child = CContext::NewChild(&root_, nullptr);
+  child->DeclareVariable(L"inner", value(2.5), false);
+  FakeInspectTree tree;
+  std::vector<CScriptObject*> expanding;
+  child->InspectVariablesChain(tree, 0, expanding);
+  ASSERT_EQ(tree.items.size(), 2u);
+  EXPECT_EQ(tree.items[0].text, L"outer = 1");
+  EXPECT_EQ(tree.items[1].text, L"inner = 2.5");
+  child->Pop();
+}
+
+// An object that reports itself as having bindings.
+class CBoundProbe : public CProbeObject {
+public:
+  void CollectBindings(CBindingList&, CBindingScope& scope) override { scope.objects.push_back(this); }
+};
+
+TEST_F(ContextTest, BindingsAreCollectedOncePerObjectGroupedByScope) {
+  CBoundProbe bound;
+  CProbeObject plain;
+  root_.DeclareVariable(L"bound", value(&bound), false);
+  root_.DeclareVariable(L"plain", value(&plain), false);
+  CContext* child = CContext::NewChild(&root_, nullptr);
+  child->DeclareVariable(L"again", value(&bound), false);
+  ObjectSet visited;
+  CBindingList list;
+  child->CollectBindings(visited, list, true);
+  ASSERT_EQ(list.groups.size(), 1u);  // the root's group is empty: bound was visited in the child
+  EXPECT_EQ(list.groups[0].scope, child);
+  EXPECT_EQ(list.groups[0].objects, std::vector<CScriptObject*>{&bound});
+  EXPECT_EQ(visited.size(), 2u);
+  child->Pop();
+  root_.Clear();
+}
+
+}  // namespace

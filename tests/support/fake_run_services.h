@@ -1,0 +1,97 @@
+// Stand-ins for the interpreter, scene, render view and simulation as the root context uses them:
+// they record what was asked, in order, so tests can check sequences.
+#pragma once
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "script/context.h"
+#include "script/root_context.h"
+#include "script/run_services.h"
+
+// A script object standing for `scene`, `simulator`, a texture or a graph; counts its resets.
+class CFakeBuiltIn : public CScriptObject {
+public:
+  CFakeBuiltIn(std::wstring typeName, std::vector<std::wstring>* log) : typeName_(std::move(typeName)), log_(log) {}
+  std::wstring AsTypeName() override { return typeName_; }
+  void Reset() override {
+    CScriptObject::Reset();
+    ++resets;
+    if (log_) log_->push_back(L"reset " + typeName_);
+  }
+  CGraph* AsGraph() override { return isGraph ? reinterpret_cast<CGraph*>(this) : nullptr; }
+  int resets = 0;
+  bool isGraph = false;
+
+private:
+  std::wstring typeName_;
+  std::vector<std::wstring>* log_;
+};
+
+class CFakeWalker : public IScriptWalker {
+public:
+  CContext* GetCurrentScope() const override { return scope; }
+  void SetCurrentScope(CContext* s) override { scope = s; }
+  CContext* scope = nullptr;
+};
+
+// Services that log every call. Files in `existingFiles` resolve to "/scripts/<name>".
+class CFakeRunServices : public IRunServices {
+public:
+  IScriptWalker* CreateWalker(CContext* root) override {
+    log.push_back(L"create walker");
+    auto* walker = new CFakeWalker;
+    walker->scope = root;
+    return walker;
+  }
+  CScriptObject* CreateScene() override { return scene = new CFakeBuiltIn(L"Scene", &log); }
+  CScriptObject* CreateSimulator() override { return simulator = new CFakeBuiltIn(L"Simulator", &log); }
+  CScriptObject* CreateTexture(const std::wstring& resolvedPath, const std::wstring& /*name*/) override {
+    log.push_back(L"create texture " + resolvedPath);
+    return new CFakeBuiltIn(L"Texture", &log);
+  }
+  std::wstring ResolveScriptPath(const std::wstring& fileName) override {
+    return existingFiles.count(fileName) ? L"/scripts/" + fileName : L"";
+  }
+  void ResetGraph(CScriptObject* graph) override { log.push_back(L"reset graph " + graph->AsTypeName()); }
+  void ReleaseUnusedVertexBuffers() override { log.push_back(L"release vertex buffers"); }
+  void ResetDrawingScale() override { log.push_back(L"reset drawing scale"); }
+  void ClearComTypeCache() override { log.push_back(L"clear COM type cache"); }
+  double Integrate(CState*, const SyntaxTree&) override { return 1.0; }
+  double Differentiate(CState*, const SyntaxTree&) override { return 2.0; }
+  void ClearStateStage(CState*) override { log.push_back(L"clear state stage"); }
+  void EvaluateState(CState*) override { log.push_back(L"evaluate state"); }
+
+  std::vector<std::wstring> log;
+  std::set<std::wstring> existingFiles;
+  CFakeBuiltIn* scene = nullptr;
+  CFakeBuiltIn* simulator = nullptr;
+};
+
+// A render view that logs what it is asked.
+class CFakeRenderView : public IRenderView {
+public:
+  explicit CFakeRenderView(std::vector<std::wstring>& log) : log_(log) {}
+  void AddObject(CGraphicObject*) override { log_.push_back(L"view add"); }
+  void RemoveObject(CGraphicObject*) override { log_.push_back(L"view remove"); }
+  void SetScene(CScriptObject* scene) override {
+    log_.push_back(scene ? L"view set scene" : L"view no scene");
+    sceneSet = scene;
+  }
+  void DeletePendingObjects() override { log_.push_back(L"view delete pending"); }
+  CScriptObject* sceneSet = nullptr;
+
+private:
+  std::vector<std::wstring>& log_;
+};
+
+// A started root context over fake services, stopped again at the end of the test.
+class CStartedRoot {
+public:
+  CStartedRoot() : root(services) { root.Start(); }
+  ~CStartedRoot() { root.Stop(); }
+  CFakeRunServices services;
+  CRootContext root;
+};
