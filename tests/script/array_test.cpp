@@ -7,6 +7,7 @@
 
 #include "script/error.h"
 #include "script/state_record.h"  // a recorded frame is made here
+#include "tests/support/error_text.h"
 #include "tests/script/probe_object.h"
 #include "tests/support/fake_inspect_tree.h"
 #include "tests/support/fake_run_services.h"
@@ -14,18 +15,6 @@
 namespace {
 
 using ArrayMethod = value& (CArray::*)(value&, CContext*, const ValueList&);
-
-// The message of a script error without its position prefix.
-template <class F>
-std::wstring ErrorText(F&& f) {
-  try {
-    f();
-  } catch (const CError& e) {
-    const std::wstring message = e.GetMessage();
-    return message.substr(message.find(L"): ") + 3);
-  }
-  return L"<no error>";
-}
 
 // An object that counts the operations an array forwards to its element objects.
 class CWalkProbe : public CProbeObject {

@@ -95,6 +95,14 @@ const Vector3 kVectors[] = {{1, 0, 0}, {0.3, -1.7, 2.2}, {-4, 5, 0.25}};
 
 // --- The documented edge cases and degenerate inputs ---------------------------------------
 
+// Angle and axis of a quaternion as one row; the axis starts as garbage to show it is written.
+std::vector<double> AxisAngleOf(const Quaternion& q) {
+  double angle = -1;
+  Vector3 axis{9, 9, 9};
+  QuaternionToAxisAngle(q, &angle, &axis);
+  return {angle, axis.x, axis.y, axis.z};
+}
+
 struct EdgeCase {
   const char* name;
   std::vector<double> (*compute)();
@@ -173,45 +181,20 @@ const EdgeCase kEdgeCases[] = {
      [] { return Values(Normalized({0, 0, 1e-150, 0})); },
      {0, 0, 1, 0}},
     {"axis-angle of (0, 0, 0, -2)",
-     [] {
-       double angle = -1;
-       Vector3 axis{9, 9, 9};
-       QuaternionToAxisAngle({0, 0, 0, -2}, &angle, &axis);
-       return std::vector<double>{angle, axis.x, axis.y, axis.z};
-     },
+     [] { return AxisAngleOf({0, 0, 0, -2}); },
      {2 * kPi, 0, 0, 0}},
     {"axis-angle of (0, 0, 1, 0)",
-     [] {
-       double angle = -1;
-       Vector3 axis;
-       QuaternionToAxisAngle({0, 0, 1, 0}, &angle, &axis);
-       return std::vector<double>{angle, axis.x, axis.y, axis.z};
-     },
+     [] { return AxisAngleOf({0, 0, 1, 0}); },
      {kPi, 0, 0, 1}},
     {"axis-angle of the identity",
-     [] {
-       double angle = -1;
-       Vector3 axis{9, 9, 9};
-       QuaternionToAxisAngle({0, 0, 0, 1}, &angle, &axis);
-       return std::vector<double>{angle, axis.x, axis.y, axis.z};
-     },
+     [] { return AxisAngleOf({0, 0, 0, 1}); },
      {0, 0, 0, 0}},
     {"axis-angle of the zero quaternion",
-     [] {
-       double angle = -1;
-       Vector3 axis{9, 9, 9};
-       QuaternionToAxisAngle({0, 0, 0, 0}, &angle, &axis);
-       return std::vector<double>{angle, axis.x, axis.y, axis.z};
-     },
+     [] { return AxisAngleOf({0, 0, 0, 0}); },
      {kPi, 0, 0, 0}},
     // Normalising this tiny identity rounds w to about 1 + 1e-9; unclamped it gives NaN.
     {"axis-angle when rounding pushes w past 1",
-     [] {
-       double angle = -1;
-       Vector3 axis{9, 9, 9};
-       QuaternionToAxisAngle({0, 0, 0, 2.8451312021860306e-160}, &angle, &axis);
-       return std::vector<double>{angle, axis.x, axis.y, axis.z};
-     },
+     [] { return AxisAngleOf({0, 0, 0, 2.8451312021860306e-160}); },
      {0, 0, 0, 0}},
     {"axis-angle when rounding pushes w past -1",
      [] {

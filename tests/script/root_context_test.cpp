@@ -10,21 +10,11 @@
 #include "script/global_mutexes.h"
 #include "script/simulation_time.h"
 #include "script/state_record.h"
+#include "tests/support/error_text.h"
 #include "tests/script/probe_object.h"
 #include "tests/support/fake_run_services.h"
 
 namespace {
-
-template <class F>
-std::wstring ErrorText(F&& f) {
-  try {
-    f();
-  } catch (const CError& e) {
-    const std::wstring message = e.GetMessage();
-    return message.substr(message.find(L"): ") + 3);
-  }
-  return L"<no error>";
-}
 
 // A heap object that tells when it is destroyed, may hold another object, may stand for a placed
 // object, and records and replays a state record with a number.

@@ -6,22 +6,11 @@
 #include <limits>
 
 #include "script/error.h"
+#include "tests/support/error_text.h"
 #include "tests/script/probe_object.h"
 #include "tests/support/fake_inspect_tree.h"
 
 namespace {
-
-// The message of a script error without its position prefix.
-template <class F>
-std::wstring ErrorText(F&& f) {
-  try {
-    f();
-  } catch (const CError& e) {
-    const std::wstring message = e.GetMessage();
-    return message.substr(message.find(L"): ") + 3);
-  }
-  return L"<no error>";
-}
 
 struct ToIntCase {
   double in;
