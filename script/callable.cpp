@@ -10,5 +10,5 @@ value& CCallable::Call(value& result, CContext* /*callingScope*/, const ValueLis
 InspectItem CCallable::InspectDisplay(IInspectTree& tree, InspectItem parent, const std::wstring& name,
                                       bool /*display*/, int category) {
   if (category != 0 && category != 2) return parent;
-  return tree.InsertItem(name + L" ( .. )", 1, 1, 0, parent);
+  return tree.InsertItem(name + L" ( .. )", kInspectImageFunction, kInspectImageFunction, 0, parent);
 }

@@ -1,5 +1,6 @@
 #include "script/context.h"
 
+#include "script/class_value.h"
 #include "script/error.h"
 #include "script/factory.h"
 #include "script/global_mutexes.h"
@@ -89,6 +90,17 @@ void CContext::DeclareFunction(const std::wstring& name, const NameList& paramet
 }
 
 bool CContext::Lookup(const std::wstring& name, value& out, int mode, bool searchParents) {
+  // A script class hides variables and parameters of its name in every scope.
+  if (g_rootContext) {
+    if (std::shared_ptr<CClassDef> definition = g_rootContext->FindClassShared(name)) {
+      CMutexLock lock(g_sceneMutex);  // the class value is collectable until out holds it
+      auto* classValue = new CClassValue(std::move(definition));
+      g_rootContext->RegisterObject(classValue);
+      classValue->ownerScopeId = GetOwnerScopeId();
+      out.SetMemberRef(CMemberRef(classValue, classValue));
+      return true;
+    }
+  }
   for (VariableMap* map : {&variables, &parameters}) {
     auto it = map->find(name);
     if (it == map->end()) continue;

@@ -11,7 +11,9 @@
 using InspectItem = std::uintptr_t;
 
 // Images of the inspect tree's image list.
+inline constexpr int kInspectImageFunction = 1;
 inline constexpr int kInspectImageValue = 2;
+inline constexpr int kInspectImageClass = 3;
 inline constexpr int kInspectImageArray = 5;
 inline constexpr int kInspectImageEllipsis = 6;
 

@@ -118,3 +118,33 @@ value& CMemberRef::Call(const ValueList& args, const CMemberRef& member, value& 
 value& value::Call(CContext* callingScope, value& result, const value& callee, const ValueList& args) {
   return CMemberRef::Call(args, callee.GetMemberRef(), result, callingScope);
 }
+
+bool value::GetMember(const value& object, const std::wstring& name, value& out, int mode) {
+  CScriptObject* target = object.ToObject();
+  if (!target) throw CError(kMsgNotAnObjectForMember, name);
+  return target->FindMember(name, out, mode, true);
+}
+
+value& value::Index(const value& index, CPropertyWriteBack* writeBack, const value& indexed, value& result, int mode) {
+  // An indexed property: the getter's container, kept alive by the temporary until we return.
+  value container;
+  const CMemberRef& member = indexed.memberRef_;
+  const bool viaProperty = indexed.type_ == kMemberRef && member.kind == CMemberRef::kBuiltInProperty &&
+                           member.object && member.getter && member.setter;
+  if (viaProperty) (member.object->*member.getter)(container);
+  CScriptObject* target = viaProperty ? container.ToObject() : indexed.ToObject();
+  if (!target) throw CError(kMsgIndexNonObject);
+  if (viaProperty && writeBack) {
+    writeBack->property = member;
+    writeBack->container->SetObject(target);
+  }
+  return target->Index(result, index, mode);
+}
+
+CPropertyWriteBack::CPropertyWriteBack() : container(std::make_unique<value>()) {}
+CPropertyWriteBack::~CPropertyWriteBack() = default;
+
+void CPropertyWriteBack::Apply(CPropertyWriteBack& writeBack, CContext* callingScope) {
+  value ignored;
+  CMemberRef::Call(ValueList{*writeBack.container}, writeBack.property, ignored, callingScope);
+}

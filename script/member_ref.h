@@ -73,3 +73,17 @@ public:
 
 // Member-reference calls in progress on the thread that runs script code (one runs at a time).
 extern std::int32_t g_callDepth;
+
+// An assignment into an element of an indexed property (obj.position[1] = 5) changes the
+// container that the getter gave; applying the write-back hands the whole container to the
+// property's setter once.
+class CPropertyWriteBack {
+public:
+  CPropertyWriteBack();
+  ~CPropertyWriteBack();
+  // Calls the property's setter with the container.
+  static void Apply(CPropertyWriteBack& writeBack, CContext* callingScope);
+
+  CMemberRef property;
+  std::unique_ptr<value> container;  // holds the container read through the getter
+};

@@ -23,6 +23,8 @@ enum MessageNumber : int {
   kMsgNoArgumentsExpected = 3020,      // E105
   kMsgOneArgumentExpected = 3021,      // E106
   kMsgArgumentsExpected = 3022,        // E107
+  kMsgNot3ElementVector = 3027,        // E112
+  kMsgNotAVector = 3028,               // E113
   kMsgUnknownVariable = 3034,          // E119
   kMsgMisplacedSelf = 3036,            // E121
   kMsgCannotPopRoot = 3037,            // E9003
@@ -32,6 +34,7 @@ enum MessageNumber : int {
   kMsgIndexNonObject = 3041,           // E132
   kMsgMethodNotSupported = 3042,       // E133
   kMsgIndexOutOfBounds = 3043,         // E136
+  kMsgBadColorArgument = 3045,         // E138
   kMsgNotAMethod = 3052,               // E129
   kMsgNotAFunction = 3053,             // E130
   kMsgNotAnObjectForMember = 3054,     // E134

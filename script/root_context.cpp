@@ -134,9 +134,11 @@ void CRootContext::DeclareFunction(const std::wstring& name, const NameList& par
   variables[name] = value(CMemberRef(std::shared_ptr<CCallable>(function), nullptr));
 }
 
-CClassDef* CRootContext::FindClass(const std::wstring& name) const {
+CClassDef* CRootContext::FindClass(const std::wstring& name) const { return FindClassShared(name).get(); }
+
+std::shared_ptr<CClassDef> CRootContext::FindClassShared(const std::wstring& name) const {
   auto it = classes_.find(name);
-  return it == classes_.end() ? nullptr : it->second.get();
+  return it == classes_.end() ? nullptr : it->second;
 }
 
 // --- Objects -------------------------------------------------------------------------------------

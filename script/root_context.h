@@ -56,6 +56,8 @@ public:
   // A root variable of that name holding the function; E122 when the root defines the name.
   void DeclareFunction(const std::wstring& name, const NameList& parameters, const SyntaxTree& body) override;
   CClassDef* FindClass(const std::wstring& name) const;
+  // The same, shared: for class values that may outlive the reset that drops the class.
+  std::shared_ptr<CClassDef> FindClassShared(const std::wstring& name) const;
 
   // --- Objects ---
   // Gives the object the next identifier, enters it in the registry, the render view and the

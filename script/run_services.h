@@ -11,6 +11,7 @@ class CContext;
 class CScriptObject;
 class CState;
 class CGraphicObject;
+class value;
 
 // The interpreter's executing walker as the root context drives it.
 class IScriptWalker {
@@ -19,6 +20,9 @@ public:
   // The scope in which evaluation happens.
   virtual CContext* GetCurrentScope() const = 0;
   virtual void SetCurrentScope(CContext* scope) = 0;
+  // Runs the statements of a function or class body in the current scope; result receives the
+  // value of the last statement. Errors, `return` and `break` pass through.
+  virtual void ExecuteBody(value& result, const SyntaxTree& body) = 0;
 };
 
 // The render view, reached under g_renderViewMutex.

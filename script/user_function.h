@@ -12,6 +12,12 @@ public:
   CUserFunction(std::vector<std::wstring> parameterNames, SyntaxTree body)
       : parameterNames_(std::move(parameterNames)), body_(std::move(body)) {}
 
+  // Runs the body in a new scope below the calling scope (dynamic scoping); `return` gives the
+  // result. The caller's scope and angle unit are restored on every way out.
+  value& Call(value& result, CContext* callingScope, const ValueList& args) override;
+  // "name (a, b)" with image 1, in categories 0 and 2.
+  InspectItem InspectDisplay(IInspectTree& tree, InspectItem parent, const std::wstring& name, bool display,
+                             int category) override;
   int GetParameterCount() const override { return static_cast<int>(parameterNames_.size()); }
   const std::vector<std::wstring>& GetParameterNames() const { return parameterNames_; }
   const SyntaxTree& GetBody() const { return body_; }

@@ -9,6 +9,7 @@
 #include "script/member_ref.h"
 
 class CContext;
+class CPropertyWriteBack;
 class CScriptObject;
 class value;
 using ValueList = std::vector<value>;
@@ -92,8 +93,51 @@ public:
   // A new, non-const, non-reference value with a copy of the resolved content.
   value Deref() const;
 
+  // --- Operators: both operands already evaluated; results are new, non-const values ---
+  // Comparisons ("==", "!=", "<", ">", "<=", ">=").
+  static value& Equal(const value& left, const value& right, value& result);
+  static value& NotEqual(const value& left, const value& right, value& result);
+  static value& Less(const value& left, const value& right, value& result);
+  static value& Greater(const value& left, const value& right, value& result);
+  static value& LessEqual(const value& left, const value& right, value& result);
+  static value& GreaterEqual(const value& left, const value& right, value& result);
+  // Arithmetic ("+", "-", "*", "/", "%"), element by element on arrays.
+  static value& Add(const value& left, const value& right, value& result);
+  static value& Subtract(const value& left, const value& right, value& result);
+  static value& Multiply(const value& left, const value& right, value& result);
+  static value& Divide(const value& left, const value& right, value& result);
+  static value& Modulo(const value& left, const value& right, value& result);
+  // Bits and logic ("&", "|", "^", "<<", ">>", "&&", "||").
+  static value& BitAnd(const value& left, const value& right, value& result);
+  static value& BitOr(const value& left, const value& right, value& result);
+  static value& BitXor(const value& left, const value& right, value& result);
+  static value& ShiftLeft(const value& left, const value& right, value& result);
+  static value& ShiftRight(const value& left, const value& right, value& result);
+  static value& LogicalAnd(const value& left, const value& right, value& result);
+  static value& LogicalOr(const value& left, const value& right, value& result);
+  // Unary "-", "!", "~".
+  static value& Negate(const value& operand, value& result);
+  static value& Not(const value& operand, value& result);
+  static value& BitNot(const value& operand, value& result);
+  // Compound assignments on a place (a reference, an element, a property member reference).
+  static value& MultiplyAssign(value& target, const value& right);
+  static value& DivideAssign(value& target, const value& right);
+  static value& ModuloAssign(value& target, const value& right);
+  static value& AddAssign(value& target, const value& right);
+  static value& SubtractAssign(value& target, const value& right);
+  // "++" (n = 1) and "--" (n = -1); reported as "+=".
+  static value& AddInt(value& target, std::int32_t n);
+
   // Calls the member reference that callee holds (E130 when it holds none).
   static value& Call(CContext* callingScope, value& result, const value& callee, const ValueList& args);
+  // The member of the value's object by name (modes as CScriptObject::FindMember); false when the
+  // object has no such run-time member. E134 when the value holds no object.
+  static bool GetMember(const value& object, const std::wstring& name, value& out, int mode);
+  // Indexes the object that indexed holds, or the container read through a property member
+  // reference (then recorded in writeBack, if given, so the property's setter can receive the
+  // changed container). Mode 1 gives a reference to the element. E132 without an object.
+  static value& Index(const value& index, CPropertyWriteBack* writeBack, const value& indexed, value& result,
+                      int mode);
 
   // Adds the value to the inspect pane under parent; returns the item under which members go.
   InspectItem Inspect(std::vector<CScriptObject*>& expanding, IInspectTree& tree, InspectItem parent,

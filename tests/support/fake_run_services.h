@@ -2,6 +2,7 @@
 // they record what was asked, in order, so tests can check sequences.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -30,11 +31,17 @@ private:
   std::vector<std::wstring>* log_;
 };
 
+// A walker whose bodies are C++ functions: body(result, current scope).
 class CFakeWalker : public IScriptWalker {
 public:
+  using Body = std::function<void(value& result, CContext* scope)>;
   CContext* GetCurrentScope() const override { return scope; }
   void SetCurrentScope(CContext* s) override { scope = s; }
+  void ExecuteBody(value& result, const SyntaxTree&) override {
+    if (body) body(result, scope);
+  }
   CContext* scope = nullptr;
+  Body body;
 };
 
 // Services that log every call. Files in `existingFiles` resolve to "/scripts/<name>".

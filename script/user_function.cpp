@@ -1,0 +1,63 @@
+#include "script/user_function.h"
+
+#include "script/context.h"
+#include "script/error.h"
+#include "script/factory.h"
+#include "script/root_context.h"
+#include "script/run_services.h"
+
+namespace {
+
+// Makes a scope current for the walker and the angle unit, and puts the previous one back on
+// every way out.
+class CurrentScopeSwitch {
+public:
+  CurrentScopeSwitch(IScriptWalker& walker, CContext* scope) : walker_(walker), previous_(walker.GetCurrentScope()) {
+    Enter(scope);
+  }
+  ~CurrentScopeSwitch() { Enter(previous_); }
+  CurrentScopeSwitch(const CurrentScopeSwitch&) = delete;
+  CurrentScopeSwitch& operator=(const CurrentScopeSwitch&) = delete;
+
+private:
+  void Enter(CContext* scope) {
+    walker_.SetCurrentScope(scope);
+    if (scope && scope->GetFactory()) g_useDegrees = scope->GetFactory()->useDegrees;
+  }
+  IScriptWalker& walker_;
+  CContext* previous_;
+};
+
+// Pops a scope when the call is over, however it ends.
+struct ScopePopper {
+  CContext* scope;
+  ~ScopePopper() { scope->Pop(); }
+};
+
+}  // namespace
+
+value& CUserFunction::Call(value& result, CContext* callingScope, const ValueList& args) {
+  IScriptWalker* walker = g_rootContext ? g_rootContext->GetWalker() : nullptr;
+  if (!walker || !callingScope) return CCallable::Call(result, callingScope, args);
+  CContext* scope = CContext::NewChild(callingScope, callingScope->owningState);
+  const ScopePopper popper{scope};
+  // Declared after the popper, so the previous scope is current again before this one goes.
+  const CurrentScopeSwitch current(*walker, scope);
+  scope->BindArguments(parameterNames_, args);
+  value yielded;
+  try {
+    walker->ExecuteBody(yielded, body_);
+  } catch (const CReturn& returned) {
+    yielded = returned.GetValue();
+  }
+  yielded.CopyTo(result);
+  return result;
+}
+
+InspectItem CUserFunction::InspectDisplay(IInspectTree& tree, InspectItem parent, const std::wstring& name,
+                                          bool /*display*/, int category) {
+  if (category != 0 && category != 2) return parent;
+  std::wstring text = name + L" (";
+  for (std::size_t i = 0; i < parameterNames_.size(); ++i) text += (i ? L", " : L"") + parameterNames_[i];
+  return tree.InsertItem(text + L")", kInspectImageFunction, kInspectImageFunction, 0, parent);
+}
