@@ -393,6 +393,7 @@ TEST_F(SelfContainingArrayTest, DisplayShowsTheRepeatedArrayAsEllipsis) {
   Call(a, &CArray::append, {value(&b)});
   EXPECT_EQ(a.AsTypeName(), L"{{{...}}}");
   EXPECT_EQ(b.AsTypeName(), L"{{{...}}}");
+  a.elements.clear();  // b goes first; a must not release it afterwards
 }
 
 TEST_F(SelfContainingArrayTest, InspectExpandsItOnce) {
