@@ -1,0 +1,66 @@
+// The node of every syntax tree: the runtime's common tree node plus the source position it came
+// from, which the interpreter makes current before it executes the node and which the hover
+// evaluator compares with the mouse position.
+#pragma once
+
+#include <antlr/ASTRefCount.hpp>
+#include <antlr/CommonAST.hpp>
+
+#include <cstdint>
+#include <string>
+
+// A place in a script: line and column counted from 1 (a tab is one column), and the file index;
+// -1 where unset.
+struct SourcePosition {
+  std::int32_t line = -1;
+  std::int32_t column = -1;
+  std::int32_t fileIndex = -1;
+
+  friend bool operator==(const SourcePosition&, const SourcePosition&) = default;
+};
+
+class LineAST : public antlr::CommonAST {
+public:
+  // A node with no type and an unset position.
+  LineAST() = default;
+  ~LineAST() override;
+
+  // Type and text from the token, then its line and column; the file is the token's own, or the
+  // current source file for a token that names none.
+  void initialize(antlr::RefToken token) override;
+  // Type and text of the other node; the position stays as it was.
+  void initialize(antlr::RefAST node) override;
+  // A node the parser makes from a type alone: line and column 0 until the parser sets them, the
+  // current source file unless the node already has one.
+  void initialize(int type, const std::string& typeText) override;
+
+  // Takes the position of the first child, if there is one; fills a missing file index from the
+  // current source file either way.
+  void TakeFirstChildPosition();
+  // The node's own position when its line is set, else the first positioned node down the left
+  // edge of its subtree (its own when it has no child).
+  SourcePosition GetPosition() const;
+  // Makes GetPosition the current source position.
+  void SetCurrentPosition() const;
+  // Whether the target lies on this node's line and file at or right of its column, or, for a
+  // target left of its column, whether it lies at the node's first child.
+  bool IsAtPosition(const SourcePosition& target) const;
+
+  // The node's text as wide characters (the runtime keeps one byte per character).
+  std::wstring GetWideText() const;
+
+  // The node maker of the parser's node factory, registered under the name "LineAST".
+  static antlr::RefAST factory();
+
+  std::int32_t line = -1;
+  std::int32_t column = -1;
+  std::int32_t fileIndex = -1;
+
+private:
+  // The first child as a LineAST, or null when there is none or it is of another kind.
+  const LineAST* FirstLineChild() const;
+  void FillMissingFileIndex();
+};
+
+// A counted handle to a LineAST.
+using RefLineAST = antlr::ASTRefCount<LineAST>;
