@@ -1,0 +1,25 @@
+// The members of the generated parser that are written by hand.
+#include "lang/script_parser.h"
+
+#include "lang/script_token.h"
+
+void CScriptParser::PlaceAt(const RefLineAST& node, const antlr::RefToken& token) {
+  node->line = token->getLine();
+  node->column = token->getColumn();
+  // A token read from a known file names it better than the file current when the node is made,
+  // which after a trial parse over an included file may be another one.
+  const std::int32_t tokenFile = TokenFileIndex(token);
+  if (tokenFile != -1) node->fileIndex = tokenFile;
+}
+
+RefLineAST CScriptParser::MakeAssignment(int operatorType, const RefLineAST& right,
+                                         const RefLineAST& left) {
+  RefLineAST assignment(astFactory->create(operatorType));
+  assignment->setFirstChild(antlr::RefAST(right));
+  right->setNextSibling(antlr::RefAST(left));
+  const SourcePosition position = left->GetPosition();
+  assignment->line = position.line;
+  assignment->column = position.column;
+  assignment->fileIndex = position.fileIndex;
+  return assignment;
+}

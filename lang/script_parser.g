@@ -1,0 +1,507 @@
+// The parser of the script language: from the tokens of a script to its syntax tree of LineAST
+// nodes. The parser generator turns it into CScriptParser; the members that need more than a line
+// are in script_parser.cpp.
+//
+// The tree shapes are what the tree walkers read, child by child, so they are fixed: an assignment
+// is a made node of the operator's type with the right operand before the left one, a call has its
+// arguments directly under FUNCTION_CALL, a member access is rooted at the "." node, retyped by the
+// form of the member. The parser recovers from nothing: the first recognition error ends the parse.
+// The generated follow checks of the optional parts are wanted: they stop an expression at a token
+// that cannot follow it, with "unexpected token" at that token.
+
+header "pre_include_hpp" {
+#include "lang/line_ast.h"
+}
+
+// The token "<" is called LT, as is the runtime's lookahead operation; the class names the token
+// (see its members), so the generated calls of the operation name it in full.
+header "post_include_cpp" {
+#define LT(lookahead) antlr::LLkParser::LT(lookahead)
+}
+
+options {
+  language = "Cpp";
+}
+
+class CScriptParser extends Parser;
+
+options {
+  k = 1;
+  importVocab = Script;
+  buildAST = true;
+  ASTLabelType = "RefLineAST";
+  defaultErrorHandler = false;
+}
+
+{
+public:
+  // The token "<"; without this the name is ambiguous between the token types and the runtime's
+  // lookahead operation, which the generated code reaches through a macro.
+  using CScriptParserTokenTypes::LT;
+
+private:
+  // Gives a node made without a token the line, column and file of a token.
+  static void PlaceAt(const RefLineAST& node, const antlr::RefToken& token);
+  // The node of an assignment: made with the operator's type and no text, the right operand as its
+  // first child and the left one as its second, at the position of the left operand.
+  RefLineAST MakeAssignment(int operatorType, const RefLineAST& right, const RefLineAST& left);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Statements and declarations
+
+// The whole script: its statements' trees as one sibling list.
+program
+  : ( statement )* EOF!
+  ;
+
+// An empty statement builds nothing, so it leaves no child in its parent. A statement that starts
+// with "{" is a block when it parses as one, else an expression statement with a vector literal.
+statement
+  : "for"^ LPAREN! forInit SEMI! forCondition SEMI! forIterator RPAREN! statement
+  | "while"^ LPAREN! expression RPAREN! statement
+  | "if"^ LPAREN! expression RPAREN! statement
+    ( options { warnWhenFollowAmbig = false; } : "else"! statement )?
+  | "switch"^ LPAREN! expression RPAREN! LCURLY! ( caseGroup )* RCURLY!
+  | "break"^ SEMI!
+  | "return"^ ( expression )? SEMI!
+  | "continue"^ SEMI!
+  | declaration SEMI!
+  | SEMI!
+  | ( block ) => block
+  | expression SEMI!
+  ;
+
+// One declared name per "var" or "ivar"; classes and functions have the same shape.
+declaration
+  : "var"^ IDENT ( ASSIGN! expression )?
+  | "ivar"^ IDENT ( ASSIGN! expression )?
+  | "class"^ IDENT formalArgList body
+  | "function"^ IDENT formalArgList body
+  ;
+
+// The parameter names; the list may be left out altogether.
+formalArgList
+  : ( lp:LPAREN! ( IDENT ( COMMA! IDENT )* )? RPAREN! )?
+    {
+      ## = #(#[FORMAL_ARGLIST], ##);
+      if (lp) PlaceAt(##, lp);
+    }
+  ;
+
+// The body of a function or class.
+body
+  : lc:LCURLY! ( statement )* RCURLY!
+    {
+      ## = #(#[BODY], ##);
+      PlaceAt(##, lc);
+    }
+  ;
+
+// A braced block standing as a statement.
+block
+  : lc:LCURLY! ( statement )* RCURLY!
+    {
+      ## = #(#[BLOCK], ##);
+      PlaceAt(##, lc);
+    }
+  ;
+
+forInit
+  : ( declaration | expressionList | /* nothing */ )
+    { ## = #(#[FOR_INIT], ##); }
+  ;
+
+forCondition
+  : ( expression )?
+    { ## = #(#[FOR_CONDITION], ##); }
+  ;
+
+forIterator
+  : ( expressionList )?
+    { ## = #(#[FOR_ITERATOR], ##); }
+  ;
+
+// Labels are taken as long as they come, so an empty statement list never splits a group.
+caseGroup
+  : ( options { warnWhenFollowAmbig = false; } : caseLabel )+ caseSList
+    {
+      ## = #(#[CASE_GROUP], ##);
+      ##->TakeFirstChildPosition();
+    }
+  ;
+
+caseLabel
+  : "case"^ expression COLON!
+  | "default" COLON!
+  ;
+
+// The statements of a case group run up to the next label or the end of the switch.
+caseSList
+  : ( statement )*
+    { ## = #(#[SLIST], ##); }
+  ;
+
+// The comma-separated expressions of the first and last clauses of "for".
+expressionList
+  : expression ( COMMA! expression )*
+    {
+      ## = #(#[ELIST], ##);
+      ##->TakeFirstChildPosition();
+    }
+  ;
+
+expression
+  : assignmentExpression
+  ;
+
+// ---------------------------------------------------------------------------------------------
+// Expressions, from the loosest binding level to the tightest
+
+// Right-associative; any conditional expression is accepted on the left.
+assignmentExpression
+  { int operatorType = 0; }
+  : conditionalExpression
+    ( { operatorType = LA(1); }
+      ( ASSIGN! | PLUS_ASSIGN! | MINUS_ASSIGN! | STAR_ASSIGN! | DIV_ASSIGN! | MOD_ASSIGN! )
+      right:assignmentExpression!
+      { ## = MakeAssignment(operatorType, #right, ##); }
+    )?
+  ;
+
+conditionalExpression
+  : logicalOrExpression ( QUESTION^ assignmentExpression COLON! conditionalExpression )?
+  ;
+
+logicalOrExpression
+  : logicalAndExpression ( LOR^ logicalAndExpression )*
+  ;
+
+logicalAndExpression
+  : inclusiveOrExpression ( LAND^ inclusiveOrExpression )*
+  ;
+
+inclusiveOrExpression
+  : exclusiveOrExpression ( BOR^ exclusiveOrExpression )*
+  ;
+
+exclusiveOrExpression
+  : andExpression ( BXOR^ andExpression )*
+  ;
+
+andExpression
+  : equalityExpression ( BAND^ equalityExpression )*
+  ;
+
+equalityExpression
+  : relationalExpression ( ( NOT_EQUAL^ | EQUAL^ ) relationalExpression )*
+  ;
+
+relationalExpression
+  : shiftExpression ( ( LT^ | GT^ | LE^ | GE^ ) shiftExpression )*
+  ;
+
+shiftExpression
+  : additiveExpression ( ( SL^ | SR^ ) additiveExpression )*
+  ;
+
+additiveExpression
+  : divisionExpression ( ( PLUS^ | MINUS^ ) divisionExpression )*
+  ;
+
+// "/" and "%" share a level; "*" binds tighter than both.
+divisionExpression
+  : multiplicativeExpression ( ( DIV^ | MOD^ ) multiplicativeExpression )*
+  ;
+
+multiplicativeExpression
+  : unaryExpression ( STAR^ unaryExpression )*
+  ;
+
+// A prefix operator applies to a postfix expression: prefix operators do not nest without
+// parentheses, and there is no prefix increment.
+unaryExpression
+  : plus:PLUS^ { #plus->setType(UNARY_PLUS); } postfixExpression
+  | minus:MINUS^ { #minus->setType(UNARY_MIN); } postfixExpression
+  | BNOT^ postfixExpression
+  | LNOT^ postfixExpression
+  | postfixExpression
+  ;
+
+// Indexes, calls and member accesses in any number, then at most one "++" or "--".
+postfixExpression
+  : primaryExpression
+    ( index:LBRACK^ { #index->setType(INDEX_OP); } expression RBRACK!
+    | call:LPAREN^ { #call->setType(FUNCTION_CALL); } argumentList RPAREN!
+    | dot:T_DOT^
+      ( IDENT
+      | STRING_LITERAL { #dot->setType(T_DOT_STR); }
+      | builtinMethodCall { #dot->setType(T_DOT_BUILD_IN_METHOD); }
+      | builtinPropertyName { #dot->setType(T_DOT_BUILD_IN_PROPERTY); }
+      )
+    )*
+    ( increment:INC^ { #increment->setType(POST_INC); }
+    | decrement:DEC^ { #decrement->setType(POST_DEC); }
+    )?
+  ;
+
+primaryExpression
+  : IDENT
+  | "true"
+  | "false"
+  | "factory"
+  | "scene"
+  | "simulator"
+  | "self"
+  | LPAREN! assignmentExpression RPAREN!
+  | vectorExpression
+  | builtinConstruction
+  | builtinFunction
+  | constant
+  ;
+
+// Any number of elements, none included; the node stands at the "{".
+vectorExpression
+  : lc:LCURLY! ( expression ( COMMA! expression )* )? RCURLY!
+    {
+      ## = #(#[VECTOR_EXPR, "VECTOR_EXPR"], ##);
+      PlaceAt(##, lc);
+    }
+  ;
+
+// ---------------------------------------------------------------------------------------------
+// Built-in constructions, members, functions and constants. Every name below is a reserved word.
+
+// The keywords that take a free list of arguments; the count is checked when the tree runs.
+builtinConstruction
+  : ( "print"^
+    | "Arrow"^
+    | "Mesh"^
+    | "Box"^
+    | "Sphere"^
+    | "Cylinder"^
+    | "HollowCylinder"^
+    | "RGB"^
+    | "WaitFrame"^
+    | "PointJoint"^
+    | "FixedAxisJoint"^
+    | "FreeAxisJoint"^
+    | "Spring"^
+    | "Damper"^
+    | "Force"^
+    | "AbsForce"^
+    | "RelForce"^
+    | "Light"^
+    | "array"^
+    | "Texture"^
+    | "VideoTexture"^
+    | "EnvTexture"^
+    | "Material"^
+    | "Trace"^
+    | "Graph"^
+    | "Canvas"^
+    | "solve"^
+    | "eval"^
+    | "getObject"^
+    | "createObject"^
+    | "State"^
+    | "FEElement"^
+    )
+    LPAREN! argumentList RPAREN!
+  ;
+
+// Expressions separated by ","; no node of its own, the arguments as a sibling list.
+argumentList
+  : ( expression ( COMMA! expression )* )?
+  ;
+
+// A built-in method after "."; its argument count is checked when the tree runs.
+builtinMethodCall
+  : ( "LtoS"^
+    | "StoL"^
+    | "LtoSRot"^
+    | "StoLRot"^
+    | "move"^
+    | "rotate"^
+    | "rotateAround"^
+    | "mirror"^
+    | "setType"^
+    | "count"^
+    | "append"^
+    | "prepend"^
+    | "insertAt"^
+    | "removeAt"^
+    | "copy"^
+    | "attach"^
+    | "defaultLights"^
+    | "useTexture"^
+    | "addSeries"^
+    | "play"^
+    | "clear"^
+    | "update"^
+    | "run"^
+    | "resetTime"^
+    | "setFriction"^
+    | "delay"^
+    | "record"^
+    | "connect"^
+    | "createObject"^
+    )
+    LPAREN! argumentList RPAREN!
+  ;
+
+// A built-in property after "."; a leaf.
+builtinPropertyName
+  : "static"
+  | "color"
+  | "diffuse"
+  | "specular"
+  | "ambient"
+  | "sharpness"
+  | "emissive"
+  | "position"
+  | "orientation"
+  | "direction"
+  | "velocity"
+  | "rotVelocity"
+  | "torque"
+  | "springConstant"
+  | "damperConstant"
+  | "feSpringConstant"
+  | "feDamperConstant"
+  | "force"
+  | "appliedForce"
+  | "volume"
+  | "mass"
+  | "rotMass"
+  | "centerOfMass"
+  | "density"
+  | "material"
+  | "filePath"
+  | "calcMechanics"
+  | "detectCollision"
+  | "backColor"
+  | "useDegrees"
+  | "attenuation"
+  | "lookAt"
+  | "camera"
+  | "visible"
+  | "axisAngle"
+  | "axisAngleVelocity"
+  | "gravity"
+  | "defaultLength"
+  | "length"
+  | "strength"
+  | "scale"
+  | "method"
+  | "stepsize"
+  | "minStepsize"
+  | "relError"
+  | "absError"
+  | "time"
+  | "prevTime"
+  | "shadow"
+  | "onTouch"
+  | "onCollision"
+  | "value"
+  | "prevValue"
+  | "type"
+  | "windowSize"
+  | "windowPos"
+  | "windowRect"
+  | "size"
+  | "elements"
+  | "maxTetrahedronVol"
+  | "maxSteiner"
+  ;
+
+// The built-in functions; unlike constructions and methods, their argument counts are part of the
+// syntax.
+builtinFunction
+  : ( "abs"^
+    | "sgn"^
+    | "sin"^
+    | "cos"^
+    | "tan"^
+    | "exp"^
+    | "ln"^
+    | "log"^
+    | "asin"^
+    | "acos"^
+    | "atan"^
+    | "sqrt"^
+    | "sqr"^
+    | "norm"^
+    | "srand"^
+    | "floor"^
+    | "ceil"^
+    | "int"^
+    | "ddt"^
+    | "quaternionAngle"^
+    | "quaternionAxis"^
+    | "quaternionInv"^
+    | "syncExtLock"^
+    )
+    LPAREN! expression RPAREN!
+  | ( "cross"^
+    | "dot"^
+    | "min"^
+    | "max"^
+    | "pow"^
+    | "rotAxisToQuaternion"^
+    | "quaternionRot"^
+    | "quaternionInvRot"^
+    )
+    LPAREN! expression COMMA! expression RPAREN!
+  | "pitchYawRollToQuaternion"^ LPAREN! argumentList RPAREN!
+  | "rand"^ LPAREN! RPAREN!
+  ;
+
+// Literals and named constants: one leaf each, valued when the tree runs.
+constant
+  : STRING_LITERAL
+  | NUM_INT
+  | CHAR_LITERAL
+  | NUM_HEX
+  | NUM_FLOAT
+  | "GRAPH_MIN_Y"
+  | "GRAPH_MAX_Y"
+  | "GRAPH_ON_SIM"
+  | "GRAPH_ON_WAITFRAME"
+  | "GRAPH_ON_UPDATE"
+  | "FACE_TOP"
+  | "FACE_BOTTOM"
+  | "FACE_LEFT"
+  | "FACE_RIGHT"
+  | "FACE_FRONT"
+  | "FACE_BACK"
+  | "FACE_SIDE"
+  | "FACE_INNER_SIDE"
+  | "LIGHT_POINT"
+  | "LIGHT_SPOT"
+  | "LIGHT_DIRECTIONAL"
+  | "VT_STOP"
+  | "VT_PLAY"
+  | "VT_PAUSE"
+  | "VT_NEXT"
+  | "VT_PREV"
+  | "VT_REWIND"
+  | "VT_LOOP"
+  | "FLIP_HORZ"
+  | "FLIP_VERT"
+  | "WRAP_MIRRORED"
+  | "SIM_RK1"
+  | "SIM_RK2"
+  | "SIM_RK2A"
+  | "SIM_RK4"
+  | "SIM_RK4A"
+  | "SOLVE_MIN"
+  | "SOLVE_MAX"
+  | "SOLVE_EQ"
+  | "DETECT_COLLISION_ALL"
+  | "SYNC_NONE"
+  | "SYNC_ONCE"
+  | "SYNC_ALWAYS"
+  | "newline"
+  | "version"
+  ;

@@ -1,0 +1,154 @@
+// Parsing whole documents through the include stream, and the example scripts that ship with the
+// program.
+#include <gtest/gtest.h>
+
+#include <antlr/ANTLRException.hpp>
+#include <antlr/RecognitionException.hpp>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "lang/antlr_error.h"
+#include "lang/ast_printer.h"
+#include "lang/include_token_stream.h"
+#include "lang/line_ast.h"
+#include "lang/script_parsing.h"
+#include "script/error.h"
+#include "script/source_position.h"
+#include "tests/lang/include_test_host.h"
+#include "tests/support/fake_main_frame.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of script files and an include stream over them, as a run sets them up.
+class ParseDocumentTest : public ::testing::Test {
+protected:
+  ParseDocumentTest()
+      : folder_(MakeFolder()), scoped_(frame_), host_(folder_, frame_), stream_(&host_, &host_) {
+    host_.Attach(&stream_);
+  }
+  ~ParseDocumentTest() override {
+    fs::remove_all(folder_);
+    SetSourcePosition(-1, -1, -1);
+  }
+
+  static fs::path MakeFolder() {
+    std::string pattern = (fs::temp_directory_path() / "orx_parse_XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
+    return pattern;
+  }
+
+  void Write(const std::string& name, const std::string& text) {
+    std::ofstream(folder_ / name, std::ios::binary) << text;
+  }
+
+  std::int32_t IndexOf(const std::wstring& name) { return frame_.GetFileIndex(host_.PathOf(name)); }
+
+  SyntaxTree Parse(const std::wstring& mainName) {
+    return ParseDocument(stream_, IndexOf(mainName));
+  }
+
+  fs::path folder_;
+  FakeMainFrame frame_;
+  ScopedMainFrame scoped_;
+  IncludeTestHost host_;
+  CIncludeTokenStream stream_;
+};
+
+// The node reached from a root by child indexes (0: first child).
+const LineAST* At(const antlr::RefAST& root, std::initializer_list<int> path) {
+  antlr::RefAST node = root;
+  for (const int index : path) {
+    node = node ? node->getFirstChild() : antlr::RefAST();
+    for (int i = 0; i < index && node; ++i) node = node->getNextSibling();
+  }
+  return dynamic_cast<const LineAST*>(node.get());
+}
+
+TEST_F(ParseDocumentTest, IncludedStatementsStandWhereTheIncludeIs) {
+  Write("main.orx", "a;\n#include \"part.orx\"\nb;\n");
+  Write("part.orx", "x = 1;\n");
+  EXPECT_EQ(PrintTrees(Parse(L"main.orx")), L"a #(= 1 x) b");
+}
+
+// Nodes of an included file that a trial parse read ahead still name that file, not the one
+// current when the block was built for real.
+TEST_F(ParseDocumentTest, NodesNameTheirOwnFileAfterATrialParse) {
+  Write("main.orx", "{\n  #include \"part.orx\"\n  b;\n}\n");
+  Write("part.orx", "\n  x;\n");
+  const SyntaxTree tree = Parse(L"main.orx");
+  ASSERT_EQ(PrintTrees(tree), L"#(BLOCK x b)");
+  const LineAST* block = At(tree, {});
+  const LineAST* x = At(tree, {0});
+  const LineAST* b = At(tree, {1});
+  EXPECT_EQ((SourcePosition{block->line, block->column, block->fileIndex}),
+            (SourcePosition{1, 1, IndexOf(L"main.orx")}));
+  EXPECT_EQ((SourcePosition{x->line, x->column, x->fileIndex}),
+            (SourcePosition{2, 3, IndexOf(L"part.orx")}));
+  EXPECT_EQ((SourcePosition{b->line, b->column, b->fileIndex}),
+            (SourcePosition{3, 3, IndexOf(L"main.orx")}));
+}
+
+TEST_F(ParseDocumentTest, SyntaxErrorInAnIncludedFileNamesThatFile) {
+  Write("main.orx", "a;\n#include \"part.orx\"\n");
+  Write("part.orx", "x = 1;\nvar y z;\n");
+  try {
+    Parse(L"main.orx");
+    FAIL() << "no error";
+  } catch (const antlr::RecognitionException& error) {
+    EXPECT_EQ(DescribeAntlrError(error),
+              host_.PathOf(L"part.orx") + L" (2, 7): unexpected token: z");
+  }
+}
+
+// The parser sees one stream of tokens: a statement may run on from an included file into the
+// including one.
+TEST_F(ParseDocumentTest, StatementsRunAcrossFileBoundaries) {
+  Write("main.orx", "x = \n#include \"part.orx\"\n;\n");
+  Write("part.orx", "1 + 2");
+  EXPECT_EQ(PrintTrees(Parse(L"main.orx")), L"#(= #(+ 1 2) x)");
+}
+
+std::vector<fs::path> ExampleScripts() {
+  std::vector<fs::path> scripts;
+  for (const auto& entry : fs::directory_iterator(ORX_EXAMPLES_DIR)) {
+    if (entry.is_regular_file() && entry.path().extension() == ".orx") {
+      scripts.push_back(entry.path());
+    }
+  }
+  std::sort(scripts.begin(), scripts.end());
+  return scripts;
+}
+
+TEST(ParseExamples, EveryExampleParses) {
+  const std::vector<fs::path> scripts = ExampleScripts();
+  ASSERT_FALSE(scripts.empty()) << "no examples in " << ORX_EXAMPLES_DIR;
+  for (const fs::path& script : scripts) {
+    SCOPED_TRACE(script.string());
+    FakeMainFrame frame;
+    ScopedMainFrame scoped(frame);
+    IncludeTestHost host(script.parent_path(), frame);
+    CIncludeTokenStream stream(&host, &host);
+    host.Attach(&stream);
+    const std::int32_t fileIndex = frame.GetFileIndex(host.PathOf(script.filename().wstring()));
+    try {
+      EXPECT_TRUE(ParseDocument(stream, fileIndex)) << "no statements";
+    } catch (const antlr::ANTLRException& error) {
+      ADD_FAILURE() << DescribeAntlrError(error);
+    } catch (const CError& error) {
+      ADD_FAILURE() << error.GetMessage();
+    }
+    SetSourcePosition(-1, -1, -1);
+  }
+}
+
+}  // namespace
