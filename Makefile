@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 
 # Builds and runs the program on the example script.
 run: build
-	./$(BUILD)/app/orx-run examples/hello.orx
+	./$(BUILD)/bin/orx-run examples/hello.orx
 
 # Builds and runs every test (under a virtual display and a private session bus).
 test: build

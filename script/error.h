@@ -43,6 +43,10 @@ public:
 // Thrown by `break`; caught by loops and `switch`.
 class CBreak {};
 
+// Thrown by `continue`; caught only by `while` and `for`, which go on with their next pass. Like
+// CBreak it leaves calls of script functions and passes through `switch`.
+class CContinue {};
+
 // Thrown by `return` with the returned value; caught by the call of a script function.
 class CReturn {
 public:

@@ -20,6 +20,7 @@ enum MessageNumber : int {
   kMsgValueIsConst = 3011,             // E103
   kMsgArraySizeUnequal = 3014,         // E104
   kMsgFailedToOpenFile = 3015,         // E201
+  kMsgUnknownType = 3033,              // E118
   kMsgNoArgumentsExpected = 3020,      // E105
   kMsgOneArgumentExpected = 3021,      // E106
   kMsgArgumentsExpected = 3022,        // E107
@@ -41,6 +42,9 @@ enum MessageNumber : int {
   kMsgUserStop = 3060,
   kMsgDerefUnreferenced = 3062,        // E9004
   kMsgStackOverflow = 3063,            // E125
+  kMsgVariableAlreadyDeclared = 3065,  // E126
+  kMsgClassAlreadyDeclared = 3066,     // E127
+  kMsgFunctionAlreadyDeclared = 3067,  // E128
   kMsgPropertyNotSupported = 3068,     // E134
   kMsgIncludingNotPossible = 3070,
   kMsgCannotFindFile = 3071,

@@ -1,15 +1,16 @@
-// orx-run FILE.orx: runs a script without a window and prints the output pane's lines.
+// orx-run FILE.orx: runs a script without a window, exactly as the program's Start does, and
+// prints the output pane's lines as they come. Exit status: 0 after a run without error, 1 after
+// an error line, 2 when the file cannot be read.
 #include <cstdio>
 #include <fstream>
 #include <string>
 
 #include "app/orx_run/headless_main_frame.h"
+#include "interp/execution_control.h"
 #include "script/main_frame.h"
 #include "script/utf8.h"
 
 namespace {
-
-constexpr const wchar_t* kBanner = L"Orrikan version 1,5,0,3";
 
 int Usage() {
   std::fprintf(stderr, "usage: orx-run FILE.orx\n");
@@ -21,18 +22,19 @@ int Usage() {
 int main(int argc, char** argv) {
   if (argc != 2) return Usage();
   const std::string path = argv[1];
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
+  if (!std::ifstream(path, std::ios::binary)) {
     std::fprintf(stderr, "orx-run: cannot open '%s'\n", path.c_str());
-    return 1;
+    return 2;
   }
 
   CHeadlessMainFrame frame(stdout);
   g_mainFrame = &frame;
-  // A run starts with the banner and a blank line, as the program's Start does.
-  frame.WriteOutput(kOutputPane, std::wstring(kBanner) + L"\r\n\r\n", true);
-  frame.GetFileIndex(Utf8ToWide(path));
+  bool succeeded = false;
+  {
+    CExecutionControl control;
+    succeeded = control.RunScript(frame.GetFileIndex(Utf8ToWide(path)));
+  }
   frame.Flush();
   g_mainFrame = nullptr;
-  return 0;
+  return succeeded ? 0 : 1;
 }

@@ -1,0 +1,10 @@
+// The one line that a top level of script code (the run, an immediate line, an external
+// evaluation, an event handler) reports for whatever exception ended it.
+#pragma once
+
+#include <string>
+
+// Call inside a catch (...) block: the text for the exception being handled. Syntax errors make
+// their line and column the current source position; script errors carry their own position;
+// `break`, `continue` and `return` that left every loop and function say they were misplaced.
+std::wstring CurrentExceptionText();

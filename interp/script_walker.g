@@ -1,0 +1,319 @@
+// The executing walker of the script interpreter: a tree grammar over the parser's syntax trees
+// (shared vocabulary, imported as ScriptTokenTypes.txt). The parser generator turns it into
+// CScriptWalker. Each rule sets the current source position from its node and never restores it,
+// so an error carries the position of the last node entered. Actions stay short: the work is done
+// by members written by hand in script_walker_statements.cpp and script_walker_expressions.cpp,
+// each named after the rule or the alternative it implements.
+
+header "pre_include_hpp" {
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "interp/script_walker_base.h"
+#include "script/context.h"
+#include "script/error.h"
+#include "script/value.h"
+}
+
+options {
+  language = "Cpp";
+}
+
+class CScriptWalker extends TreeParser("CScriptWalkerBase");
+
+options {
+  importVocab = Script;
+  // Errors travel unchanged to the top of the script thread; no rule recovers from one.
+  defaultErrorHandler = false;
+}
+
+{
+public:
+  // A walker whose current scope is scope (the root context, when the root makes it).
+  explicit CScriptWalker(CContext* scope);
+
+  // --- Entry points ---
+  // Runs the statements from first on in the current scope, as long as they are statements; the
+  // value of the last one that ran, dereferenced (empty when none ran).
+  value Program(const SyntaxTree& first);
+  // The value of one expression subtree; mode 0 asks for a value, 1 for a place, 2 for a callee.
+  value EvaluateExpression(const SyntaxTree& node, int mode);
+  // Runs a function or class body in the current scope; result receives the value of its last
+  // statement or of a `return` directly in it, dereferenced.
+  void ExecuteBody(value& result, const SyntaxTree& body) override;
+
+private:
+  // --- Statements (script_walker_statements.cpp) ---
+  // Each takes the statement's node and returns the statement's value.
+  value ExecuteIf(const antlr::RefAST& node, int& returnState);
+  value ExecuteWhile(const antlr::RefAST& node, int& returnState);
+  value ExecuteFor(const antlr::RefAST& node, int& returnState);
+  void ExecuteSwitch(const antlr::RefAST& node);
+  // Ends the body directly (returnState 1 becomes 2) or throws CReturn.
+  static value ExecuteReturn(const value& returned, int& returnState);
+  // Declare in the current scope after checking that it does not define the name yet.
+  void DeclareVariable(const antlr::RefAST& name, const value& initial, bool isIvar);
+  void DeclareClass(const antlr::RefAST& name, const CContext::NameList& parameters, const antlr::RefAST& body);
+  void DeclareFunction(const antlr::RefAST& name, const CContext::NameList& parameters, const antlr::RefAST& body);
+  // Whether a case label selects its group: label == selector, the label on the left.
+  static bool CaseLabelMatches(const value& label, const value& selector);
+
+  // --- Expressions (script_walker_expressions.cpp) ---
+  // The value of a literal or named constant node.
+  static value DecimalLiteral(const antlr::RefAST& node);
+  static value HexLiteral(const antlr::RefAST& node);
+  static value FloatLiteral(const antlr::RefAST& node);
+  static value TextLiteral(const antlr::RefAST& node);
+  static value NamedConstant(const antlr::RefAST& node);
+  // A name in the current scope and its parents (E119 when nothing defines it).
+  void LookupName(const antlr::RefAST& name, int mode, value& result);
+  // The result of an assignment is its target as the operation left it; then the newest
+  // write-back recorded inside the assignment reaches its property.
+  void FinishAssignment(const value& target, std::size_t pendingAtEntry, value& result);
+  // "++" (step 1) and "--" (step -1) on a place, finished like an assignment.
+  void PostIncrement(value& place, std::int32_t step, std::size_t pendingAtEntry, value& result);
+  // Evaluates the branch of "?:" that the condition selects.
+  value EvaluateConditional(const value& condition, const antlr::RefAST& whenTrue, const antlr::RefAST& whenFalse);
+  // A new array of the values, registered for the current scope without factory defaults.
+  value NewArray(const ValueList& elements);
+  // container[index]; in place mode it records the write-back of an indexed property.
+  void IndexElement(const value& container, const value& index, int mode, value& result);
+  // A run-time member of an object by name (E119 when the object has none of that name).
+  void FindNamedMember(const value& object, const antlr::RefAST& name, int mode, value& result);
+  // Writes the text to the output pane with CR LF line breaks.
+  static void Print(const std::wstring& text);
+  // E118 with the name of a construction, function or built-in member not available yet.
+  [[noreturn]] static void RaiseNotYetAvailable(const antlr::RefAST& node);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Statements
+// ---------------------------------------------------------------------------------------------
+
+// The statements of a program, from the first node on, while they are statements.
+program returns [value r]
+{ int returnState = 0; MakePositionCurrent(_t); }
+  : ( r=executeStatement[returnState] )*
+  ;
+
+// One statement. returnState is 1 directly under a function or class body (through `if`, `while`
+// and `for`), where `return` sets it to 2 instead of throwing; 0 everywhere else.
+executeStatement[int& returnState] returns [value r]
+{ BeginStatement(_t); }
+  : executeBlock
+  | i:"if"     { r = ExecuteIf(i, returnState); }
+  | w:"while"  { r = ExecuteWhile(w, returnState); }
+  | f:"for"    { r = ExecuteFor(f, returnState); }
+  | s:"switch" { ExecuteSwitch(s); }
+  | "break"    { throw CBreak(); }
+  | "continue" { throw CContinue(); }
+  | #("return" ( r=evaluateExpression[0] )? ) { r = ExecuteReturn(r, returnState); }
+  | executeDeclaration
+  | r=evaluateExpression[0]
+  ;
+
+// A block: its statements in a scope of their own.
+executeBlock
+{ int returnState = 0; std::optional<CNestedScope> scope; value dropped; }
+  : #(b:BLOCK { MakePositionCurrent(b); scope.emplace(*this); }
+      ( dropped=executeStatement[returnState] )*
+    )
+  ;
+
+// `var`, `ivar`, `class` and `function`. A variable's initial value is computed before the name
+// is checked; a class or function body is kept, not walked.
+executeDeclaration
+{ MakePositionCurrent(_t); value initial; CContext::NameList parameters; }
+  : #("var" v:IDENT ( initial=evaluateExpression[0] )? )            { DeclareVariable(v, initial, false); }
+  | #("ivar" iv:IDENT ( initial=evaluateExpression[0] )? )          { DeclareVariable(iv, initial, true); }
+  | #("class" c:IDENT parameters=formalArguments cb:BODY)          { DeclareClass(c, parameters, cb); }
+  | #("function" f:IDENT parameters=formalArguments fb:BODY)       { DeclareFunction(f, parameters, fb); }
+  ;
+
+// The parameter names of a class or function, in order.
+formalArguments returns [CContext::NameList names]
+  : #(FORMAL_ARGLIST ( p:IDENT { names.push_back(TextOf(p)); } )* )
+  ;
+
+// The body of a function or class, run when it is called or instantiated, in the scope prepared
+// for that. A `return` directly in it (possibly under `if`, `while` or `for`) ends it at once.
+executeBody returns [value r]
+{ int returnState = 1; }
+  : #(b:BODY { MakePositionCurrent(b); }
+      ( r=executeStatement[returnState]
+        // A return ended the body: the remaining statements are skipped.
+        { if (returnState == 2) _t = antlr::RefAST(); }
+      )*
+    )
+  ;
+
+// The FOR_INIT of a `for`: nothing, expressions or one declaration, in the enclosing scope.
+executeForInit
+  : #(FOR_INIT ( evaluateExpressionList | executeDeclaration )? )
+  ;
+
+// The condition of a `for`; an empty one is true.
+evaluateForCondition returns [value r]
+  : #(c:FOR_CONDITION { MakePositionCurrent(c); r = value(std::int32_t{1}); }
+      ( r=evaluateExpression[0] )?
+    )
+  ;
+
+// The iterator expressions of a `for`.
+executeForIterator
+  : #(i:FOR_ITERATOR { MakePositionCurrent(i); } ( evaluateExpressionList )? )
+  ;
+
+// Expressions evaluated for their effects alone.
+evaluateExpressionList
+{ value dropped; }
+  : #(e:ELIST { MakePositionCurrent(e); } ( dropped=evaluateExpression[0] )* )
+  ;
+
+// The labels of one case group, all evaluated: whether one equals the selector, and whether the
+// group holds the `default` label.
+evaluateCaseLabels[const value& selector, bool& matches, bool& holdsDefault]
+{ value label; }
+  : ( #("case" label=evaluateExpression[0]) { if (!matches) matches = CaseLabelMatches(label, selector); }
+    | "default" { holdsDefault = true; }
+    )+
+  ;
+
+// The statements of a case group, in the scope of the `switch`.
+executeCaseStatements
+{ int returnState = 0; value dropped; }
+  : #(s:SLIST { MakePositionCurrent(s); } ( dropped=executeStatement[returnState] )* )
+  ;
+
+// ---------------------------------------------------------------------------------------------
+// Expressions
+// ---------------------------------------------------------------------------------------------
+
+// One expression node and its subtree. The result starts as the integer 0; operands are
+// evaluated left to right in mode 0 unless an alternative says otherwise, and every operator is an
+// operation of value.
+evaluateExpression[int mode] returns [value r]
+{
+  r = value(std::int32_t{0});
+  MakePositionCurrent(_t);
+  const std::size_t pendingAtEntry = GetPendingWriteBackCount();
+  value a;
+  value b;
+  ValueList args;
+  std::wstring text;
+}
+  // Literals and names.
+  : n:NUM_INT        { r = DecimalLiteral(n); }
+  | h:NUM_HEX        { r = HexLiteral(h); }
+  | d:NUM_FLOAT      { r = FloatLiteral(d); }
+  | s:STRING_LITERAL { r = TextLiteral(s); }
+  | c:CHAR_LITERAL   { r = TextLiteral(c); }
+  | "true"           { r = value(std::int32_t{1}); }
+  | "false"          { r = value(std::int32_t{0}); }
+  | r=namedConstant
+  | "newline"        { r = value(L"\n"); }
+  | "version"        { r = value(L"1,5,0,3"); }
+  | id:IDENT         { LookupName(id, mode, r); }
+  | "self"           { r = value(m_scope->GetSelf()); }
+
+  // Prefix operators give fresh values.
+  | #(UNARY_MIN a=evaluateExpression[0])  { value::Negate(a, r); }
+  | #(UNARY_PLUS a=evaluateExpression[0]) { r = a.Deref(); }
+  | #(BNOT a=evaluateExpression[0])       { value::BitNot(a, r); }
+  | #(LNOT a=evaluateExpression[0])       { value::Not(a, r); }
+
+  // Two operands, both always evaluated (no short circuit for && and ||).
+  | #(STAR a=evaluateExpression[0] b=evaluateExpression[0])      { value::Multiply(a, b, r); }
+  | #(DIV a=evaluateExpression[0] b=evaluateExpression[0])       { value::Divide(a, b, r); }
+  | #(MOD a=evaluateExpression[0] b=evaluateExpression[0])       { value::Modulo(a, b, r); }
+  | #(PLUS a=evaluateExpression[0] b=evaluateExpression[0])      { value::Add(a, b, r); }
+  | #(MINUS a=evaluateExpression[0] b=evaluateExpression[0])     { value::Subtract(a, b, r); }
+  | #(SL a=evaluateExpression[0] b=evaluateExpression[0])        { value::ShiftLeft(a, b, r); }
+  | #(SR a=evaluateExpression[0] b=evaluateExpression[0])        { value::ShiftRight(a, b, r); }
+  | #(LT a=evaluateExpression[0] b=evaluateExpression[0])        { value::Less(a, b, r); }
+  | #(GT a=evaluateExpression[0] b=evaluateExpression[0])        { value::Greater(a, b, r); }
+  | #(LE a=evaluateExpression[0] b=evaluateExpression[0])        { value::LessEqual(a, b, r); }
+  | #(GE a=evaluateExpression[0] b=evaluateExpression[0])        { value::GreaterEqual(a, b, r); }
+  | #(EQUAL a=evaluateExpression[0] b=evaluateExpression[0])     { value::Equal(a, b, r); }
+  | #(NOT_EQUAL a=evaluateExpression[0] b=evaluateExpression[0]) { value::NotEqual(a, b, r); }
+  | #(BAND a=evaluateExpression[0] b=evaluateExpression[0])      { value::BitAnd(a, b, r); }
+  | #(BXOR a=evaluateExpression[0] b=evaluateExpression[0])      { value::BitXor(a, b, r); }
+  | #(BOR a=evaluateExpression[0] b=evaluateExpression[0])       { value::BitOr(a, b, r); }
+  | #(LAND a=evaluateExpression[0] b=evaluateExpression[0])      { value::LogicalAnd(a, b, r); }
+  | #(LOR a=evaluateExpression[0] b=evaluateExpression[0])       { value::LogicalOr(a, b, r); }
+
+  // Assignments: the right-hand side (first child) completely, then the target as a place.
+  | #(ASSIGN a=evaluateExpression[0] b=evaluateExpression[1])
+    { b.Assign(a); FinishAssignment(b, pendingAtEntry, r); }
+  | #(PLUS_ASSIGN a=evaluateExpression[0] b=evaluateExpression[1])
+    { value::AddAssign(b, a); FinishAssignment(b, pendingAtEntry, r); }
+  | #(MINUS_ASSIGN a=evaluateExpression[0] b=evaluateExpression[1])
+    { value::SubtractAssign(b, a); FinishAssignment(b, pendingAtEntry, r); }
+  | #(STAR_ASSIGN a=evaluateExpression[0] b=evaluateExpression[1])
+    { value::MultiplyAssign(b, a); FinishAssignment(b, pendingAtEntry, r); }
+  | #(DIV_ASSIGN a=evaluateExpression[0] b=evaluateExpression[1])
+    { value::DivideAssign(b, a); FinishAssignment(b, pendingAtEntry, r); }
+  | #(MOD_ASSIGN a=evaluateExpression[0] b=evaluateExpression[1])
+    { value::ModuloAssign(b, a); FinishAssignment(b, pendingAtEntry, r); }
+  | #(POST_INC a=evaluateExpression[1]) { PostIncrement(a, 1, pendingAtEntry, r); }
+  | #(POST_DEC a=evaluateExpression[1]) { PostIncrement(a, -1, pendingAtEntry, r); }
+
+  // Only the branch that the condition selects is evaluated.
+  | #(QUESTION a=evaluateExpression[0] whenTrue:. whenFalse:.)
+    { r = EvaluateConditional(a, whenTrue, whenFalse); }
+
+  // Arrays from brace lists and from `array(...)`.
+  | #(VECTOR_EXPR ( a=evaluateExpression[0] { args.push_back(a); } )* ) { r = NewArray(args); }
+  | #("array" ( a=evaluateExpression[0] { args.push_back(a); } )* )    { r = NewArray(args); }
+
+  // Indexing, member access by name and calls: the callee before the arguments.
+  | #(INDEX_OP a=evaluateExpression[mode] b=evaluateExpression[0]) { IndexElement(a, b, mode, r); }
+  | #(T_DOT a=evaluateExpression[0] member:IDENT)                  { FindNamedMember(a, member, mode, r); }
+  | #(T_DOT_STR a=evaluateExpression[0] quoted:STRING_LITERAL)     { FindNamedMember(a, quoted, mode, r); }
+  | #(FUNCTION_CALL a=evaluateExpression[2] ( b=evaluateExpression[0] { args.push_back(b); } )* )
+    { value::Call(m_scope, r, a, args); }
+
+  // Output: each argument's text as soon as it is evaluated; the result stays the integer 0.
+  | #("print" ( a=evaluateExpression[0] { text += a.ToString(); } )* ) { Print(text); }
+
+  | notYetAvailable
+  ;
+
+// A named constant of the language: an integer.
+namedConstant returns [value r]
+{ const antlr::RefAST constant = _t; }
+  : ( "GRAPH_MIN_Y" | "GRAPH_MAX_Y" | "GRAPH_ON_SIM" | "GRAPH_ON_WAITFRAME" | "GRAPH_ON_UPDATE"
+    | "FACE_TOP" | "FACE_BOTTOM" | "FACE_LEFT" | "FACE_RIGHT" | "FACE_FRONT" | "FACE_BACK"
+    | "FACE_SIDE" | "FACE_INNER_SIDE"
+    | "LIGHT_POINT" | "LIGHT_SPOT" | "LIGHT_DIRECTIONAL"
+    | "VT_STOP" | "VT_PLAY" | "VT_PAUSE" | "VT_NEXT" | "VT_PREV" | "VT_REWIND" | "VT_LOOP"
+    | "FLIP_HORZ" | "FLIP_VERT" | "WRAP_MIRRORED"
+    | "SIM_RK1" | "SIM_RK2" | "SIM_RK2A" | "SIM_RK4" | "SIM_RK4A"
+    | "SOLVE_MIN" | "SOLVE_MAX" | "SOLVE_EQ" | "DETECT_COLLISION_ALL"
+    | "SYNC_NONE" | "SYNC_ONCE" | "SYNC_ALWAYS"
+    )
+    { r = NamedConstant(constant); }
+  ;
+
+// Expression kinds whose evaluation needs subsystems that are not there yet: the built-in
+// methods and properties, the constructions of script objects, the built-in objects and the
+// built-in functions. Each raises E118 with its name, before anything below it is evaluated.
+notYetAvailable
+{ const antlr::RefAST node = _t; }
+  : ( T_DOT_BUILD_IN_METHOD | T_DOT_BUILD_IN_PROPERTY
+    | "State" | "Mesh" | "Box" | "Cylinder" | "Sphere" | "HollowCylinder" | "Light"
+    | "RGB" | "WaitFrame" | "PointJoint" | "FixedAxisJoint" | "FreeAxisJoint" | "Spring" | "Damper"
+    | "Force" | "Arrow" | "AbsForce" | "RelForce"
+    | "factory" | "scene" | "simulator"
+    | "sqrt" | "sqr" | "solve" | "eval" | "sin" | "cos" | "tan" | "exp" | "ln" | "log"
+    | "asin" | "acos" | "atan" | "abs" | "sgn" | "pow" | "int" | "ddt"
+    | "max" | "min" | "norm" | "cross" | "dot" | "rand" | "srand" | "floor" | "ceil"
+    | "Texture" | "VideoTexture" | "EnvTexture" | "Material" | "Trace" | "Graph" | "Canvas"
+    | "syncExtLock" | "createObject" | "getObject"
+    | "pitchYawRollToQuaternion" | "rotAxisToQuaternion" | "quaternionAngle" | "quaternionAxis"
+    | "quaternionRot" | "quaternionInvRot" | "quaternionInv"
+    | "FEElement"
+    )
+    { RaiseNotYetAvailable(node); }
+  ;

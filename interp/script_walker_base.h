@@ -1,0 +1,83 @@
+// The hand-written base of the executing walker CScriptWalker (generated from script_walker.g):
+// the walker's state between rules (the current scope, the pending write-backs of indexed
+// properties, the statement hook) and the small services that its rules share.
+#pragma once
+
+#include <antlr/TreeParser.hpp>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "interp/script_walker_hook.h"
+#include "lang/line_ast.h"
+#include "script/member_ref.h"
+#include "script/run_services.h"
+
+class CContext;
+
+// The rules walk the library's node handles: the parser's nodes are LineAST, but the library's
+// null node, which stands for a missing one, is not.
+//
+// The tree parser is a virtual base because the generated class names it in its constructor, as
+// it would if it derived from the library's tree parser directly.
+class CScriptWalkerBase : public virtual antlr::TreeParser, public IScriptWalker {
+public:
+  ~CScriptWalkerBase() override;
+
+  // --- State that execution control sets ---
+  CContext* GetCurrentScope() const override { return m_scope; }
+  // Only the scope: whoever switches scopes loads the angle unit that goes with the new one.
+  void SetCurrentScope(CContext* scope) override { m_scope = scope; }
+  // The hook called before every statement; null for none. Not owned.
+  void SetStatementHook(IStatementHook* hook) { m_statementHook = hook; }
+
+  // --- Pending write-backs of indexed properties ---
+  // When more than count write-backs are pending, applies the newest one in the current scope and
+  // then drops every entry beyond the first count.
+  void ApplyPendingWriteBack(std::size_t count);
+  std::size_t GetPendingWriteBackCount() const { return m_pendingWriteBacks.size(); }
+
+protected:
+  CScriptWalkerBase() = default;
+
+  // The statement prologue, in this order: the hook, the current source position, an empty list
+  // of write-backs (what the previous statement left unapplied is dropped).
+  void BeginStatement(const antlr::RefAST& node);
+  // Makes the node's position the current source position; a missing node changes nothing.
+  static void MakePositionCurrent(const antlr::RefAST& node);
+  // Whether the node stands for a missing one (null, or the library's null node).
+  static bool IsMissing(const antlr::RefAST& node);
+  // The first child and the next sibling; null for a missing node.
+  static antlr::RefAST FirstChildOf(const antlr::RefAST& node);
+  static antlr::RefAST NextSiblingOf(const antlr::RefAST& node);
+  // The node's text as wide characters.
+  static std::wstring TextOf(const antlr::RefAST& node);
+
+  // Where statements declare names and expressions look them up. Not owned.
+  CContext* m_scope = nullptr;
+  // Write-backs that indexing in place mode recorded during the current statement, oldest first.
+  std::vector<std::unique_ptr<CPropertyWriteBack>> m_pendingWriteBacks;
+
+private:
+  IStatementHook* m_statementHook = nullptr;
+};
+
+// A new child of the walker's current scope, current for as long as this lives (a block, one pass
+// of a loop body); the angle unit follows the scope that is current, also when an exception ends
+// the nesting.
+class CNestedScope {
+public:
+  explicit CNestedScope(IScriptWalker& walker);
+  ~CNestedScope();
+  CNestedScope(const CNestedScope&) = delete;
+  CNestedScope& operator=(const CNestedScope&) = delete;
+
+private:
+  IScriptWalker& walker_;
+  CContext* scope_;
+};
+
+// Makes the scope's angle unit the program's (unchanged for a scope without factory).
+void LoadAngleUnit(const CContext* scope);

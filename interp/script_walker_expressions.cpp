@@ -1,0 +1,106 @@
+// The expression side of the executing walker: literals, names, assignments, arrays, indexing,
+// member access by name and `print`, each a member named after the alternative that calls it.
+#include "interp/script_walker.h"
+
+#include <memory>
+
+#include "interp/script_walker_support.h"
+#include "script/array.h"
+#include "script/global_mutexes.h"
+#include "script/main_frame.h"
+#include "script/messages.h"
+
+namespace {
+
+// "E118: %s: Unknown type": what a kind of node reports whose evaluation is not available.
+
+}  // namespace
+
+// --- Literals and names ----------------------------------------------------------------------
+
+value CScriptWalker::DecimalLiteral(const antlr::RefAST& node) {
+  return value(DecimalLiteralValue(node->getText()));
+}
+
+value CScriptWalker::HexLiteral(const antlr::RefAST& node) {
+  return value(HexLiteralValue(node->getText()));
+}
+
+value CScriptWalker::FloatLiteral(const antlr::RefAST& node) {
+  return value(FloatLiteralValue(node->getText()));
+}
+
+value CScriptWalker::TextLiteral(const antlr::RefAST& node) {
+  // A character literal is a text of one character, not a number.
+  return value(TextOf(node));
+}
+
+value CScriptWalker::NamedConstant(const antlr::RefAST& node) {
+  return value(NamedConstantValue(node->getType()));
+}
+
+void CScriptWalker::LookupName(const antlr::RefAST& name, int mode, value& result) {
+  // There is no implicit declaration: assigning to an unknown name fails as reading it does.
+  const std::wstring text = TextOf(name);
+  if (!m_scope->Lookup(text, result, mode, true)) throw CError(kMsgUnknownVariable, text);
+}
+
+// --- Assignments -----------------------------------------------------------------------------
+
+void CScriptWalker::FinishAssignment(const value& target, std::size_t pendingAtEntry, value& result) {
+  target.CopyTo(result);
+  ApplyPendingWriteBack(pendingAtEntry);
+}
+
+void CScriptWalker::PostIncrement(value& place, std::int32_t step, std::size_t pendingAtEntry, value& result) {
+  // As in C, the expression's value is the one before the change: y = x++ leaves y the old x.
+  place.Deref().CopyTo(result);
+  value::AddInt(place, step);
+  ApplyPendingWriteBack(pendingAtEntry);
+}
+
+value CScriptWalker::EvaluateConditional(const value& condition, const antlr::RefAST& whenTrue,
+                                         const antlr::RefAST& whenFalse) {
+  return evaluateExpression(condition.IsFalse() ? whenFalse : whenTrue, 0);
+}
+
+// --- Arrays, indexing and members ------------------------------------------------------------
+
+value CScriptWalker::NewArray(const ValueList& elements) {
+  // Until the value holds the array, only the mutex keeps the collector away from it.
+  const CMutexLock lock(g_sceneMutex);
+  auto* array = new CArray(elements);
+  m_scope->AdoptObject(array);
+  return value(static_cast<CScriptObject*>(array));
+}
+
+void CScriptWalker::IndexElement(const value& container, const value& index, int mode, value& result) {
+  if (mode != CScriptObject::kAssign) {
+    value::Index(index, nullptr, container, result, mode);
+    return;
+  }
+  // An element of a property's container: once the assignment has changed it, the whole
+  // container goes back through the property's setter.
+  auto writeBack = std::make_unique<CPropertyWriteBack>();
+  value::Index(index, writeBack.get(), container, result, mode);
+  if (writeBack->property.kind == CMemberRef::kBuiltInProperty) m_pendingWriteBacks.push_back(std::move(writeBack));
+}
+
+void CScriptWalker::FindNamedMember(const value& object, const antlr::RefAST& name, int mode, value& result) {
+  const std::wstring text = TextOf(name);
+  if (!value::GetMember(object, text, result, mode)) throw CError(kMsgUnknownVariable, text);
+}
+
+// --- Output and what is not there yet --------------------------------------------------------
+
+void CScriptWalker::Print(const std::wstring& text) {
+  if (g_mainFrame) g_mainFrame->WriteOutput(kOutputPane, WithCrLfLineBreaks(text), false);
+}
+
+void CScriptWalker::RaiseNotYetAvailable(const antlr::RefAST& node) {
+  // A built-in member is named by its keyword, the node after the object expression.
+  const int type = node->getType();
+  const bool isMember = type == T_DOT_BUILD_IN_METHOD || type == T_DOT_BUILD_IN_PROPERTY;
+  const antlr::RefAST named = isMember ? NextSiblingOf(FirstChildOf(node)) : node;
+  throw CError(kMsgUnknownType, IsMissing(named) ? TextOf(node) : TextOf(named));
+}

@@ -1,0 +1,81 @@
+#include "tests/interp/script_run_fixture.h"
+
+#include <antlr/ANTLRException.hpp>
+
+#include "lang/antlr_error.h"
+#include "lang/script_parsing.h"
+#include "script/error.h"
+#include "script/source_position.h"
+
+IScriptWalker* CWalkerRunServices::CreateWalker(CContext* root) { return new CScriptWalker(root); }
+
+ScriptRunTest::ScriptRunTest() {
+  root_.Start();
+  fileIndex_ = frame_.GetFileIndex(kFileName);
+}
+
+ScriptRunTest::~ScriptRunTest() {
+  root_.Stop();
+  SetSourcePosition(-1, -1, -1);
+}
+
+void ScriptRunTest::StartRun() {
+  // As the run thread does: a reset root, which is the current scope.
+  root_.Clear();
+  Walker().SetCurrentScope(&root_);
+}
+
+RunOutcome ScriptRunTest::Run(const std::wstring& text) {
+  StartRun();
+  const std::size_t before = frame_.PaneText(kOutputPane).size();
+  RunOutcome outcome;
+  try {
+    Walker().Program(ParseText(text, fileIndex_));
+  } catch (...) {
+    outcome.error = TopLevelErrorText();
+  }
+  outcome.output = frame_.PaneText(kOutputPane).substr(before);
+  return outcome;
+}
+
+std::wstring ScriptRunTest::Output(const std::wstring& text) {
+  const RunOutcome outcome = Run(text);
+  EXPECT_EQ(outcome.error, L"") << "script: " << testing::PrintToString(text);
+  return outcome.output;
+}
+
+std::wstring ScriptRunTest::Error(const std::wstring& text) {
+  const RunOutcome outcome = Run(text);
+  EXPECT_NE(outcome.error, L"") << "script: " << testing::PrintToString(text);
+  return outcome.error;
+}
+
+value ScriptRunTest::ProgramValue(const std::wstring& text) {
+  StartRun();
+  return Walker().Program(ParseText(text, fileIndex_));
+}
+
+value ScriptRunTest::RootVariable(const std::wstring& name) {
+  const auto it = root_.variables.find(name);
+  if (it == root_.variables.end()) {
+    ADD_FAILURE() << "no root variable " << testing::PrintToString(name);
+    return value();
+  }
+  return it->second.Deref();
+}
+
+std::wstring TopLevelErrorText() {
+  try {
+    throw;
+  } catch (const antlr::ANTLRException& error) {
+    return DescribeAntlrError(error);
+  } catch (const CError& error) {
+    return error.GetMessage();
+  } catch (const CBreak&) {
+    return L"Misplaced break";
+  } catch (const CContinue&) {
+    return L"Misplaced continue";
+  } catch (const CReturn&) {
+    return L"Misplaced return";
+  }
+}

@@ -1,0 +1,180 @@
+// Expressions through the executing walker: literals, operators in the parser's precedence, the
+// order of evaluation, assignments and places, arrays, indexing, member access, output, and the
+// errors with the position of the last node entered.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/interp/script_run_fixture.h"
+
+namespace {
+
+// A script and what it prints.
+struct PrintCase {
+  const wchar_t* script;
+  const wchar_t* output;
+};
+
+// A script and the error line that ends it.
+struct ErrorCase {
+  const wchar_t* script;
+  const wchar_t* error;
+};
+
+class WalkerExpressionTest : public ScriptRunTest {
+protected:
+  void ExpectOutputs(const std::vector<PrintCase>& cases) {
+    for (const PrintCase& c : cases) {
+      SCOPED_TRACE(testing::PrintToString(std::wstring(c.script)));
+      EXPECT_EQ(Output(c.script), c.output);
+    }
+  }
+  void ExpectErrors(const std::vector<ErrorCase>& cases) {
+    for (const ErrorCase& c : cases) {
+      SCOPED_TRACE(testing::PrintToString(std::wstring(c.script)));
+      EXPECT_EQ(Error(c.script), c.error);
+    }
+  }
+};
+
+TEST_F(WalkerExpressionTest, LiteralsSaturateAndCharactersAreTexts) {
+  ExpectOutputs({
+      {L"print(2147483647, \" \", 2147483648, \" \", 99999999999999999999);", L"2147483647 2147483647 2147483647"},
+      {L"print(-2147483648);", L"-2147483647"},
+      {L"print(0xFFFFFFFF, \" \", 0x80000000, \" \", 0x7FFFFFFF, \" \", 0x10, \" \", 0XaB);",
+       L"2147483647 2147483647 2147483647 16 171"},
+      {L"print(1.5, \" \", .25, \" \", 2e3, \" \", 1.5e-3);", L"1.5 0.25 2e+03 0.0015"},
+      {L"print(1e999 > 1e308, \" \", 1e-999 == 0);", L"1 1"},
+      {L"print('a' == \"a\", \" \", 'a' + 1, \" \", '\\n' == newline);", L"1 a1 1"},
+      {L"print(true, false, \"\\ttab\");", L"10\ttab"},
+      {L"print(FACE_TOP, \" \", GRAPH_ON_SIM, \" \", SIM_RK1, \" \", SIM_RK4A, \" \", DETECT_COLLISION_ALL, \" \", "
+       L"SYNC_ALWAYS, \" \", VT_LOOP);",
+       L"4 4096 1 5 65535 2 256"},
+      {L"print(version);", L"1,5,0,3"},
+  });
+}
+
+TEST_F(WalkerExpressionTest, OperatorsFollowTheParsersGrouping) {
+  ExpectOutputs({
+      {L"print(1 / 2 * 4, \" \", 1 * 4 / 2, \" \", 7 % 4 * 2, \" \", 8 / 2 / 2);", L"0 2 7 2"},
+      {L"print(1 + 2 * 3 - 4, \" \", (1 + 2) * 3, \" \", 10 - 3 - 2);", L"3 9 5"},
+      {L"print(1 << 4 >> 2, \" \", 6 & 3 | 8 ^ 1, \" \", ~0, \" \", !0, !5);", L"4 11 -1 10"},
+      {L"print(1 < 2 == 1, \" \", 2 <= 1, 2 >= 2, 3 > 2, 3 != 3);", L"1 0110"},
+      {L"print(1 && 0 || 1, \" \", 0 ? 5 : 1 ? 6 : 7);", L"1 6"},
+      {L"print(+\"text\", \" \", -3 + 1, \" \", 7.0 / 2);", L"text -2 3.5"},
+  });
+}
+
+TEST_F(WalkerExpressionTest, OperandsAreEvaluatedLeftToRightWithoutShortCircuit) {
+  ExpectOutputs({
+      {L"function f(t) { print(t); return 1; }; f(\"a\") + f(\"b\") * f(\"c\");", L"abc"},
+      {L"function f(t) { print(t); return 0; }; f(\"a\") && f(\"b\"); f(\"c\") || f(\"d\");", L"abcd"},
+      {L"function f(t) { print(t); return 1; }; var c = 0; c ? f(\"t\") : f(\"f\"); c = 1; c ? f(\"t\") : f(\"f\");",
+       L"ft"},
+      // The callee before the arguments, all arguments before the call.
+      {L"function g(a, b) { print(\"g\", a, b); }; function p(t) { print(t); return t; };\n"
+       L"function q() { print(\"q\"); return g; }; q()(p(1), p(2));",
+       L"q12g12"},
+  });
+}
+
+TEST_F(WalkerExpressionTest, AssignmentsEvaluateTheirRightSideFirst) {
+  ExpectOutputs({
+      // g runs before f; a[f()] is the place written.
+      {L"var a = {0, 0};\nfunction f() { print(\"f\"); return 1; };\nfunction g() { print(\"g\"); return 7; };\n"
+       L"a[f()] = g(); print(a);",
+       L"gf{0, 7}"},
+      {L"var a; var b; a = b = 3; print(a, b);", L"33"},
+      {L"var a; var b; (a = b) = 4; print(a, \"/\", b);", L"4/?"},
+      {L"print(5 = 3);", L"3"},
+      {L"var x = 10; x += 2; print(x); x -= 4; print(\" \", x); x *= 3; print(\" \", x); x /= 5; print(\" \", x); "
+       L"x %= 3; print(\" \", x);",
+       L"12 8 24 4 1"},
+      {L"var s = \"a\"; s += 1; print(s);", L"a1"},
+  });
+}
+
+TEST_F(WalkerExpressionTest, PostfixIncrementChangesThePlaceAndYieldsIt) {
+  ExpectOutputs({
+      {L"var x = 1; x++; print(x); x--; x--; print(\" \", x);", L"2 0"},
+      // The result is the place itself, read after the change.
+      {L"var x = 1; var y = x++; print(x, y);", L"21"},
+      {L"var a = {1, 2.5}; a++; print(a); a[0]--; print(a);", L"{2, 3.5}{1, 3.5}"},
+  });
+  EXPECT_EQ(Error(L"var t = \"s\"; t++;"), L"test.orx (1, 14): E102: This is not a valid type for operator '+='");
+}
+
+TEST_F(WalkerExpressionTest, ArraysAreSharedObjects) {
+  ExpectOutputs({
+      {L"print({}, \" \", array(), \" \", {1, \"t\", {2.5}}, \" \", array(1, \"x\"));",
+       L"{ } { } {1, t, {2.5}} {1, x}"},
+      {L"var a = {1, 2}; var b = a; b[0] = 5; print(a[0]);", L"5"},
+      {L"var a = {1, 2, 3}; print(a[1.6], a[0.4]);", L"31"},
+      {L"var m = {{1, 2}, {3, 4}}; m[1][0] = 9; print(m);", L"{{1, 2}, {9, 4}}"},
+      {L"var e = 1; var a = {e, e}; e = 2; print(a);", L"{1, 1}"},
+  });
+}
+
+TEST_F(WalkerExpressionTest, ArraysAreRegisteredWithTheRoot) {
+  const std::size_t before = root_.GetRegisteredCount();
+  Output(L"var a = {1, 2}; var b = array(3);");
+  EXPECT_EQ(root_.GetRegisteredCount(), before + 2);
+}
+
+TEST_F(WalkerExpressionTest, PrintWritesEachCallWithCrLfLineBreaks) {
+  Output(L"print(\"a\\rb\\nc\\r\\nd\", newline); print(); print(print(\"x\"));");
+  const std::vector<FakeMainFrame::OutputCall> calls = frame_.Outputs();
+  ASSERT_EQ(calls.size(), 4u);
+  EXPECT_EQ(calls[0].text, L"a\r\nb\r\nc\r\nd\r\n");
+  EXPECT_EQ(calls[1].text, L"");
+  EXPECT_EQ(calls[2].text, L"x");
+  EXPECT_EQ(calls[3].text, L"0");  // print yields the integer 0
+  for (const FakeMainFrame::OutputCall& call : calls) {
+    EXPECT_EQ(call.pane, kOutputPane);
+    EXPECT_FALSE(call.clearFirst);
+  }
+}
+
+TEST_F(WalkerExpressionTest, ErrorsCarryThePositionOfTheLastNodeEntered) {
+  ExpectErrors({
+      {L"var a = 1;\nprint(b);", L"test.orx (2, 7): E119: Unknown variable: 'b'"},
+      // The divisor was the last node entered before the operator failed.
+      {L"print(1 +\n  2 / 0);", L"test.orx (2, 7): E101: Divide by zero on operator '/'"},
+      {L"var s = \"t\";\nprint(1 + 2 * -s);", L"test.orx (2, 16): E102: This is not a valid type for operator '-'"},
+      // The right-hand side is evaluated (and prints) before the unknown target fails.
+      {L"print(\"r\");\n  x = 5;", L"test.orx (2, 3): E119: Unknown variable: 'x'"},
+      {L"print(1.5 && 1);", L"test.orx (1, 14): E102: This is not a valid type for operator '&&'"},
+      {L"var t = {1, 2, 3};\nprint(t[3]);", L"test.orx (2, 9): E136: Index '3' is out of bounds"},
+      {L"var t = {1, 2, 3}; t[-1];", L"test.orx (1, 23): E136: Index '-1' is out of bounds"},
+      {L"var n = 5; n[0];", L"test.orx (1, 14): E132: Cannot apply index to non-object"},
+      {L"var n = 3; n(1);", L"test.orx (1, 14): E130: Value does not evaluate to a function"},
+      {L"var n = 5; n.foo;",
+       L"test.orx (1, 12): E134: Value does not evaluate to an object for referring to member 'foo'"},
+      {L"var a = {1};\na.foo;", L"test.orx (2, 1): E119: Unknown variable: 'foo'"},
+      {L"var a = {1}; a.\"count\";", L"test.orx (1, 14): E119: Unknown variable: 'count'"},
+      {L"self;", L"test.orx (1, 1): E121: Misplaced <self> expression"},
+      {L"print(-\"text\");", L"test.orx (1, 8): E102: This is not a valid type for operator '-'"},
+  });
+}
+
+TEST_F(WalkerExpressionTest, ReassigningAVariableRefersToTheNewValue) {
+  Output(L"var a = 1; var b = a; a = 2; var c = {a}; a = 3;");
+  EXPECT_EQ(RootVariable(L"a").ToInt(), 3);
+  EXPECT_EQ(RootVariable(L"b").ToInt(), 1);
+  EXPECT_EQ(RootVariable(L"c").ToString(), L"{2}");
+}
+
+TEST_F(WalkerExpressionTest, ConstructionsOfLaterSubsystemsRaiseUnknownType) {
+  ExpectErrors({
+      {L"print(\"a\");\nvar b = Box({0, 0, 0}, 1, 1, 1);", L"test.orx (2, 9): E118: Box: Unknown type"},
+      {L"RGB(1, 0, 0);", L"test.orx (1, 1): E118: RGB: Unknown type"},
+      {L"sin(1);", L"test.orx (1, 1): E118: sin: Unknown type"},
+      {L"var a = {1}; a.append(2);", L"test.orx (1, 15): E118: append: Unknown type"},
+      {L"var a = {1}; print(a.size);", L"test.orx (1, 21): E118: size: Unknown type"},
+      {L"scene;", L"test.orx (1, 1): E118: scene: Unknown type"},
+      {L"int(1);", L"test.orx (1, 1): E118: int: Unknown type"},
+  });
+}
+
+}  // namespace
