@@ -90,7 +90,8 @@ void CContext::DeclareFunction(const std::wstring& name, const NameList& paramet
 }
 
 bool CContext::Lookup(const std::wstring& name, value& out, int mode, bool searchParents) {
-  // A script class hides variables and parameters of its name in every scope.
+  // A script class hides variables and parameters of its name in every scope; the class map is
+  // the root's, so asking once stands for asking at every level.
   if (g_rootContext) {
     if (std::shared_ptr<CClassDef> definition = g_rootContext->FindClassShared(name)) {
       CMutexLock lock(g_sceneMutex);  // the class value is collectable until out holds it
@@ -101,16 +102,18 @@ bool CContext::Lookup(const std::wstring& name, value& out, int mode, bool searc
       return true;
     }
   }
-  for (VariableMap* map : {&variables, &parameters}) {
-    auto it = map->find(name);
-    if (it == map->end()) continue;
-    if (mode == CScriptObject::kAssign)
-      value::MakeReference(&it->second).CopyTo(out);
-    else
-      it->second.CopyTo(out);
-    return true;
+  for (CContext* scope = this; scope; scope = searchParents ? scope->parent : nullptr) {
+    for (VariableMap* map : {&scope->variables, &scope->parameters}) {
+      auto it = map->find(name);
+      if (it == map->end()) continue;
+      if (mode == CScriptObject::kAssign)
+        value::MakeReference(&it->second).CopyTo(out);
+      else
+        it->second.CopyTo(out);
+      return true;
+    }
   }
-  return searchParents && parent && parent->Lookup(name, out, mode, true);
+  return false;
 }
 
 bool CContext::IsNameDefined(const std::wstring& name, bool searchParents) const {

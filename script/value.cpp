@@ -35,15 +35,18 @@ value::value(CScriptObject* object) : type_(kObject) {
 
 value::value(const CMemberRef& memberRef) : memberRef_(memberRef), type_(kMemberRef) { AddHold(); }
 
-value::value(const value& other)
-    : isConst_(other.isConst_), payload_(other.payload_), memberRef_(other.memberRef_), text_(other.text_),
-      type_(other.type_) {
+// Only the field that the type gives meaning is copied: values are copied on every step of the
+// interpreter, and the member reference and the text are the expensive parts.
+value::value(const value& other) : isConst_(other.isConst_), payload_(other.payload_), type_(other.type_) {
+  if (type_ == kMemberRef) memberRef_ = other.memberRef_;
+  if (type_ == kString) text_ = other.text_;
   AddHold();
 }
 
 value::value(value&& other) noexcept
-    : isConst_(other.isConst_), payload_(other.payload_), memberRef_(other.memberRef_),
-      text_(std::move(other.text_)), type_(other.type_) {
+    : isConst_(other.isConst_), payload_(other.payload_), type_(other.type_) {
+  if (type_ == kMemberRef) memberRef_ = std::move(other.memberRef_);
+  if (type_ == kString) text_ = std::move(other.text_);
   // The hold moves with the content.
   other.type_ = kEmpty;
 }
@@ -64,9 +67,9 @@ value& value::operator=(value&& other) noexcept {
   }
   isConst_ = other.isConst_;
   payload_ = other.payload_;
-  memberRef_ = other.memberRef_;
-  text_ = std::move(other.text_);
   type_ = other.type_;
+  if (type_ == kMemberRef) memberRef_ = std::move(other.memberRef_);
+  if (type_ == kString) text_ = std::move(other.text_);
   other.type_ = kEmpty;
   return *this;
 }

@@ -1,0 +1,3 @@
+local s = 0
+for i = 0, 99999 do local v = {i, i + 1, i + 2}; s = s + v[2] end
+print(s)
