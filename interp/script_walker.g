@@ -79,6 +79,8 @@ private:
   value NewArray(const ValueList& elements);
   // container[index]; in place mode it records the write-back of an indexed property.
   void IndexElement(const value& container, const value& index, int mode, value& result);
+  // The current scope's factory object.
+  value CurrentFactory() const;
   // A run-time member of an object by name (E119 when the object has none of that name).
   void FindNamedMember(const value& object, const antlr::RefAST& name, int mode, value& result);
   // Writes the text to the output pane with CR LF line breaks.
@@ -216,6 +218,7 @@ evaluateExpression[int mode] returns [value r]
   | "version"        { r = value(L"1,5,0,3"); }
   | id:IDENT         { LookupName(id, mode, r); }
   | "self"           { r = value(m_scope->GetSelf()); }
+  | "factory"        { r = CurrentFactory(); }
 
   // Prefix operators give fresh values.
   | #(UNARY_MIN a=evaluateExpression[0])  { value::Negate(a, r); }
@@ -271,6 +274,8 @@ evaluateExpression[int mode] returns [value r]
   | #(INDEX_OP a=evaluateExpression[mode] b=evaluateExpression[0]) { IndexElement(a, b, mode, r); }
   | #(T_DOT a=evaluateExpression[0] member:IDENT)                  { FindNamedMember(a, member, mode, r); }
   | #(T_DOT_STR a=evaluateExpression[0] quoted:STRING_LITERAL)     { FindNamedMember(a, quoted, mode, r); }
+  // The callee value holds its object (the instance of a method) until the call has returned, even
+  // when an argument drops every other value naming it.
   | #(FUNCTION_CALL a=evaluateExpression[2] ( b=evaluateExpression[0] { args.push_back(b); } )* )
     { value::Call(m_scope, r, a, args); }
 
@@ -297,7 +302,7 @@ namedConstant returns [value r]
   ;
 
 // Expression kinds whose evaluation needs subsystems that are not there yet: the built-in
-// methods and properties, the constructions of script objects, the built-in objects and the
+// methods and properties, the constructions of script objects, `scene`, `simulator` and the
 // built-in functions. Each raises E118 with its name, before anything below it is evaluated.
 notYetAvailable
 { const antlr::RefAST node = _t; }
@@ -305,7 +310,7 @@ notYetAvailable
     | "State" | "Mesh" | "Box" | "Cylinder" | "Sphere" | "HollowCylinder" | "Light"
     | "RGB" | "WaitFrame" | "PointJoint" | "FixedAxisJoint" | "FreeAxisJoint" | "Spring" | "Damper"
     | "Force" | "Arrow" | "AbsForce" | "RelForce"
-    | "factory" | "scene" | "simulator"
+    | "scene" | "simulator"
     | "sqrt" | "sqr" | "solve" | "eval" | "sin" | "cos" | "tan" | "exp" | "ln" | "log"
     | "asin" | "acos" | "atan" | "abs" | "sgn" | "pow" | "int" | "ddt"
     | "max" | "min" | "norm" | "cross" | "dot" | "rand" | "srand" | "floor" | "ceil"

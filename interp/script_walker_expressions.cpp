@@ -1,11 +1,13 @@
 // The expression side of the executing walker: literals, names, assignments, arrays, indexing,
-// member access by name and `print`, each a member named after the alternative that calls it.
+// member access by name, `factory` and `print`, each a member named after the alternative that
+// calls it.
 #include "interp/script_walker.h"
 
 #include <memory>
 
 #include "interp/script_walker_support.h"
 #include "script/array.h"
+#include "script/factory.h"
 #include "script/global_mutexes.h"
 #include "script/main_frame.h"
 #include "script/messages.h"
@@ -84,6 +86,10 @@ void CScriptWalker::IndexElement(const value& container, const value& index, int
   auto writeBack = std::make_unique<CPropertyWriteBack>();
   value::Index(index, writeBack.get(), container, result, mode);
   if (writeBack->property.kind == CMemberRef::kBuiltInProperty) m_pendingWriteBacks.push_back(std::move(writeBack));
+}
+
+value CScriptWalker::CurrentFactory() const {
+  return value(static_cast<CScriptObject*>(m_scope->GetFactory()));
 }
 
 void CScriptWalker::FindNamedMember(const value& object, const antlr::RefAST& name, int mode, value& result) {

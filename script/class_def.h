@@ -6,13 +6,33 @@
 #include <string>
 #include <vector>
 
+#include "script/inspect_tree.h"
 #include "script/syntax_tree.h"
 #include "script/user_function.h"
+#include "script/value.h"
+
+class CContext;
+class CScriptObject;
 
 class CClassDef {
 public:
   CClassDef(std::wstring name_, std::vector<std::wstring> parameterNames_, SyntaxTree body_)
       : name(std::move(name_)), parameterNames(std::move(parameterNames_)), body(std::move(body_)) {}
+
+  // Makes a new instance: binds the arguments in its member scope, applies the calling scope's
+  // factory defaults and runs the body there. result then holds the instance. E120 when the class
+  // is already being constructed further up; on every way out the calling scope and its angle unit
+  // are current again and the class is no longer under construction.
+  static value& Instantiate(value& result, const ValueList& args, const std::shared_ptr<CClassDef>& definition,
+                            CContext* callingScope);
+
+  // The method of that name, or null.
+  std::shared_ptr<CUserFunction> FindMethod(const std::wstring& methodName) const;
+  // Adds a method unless the class has one of that name already: the first instance's body
+  // defines the methods, later instances leave them as they are.
+  void AddMethod(const std::wstring& methodName, const std::vector<std::wstring>& parameters, const SyntaxTree& body);
+  // Adds every method's item ("name (a, b)") under item.
+  void InspectMethods(IInspectTree& tree, InspectItem item, std::vector<CScriptObject*>& expanding, bool display);
 
   std::wstring name;
   std::vector<std::wstring> parameterNames;

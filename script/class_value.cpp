@@ -2,6 +2,10 @@
 
 #include "script/value.h"
 
+value& CClassValue::Call(value& result, CContext* callingScope, const ValueList& args) {
+  return CClassDef::Instantiate(result, args, definition_, callingScope);
+}
+
 value& CClassValue::CallFunction(value& result, CContext* callingScope, CCallable* function, const ValueList& args) {
   return function->Call(result, callingScope, args);
 }

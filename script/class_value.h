@@ -13,6 +13,8 @@ public:
   // Shares the definition, so the value stays valid after the reset that drops the class.
   explicit CClassValue(std::shared_ptr<CClassDef> definition) : definition_(std::move(definition)) {}
 
+  // Instantiates the class with the arguments in the calling scope; result holds the instance.
+  value& Call(value& result, CContext* callingScope, const ValueList& args) override;
   // "class " followed by the class name.
   std::wstring AsTypeName() override { return L"class " + definition_->name; }
   // A function value called on the class value is called as if no object were involved.

@@ -1,5 +1,6 @@
 #include "script/context.h"
 
+#include "script/class_instance.h"
 #include "script/class_value.h"
 #include "script/error.h"
 #include "script/factory.h"
@@ -86,23 +87,26 @@ void CContext::DeclareClass(const std::wstring& name, const NameList& parameterN
 }
 
 void CContext::DeclareFunction(const std::wstring& name, const NameList& parameterNames, const SyntaxTree& body) {
+  // A function in a class body is a method of the class, shared by all its instances.
+  if (self) {
+    self->GetDefinition()->AddMethod(name, parameterNames, body);
+    return;
+  }
   if (g_rootContext) g_rootContext->DeclareFunction(name, parameterNames, body);
 }
 
 bool CContext::Lookup(const std::wstring& name, value& out, int mode, bool searchParents) {
-  // A script class hides variables and parameters of its name in every scope; the class map is
-  // the root's, so asking once stands for asking at every level.
-  if (g_rootContext) {
-    if (std::shared_ptr<CClassDef> definition = g_rootContext->FindClassShared(name)) {
-      CMutexLock lock(g_sceneMutex);  // the class value is collectable until out holds it
-      auto* classValue = new CClassValue(std::move(definition));
-      g_rootContext->RegisterObject(classValue);
-      classValue->ownerScopeId = GetOwnerScopeId();
-      out.SetMemberRef(CMemberRef(classValue, classValue));
-      return true;
-    }
-  }
   for (CContext* scope = this; scope; scope = searchParents ? scope->parent : nullptr) {
+    // A method of the instance whose member scope this is comes first.
+    if (scope->self) {
+      if (std::shared_ptr<CUserFunction> method = scope->self->GetDefinition()->FindMethod(name)) {
+        out.SetMemberRef(CMemberRef(std::shared_ptr<CCallable>(std::move(method)), scope->self));
+        return true;
+      }
+    }
+    // A script class hides variables and parameters of its name in every scope; the class map is
+    // the root's, so asking at the first level stands for asking at every level.
+    if (scope == this && FindClassValue(name, out)) return true;
     for (VariableMap* map : {&scope->variables, &scope->parameters}) {
       auto it = map->find(name);
       if (it == map->end()) continue;
@@ -116,6 +120,18 @@ bool CContext::Lookup(const std::wstring& name, value& out, int mode, bool searc
   return false;
 }
 
+bool CContext::FindClassValue(const std::wstring& name, value& out) const {
+  if (!g_rootContext) return false;
+  std::shared_ptr<CClassDef> definition = g_rootContext->FindClassShared(name);
+  if (!definition) return false;
+  CMutexLock lock(g_sceneMutex);  // the class value is collectable until out holds it
+  auto* classValue = new CClassValue(std::move(definition));
+  g_rootContext->RegisterObject(classValue);
+  classValue->ownerScopeId = GetOwnerScopeId();
+  out.SetMemberRef(CMemberRef(classValue, classValue));
+  return true;
+}
+
 bool CContext::IsNameDefined(const std::wstring& name, bool searchParents) const {
   if (g_rootContext && g_rootContext->FindClass(name)) return true;
   for (const CContext* scope = this; scope; scope = searchParents ? scope->parent : nullptr) {
@@ -124,10 +140,13 @@ bool CContext::IsNameDefined(const std::wstring& name, bool searchParents) const
   return false;
 }
 
-void CContext::DeclareVariable(const std::wstring& name, const value& initial, bool /*skipAttach*/) {
+void CContext::DeclareVariable(const std::wstring& name, const value& initial, bool skipAttach) {
   value& entry = variables[name];
   value().CopyTo(entry);  // a const entry refuses the redeclaration
   entry.Assign(initial);
+  if (!skipAttach && self) {
+    if (CScriptObject* object = entry.ToObject()) self->AttachMember(object);
+  }
 }
 
 void CContext::BindArguments(const NameList& parameterNames, const ValueList& args) {
@@ -156,7 +175,7 @@ void CContext::AdoptNewObject(CScriptObject* object) {
 
 CScriptObject* CContext::GetSelf() {
   for (CContext* scope = this; scope; scope = scope->parent)
-    if (scope->self) return scope->self;
+    if (scope->self) return static_cast<CScriptObject*>(scope->self);
   throw CError(kMsgMisplacedSelf);
 }
 

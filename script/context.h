@@ -14,6 +14,7 @@
 #include "script/syntax_tree.h"
 #include "script/value.h"
 
+class CClassInstance;
 class CFactory;
 class CState;
 class CTexture;
@@ -76,8 +77,8 @@ public:
   bool Lookup(const std::wstring& name, value& out, int mode, bool searchParents);
   // Whether the name is a script class or a variable or parameter of this scope (or its parents).
   bool IsNameDefined(const std::wstring& name, bool searchParents) const;
-  // Declares (or redeclares) a variable by script assignment; objects become member bodies of the
-  // scope's instance unless skipAttach (`ivar`).
+  // Declares (or redeclares) a variable by script assignment. In an instance's member scope an
+  // object's mechanics part joins the instance unless skipAttach (`ivar`).
   void DeclareVariable(const std::wstring& name, const value& initial, bool skipAttach);
   // Binds call arguments: dereferenced copies, missing ones empty, surplus ones ignored.
   void BindArguments(const NameList& parameters, const ValueList& args);
@@ -128,7 +129,7 @@ public:
   VariableMap variables;
   VariableMap parameters;
   CContext* parent = nullptr;          // not owned
-  CScriptObject* self = nullptr;       // not owned; the instance whose member scope this is
+  CClassInstance* self = nullptr;      // not owned; the instance whose member scope this is
 
 protected:
   // The root's constructor: no parent, no factory yet, id 0.
@@ -138,6 +139,8 @@ protected:
   void SetFactory(CFactory* factory);
 
 private:
+  // A new class value registered for this scope when the root has a class of that name.
+  bool FindClassValue(const std::wstring& name, value& out) const;
   // Calls f(object) for every variable whose resolved value holds an object, in map order.
   template <class F>
   void ForEachObject(F&& f);

@@ -27,6 +27,7 @@ enum MessageNumber : int {
   kMsgNot3ElementVector = 3027,        // E112
   kMsgNotAVector = 3028,               // E113
   kMsgUnknownVariable = 3034,          // E119
+  kMsgRecursiveConstruction = 3035,    // E120
   kMsgMisplacedSelf = 3036,            // E121
   kMsgCannotPopRoot = 3037,            // E9003
   kMsgNameAlreadyDefined = 3038,       // E122

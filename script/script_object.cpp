@@ -51,22 +51,6 @@ value& CScriptObject::Index(value& /*result*/, const value& /*index*/, int /*mod
   throw CError(kMsgNoIndexOperator, AsTypeName());
 }
 
-void CScriptObject::EvaluateBindings(CContext* context) {
-  for (CPropertyBinding& binding : bindings) {
-    binding.result.Reset();
-    value out;
-    CMemberRef::Call({}, binding.source, out, context);
-    binding.result = out.Deref();
-  }
-}
-
-void CScriptObject::ApplyBindings(CContext* /*context*/) {
-  for (CPropertyBinding& binding : bindings) {
-    value ignored;
-    (this->*binding.setter)(ignored, binding.result, true);
-  }
-}
-
 std::int32_t CScriptObject::Release() {
   std::int32_t count = refCount.load(std::memory_order_relaxed);
   do {

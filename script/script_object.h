@@ -164,9 +164,10 @@ public:
   // Unused slot, kept so the table keeps its shape.
   virtual void Reserved42(int /*unused*/) {}
   virtual void CollectStates(ObjectSet& /*visited*/, CStateSet& /*states*/) {}
-  // Adds the object to the scope's entry when it has bindings (filled in with the binding walk).
-  virtual void CollectBindings(CBindingList& /*list*/, CBindingScope& /*scope*/) {}
-  // Evaluates every binding source in the context and keeps the results.
+  // Adds the object to the scope's entry when it has bindings.
+  virtual void CollectBindings(CBindingList& list, CBindingScope& scope);
+  // Evaluates every binding source in the context and keeps the results; an error leaves the
+  // remaining sources unevaluated.
   virtual void EvaluateBindings(CContext* context);
   // Applies every kept result through its setter with the binding flag set.
   virtual void ApplyBindings(CContext* context);
@@ -202,6 +203,11 @@ public:
   // Drops one hold and returns the new count; never deletes. E9004 when the count is already 0.
   std::int32_t Release();
   std::int32_t GetRefCount() const { return refCount.load(std::memory_order_relaxed); }
+
+  // Bindable setters ask this before assigning: binds the property of the setter to a script
+  // function or method or to a State's value and answers true (the setter then must not assign),
+  // or removes any binding of that setter and answers false for every other value.
+  bool BindProperty(const value& newValue, PropertySetter setter);
 
   // The shared bodies of the member defaults.
   value& DefaultCall(const wchar_t* name, value& result, CContext* callingScope, const ValueList& args);

@@ -1,32 +1,13 @@
 #include "script/user_function.h"
 
 #include "script/context.h"
+#include "script/current_scope_switch.h"
 #include "script/error.h"
 #include "script/factory.h"
 #include "script/root_context.h"
 #include "script/run_services.h"
 
 namespace {
-
-// Makes a scope current for the walker and the angle unit, and puts the previous one back on
-// every way out.
-class CurrentScopeSwitch {
-public:
-  CurrentScopeSwitch(IScriptWalker& walker, CContext* scope) : walker_(walker), previous_(walker.GetCurrentScope()) {
-    Enter(scope);
-  }
-  ~CurrentScopeSwitch() { Enter(previous_); }
-  CurrentScopeSwitch(const CurrentScopeSwitch&) = delete;
-  CurrentScopeSwitch& operator=(const CurrentScopeSwitch&) = delete;
-
-private:
-  void Enter(CContext* scope) {
-    walker_.SetCurrentScope(scope);
-    if (scope && scope->GetFactory()) g_useDegrees = scope->GetFactory()->useDegrees;
-  }
-  IScriptWalker& walker_;
-  CContext* previous_;
-};
 
 // Pops a scope when the call is over, however it ends.
 struct ScopePopper {
@@ -42,7 +23,7 @@ value& CUserFunction::Call(value& result, CContext* callingScope, const ValueLis
   CContext* scope = CContext::NewChild(callingScope, callingScope->owningState);
   const ScopePopper popper{scope};
   // Declared after the popper, so the previous scope is current again before this one goes.
-  const CurrentScopeSwitch current(*walker, scope);
+  const CCurrentScopeSwitch current(*walker, scope);
   scope->BindArguments(parameterNames_, args);
   value yielded;
   try {
