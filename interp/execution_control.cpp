@@ -3,18 +3,15 @@
 #include <filesystem>
 #include <system_error>
 
-#include "interp/run_error_text.h"
+#include "interp/eval_text.h"
 #include "interp/script_walker.h"
-#include "lang/script_parsing.h"
 #include "script/error.h"
-#include "script/main_frame.h"
+#include "script/global_mutexes.h"
 #include "script/messages.h"
 #include "script/source_position.h"
 #include "script/utf8.h"
 
 namespace {
-
-constexpr const wchar_t* kBanner = L"Orrikan version 1,5,0,3\r\n\r\n";
 
 // Whether a file of that name exists (relative names against the process's current folder).
 bool FileExists(const std::wstring& name) {
@@ -28,21 +25,35 @@ std::wstring Trimmed(const std::wstring& name) {
   return name.substr(first, name.find_last_not_of(L' ') - first + 1);
 }
 
-void Write(const std::wstring& text, bool clearFirst) {
-  if (g_mainFrame) g_mainFrame->WriteOutput(kOutputPane, text, clearFirst);
-}
-
 }  // namespace
 
-CExecutionControl::CExecutionControl(IOpenDocuments* openDocuments)
-    : openDocuments_(openDocuments), root_(*this) {
-  root_.Start();
-}
+thread_local bool CExecutionControl::s_onRunThread = false;
+
+// --- Lifetime ------------------------------------------------------------------------------------
+
+CExecutionControl::Ptr CExecutionControl::Create(IExecutionHost& host) { return Ptr(new CExecutionControl(host)); }
+
+CExecutionControl::CExecutionControl(IExecutionHost& host) : host_(host), root_(*this) { root_.Start(); }
 
 CExecutionControl::~CExecutionControl() {
   keptTree_ = SyntaxTree();
   root_.Stop();
 }
+
+void CExecutionControl::Closer::operator()(CExecutionControl* control) const {
+  if (control == nullptr) return;
+  if (control->ResetRun(false) && control->ReapThreads(platform::kInfinite)) {
+    delete control;
+    return;
+  }
+  // A script thread is stuck in work that polls neither the abort nor the stop request. It still
+  // owns the root context, the walker and the events, so they stay allocated; the thread must go
+  // on without its owner, and it writes nothing once the abort event is set.
+  if (control->runThread_.joinable()) control->runThread_.detach();
+  if (control->immediateThread_.joinable()) control->immediateThread_.detach();
+}
+
+CScriptWalker& CExecutionControl::Walker() { return *static_cast<CScriptWalker*>(root_.GetWalker()); }
 
 IScriptWalker* CExecutionControl::CreateWalker(CContext* root) {
   auto* walker = new CScriptWalker(root);
@@ -50,59 +61,108 @@ IScriptWalker* CExecutionControl::CreateWalker(CContext* root) {
   return walker;
 }
 
-void CExecutionControl::OnStatement(const SourcePosition& /*position*/) {
-  // Between statements nothing uncounted is in flight on this thread, so collecting here cannot
-  // free an object the script is using.
-  if (!root_.GetCollectFlag()) return;
-  const auto now = std::chrono::steady_clock::now();
-  if (now - lastCollection_ < std::chrono::seconds(1)) return;
-  lastCollection_ = now;
-  root_.CollectGarbage();
-}
-
-// --- Runs ----------------------------------------------------------------------------------------
-
-void CExecutionControl::ResetRun() {
-  root_.Clear();
-  keptTree_ = SyntaxTree();
-}
-
-bool CExecutionControl::RunScript(std::int32_t fileIndex) {
-  ResetRun();
-  bool failed = false;
-  std::wstring message;
-  try {
-    Write(kBanner, true);
-    if (g_mainFrame) g_mainFrame->WriteOutput(kImmediatePane, L"", true);
-    root_.Clear();
-    scriptFolder_ = FolderOf(g_mainFrame ? g_mainFrame->GetFileName(fileIndex) : L"");
-    SyntaxTree tree = ParseDocument(fileIndex);
-    if (tree) {
-      // Kept before it runs, so data tips work after a failed or stopped run too.
-      keptTree_ = tree;
-      auto* walker = static_cast<CScriptWalker*>(root_.GetWalker());
-      walker->SetCurrentScope(&root_);
-      walker->Program(tree);
-    }
-  } catch (...) {
-    failed = true;
-    message = CurrentExceptionText();
+bool CExecutionControl::ReapThreads(platform::Milliseconds timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  const auto remaining = [&]() -> platform::Milliseconds {
+    if (timeoutMs == platform::kInfinite) return platform::kInfinite;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return left.count() > 0 ? static_cast<platform::Milliseconds>(left.count()) : 0;
+  };
+  if (runThread_.joinable()) {
+    if (runThreadEnded_.Wait(remaining()) != platform::WaitResult::Signalled) return false;
+    runThread_.join();
   }
-  includeStream_.reset();
-  if (!failed) message = GetMessageText(kMsgScriptReady);
-  Write(message + L"\r\n", false);
-  return !failed;
+  if (immediateThread_.joinable()) {
+    if (immediateEnded_.Wait(remaining()) != platform::WaitResult::Signalled) return false;
+    immediateThread_.join();
+  }
+  return true;
 }
 
-SyntaxTree CExecutionControl::ParseDocument(std::int32_t fileIndex) {
-  includeStream_ = std::make_unique<CIncludeTokenStream>(this, openDocuments_);
-  includeStream_->PushInclude(fileIndex, false);
-  return ParseTokenStream(*includeStream_);
+// --- Commands and state --------------------------------------------------------------------------
+
+bool CExecutionControl::Start(std::int32_t fileIndex) { return RunCommandOn(RunCommand::Start, fileIndex, {}); }
+
+bool CExecutionControl::Step(std::int32_t fileIndex) { return RunCommandOn(RunCommand::Step, fileIndex, {}); }
+
+bool CExecutionControl::StepToCursor(std::int32_t fileIndex, const SourcePosition& target) {
+  return RunCommandOn(RunCommand::StepToCursor, fileIndex, target);
 }
 
-std::wstring CExecutionControl::FolderOf(const std::wstring& documentName) {
-  const auto slash = documentName.find_last_of(L'/');
-  return slash == std::wstring::npos ? documentName : documentName.substr(0, slash);
+bool CExecutionControl::OnPause() { return RunCommandOn(RunCommand::Pause, -1, {}); }
+
+bool CExecutionControl::OnStop() { return RunCommandOn(RunCommand::Stop, -1, {}); }
+
+bool CExecutionControl::RunCommandOn(RunCommand command, std::int32_t fileIndex, const SourcePosition& target) {
+  // Before a new run: the editors' texts are taken, and the last run thread (which wrote the idle
+  // state as its last change) is reaped, both without the run-state mutex, so that neither the
+  // host nor that thread's last steps can ever wait for this thread's hold on it.
+  std::optional<std::map<std::int32_t, std::wstring>> editorTexts;
+  if (ApplyRunCommand(command, runState_.load()).startRunThread) {
+    editorTexts = host_.SnapshotEditorTexts();
+    WaitForRunEnd(platform::kInfinite);
+  }
+  CMutexLock lock(g_runStateMutex);
+  const RunCommandEffect effect = ApplyRunCommand(command, runState_.load());
+  if (!effect.acts) return false;
+  if (effect.startRunThread) {
+    // The state became idle only after the command looked (a run or a line just ended): the
+    // command counts as given while the script still ran, when it did nothing.
+    if (!editorTexts) return false;
+    if (!StartRunThread(fileIndex, std::move(*editorTexts))) return false;
+  }
+  switch (effect.target) {
+    case RunToTargetChange::Keep: break;
+    case RunToTargetChange::Clear: runToTarget_ = SourcePosition(); break;
+    case RunToTargetChange::ClearLine: runToTarget_.line = -1; break;
+    case RunToTargetChange::Set: runToTarget_ = target; break;
+  }
+  // The state changes before the event is set, and both before the mutex is released, so that a
+  // woken thread finds the new state.
+  SetRunStateLocked(effect.newState);
+  if (effect.setContinue) continueEvent_.Set();
+  if (effect.setStop) stopEvent_.Set();
+  lock.Unlock();
+  AnnounceRunState();
+  return true;
+}
+
+void CExecutionControl::SetRunStateLocked(int state) { runState_.store(state); }
+
+void CExecutionControl::AnnounceRunState() {
+  { std::lock_guard lock(stateWaitMutex_); }
+  stateChanged_.notify_all();
+  if (!Aborting()) host_.OnRunStateChanged(runState_.load());
+}
+
+std::wstring CExecutionControl::GetStatusText() const { return RunStateStatusText(runState_.load()); }
+
+SourcePosition CExecutionControl::GetRunToTarget() const {
+  CMutexLock lock(g_runStateMutex);
+  return runToTarget_;
+}
+
+bool CExecutionControl::WaitForRunState(const std::function<bool(int)>& test, platform::Milliseconds timeoutMs) const {
+  std::unique_lock lock(stateWaitMutex_);
+  const auto satisfied = [&] { return test(runState_.load()); };
+  if (timeoutMs == platform::kInfinite) {
+    stateChanged_.wait(lock, satisfied);
+    return true;
+  }
+  return stateChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs), satisfied);
+}
+
+bool CExecutionControl::WaitForRunEnd(platform::Milliseconds timeoutMs) {
+  if (!runThread_.joinable()) return true;
+  if (runThreadEnded_.Wait(timeoutMs) != platform::WaitResult::Signalled) return false;
+  runThread_.join();
+  return true;
+}
+
+// --- Output --------------------------------------------------------------------------------------
+
+void CExecutionControl::WriteOutput(int pane, const std::wstring& text, bool clearFirst) {
+  host_.WriteOutput(pane, text, clearFirst);
 }
 
 // --- Files ---------------------------------------------------------------------------------------
@@ -121,10 +181,31 @@ void CExecutionControl::IncludeFile(const std::wstring& fileName, int line, int 
   if (!includeStream_) throw CError(kMsgIncludingNotPossible);
   const std::wstring path = ResolveScriptPath(fileName);
   if (path.empty()) throw CError(kMsgCannotFindFile, fileName);
-  const std::int32_t index = g_mainFrame ? g_mainFrame->GetFileIndex(path) : -1;
-  includeStream_->PushInclude(index, true);
+  includeStream_->PushInclude(host_.GetFileIndex(path), true);
 }
 
 void CExecutionControl::OnLexerEndOfFile() {
+  // Only the lexers of a run's include stream have this host: texts parsed on their own (immediate
+  // lines, eval, external text) never reach the run's include stack.
   if (includeStream_) includeStream_->PopInclude();
+}
+
+std::optional<std::wstring> CExecutionControl::GetOpenDocumentText(const std::wstring& documentName) {
+  for (const auto& [fileIndex, text] : editorTexts_) {
+    if (host_.GetFileName(fileIndex) == documentName) return text;
+  }
+  return std::nullopt;
+}
+
+std::wstring CExecutionControl::FolderOf(const std::wstring& documentName) {
+  // Paths keep their '/' separators; a name without one is its own folder, as the program always
+  // had it (a relative name without folder is then found in the current folder).
+  const auto slash = documentName.find_last_of(L'/');
+  return slash == std::wstring::npos ? documentName : documentName.substr(0, slash);
+}
+
+// --- Eval ----------------------------------------------------------------------------------------
+
+value CExecutionControl::Eval(const std::vector<std::wstring>& texts, CContext* callingScope) {
+  return EvaluateTexts(Walker(), texts, callingScope);
 }

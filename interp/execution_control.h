@@ -1,37 +1,126 @@
-// Execution control: runs script documents with the root context's walker, parses them with every
-// file they include, and reports how each run ended. It needs no window: the program's main frame
-// and the headless host both drive it, and reach the user only through g_mainFrame.
+// Execution control: the run state and the user's run commands, the run thread that parses and
+// executes a script document, the statement hook where a run pauses, steps and stops, the
+// immediate line and `eval`. It needs no window: it reaches the application only through
+// IExecutionHost, so the windowed program and the headless runner drive the same code.
+//
+// Threads: the commands, the waits, ResetRun(false) and the closing of the object belong to one
+// controlling thread (the user-interface thread); scripts run on the run thread and the immediate
+// thread, one of them at a time.
 #pragma once
 
-#include <cstdint>
-#include <memory>
-#include <string>
-
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
 
+#include "interp/execution_host.h"
+#include "interp/run_state.h"
 #include "interp/script_walker_hook.h"
 #include "lang/include_token_stream.h"
 #include "lang/lexer_host.h"
+#include "lang/line_ast.h"
 #include "lang/open_documents.h"
+#include "platform/sync/sync.h"
 #include "script/root_context.h"
 #include "script/run_services.h"
 #include "script/syntax_tree.h"
+#include "script/value.h"
 
-class CExecutionControl : public ILexerHost, public IRunServices, public IStatementHook {
+class CScriptWalker;
+
+class CExecutionControl : public ILexerHost, public IRunServices, public IStatementHook, public IOpenDocuments {
 public:
-  // Editors' texts come from openDocuments (null: files only). Starts the root context.
-  explicit CExecutionControl(IOpenDocuments* openDocuments = nullptr);
-  ~CExecutionControl() override;
+  // Closes the control (ResetRun(false)) before it goes. When a script thread has not ended
+  // within the close's time-out it may still use everything the control holds, so the control
+  // is then left allocated on purpose instead of being freed under the thread's feet.
+  struct Closer {
+    void operator()(CExecutionControl* control) const;
+  };
+  using Ptr = std::unique_ptr<CExecutionControl, Closer>;
+
+  // A control whose scripts reach the application through host; starts the root context. The
+  // host outlives the control.
+  static Ptr Create(IExecutionHost& host);
+
   CExecutionControl(const CExecutionControl&) = delete;
   CExecutionControl& operator=(const CExecutionControl&) = delete;
 
-  // --- Runs ---
-  // One whole run of the document with that file index, on the calling thread: the banner, the
-  // parse, the execution and the closing line ("Evaluation of script ready." or the error).
-  // True when the run ended without error.
-  bool RunScript(std::int32_t fileIndex);
-  // Forgets the previous run: the root context's objects and the kept tree.
-  void ResetRun();
+  // --- Run commands (controlling thread; each returns at once, true when it acted) ---
+  // Idle: a new run of the document with that file index. Break: the paused run goes on. Both
+  // forget the run-to-cursor target.
+  bool Start(std::int32_t fileIndex);
+  // As Start, but the run breaks again at the next statement; only the target's line is cleared.
+  bool Step(std::int32_t fileIndex);
+  // As Start, but the run breaks at the first statement on the target's line of the target's file.
+  bool StepToCursor(std::int32_t fileIndex, const SourcePosition& target);
+  // Running: the run breaks at its next statement.
+  bool OnPause();
+  // Ends the run (or the immediate line, or the external hold) at its next safe point with
+  // "User stop"; also before the run thread has reached its first statement.
+  bool OnStop();
+
+  // --- State (any thread) ---
+  int GetRunState() const { return runState_.load(); }
+  // The status-bar text of the current state.
+  std::wstring GetStatusText() const;
+  SourcePosition GetRunToTarget() const;
+  // Waits until the run state satisfies the test; false when the time ran out first.
+  bool WaitForRunState(const std::function<bool(int)>& test, platform::Milliseconds timeoutMs) const;
+  // Controlling thread: waits until the run thread (if any) has ended, and reaps it.
+  bool WaitForRunEnd(platform::Milliseconds timeoutMs);
+  // Set while no run thread exists (a run thread sets it as its last act).
+  platform::Waitable& RunThreadEnded() { return runThreadEnded_; }
+  // Whether the last run that ended did so without an error.
+  bool LastRunSucceeded() const { return lastRunSucceeded_.load(); }
+
+  // Forgets the previous run: objects, kept tree, graph panes, forgotten file indexes. prepare is
+  // true at the start of every run; false when the program closes, which first ends a run in
+  // progress (abort, stop) and waits for it at most 10 s. False when that wait ran out: then
+  // nothing was freed, as the run thread may still use it.
+  bool ResetRun(bool prepare);
+
+  // --- Statement hook and safe points (script threads) ---
+  // Before every statement: stops, pauses at breakpoints, after a pause request, a single step or
+  // at the run-to-cursor line, and waits there; raises "User stop" when the run must end.
+  void OnStatement(const SourcePosition& position) override;
+  // For long work between statements: true when the running script must stop.
+  bool IsStopRequested();
+  // Whether the editor of the position's file has a breakpoint on its line.
+  bool IsBreakpoint(const SourcePosition& position);
+  // Shows a position in the editor (kind: kIndicatorNone, kIndicatorCurrentLine, kIndicatorError).
+  void ShowSourcePosition(const SourcePosition& position, int kind);
+  // Removes the indicators of every editor.
+  void ClearCurrentLineMarks();
+  // Rebuilds the inspect pane from the root context.
+  void RefreshInspectView();
+  // A safe point for an external client's lock; mode 0, 1 or 2 from the script, -1 from the
+  // implicit safe points. True when a lock was granted here and ended.
+  bool SyncExternalLock(int mode);
+
+  // --- Immediate line and eval ---
+  // Controlling thread: runs the line as typed (";" appended) on the immediate thread while idle
+  // or paused; a line given at any other time, or while another line is starting, is dropped.
+  // True when the line was started.
+  bool ExecuteImmediate(const std::wstring& line);
+  // One immediate line, complete text, on the calling thread: in the paused statement's scope (the
+  // root when idle); the value's text or the error, and a line break, go to the immediate pane.
+  void RunImmediate(const std::wstring& text);
+  // Controlling thread: waits until the immediate thread (if any) has ended, and reaps it.
+  bool WaitForImmediateEnd(platform::Milliseconds timeoutMs);
+  // `eval` of the texts in the calling scope (see EvaluateTexts): the value of the last statement.
+  value Eval(const std::vector<std::wstring>& texts, CContext* callingScope);
+
+  // --- Output ---
+  // Queues text for the output pane (0) or the immediate pane (1); any thread.
+  void WriteOutput(int pane, const std::wstring& text, bool clearFirst);
 
   // --- Files ---
   // The name as given when that file exists, else beside the run's main script; "" when neither.
@@ -40,14 +129,16 @@ public:
   void IncludeFile(const std::wstring& fileName, int line, int column) override;
   // The end of a lexer's text: back to the including file, if any.
   void OnLexerEndOfFile() override;
+  // The run's snapshot of the editors: the text of an open document.
+  std::optional<std::wstring> GetOpenDocumentText(const std::wstring& documentName) override;
 
-  // Before every statement: a safe point, where objects that lost their last holder are
-  // collected (at most once a second), on the script thread itself.
-  void OnStatement(const SourcePosition& position) override;
-
-  // The syntax tree of the last run that parsed to a non-empty tree (for data tips).
+  // The syntax tree of the last run that parsed to a non-empty tree (for data tips; read it while
+  // idle or paused).
   const SyntaxTree& GetKeptTree() const { return keptTree_; }
+  // The program's root context, the outermost scope of every run.
   CRootContext& GetRootContext() { return root_; }
+  // The root context's executing walker.
+  CScriptWalker& Walker();
 
   // --- Services the root context needs of the subsystems above it ---
   IScriptWalker* CreateWalker(CContext* root) override;
@@ -64,15 +155,85 @@ public:
   void EvaluateState(CState*) override {}
 
 private:
-  // Parses the document and every file it includes into one tree.
-  SyntaxTree ParseDocument(std::int32_t fileIndex);
+  explicit CExecutionControl(IExecutionHost& host);
+  ~CExecutionControl() override;
+
+  // --- Commands and state (execution_control.cpp) ---
+  // Applies a command's transition under the run-state mutex, starting the run thread for it.
+  bool RunCommandOn(RunCommand command, std::int32_t fileIndex, const SourcePosition& target);
+  // Writes the state; the caller holds g_runStateMutex and calls AnnounceRunState after releasing.
+  void SetRunStateLocked(int state);
+  // Wakes the state's waiters and tells the host (not while the program closes).
+  void AnnounceRunState();
+  bool Aborting() const { return abortEvent_.IsSet(); }
+  // Joins script threads that have ended; false when one has not ended within the time.
+  bool ReapThreads(platform::Milliseconds timeoutMs);
+
+  // --- The run (run_thread.cpp) ---
+  // Starts the run thread over the editors' texts; the caller holds g_runStateMutex and the state
+  // is idle.
+  bool StartRunThread(std::int32_t fileIndex, std::map<std::int32_t, std::wstring> editorTexts);
+  // The run thread's body: one whole run, then the ended event.
+  void RunThreadProc(std::int32_t fileIndex);
+  // One whole run: banner, parse, execution, the closing line, back to idle.
+  void RunScript(std::int32_t fileIndex);
+  // Makes a new run start clean: stale stop and continue wake-ups of the last run are dropped,
+  // but a Stop given before this thread got here stays.
+  void ClearStaleWakeUps();
   // The folder of the document, in which relative file names are looked up.
   static std::wstring FolderOf(const std::wstring& documentName);
 
-  IOpenDocuments* openDocuments_;
+  // --- The statement hook (statement_hook.cpp) ---
+  // The statement is where the user stops the run: its position is the error's.
+  [[noreturn]] static void RaiseUserStop(const SourcePosition& position);
+  // The pause itself: shows the line, waits for the user, raises "User stop" when asked to.
+  void PauseAt(const SourcePosition& position);
+  // Collects the objects no longer held, at most once a second.
+  void CollectGarbageWhenDue();
+
+  IExecutionHost& host_;
   CRootContext root_;
-  std::unique_ptr<CIncludeTokenStream> includeStream_;  // only while a run parses
+
+  // The run state and what it guards (g_runStateMutex); atomic, so that readers need no lock.
+  std::atomic<int> runState_{0};
+  SourcePosition runToTarget_;             // line -1: none
+  std::atomic<int> syncMode_{2};           // the external lock's sync mode
+  std::atomic<bool> lastRunSucceeded_{false};
+
+  // Waiting for a state: notified after every change.
+  mutable std::mutex stateWaitMutex_;
+  mutable std::condition_variable stateChanged_;
+
+  // The five events of execution control; stop, lock-granted, resume and abort reset manually.
+  platform::Event stopEvent_{platform::Event::ResetMode::Manual};
+  platform::Event continueEvent_{platform::Event::ResetMode::Auto};
+  platform::Event lockGrantedEvent_{platform::Event::ResetMode::Manual};
+  platform::Event resumeEvent_{platform::Event::ResetMode::Manual};
+  platform::Event abortEvent_{platform::Event::ResetMode::Manual};
+
+  // Held by the thread that executes script code: the run thread for its whole run (except while
+  // it waits in the hook) and the immediate thread for its line. A line typed while paused thus
+  // starts only once the run thread really waits, and the run thread resumes only after the line.
+  std::mutex scriptMutex_;
+  std::unique_lock<std::mutex>* runScriptLock_ = nullptr;  // the run thread's hold; run thread only
+
+  // Thread handles: controlling thread only. The ended events are set by the threads' last acts.
+  std::thread runThread_;
+  platform::Event runThreadEnded_{platform::Event::ResetMode::Manual, true};
+  std::thread immediateThread_;
+  platform::Event immediateEnded_{platform::Event::ResetMode::Manual, true};
+  // Set while no immediate line is under way: reset together with the change to state 6, set once
+  // the line has written the state back. A paused run thread that wakes waits for it.
+  platform::Event immediateIdle_{platform::Event::ResetMode::Manual, true};
+
+  // The current run: written before the run thread starts or by it.
+  std::map<std::int32_t, std::wstring> editorTexts_;    // the editors' texts at Start
+  std::unique_ptr<CIncludeTokenStream> includeStream_;  // only while a run is in progress
   SyntaxTree keptTree_;
   std::wstring scriptFolder_;
-  std::chrono::steady_clock::time_point lastCollection_{};
+  std::int32_t lastRunFileIndex_ = -1;  // the render view keeps its camera for the same document
+  std::chrono::steady_clock::time_point lastCollection_{};  // run thread only
+
+  // Whether the calling thread is the run thread (the only one that waits in the hook).
+  static thread_local bool s_onRunThread;
 };

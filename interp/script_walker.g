@@ -5,6 +5,10 @@
 // by members written by hand in script_walker_statements.cpp and script_walker_expressions.cpp,
 // each named after the rule or the alternative it implements.
 
+header "post_include_cpp" {
+#include "interp/eval_text.h"
+}
+
 header "pre_include_hpp" {
 #include <cstddef>
 #include <optional>
@@ -282,6 +286,9 @@ evaluateExpression[int mode] returns [value r]
   // Output: each argument's text as soon as it is evaluated; the result stays the integer 0.
   | #("print" ( a=evaluateExpression[0] { text += a.ToString(); } )* ) { Print(text); }
 
+  // Script text run as a program of its own in the calling scope.
+  | #("eval" ( a=evaluateExpression[0] { args.push_back(a); } )* ) { r = EvaluateArguments(*this, args, m_scope); }
+
   | notYetAvailable
   ;
 
@@ -311,7 +318,7 @@ notYetAvailable
     | "RGB" | "WaitFrame" | "PointJoint" | "FixedAxisJoint" | "FreeAxisJoint" | "Spring" | "Damper"
     | "Force" | "Arrow" | "AbsForce" | "RelForce"
     | "scene" | "simulator"
-    | "sqrt" | "sqr" | "solve" | "eval" | "sin" | "cos" | "tan" | "exp" | "ln" | "log"
+    | "sqrt" | "sqr" | "solve" | "sin" | "cos" | "tan" | "exp" | "ln" | "log"
     | "asin" | "acos" | "atan" | "abs" | "sgn" | "pow" | "int" | "ddt"
     | "max" | "min" | "norm" | "cross" | "dot" | "rand" | "srand" | "floor" | "ceil"
     | "Texture" | "VideoTexture" | "EnvTexture" | "Material" | "Trace" | "Graph" | "Canvas"

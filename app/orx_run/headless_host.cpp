@@ -1,0 +1,64 @@
+#include "app/orx_run/headless_host.h"
+
+#include "script/utf8.h"
+
+void CHeadlessHost::WriteOutput(int pane, const std::wstring& text, bool clearFirst) {
+  // One flush takes everything queued before it runs, so only the first text of a batch posts one.
+  if (queue_.Queue(pane, text, clearFirst)) PostToUiThread([this, pane] {
+      if (pane == kOutputPane) {
+        FlushOutputPane();
+      } else {
+        queue_.Drain(pane);  // the immediate pane is not shown
+      }
+    });
+}
+
+void CHeadlessHost::ShowMessageBox(const std::wstring& caption, const std::wstring& text) {
+  std::fprintf(stderr, "%s: %s\n", WideToUtf8(caption).c_str(), WideToUtf8(text).c_str());
+}
+
+void CHeadlessHost::PostToUiThread(std::function<void()> work) {
+  std::lock_guard lock(workMutex_);
+  work_.push_back(std::move(work));
+  workPosted_.Set();
+}
+
+void CHeadlessHost::RunPostedWork() {
+  for (;;) {
+    std::function<void()> next;
+    {
+      std::lock_guard lock(workMutex_);
+      if (work_.empty()) {
+        workPosted_.Reset();
+        return;
+      }
+      next = std::move(work_.front());
+      work_.pop_front();
+    }
+    next();
+  }
+}
+
+void CHeadlessHost::FlushOutputPane() {
+  for (const COutputQueue::Entry& entry : queue_.Drain(kOutputPane)) {
+    // What is printed stays printed: a cleared pane only drops its unfinished line.
+    if (entry.clearFirst) partialLine_.clear();
+    partialLine_ += entry.text;
+  }
+  std::size_t start = 0;
+  for (std::size_t end; (end = partialLine_.find(L"\r\n", start)) != std::wstring::npos; start = end + 2) {
+    const std::string line = WideToUtf8(std::wstring_view(partialLine_).substr(start, end - start));
+    std::fprintf(out_, "%s\n", line.c_str());
+  }
+  partialLine_.erase(0, start);
+  std::fflush(out_);
+}
+
+void CHeadlessHost::FlushAll() {
+  RunPostedWork();
+  FlushOutputPane();
+  if (partialLine_.empty()) return;
+  std::fprintf(out_, "%s\n", WideToUtf8(partialLine_).c_str());
+  partialLine_.clear();
+  std::fflush(out_);
+}

@@ -1,0 +1,62 @@
+// The host of the headless script runner: the output pane is standard output, printed line by
+// line as the main thread flushes it; the immediate pane, the editors, the inspect pane and the
+// graph panes do not exist; message boxes go to standard error. The main thread plays the part of
+// the user-interface thread: it runs the posted work.
+#pragma once
+
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "interp/execution_host.h"
+#include "interp/output_queue.h"
+#include "platform/sync/sync.h"
+#include "script/file_index_map.h"
+
+class CHeadlessHost : public IExecutionHost {
+public:
+  explicit CHeadlessHost(std::FILE* out) : out_(out) {}
+
+  // --- The main frame ---
+  std::int32_t GetFileIndex(const std::wstring& documentName) override { return fileMap_.GetFileIndex(documentName); }
+  std::wstring GetFileName(std::int32_t fileIndex) override { return fileMap_.GetFileName(fileIndex); }
+  // Queues the text; the main thread prints the output pane's finished lines when it flushes.
+  void WriteOutput(int pane, const std::wstring& text, bool clearFirst) override;
+  void ShowMessageBox(const std::wstring& caption, const std::wstring& text) override;
+
+  // --- Execution control's host: nothing to show without windows ---
+  bool HasBreakpoint(std::int32_t, std::int32_t) override { return false; }
+  std::map<std::int32_t, std::wstring> SnapshotEditorTexts() override { return {}; }
+  void ShowSourcePosition(const SourcePosition&, int) override {}
+  void ClearCurrentLineMarks() override {}
+  void RefreshInspectView(const std::function<void(IInspectTree&)>&) override {}
+  void RemoveAllGraphPanes() override {}
+  void RepaintGraphPanes() override {}
+  // The documents are named on the command line, never in an editor: their indexes stay.
+  void PurgeFileIndexes() override {}
+  void PostToUiThread(std::function<void()> work) override;
+  void OnRunStateChanged(int) override {}
+
+  // --- The main thread ---
+  // Set while posted work waits.
+  platform::Waitable& WorkPosted() { return workPosted_; }
+  // Runs the work posted so far, in order.
+  void RunPostedWork();
+  // Prints the output pane's pending text and a last unfinished line.
+  void FlushAll();
+
+private:
+  // Prints the finished lines of the output pane's pending text.
+  void FlushOutputPane();
+
+  CFileIndexMap fileMap_;
+  std::FILE* out_;
+  COutputQueue queue_;
+  std::wstring partialLine_;  // main thread: printed text after the last line break
+
+  std::mutex workMutex_;
+  std::deque<std::function<void()>> work_;
+  platform::Event workPosted_{platform::Event::ResetMode::Manual};
+};

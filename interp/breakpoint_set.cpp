@@ -1,0 +1,29 @@
+#include "interp/breakpoint_set.h"
+
+#include <iterator>
+
+std::uint64_t CBreakpointSet::Key(std::int32_t fileIndex, std::int32_t line) {
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(fileIndex)) << 32) |
+         static_cast<std::uint32_t>(line);
+}
+
+void CBreakpointSet::Set(std::int32_t fileIndex, std::int32_t line, bool present) {
+  std::lock_guard lock(mutex_);
+  if (present) {
+    lines_.insert(Key(fileIndex, line));
+  } else {
+    lines_.erase(Key(fileIndex, line));
+  }
+}
+
+void CBreakpointSet::ClearFile(std::int32_t fileIndex) {
+  std::lock_guard lock(mutex_);
+  for (auto it = lines_.begin(); it != lines_.end();) {
+    it = static_cast<std::int32_t>(*it >> 32) == fileIndex ? lines_.erase(it) : std::next(it);
+  }
+}
+
+bool CBreakpointSet::Has(std::int32_t fileIndex, std::int32_t line) const {
+  std::lock_guard lock(mutex_);
+  return lines_.count(Key(fileIndex, line)) != 0;
+}

@@ -1,0 +1,37 @@
+// The pending text of the output and immediate panes. Script threads never write into a pane:
+// they queue text here from any thread, and the thread that owns the panes drains it, all that is
+// pending at once and in the order it was queued, so a script that prints in a tight loop is not
+// slowed down by the panes.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The text with every line break as CR LF: a line feed without its carriage return gets one.
+// afterCarriageReturn tells that the text continues one that ended with a carriage return.
+std::wstring WithCrLf(std::wstring_view text, bool afterCarriageReturn = false);
+
+class COutputQueue {
+public:
+  // One queued text; a clear-first entry empties the pane before its text is appended.
+  struct Entry {
+    std::wstring text;
+    bool clearFirst = false;
+
+    friend bool operator==(const Entry&, const Entry&) = default;
+  };
+
+  // Queues a text for pane 0 (output) or 1 (immediate), with CR LF line breaks; other pane numbers
+  // are dropped. Any thread. True when the pane had nothing pending: the caller then schedules one
+  // drain, which also takes whatever is queued after this text before it runs.
+  bool Queue(int pane, const std::wstring& text, bool clearFirst);
+  // Takes everything pending for the pane, oldest first (nothing for other pane numbers).
+  std::vector<Entry> Drain(int pane);
+
+private:
+  static constexpr int kPaneCount = 2;
+  // Guarded by g_outputMutex, like the panes' own queues.
+  std::vector<Entry> pending_[kPaneCount];
+  bool endsWithCarriageReturn_[kPaneCount] = {false, false};
+};

@@ -1,0 +1,443 @@
+// Execution control on real threads: runs, includes, breakpoints, pause, step, run to cursor,
+// stop, the immediate line, eval and closing during a run. Every wait is for a condition, with a
+// generous time-out.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "interp/execution_control.h"
+#include "script/source_position.h"
+#include "script/utf8.h"
+#include "tests/interp/execution_test_host.h"
+#include "tests/support/fake_main_frame.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr platform::Milliseconds kLongMs = 30000;
+constexpr const wchar_t* kBanner = L"Orrikan version 1,5,0,3";
+constexpr const wchar_t* kReady = L"Evaluation of script ready.";
+
+// A four-line script with a variable and one line of output per later line.
+constexpr const wchar_t* kFourLines =
+    L"var a = 1;\n"
+    L"print(\"two\", newline);\n"
+    L"print(\"three\", newline);\n"
+    L"print(\"four\", newline);\n";
+
+// Prints one line, then counts for ever in line 3.
+constexpr const wchar_t* kEndlessLoop =
+    L"var c = 0;\n"
+    L"print(\"looping\", newline);\n"
+    L"while (1) { c++; }\n";
+
+fs::path MakeTempFolder() {
+  std::string pattern = (fs::temp_directory_path() / "orx-exec-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return {};
+  return pattern;
+}
+
+bool EndsWith(const std::wstring& text, const std::wstring& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+bool StartsWith(const std::wstring& text, const std::wstring& start) { return text.rfind(start, 0) == 0; }
+
+class ExecutionControlTest : public ::testing::Test {
+protected:
+  ~ExecutionControlTest() override {
+    control_.reset();
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+    SetSourcePosition(-1, -1, -1);
+  }
+
+  // The path of a file in the test's folder, as the documents are named.
+  std::wstring PathOf(const std::string& name) const { return Utf8ToWide((folder_ / name).string()); }
+
+  // Writes a script file into the test's folder; its file index.
+  std::int32_t Document(const std::string& name, const std::wstring& text) {
+    std::ofstream(folder_ / name, std::ios::binary) << WideToUtf8(text);
+    return host_.GetFileIndex(PathOf(name));
+  }
+
+  void RunToEnd(std::int32_t fileIndex) {
+    ASSERT_TRUE(control_->Start(fileIndex));
+    ASSERT_TRUE(control_->WaitForRunEnd(kLongMs));
+    EXPECT_EQ(control_->GetRunState(), kRunIdle);
+  }
+
+  // Waits for the nth break of the run (from 1) and returns its position.
+  SourcePosition WaitForBreak(std::size_t n) {
+    std::vector<SourcePosition> breaks;
+    // A run that ended has no more breaks to wait for.
+    host_.WaitUntil([&] {
+      breaks = host_.Breaks();
+      return breaks.size() >= n || control_->GetRunState() == kRunIdle;
+    });
+    const bool reached = breaks.size() >= n;
+    EXPECT_TRUE(reached) << "no break number " << n << "; last line: " << WideToUtf8(LastLine());
+    EXPECT_EQ(control_->GetRunState(), kRunBreak);
+    return reached ? breaks[n - 1] : SourcePosition();
+  }
+
+  bool WaitForOutputLine(const std::wstring& line) {
+    return host_.WaitUntil([&] {
+      for (const std::wstring& printed : host_.OutputLines())
+        if (printed == line) return true;
+      return false;
+    });
+  }
+
+  // Runs an immediate line to its end; what it wrote to the immediate pane.
+  std::wstring Immediate(const std::wstring& line) {
+    const std::wstring before = host_.PaneText(kImmediatePane);
+    EXPECT_TRUE(control_->ExecuteImmediate(line));
+    EXPECT_TRUE(control_->WaitForImmediateEnd(kLongMs));
+    return host_.PaneText(kImmediatePane).substr(before.size());
+  }
+
+  void StopAndWaitForEnd() {
+    EXPECT_TRUE(control_->OnStop());
+    ASSERT_TRUE(control_->WaitForRunEnd(kLongMs));
+    EXPECT_EQ(control_->GetRunState(), kRunIdle);
+  }
+
+  std::wstring LastLine() const {
+    const std::vector<std::wstring> lines = host_.OutputLines();
+    return lines.empty() ? L"" : lines.back();
+  }
+
+  fs::path folder_ = MakeTempFolder();
+  CTestExecutionHost host_;
+  ScopedMainFrame frame_{host_};
+  CExecutionControl::Ptr control_ = CExecutionControl::Create(host_);
+};
+
+// --- Runs ----------------------------------------------------------------------------------------
+
+TEST_F(ExecutionControlTest, AnEmptyDocumentShowsTheBannerABlankLineAndReady) {
+  RunToEnd(Document("empty.orx", L"// nothing to do\n"));
+  EXPECT_EQ(host_.OutputLines(), (std::vector<std::wstring>{kBanner, L"", kReady}));
+  EXPECT_TRUE(control_->LastRunSucceeded());
+  EXPECT_FALSE(control_->GetKeptTree());
+}
+
+TEST_F(ExecutionControlTest, ASecondRunClearsBothPanesAndKeepsItsTree) {
+  const std::int32_t document = Document("main.orx", L"var a = 1;\nprint(a, newline);\n");
+  RunToEnd(document);
+  Immediate(L"a");
+  RunToEnd(document);
+  EXPECT_EQ(host_.OutputLines(), (std::vector<std::wstring>{kBanner, L"", L"1", kReady}));
+  EXPECT_EQ(host_.PaneText(kImmediatePane), L"");
+  EXPECT_TRUE(control_->GetKeptTree());
+}
+
+TEST_F(ExecutionControlTest, IncludesAreFoundBesideTheMainFileWithBlanksTrimmed) {
+  // The process's current folder is not the scripts' folder.
+  ASSERT_NE(fs::current_path(), folder_);
+  Document("inc.orx", L"var fromInclude = \"included\";\n");
+  for (const std::wstring include : {L"#include \"inc.orx\"", L"#include \" inc.orx \""}) {
+    RunToEnd(Document("main.orx", include + L"\nprint(fromInclude, newline);\n"));
+    EXPECT_EQ(host_.OutputLines(), (std::vector<std::wstring>{kBanner, L"", L"included", kReady})) << include;
+  }
+}
+
+TEST_F(ExecutionControlTest, AMissingIncludeIsReportedAtTheIncludeLine) {
+  const std::int32_t document = Document("main.orx", L"#include \"nofile.orx\"\nprint(\"not run\");\n");
+  RunToEnd(document);
+  EXPECT_EQ(host_.OutputLines(),
+            (std::vector<std::wstring>{kBanner, L"", PathOf("main.orx") + L" (1, 1): Cannot find file 'nofile.orx' "}));
+  EXPECT_FALSE(control_->LastRunSucceeded());
+}
+
+TEST_F(ExecutionControlTest, ASyntaxErrorInAnIncludedFileNamesThatFileAndLine) {
+  Document("inc.orx", L"var x = 1;\nvar y = 2;\nvar = 3;\n");
+  RunToEnd(Document("main.orx", L"print(\"not run\", newline);\n#include \"inc.orx\"\n"));
+  const std::vector<std::wstring> lines = host_.OutputLines();
+  ASSERT_EQ(lines.size(), 3u) << WideToUtf8(LastLine());
+  EXPECT_TRUE(StartsWith(lines[2], PathOf("inc.orx") + L" (3, ")) << WideToUtf8(lines[2]);
+  // The editor shows the error in the included file; nothing ran, so no tree is kept.
+  const std::vector<CTestExecutionHost::Marker> markers = host_.Markers();
+  ASSERT_FALSE(markers.empty());
+  EXPECT_EQ(markers.back().kind, kIndicatorError);
+  EXPECT_EQ(markers.back().position.line, 3);
+  EXPECT_EQ(markers.back().position.fileIndex, host_.GetFileIndex(PathOf("inc.orx")));
+  EXPECT_FALSE(control_->GetKeptTree());
+}
+
+TEST_F(ExecutionControlTest, OpenEditorsAreReadInsteadOfTheirFiles) {
+  const std::int32_t include = Document("inc.orx", L"var fromInclude = \"disk\";\n");
+  const std::int32_t document = Document("main.orx", L"print(\"disk main\", newline);\n");
+  host_.editorTexts[document] = L"#include \"inc.orx\"\nprint(fromInclude, newline);\n";
+  host_.editorTexts[include] = L"var fromInclude = \"editor\";\n";
+  RunToEnd(document);
+  EXPECT_EQ(host_.OutputLines(), (std::vector<std::wstring>{kBanner, L"", L"editor", kReady}));
+}
+
+// --- Breakpoints, step, run to cursor, pause, stop ----------------------------------------------
+
+TEST_F(ExecutionControlTest, ABreakpointPausesWhereImmediateLinesSeeTheScriptThenStepAndStartGoOn) {
+  const std::int32_t document = Document("main.orx", kFourLines);
+  host_.breakpoints.Set(document, 3, true);
+  ASSERT_TRUE(control_->Start(document));
+
+  EXPECT_EQ(WaitForBreak(1), (SourcePosition{3, 1, document}));
+  EXPECT_EQ(host_.OutputLines(), (std::vector<std::wstring>{kBanner, L"", L"two"}));
+  EXPECT_EQ(control_->GetStatusText(), L"Break");
+  // The inspect pane is refreshed after the line is shown.
+  EXPECT_TRUE(host_.WaitUntil([&] {
+    const std::vector<std::wstring> inspected = host_.InspectLabels();
+    return std::find(inspected.begin(), inspected.end(), L"a = 1") != inspected.end();
+  }));
+
+  EXPECT_EQ(Immediate(L"a * 10"), L"10\r\n");
+  EXPECT_EQ(control_->GetRunState(), kRunBreak);
+  EXPECT_FALSE(control_->OnPause());
+
+  ASSERT_TRUE(control_->Step(document));
+  EXPECT_EQ(WaitForBreak(2), (SourcePosition{4, 1, document}));
+  EXPECT_EQ(host_.OutputLines().back(), L"three");
+
+  ASSERT_TRUE(control_->Start(document));
+  ASSERT_TRUE(control_->WaitForRunEnd(kLongMs));
+  EXPECT_EQ(host_.OutputLines(), (std::vector<std::wstring>{kBanner, L"", L"two", L"three", L"four", kReady}));
+  EXPECT_EQ(control_->GetRunState(), kRunIdle);
+  // Every current-line indicator was removed again.
+  EXPECT_EQ(host_.Markers().back().kind, kIndicatorNone);
+}
+
+TEST_F(ExecutionControlTest, ABreakpointLinePausesBeforeEachOfItsStatements) {
+  const std::int32_t document = Document("main.orx", L"var a = 1; var b = 2;\nprint(a + b, newline);\n");
+  host_.breakpoints.Set(document, 1, true);
+  ASSERT_TRUE(control_->Start(document));
+  EXPECT_EQ(WaitForBreak(1), (SourcePosition{1, 1, document}));
+  ASSERT_TRUE(control_->Start(document));
+  EXPECT_EQ(WaitForBreak(2), (SourcePosition{1, 12, document}));
+  ASSERT_TRUE(control_->Start(document));
+  ASSERT_TRUE(control_->WaitForRunEnd(kLongMs));
+  EXPECT_EQ(LastLine(), kReady);
+}
+
+TEST_F(ExecutionControlTest, StepFromIdleBreaksAtTheFirstStatement) {
+  const std::int32_t document = Document("main.orx", kFourLines);
+  ASSERT_TRUE(control_->Step(document));
+  EXPECT_EQ(WaitForBreak(1), (SourcePosition{1, 1, document}));
+  ASSERT_TRUE(control_->Start(document));
+  ASSERT_TRUE(control_->WaitForRunEnd(kLongMs));
+  EXPECT_EQ(LastLine(), kReady);
+}
+
+TEST_F(ExecutionControlTest, StepToCursorBreaksOnceAtTheTargetLine) {
+  const std::int32_t document = Document("main.orx", L"var i = 0;\nwhile (i < 3) {\n  i++;\n}\nprint(i, newline);\n");
+  ASSERT_TRUE(control_->StepToCursor(document, SourcePosition{3, 0, document}));
+  EXPECT_EQ(WaitForBreak(1).line, 3);
+  // The target is used up: the loop's later passes run through.
+  EXPECT_EQ(control_->GetRunToTarget().line, -1);
+  ASSERT_TRUE(control_->Start(document));
+  ASSERT_TRUE(control_->WaitForRunEnd(kLongMs));
+  EXPECT_EQ(host_.Breaks().size(), 1u);
+  EXPECT_EQ(host_.OutputLines(), (std::vector<std::wstring>{kBanner, L"", L"3", kReady}));
+}
+
+TEST_F(ExecutionControlTest, StepToCursorInAnIncludedFileBreaksThere) {
+  const std::int32_t include = Document("inc.orx", L"function f() {\n  return 5;\n};\n");
+  const std::int32_t document = Document("main.orx", L"#include \"inc.orx\"\nprint(f(), newline);\n");
+  ASSERT_TRUE(control_->StepToCursor(document, SourcePosition{2, 0, include}));
+  EXPECT_EQ(WaitForBreak(1), (SourcePosition{2, 3, include}));
+  ASSERT_TRUE(control_->Start(document));
+  ASSERT_TRUE(control_->WaitForRunEnd(kLongMs));
+  EXPECT_EQ(LastLine(), kReady);
+}
+
+TEST_F(ExecutionControlTest, LinesBeyondSixteenBitsReachTheEditorWhole) {
+  const std::int32_t document = Document("main.orx", std::wstring(70000, L'\n') + L"var x = 1;\n");
+  host_.breakpoints.Set(document, 70001, true);
+  ASSERT_TRUE(control_->Start(document));
+  EXPECT_EQ(WaitForBreak(1), (SourcePosition{70001, 1, document}));
+  ASSERT_TRUE(control_->Start(document));
+  ASSERT_TRUE(control_->WaitForRunEnd(kLongMs));
+}
+
+TEST_F(ExecutionControlTest, StopWhilePausedEndsTheRunAtThePausedStatement) {
+  const std::int32_t document = Document("main.orx", kFourLines);
+  host_.breakpoints.Set(document, 3, true);
+  ASSERT_TRUE(control_->Start(document));
+  WaitForBreak(1);
+  StopAndWaitForEnd();
+  EXPECT_EQ(host_.OutputLines(),
+            (std::vector<std::wstring>{kBanner, L"", L"two", PathOf("main.orx") + L" (3, 1): User stop"}));
+  EXPECT_EQ(host_.Markers().back().kind, kIndicatorError);
+  EXPECT_EQ(host_.Markers().back().position.line, 3);
+  EXPECT_FALSE(control_->LastRunSucceeded());
+  // The tree stays for data tips after a stopped run.
+  EXPECT_TRUE(control_->GetKeptTree());
+}
+
+TEST_F(ExecutionControlTest, PauseInsideAnEndlessLoopBreaksInTheLoopAndStopEndsIt) {
+  const std::int32_t document = Document("main.orx", kEndlessLoop);
+  ASSERT_TRUE(control_->Start(document));
+  ASSERT_TRUE(WaitForOutputLine(L"looping"));
+  EXPECT_TRUE(control_->OnPause());
+  EXPECT_EQ(WaitForBreak(1).line, 3);
+  // The loop's variable is in reach (the pause may come before its first pass).
+  EXPECT_EQ(Immediate(L"c >= 0"), L"1\r\n");
+  StopAndWaitForEnd();
+  EXPECT_TRUE(StartsWith(LastLine(), PathOf("main.orx") + L" (3, ")) << WideToUtf8(LastLine());
+  EXPECT_TRUE(EndsWith(LastLine(), L"User stop")) << WideToUtf8(LastLine());
+}
+
+TEST_F(ExecutionControlTest, StopWhileRunningEndsWithUserStop) {
+  ASSERT_TRUE(control_->Start(Document("main.orx", kEndlessLoop)));
+  ASSERT_TRUE(WaitForOutputLine(L"looping"));
+  StopAndWaitForEnd();
+  EXPECT_TRUE(StartsWith(LastLine(), PathOf("main.orx") + L" (3, ")) << WideToUtf8(LastLine());
+  EXPECT_TRUE(EndsWith(LastLine(), L"User stop")) << WideToUtf8(LastLine());
+}
+
+TEST_F(ExecutionControlTest, StartFollowedAtOnceByStopAlwaysEndsIdle) {
+  const std::int32_t document = Document("main.orx", kEndlessLoop);
+  for (int round = 0; round < 200; ++round) {
+    ASSERT_TRUE(control_->Start(document)) << "round " << round;
+    StopAndWaitForEnd();
+    ASSERT_TRUE(EndsWith(LastLine(), L"User stop")) << "round " << round << ": " << WideToUtf8(LastLine());
+  }
+}
+
+TEST_F(ExecutionControlTest, StartFollowedAtOnceByPauseBreaksAndCanBeStopped) {
+  const std::int32_t document = Document("main.orx", kEndlessLoop);
+  for (int round = 0; round < 100; ++round) {
+    ASSERT_TRUE(control_->Start(document)) << "round " << round;
+    EXPECT_TRUE(control_->OnPause());
+    ASSERT_TRUE(control_->WaitForRunState([](int state) { return state == kRunBreak; }, kLongMs))
+        << "round " << round;
+    StopAndWaitForEnd();
+  }
+}
+
+TEST_F(ExecutionControlTest, StopRightAfterPauseOrStepEndsTheRun) {
+  const std::int32_t document = Document("main.orx", kEndlessLoop);
+  for (int round = 0; round < 100; ++round) {
+    // A pending pause (state 3) or step (state 4), or the break it already led to.
+    if (round % 2 == 0) {
+      ASSERT_TRUE(control_->Start(document));
+      EXPECT_TRUE(control_->OnPause());
+    } else {
+      ASSERT_TRUE(control_->Step(document));
+    }
+    StopAndWaitForEnd();
+    ASSERT_TRUE(EndsWith(LastLine(), L"User stop")) << "round " << round << ": " << WideToUtf8(LastLine());
+  }
+}
+
+// --- Immediate line and eval ---------------------------------------------------------------------
+
+TEST_F(ExecutionControlTest, ImmediateLinesRunWhileIdleInTheLastRunsScope) {
+  RunToEnd(Document("main.orx", L"var a = 1;\n"));
+  EXPECT_EQ(Immediate(L"a + 1"), L"2\r\n");
+  // A syntax error names the immediate pane's text; the state comes back.
+  const std::wstring error = Immediate(L"1 +");
+  EXPECT_TRUE(StartsWith(error, L"Immediate (1, ")) << WideToUtf8(error);
+  EXPECT_TRUE(EndsWith(error, L"\r\n"));
+  EXPECT_EQ(control_->GetRunState(), kRunIdle);
+  // Variables that a line declares stay for the next line.
+  Immediate(L"var b = a * 3");
+  EXPECT_EQ(Immediate(L"b"), L"3\r\n");
+  EXPECT_EQ(Immediate(L"#include \"main.orx\""), L"Immediate (1, 1): Including not possible\r\n");
+  EXPECT_FALSE(control_->ExecuteImmediate(L""));
+}
+
+TEST_F(ExecutionControlTest, AnImmediateLineSeesTheScopeOfThePausedStatement) {
+  const std::int32_t document = Document("main.orx",
+                                         L"function f(p) {\n"
+                                         L"  var local = p * 2;\n"
+                                         L"  return local;\n"
+                                         L"};\n"
+                                         L"print(f(4), newline);\n");
+  host_.breakpoints.Set(document, 3, true);
+  ASSERT_TRUE(control_->Start(document));
+  WaitForBreak(1);
+  EXPECT_EQ(Immediate(L"local + p"), L"12\r\n");
+  ASSERT_TRUE(control_->Start(document));
+  ASSERT_TRUE(control_->WaitForRunEnd(kLongMs));
+  EXPECT_EQ(host_.OutputLines(), (std::vector<std::wstring>{kBanner, L"", L"8", kReady}));
+}
+
+TEST_F(ExecutionControlTest, AnImmediateLineWhileRunningIsDropped) {
+  ASSERT_TRUE(control_->Start(Document("main.orx", kEndlessLoop)));
+  ASSERT_TRUE(WaitForOutputLine(L"looping"));
+  EXPECT_FALSE(control_->ExecuteImmediate(L"c"));
+  StopAndWaitForEnd();
+  EXPECT_EQ(host_.PaneText(kImmediatePane), L"");
+}
+
+TEST_F(ExecutionControlTest, StopDuringAnImmediateLineOverAPausedRunEndsBoth) {
+  const std::int32_t document = Document("main.orx", kFourLines);
+  host_.breakpoints.Set(document, 3, true);
+  ASSERT_TRUE(control_->Start(document));
+  WaitForBreak(1);
+  ASSERT_TRUE(control_->ExecuteImmediate(L"while (1) { a = a; }"));
+  ASSERT_TRUE(control_->WaitForRunState([](int state) { return state == kRunImmediate; }, kLongMs));
+  EXPECT_EQ(control_->GetStatusText(), L"Imm");
+  EXPECT_TRUE(control_->OnStop());
+  ASSERT_TRUE(control_->WaitForImmediateEnd(kLongMs));
+  const std::wstring immediate = host_.PaneText(kImmediatePane);
+  EXPECT_TRUE(StartsWith(immediate, L"Immediate (1, ")) << WideToUtf8(immediate);
+  EXPECT_TRUE(EndsWith(immediate, L"User stop\r\n")) << WideToUtf8(immediate);
+  ASSERT_TRUE(control_->WaitForRunEnd(kLongMs));
+  EXPECT_EQ(control_->GetRunState(), kRunIdle);
+  EXPECT_EQ(LastLine(), PathOf("main.orx") + L" (3, 1): User stop");
+}
+
+TEST_F(ExecutionControlTest, EvalRunsInTheGivenScope) {
+  RunToEnd(Document("main.orx", L"var a = 1;\n"));
+  CRootContext& root = control_->GetRootContext();
+  SetSourcePosition(host_.GetFileIndex(PathOf("main.orx")), 1, 1);
+  EXPECT_EQ(control_->Eval({L"var t = 6;", L"t * 7"}, &root).ToString(), L"42");
+  ASSERT_EQ(root.variables.count(L"t"), 1u);
+  EXPECT_EQ(root.variables.at(L"t").ToString(), L"6");
+  EXPECT_ANY_THROW(control_->Eval({L"1 +"}, &root));
+}
+
+// --- Closing -------------------------------------------------------------------------------------
+
+TEST_F(ExecutionControlTest, ClosingDuringAPauseEndsTheRunWithoutWritingAnything) {
+  const std::int32_t document = Document("main.orx", kFourLines);
+  host_.breakpoints.Set(document, 3, true);
+  ASSERT_TRUE(control_->Start(document));
+  WaitForBreak(1);
+  const std::vector<std::wstring> before = host_.OutputLines();
+  control_.reset();
+  EXPECT_EQ(host_.OutputLines(), before);
+}
+
+TEST_F(ExecutionControlTest, ClosingDuringAnEndlessLoopEndsTheRun) {
+  ASSERT_TRUE(control_->Start(Document("main.orx", kEndlessLoop)));
+  ASSERT_TRUE(WaitForOutputLine(L"looping"));
+  const std::vector<std::wstring> before = host_.OutputLines();
+  control_.reset();
+  EXPECT_EQ(host_.OutputLines(), before);
+}
+
+TEST_F(ExecutionControlTest, ClosingRightAfterStartWritesNoClosingLine) {
+  const std::int32_t document = Document("main.orx", kEndlessLoop);
+  for (int round = 0; round < 100; ++round) {
+    ASSERT_TRUE(control_->Start(document)) << "round " << round;
+    control_.reset();
+    // The banner may have come out; nothing after the close began.
+    for (const std::wstring& line : host_.OutputLines()) {
+      ASSERT_FALSE(EndsWith(line, L"User stop")) << "round " << round;
+      ASSERT_NE(line, kReady) << "round " << round;
+    }
+    control_ = CExecutionControl::Create(host_);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+// A host for execution control in tests: a real file-index map and breakpoint set, editor texts
+// the test sets, and a record of the panes, the editor indicators and the inspect pane. Script
+// threads write to it while the test thread waits for what it expects.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "interp/breakpoint_set.h"
+#include "interp/execution_host.h"
+#include "interp/output_queue.h"
+#include "script/file_index_map.h"
+
+class CTestExecutionHost : public IExecutionHost {
+public:
+  // One editor indicator shown or removed.
+  struct Marker {
+    SourcePosition position;
+    int kind;
+  };
+
+  std::int32_t GetFileIndex(const std::wstring& documentName) override { return files.GetFileIndex(documentName); }
+  std::wstring GetFileName(std::int32_t fileIndex) override { return files.GetFileName(fileIndex); }
+  // Queued and shown at once; clear-first empties the pane's record.
+  void WriteOutput(int pane, const std::wstring& text, bool clearFirst) override;
+  void ShowMessageBox(const std::wstring&, const std::wstring&) override {}
+
+  bool HasBreakpoint(std::int32_t fileIndex, std::int32_t line) override { return breakpoints.Has(fileIndex, line); }
+  std::map<std::int32_t, std::wstring> SnapshotEditorTexts() override;
+  void ShowSourcePosition(const SourcePosition& position, int kind) override;
+  void ClearCurrentLineMarks() override;
+  void RefreshInspectView(const std::function<void(IInspectTree&)>& fill) override;
+  void RemoveAllGraphPanes() override {}
+  void RepaintGraphPanes() override {}
+  void PurgeFileIndexes() override {}
+  // Runs the work at once: the tests have no user-interface loop.
+  void PostToUiThread(std::function<void()> work) override { work(); }
+  void OnRunStateChanged(int) override { Changed(); }
+
+  // What the panes show now.
+  std::wstring PaneText(int pane) const;
+  // The output pane's lines (CR LF separated; a last unfinished line included).
+  std::vector<std::wstring> OutputLines() const;
+  std::vector<Marker> Markers() const;
+  // The labels of the inspect pane as the last refresh left it, and how many refreshes there were.
+  std::vector<std::wstring> InspectLabels() const;
+  int InspectRefreshes() const;
+  // Waits until the test holds for the recorded state (checked after every record); false when the
+  // time ran out first.
+  bool WaitUntil(const std::function<bool()>& test, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+  // The positions shown with the current-line indicator since the last clearing, in order: one
+  // for each break.
+  std::vector<SourcePosition> Breaks() const;
+
+  CFileIndexMap files;
+  CBreakpointSet breakpoints;
+  // Set by the test before a run: the texts that open editors hold.
+  std::map<std::int32_t, std::wstring> editorTexts;
+
+private:
+  // Wakes the waiters; called after every record.
+  void Changed();
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  COutputQueue queue_;
+  std::wstring panes_[2];
+  std::vector<Marker> markers_;
+  std::vector<std::wstring> inspectLabels_;
+  int inspectRefreshes_ = 0;
+  std::uint64_t version_ = 0;  // counts the records
+};
