@@ -2,11 +2,13 @@
 #include <system_error>
 
 #include "interp/execution_control.h"
+
 #include "interp/run_error_text.h"
 #include "interp/script_walker.h"
 #include "lang/script_parsing.h"
 #include "script/global_mutexes.h"
 #include "script/messages.h"
+#include "script/script_random.h"
 #include "script/source_position.h"
 
 namespace {
@@ -59,6 +61,8 @@ void CExecutionControl::RunScript(std::int32_t fileIndex) {
       WriteOutput(kImmediatePane, L"", true);
     }
     root_.Clear();
+    // Every run draws a new sequence of rand numbers on its own thread.
+    SeedScriptRandomFromClock();
     RefreshInspectView();
     ClearCurrentLineMarks();
     scriptFolder_ = FolderOf(host_.GetFileName(fileIndex));

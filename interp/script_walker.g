@@ -2,11 +2,14 @@
 // (shared vocabulary, imported as ScriptTokenTypes.txt). The parser generator turns it into
 // CScriptWalker. Each rule sets the current source position from its node and never restores it,
 // so an error carries the position of the last node entered. Actions stay short: the work is done
-// by members written by hand in script_walker_statements.cpp and script_walker_expressions.cpp,
-// each named after the rule or the alternative it implements.
+// by members written by hand in script_walker_statements.cpp, script_walker_expressions.cpp and
+// script_walker_builtins.cpp, each named after the rule or the alternative it implements, and by
+// the built-in functions of builtin_functions.h.
 
 header "post_include_cpp" {
+#include "interp/builtin_functions.h"
 #include "interp/eval_text.h"
+#include "script/vector_builtins.h"
 }
 
 header "pre_include_hpp" {
@@ -89,7 +92,15 @@ private:
   void FindNamedMember(const value& object, const antlr::RefAST& name, int mode, value& result);
   // Writes the text to the output pane with CR LF line breaks.
   static void Print(const std::wstring& text);
-  // E118 with the name of a construction, function or built-in member not available yet.
+
+  // --- Built-in members (script_walker_builtins.cpp) ---
+  // Calls the method of the keyword node on the object: the object is checked (E134) before the
+  // arguments, the keyword node's children, are evaluated; the value is what the operation gives.
+  value CallBuiltInMethod(const antlr::RefAST& method, const value& object);
+  // Mode 1: a member reference to the keyword's property of the object, nothing called; any other
+  // mode: the value its getter gives. E134 when the value holds no object.
+  value AccessBuiltInProperty(const value& object, const antlr::RefAST& property, int mode);
+  // E118 with the name of a construction or function not available yet.
   [[noreturn]] static void RaiseNotYetAvailable(const antlr::RefAST& node);
 }
 
@@ -289,6 +300,26 @@ evaluateExpression[int mode] returns [value r]
   // Script text run as a program of its own in the calling scope.
   | #("eval" ( a=evaluateExpression[0] { args.push_back(a); } )* ) { r = EvaluateArguments(*this, args, m_scope); }
 
+  // Built-in members: the object first; the keyword node goes to the member rule unwalked, so
+  // that no argument is evaluated before the object is checked.
+  | #(T_DOT_BUILD_IN_METHOD a=evaluateExpression[0] method:.)     { r = CallBuiltInMethod(method, a); }
+  | #(T_DOT_BUILD_IN_PROPERTY a=evaluateExpression[0] property:.) { r = AccessBuiltInProperty(a, property, mode); }
+
+  // Built-in functions.
+  | r=numberFunction
+  | #("abs" a=evaluateExpression[0])                         { r = AbsoluteValue(a); }
+  | #("sgn" a=evaluateExpression[0])                         { r = SignOf(a); }
+  | #("max" a=evaluateExpression[0] b=evaluateExpression[0]) { r = Maximum(a, b); }
+  | #("min" a=evaluateExpression[0] b=evaluateExpression[0]) { r = Minimum(a, b); }
+  | "rand"                                                   { r = value(RandomNumber()); }
+  | #("srand" a=evaluateExpression[0])                       { SeedRandom(a.ToDouble()); r = value(); }
+  | #("RGB" ( a=evaluateExpression[0] { args.push_back(a); } )* )       { r = RgbColor(args); }
+  | #("WaitFrame" ( a=evaluateExpression[0] { args.push_back(a); } )* ) { WaitFrame(args); }
+  // The equation of a State integrates or differentiates the expression itself, unevaluated.
+  | #("int" integrated:.)     { r = value(m_scope->Integrate(integrated)); }
+  | #("ddt" differentiated:.) { r = value(m_scope->Differentiate(differentiated)); }
+  | r=vectorFunction
+
   | notYetAvailable
   ;
 
@@ -308,23 +339,51 @@ namedConstant returns [value r]
     { r = NamedConstant(constant); }
   ;
 
-// Expression kinds whose evaluation needs subsystems that are not there yet: the built-in
-// methods and properties, the constructions of script objects, `scene`, `simulator` and the
-// built-in functions. Each raises E118 with its name, before anything below it is evaluated.
+// A function of numbers: each argument as a double (0.0 for what is no number), the result a
+// double.
+numberFunction returns [value r]
+{ const antlr::RefAST function = _t; value a; value b; }
+  : ( #("sqrt" a=evaluateExpression[0]) | #("sqr" a=evaluateExpression[0])
+    | #("sin" a=evaluateExpression[0]) | #("cos" a=evaluateExpression[0]) | #("tan" a=evaluateExpression[0])
+    | #("exp" a=evaluateExpression[0]) | #("ln" a=evaluateExpression[0]) | #("log" a=evaluateExpression[0])
+    | #("asin" a=evaluateExpression[0]) | #("acos" a=evaluateExpression[0]) | #("atan" a=evaluateExpression[0])
+    | #("floor" a=evaluateExpression[0]) | #("ceil" a=evaluateExpression[0])
+    | #("pow" a=evaluateExpression[0] b=evaluateExpression[0])
+    )
+    { r = value(NumberFunction(function->getType(), a.ToDouble(), b.ToDouble())); }
+  ;
+
+// The vector and quaternion functions: the arguments as values, handed to their operation.
+vectorFunction returns [value r]
+{ value a; value b; ValueList args; }
+  : #("norm" a=evaluateExpression[0])            { r = CallVectorOperation(BuiltinLength, {a}); }
+  | #("cross" a=evaluateExpression[0] b=evaluateExpression[0]) { r = CallVectorOperation(BuiltinCross, {a, b}); }
+  | #("dot" a=evaluateExpression[0] b=evaluateExpression[0])   { r = CallVectorOperation(BuiltinDot, {a, b}); }
+  | #("pitchYawRollToQuaternion" ( a=evaluateExpression[0] { args.push_back(a); } )* )
+    { r = CallVectorOperation(BuiltinPitchYawRollToQuaternion, args); }
+  // The angle as a number, the axis as it is.
+  | #("rotAxisToQuaternion" a=evaluateExpression[0] b=evaluateExpression[0])
+    { r = CallVectorOperation(BuiltinRotAxisToQuaternion, {value(a.ToDouble()), b}); }
+  | #("quaternionAngle" a=evaluateExpression[0]) { r = CallVectorOperation(BuiltinQuaternionAngle, {a}); }
+  | #("quaternionAxis" a=evaluateExpression[0])  { r = CallVectorOperation(BuiltinQuaternionAxis, {a}); }
+  | #("quaternionInv" a=evaluateExpression[0])   { r = CallVectorOperation(BuiltinQuaternionInv, {a}); }
+  | #("quaternionRot" a=evaluateExpression[0] b=evaluateExpression[0])
+    { r = CallVectorOperation(BuiltinQuaternionRot, {a, b}); }
+  | #("quaternionInvRot" a=evaluateExpression[0] b=evaluateExpression[0])
+    { r = CallVectorOperation(BuiltinQuaternionInvRot, {a, b}); }
+  ;
+
+// Expression kinds whose evaluation needs subsystems that are not there yet: the constructions of
+// script objects, `scene`, `simulator`, `solve`, and the functions that reach COM objects or
+// external clients. Each raises E118 with its name, before anything below it is evaluated.
 notYetAvailable
 { const antlr::RefAST node = _t; }
-  : ( T_DOT_BUILD_IN_METHOD | T_DOT_BUILD_IN_PROPERTY
-    | "State" | "Mesh" | "Box" | "Cylinder" | "Sphere" | "HollowCylinder" | "Light"
-    | "RGB" | "WaitFrame" | "PointJoint" | "FixedAxisJoint" | "FreeAxisJoint" | "Spring" | "Damper"
+  : ( "State" | "Mesh" | "Box" | "Cylinder" | "Sphere" | "HollowCylinder" | "Light"
+    | "PointJoint" | "FixedAxisJoint" | "FreeAxisJoint" | "Spring" | "Damper"
     | "Force" | "Arrow" | "AbsForce" | "RelForce"
-    | "scene" | "simulator"
-    | "sqrt" | "sqr" | "solve" | "sin" | "cos" | "tan" | "exp" | "ln" | "log"
-    | "asin" | "acos" | "atan" | "abs" | "sgn" | "pow" | "int" | "ddt"
-    | "max" | "min" | "norm" | "cross" | "dot" | "rand" | "srand" | "floor" | "ceil"
+    | "scene" | "simulator" | "solve"
     | "Texture" | "VideoTexture" | "EnvTexture" | "Material" | "Trace" | "Graph" | "Canvas"
     | "syncExtLock" | "createObject" | "getObject"
-    | "pitchYawRollToQuaternion" | "rotAxisToQuaternion" | "quaternionAngle" | "quaternionAxis"
-    | "quaternionRot" | "quaternionInvRot" | "quaternionInv"
     | "FEElement"
     )
     { RaiseNotYetAvailable(node); }

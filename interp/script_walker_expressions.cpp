@@ -55,8 +55,15 @@ void CScriptWalker::FinishAssignment(const value& target, std::size_t pendingAtE
 }
 
 void CScriptWalker::PostIncrement(value& place, std::int32_t step, std::size_t pendingAtEntry, value& result) {
-  // As in C, the expression's value is the one before the change: y = x++ leaves y the old x.
-  place.Deref().CopyTo(result);
+  // As in C, the expression's value is the one before the change: y = x++ leaves y the old x. A
+  // property place is read through its getter, or the result would show the new value.
+  const CMemberRef property = place.GetMemberRef();
+  value before;
+  if (property.kind == CMemberRef::kBuiltInProperty && property.object && property.getter)
+    (property.object->*property.getter)(before);
+  else
+    before = place.Deref();
+  before.CopyTo(result);
   value::AddInt(place, step);
   ApplyPendingWriteBack(pendingAtEntry);
 }
@@ -104,9 +111,5 @@ void CScriptWalker::Print(const std::wstring& text) {
 }
 
 void CScriptWalker::RaiseNotYetAvailable(const antlr::RefAST& node) {
-  // A built-in member is named by its keyword, the node after the object expression.
-  const int type = node->getType();
-  const bool isMember = type == T_DOT_BUILD_IN_METHOD || type == T_DOT_BUILD_IN_PROPERTY;
-  const antlr::RefAST named = isMember ? NextSiblingOf(FirstChildOf(node)) : node;
-  throw CError(kMsgUnknownType, IsMissing(named) ? TextOf(node) : TextOf(named));
+  throw CError(kMsgUnknownType, TextOf(node));
 }

@@ -24,6 +24,7 @@ enum MessageNumber : int {
   kMsgNoArgumentsExpected = 3020,      // E105
   kMsgOneArgumentExpected = 3021,      // E106
   kMsgArgumentsExpected = 3022,        // E107
+  kMsgEitherCountExpected = 3025,      // E110
   kMsgNot3ElementVector = 3027,        // E112
   kMsgNotAVector = 3028,               // E113
   kMsgUnknownVariable = 3034,          // E119

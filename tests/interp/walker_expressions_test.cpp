@@ -168,12 +168,9 @@ TEST_F(WalkerExpressionTest, ReassigningAVariableRefersToTheNewValue) {
 TEST_F(WalkerExpressionTest, ConstructionsOfLaterSubsystemsRaiseUnknownType) {
   ExpectErrors({
       {L"print(\"a\");\nvar b = Box({0, 0, 0}, 1, 1, 1);", L"test.orx (2, 9): E118: Box: Unknown type"},
-      {L"RGB(1, 0, 0);", L"test.orx (1, 1): E118: RGB: Unknown type"},
-      {L"sin(1);", L"test.orx (1, 1): E118: sin: Unknown type"},
-      {L"var a = {1}; a.append(2);", L"test.orx (1, 15): E118: append: Unknown type"},
-      {L"var a = {1}; print(a.size);", L"test.orx (1, 21): E118: size: Unknown type"},
       {L"scene;", L"test.orx (1, 1): E118: scene: Unknown type"},
-      {L"int(1);", L"test.orx (1, 1): E118: int: Unknown type"},
+      {L"var x = solve(SOLVE_MIN);", L"test.orx (1, 9): E118: solve: Unknown type"},
+      {L"getObject(\"x\");", L"test.orx (1, 1): E118: getObject: Unknown type"},
   });
 }
 
