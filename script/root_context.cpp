@@ -116,6 +116,8 @@ void CRootContext::Clear() {
   services_.ReleaseUnusedVertexBuffers();
   services_.ResetDrawingScale();
   if (walker_) walker_->SetCurrentScope(this);
+  // The angle unit follows the current scope: a new run starts in radians.
+  g_useDegrees = GetFactory() && GetFactory()->useDegrees;
 }
 
 CContext* CRootContext::Pop() { throw CError(kMsgCannotPopRoot); }

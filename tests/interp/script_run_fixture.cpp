@@ -1,8 +1,6 @@
 #include "tests/interp/script_run_fixture.h"
 
-#include <antlr/ANTLRException.hpp>
-
-#include "lang/antlr_error.h"
+#include "interp/run_error_text.h"
 #include "lang/script_parsing.h"
 #include "script/error.h"
 #include "script/source_position.h"
@@ -32,7 +30,7 @@ RunOutcome ScriptRunTest::Run(const std::wstring& text) {
   try {
     Walker().Program(ParseText(text, fileIndex_));
   } catch (...) {
-    outcome.error = TopLevelErrorText();
+    outcome.error = CurrentExceptionText();
   }
   outcome.output = frame_.PaneText(kOutputPane).substr(before);
   return outcome;
@@ -62,20 +60,4 @@ value ScriptRunTest::RootVariable(const std::wstring& name) {
     return value();
   }
   return it->second.Deref();
-}
-
-std::wstring TopLevelErrorText() {
-  try {
-    throw;
-  } catch (const antlr::ANTLRException& error) {
-    return DescribeAntlrError(error);
-  } catch (const CError& error) {
-    return error.GetMessage();
-  } catch (const CBreak&) {
-    return L"Misplaced break";
-  } catch (const CContinue&) {
-    return L"Misplaced continue";
-  } catch (const CReturn&) {
-    return L"Misplaced return";
-  }
 }

@@ -63,7 +63,3 @@ protected:
   std::int32_t fileIndex_ = 0;
 };
 
-// The text a top level of script code reports for the exception being handled (call inside a
-// catch (...) block): a script error's message, the parser's recognition errors with their
-// position, and the misplaced `break`, `continue` and `return`.
-std::wstring TopLevelErrorText();

@@ -9,6 +9,7 @@
 #include "lang/script_parsing.h"
 #include "script/root_context.h"
 #include "script/vector_builtins.h"
+#include "interp/run_error_text.h"
 #include "tests/interp/script_run_fixture.h"
 
 namespace {
@@ -93,7 +94,7 @@ protected:
     try {
       Walker().Program(ParseText(text, fileIndex_));
     } catch (...) {
-      outcome.error = TopLevelErrorText();
+      outcome.error = CurrentExceptionText();
     }
     outcome.output = frame_.PaneText(kOutputPane).substr(before);
     return outcome;

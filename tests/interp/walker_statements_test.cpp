@@ -17,6 +17,7 @@
 #include "script/global_mutexes.h"
 #include "script/messages.h"
 #include "script/source_position.h"
+#include "interp/run_error_text.h"
 #include "tests/interp/script_run_fixture.h"
 
 namespace {
@@ -176,7 +177,7 @@ protected:
     try {
       Walker().Program(ParseText(text, fileIndex_));
     } catch (...) {
-      outcome.error = TopLevelErrorText();
+      outcome.error = CurrentExceptionText();
     }
     outcome.output = frame_.PaneText(kOutputPane);
     return outcome;

@@ -307,3 +307,16 @@ TEST_F(RootContextTest, BindingReevaluationSkipsUnsupportedBindings) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RootContextReset, ANewRunStartsInRadians) {
+  CStartedRoot started;
+  value ignored;
+  started.root.GetFactory()->SetUseDegrees(ignored, value(1), false);
+  ASSERT_TRUE(g_useDegrees);
+  started.root.Clear();
+  EXPECT_FALSE(g_useDegrees);
+}
+
+}  // namespace
