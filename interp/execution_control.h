@@ -69,6 +69,8 @@ public:
 
   // --- State (any thread) ---
   int GetRunState() const { return runState_.load(); }
+  // Whether the program is closing: nothing more is run, written or shown.
+  bool Aborting() const { return abortEvent_.IsSet(); }
   // The status-bar text of the current state.
   std::wstring GetStatusText() const;
   SourcePosition GetRunToTarget() const;
@@ -165,7 +167,6 @@ private:
   void SetRunStateLocked(int state);
   // Wakes the state's waiters and tells the host (not while the program closes).
   void AnnounceRunState();
-  bool Aborting() const { return abortEvent_.IsSet(); }
   // Joins script threads that have ended; false when one has not ended within the time.
   bool ReapThreads(platform::Milliseconds timeoutMs);
 
