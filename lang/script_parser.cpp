@@ -23,3 +23,11 @@ RefLineAST CScriptParser::MakeAssignment(int operatorType, const RefLineAST& rig
   assignment->fileIndex = position.fileIndex;
   return assignment;
 }
+
+CScriptParser::NestingLevel::NestingLevel(CScriptParser& parser, const antlr::RefToken& token) : parser_(parser) {
+  if (++parser_.nesting_ > kMaxNesting) {
+    --parser_.nesting_;  // the destructor of a constructor that throws does not run
+    throw antlr::RecognitionException("nesting too deep", parser_.getFilename(), token->getLine(),
+                                      token->getColumn());
+  }
+}

@@ -45,6 +45,23 @@ private:
   // The node of an assignment: made with the operator's type and no text, the right operand as its
   // first child and the left one as its second, at the position of the left operand.
   RefLineAST MakeAssignment(int operatorType, const RefLineAST& right, const RefLineAST& left);
+
+  // Statements and expressions nest at most this deep. The parser, the walker and the hover
+  // evaluator all recurse once per level, so a script of thousands of nested parentheses would
+  // otherwise overflow the thread's stack instead of getting an error.
+  static constexpr int kMaxNesting = 256;
+  int nesting_ = 0;
+  // Counts one level for as long as a rule runs; one level too many is a syntax error at token.
+  class NestingLevel {
+  public:
+    NestingLevel(CScriptParser& parser, const antlr::RefToken& token);
+    ~NestingLevel() { --parser_.nesting_; }
+    NestingLevel(const NestingLevel&) = delete;
+    NestingLevel& operator=(const NestingLevel&) = delete;
+
+  private:
+    CScriptParser& parser_;
+  };
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -58,6 +75,7 @@ program
 // An empty statement builds nothing, so it leaves no child in its parent. A statement that starts
 // with "{" is a block when it parses as one, else an expression statement with a vector literal.
 statement
+  { const NestingLevel level(*this, LT(1)); }
   : "for"^ LPAREN! forInit SEMI! forCondition SEMI! forIterator RPAREN! statement
   | "while"^ LPAREN! expression RPAREN! statement
   | "if"^ LPAREN! expression RPAREN! statement
@@ -160,7 +178,7 @@ expression
 
 // Right-associative; any conditional expression is accepted on the left.
 assignmentExpression
-  { int operatorType = 0; }
+  { const NestingLevel level(*this, LT(1)); int operatorType = 0; }
   : conditionalExpression
     ( { operatorType = LA(1); }
       ( ASSIGN! | PLUS_ASSIGN! | MINUS_ASSIGN! | STAR_ASSIGN! | DIV_ASSIGN! | MOD_ASSIGN! )

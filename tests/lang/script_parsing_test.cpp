@@ -152,3 +152,33 @@ TEST(ParseExamples, EveryExampleParses) {
 }
 
 }  // namespace
+
+namespace {
+
+// Nesting deep enough to overflow the stack of the recursive parser and walkers is refused as a
+// syntax error at the token where the limit is passed; ordinary depths parse.
+TEST(ParseNesting, TooDeepIsASyntaxErrorNotACrash) {
+  const auto nested = [](int depth, const std::wstring& open, const std::wstring& close) {
+    std::wstring text = L"x = ";
+    for (int i = 0; i < depth; ++i) text += open;
+    text += L"1";
+    for (int i = 0; i < depth; ++i) text += close;
+    return text + L";";
+  };
+  EXPECT_NO_THROW(ParseText(nested(200, L"(", L")"), 10));
+  EXPECT_NO_THROW(ParseText(nested(200, L"{", L"}"), 10));
+  for (const auto& [open, close] : {std::pair{L"(", L")"}, std::pair{L"{", L"}"}, std::pair{L"f(", L")"}}) {
+    try {
+      ParseText(nested(100000, open, close), 10);
+      ADD_FAILURE() << "no error";
+    } catch (const antlr::RecognitionException& error) {
+      EXPECT_EQ(error.getMessage(), "nesting too deep");
+      EXPECT_EQ(error.getLine(), 1);
+    }
+  }
+  std::wstring blocks(100000, L'{');
+  blocks += std::wstring(100000, L'}');
+  EXPECT_THROW(ParseText(blocks, 10), antlr::RecognitionException);
+}
+
+}  // namespace
