@@ -17,21 +17,30 @@ namespace {
 constexpr std::size_t kShownElements = 3;
 
 // The walks over an array's elements. An array may hold itself (directly or through other
-// arrays); each walk remembers which arrays it is inside so that it enters each only once.
-enum class Walk { kDisplay, kReset, kSimulation, kBindings, kRecord, kVrml };
+// arrays); each walk remembers which arrays it is inside so that it enters each only once. Arrays
+// nested without a cycle can still be deep (a loop of a = {a}), so a walk also stops entering
+// arrays past a depth that the thread's stack bears.
+enum class Walk { kDisplay, kReset, kSimulation, kBindings, kRecord, kVrml, kCount };
+constexpr int kMaxWalkDepth = 64;
 
 // Marks an array as entered by a walk on this thread for the guard's lifetime. Kept per thread
 // because the user-interface thread may display an array while the script thread walks it.
 class WalkGuard {
 public:
-  WalkGuard(const CArray* array, Walk walk) : key_(array, walk), entered_(Entered().insert(key_).second) {}
+  WalkGuard(const CArray* array, Walk walk)
+      : key_(array, walk), entered_(Depth(walk) < kMaxWalkDepth && Entered().insert(key_).second) {
+    if (entered_) ++Depth(walk);
+  }
   ~WalkGuard() {
-    if (entered_) Entered().erase(key_);
+    if (!entered_) return;
+    Entered().erase(key_);
+    --Depth(key_.second);
   }
   WalkGuard(const WalkGuard&) = delete;
   WalkGuard& operator=(const WalkGuard&) = delete;
 
-  // False when the array was already being walked: the caller must not enter it again.
+  // False when the array was already being walked, or the walk is as deep as it may go: the
+  // caller must not enter it.
   bool IsFirstEntry() const { return entered_; }
 
 private:
@@ -39,6 +48,10 @@ private:
   static std::set<Key>& Entered() {
     thread_local std::set<Key> entered;
     return entered;
+  }
+  static int& Depth(Walk walk) {
+    thread_local int depth[static_cast<int>(Walk::kCount)] = {};
+    return depth[static_cast<int>(walk)];
   }
 
   Key key_;

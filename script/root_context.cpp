@@ -185,20 +185,23 @@ void CRootContext::DropUnusedTextures() {
   }
 }
 
-// Destroying an object releases what it holds, so each round may free more; placed objects leave
+// Destroying an object releases what it holds, so each pass may free more; placed objects leave
 // the render view before they are destroyed, and what they held is found by the next round.
 void CRootContext::CollectUnheldObjects() {
   for (bool removed = true; removed;) {
     removed = false;
     std::vector<CScriptObject*> placed;
     for (bool pass = true; pass;) {
-      std::vector<CScriptObject*> unheld;
-      for (auto& entry : registry_)
-        if (entry.second->GetRefCount() < 1) unheld.push_back(entry.second);
-      pass = !unheld.empty();
-      for (CScriptObject* object : unheld) {
-        registry_.erase(object->id);
+      pass = false;
+      // Newest first, with the counts read as they fall: newer objects usually hold older ones
+      // (a = {a} in a loop), so one pass frees a whole chain instead of one link per pass.
+      for (auto it = registry_.end(); it != registry_.begin();) {
+        --it;
+        CScriptObject* object = it->second;
+        if (object->GetRefCount() >= 1) continue;
+        it = registry_.erase(it);
         graphs_.erase(object->id);
+        pass = true;
         if (object->AsGraphicObject())
           placed.push_back(object);
         else
