@@ -3,6 +3,7 @@
 #include "interp/script_walker.h"
 #include "lang/script_parsing.h"
 #include "script/context.h"
+#include "script/current_scope_switch.h"
 #include "script/source_position.h"
 
 namespace {
@@ -18,34 +19,12 @@ public:
   CEvalDepth& operator=(const CEvalDepth&) = delete;
 };
 
-// Makes scope the walker's current scope for as long as this lives, angle unit included.
-class CScopeSwitch {
-public:
-  CScopeSwitch(CScriptWalker& walker, CContext* scope) : walker_(walker), previous_(walker.GetCurrentScope()) {
-    if (scope == nullptr || scope == previous_) return;
-    switched_ = true;
-    walker_.SetCurrentScope(scope);
-    LoadAngleUnit(scope);
-  }
-  ~CScopeSwitch() {
-    if (!switched_) return;
-    walker_.SetCurrentScope(previous_);
-    LoadAngleUnit(previous_);
-  }
-  CScopeSwitch(const CScopeSwitch&) = delete;
-  CScopeSwitch& operator=(const CScopeSwitch&) = delete;
-
-private:
-  CScriptWalker& walker_;
-  CContext* previous_;
-  bool switched_ = false;
-};
-
 }  // namespace
 
 value EvaluateTexts(CScriptWalker& walker, const std::vector<std::wstring>& texts, CContext* scope) {
   CEvalDepth depth;
-  CScopeSwitch switchScope(walker, scope);
+  // The calling scope becomes current (null keeps the current one), angle unit included.
+  const CCurrentScopeSwitch current(walker, scope ? scope : walker.GetCurrentScope());
   // Every text's positions are its own lines in the file that called eval, also after an earlier
   // text called a function of another file.
   const std::int32_t fileIndex = g_sourceFileIndex.load();

@@ -60,7 +60,3 @@ CNestedScope::~CNestedScope() {
   walker_.SetCurrentScope(outer);
   LoadAngleUnit(outer);
 }
-
-void LoadAngleUnit(const CContext* scope) {
-  if (scope && scope->GetFactory()) g_useDegrees = scope->GetFactory()->useDegrees;
-}

@@ -79,5 +79,3 @@ private:
   CContext* scope_;
 };
 
-// Makes the scope's angle unit the program's (unchanged for a scope without factory).
-void LoadAngleUnit(const CContext* scope);

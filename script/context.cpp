@@ -20,6 +20,10 @@ constexpr int kInspectCategories = 6;
 
 }  // namespace
 
+void LoadAngleUnit(const CContext* scope) {
+  if (scope && scope->GetFactory()) g_useDegrees = scope->GetFactory()->useDegrees;
+}
+
 double AngleToRadians(double x) { return g_useDegrees ? x * kDegToRad : x; }
 double AngleFromRadians(double x) { return g_useDegrees ? x * kRadToDeg : x; }
 

@@ -153,6 +153,10 @@ extern bool g_useDegrees;
 // The identifier counter shared by registered objects and scopes.
 extern std::int32_t g_nextObjectId;
 
+// Makes the scope's angle unit the program's (unchanged for a scope without factory); done on
+// every switch of the current scope.
+void LoadAngleUnit(const CContext* scope);
+
 // An angle from the script's unit to radians, and back.
 double AngleToRadians(double x);
 double AngleFromRadians(double x);

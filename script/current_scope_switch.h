@@ -3,7 +3,6 @@
 #pragma once
 
 #include "script/context.h"
-#include "script/factory.h"
 #include "script/run_services.h"
 
 class CCurrentScopeSwitch {
@@ -18,7 +17,7 @@ public:
 private:
   void Enter(CContext* scope) {
     walker_.SetCurrentScope(scope);
-    if (scope && scope->GetFactory()) g_useDegrees = scope->GetFactory()->useDegrees;
+    LoadAngleUnit(scope);
   }
   IScriptWalker& walker_;
   CContext* previous_;

@@ -117,7 +117,7 @@ void CRootContext::Clear() {
   services_.ResetDrawingScale();
   if (walker_) walker_->SetCurrentScope(this);
   // The angle unit follows the current scope: a new run starts in radians.
-  g_useDegrees = GetFactory() && GetFactory()->useDegrees;
+  LoadAngleUnit(this);
 }
 
 CContext* CRootContext::Pop() { throw CError(kMsgCannotPopRoot); }
