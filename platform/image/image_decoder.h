@@ -1,0 +1,30 @@
+// Decoding BMP, PNG and JPEG files into RGBA pictures for textures. Every decoder treats its
+// input as hostile: a damaged or malicious file yields nothing, never a crash, a hang or an exit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/image/image.h"
+
+namespace platform {
+
+// The longest side a decoded picture may have; larger ones are refused so that a header cannot
+// make the decoder allocate more than 1 GiB.
+inline constexpr int kMaxImageSide = 16384;
+
+// The format a file's first bytes announce (not its extension).
+enum class ImageFormat { Unknown, Bmp, Png, Jpeg };
+
+// The format announced by the first bytes of data; Unknown when too short or unrecognised.
+ImageFormat DetectImageFormat(const std::uint8_t* data, std::size_t size);
+
+// Decodes a BMP, PNG or JPEG held in memory; nothing for another format or a damaged file.
+std::optional<Image> DecodeImage(const std::uint8_t* data, std::size_t size);
+
+// Reads and decodes a file (path in UTF-8); nothing when it cannot be read or decoded.
+std::optional<Image> LoadImageFile(const std::string& path);
+
+}  // namespace platform
