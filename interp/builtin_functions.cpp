@@ -9,6 +9,7 @@
 #include "script/error.h"
 #include "script/messages.h"
 #include "script/root_context.h"
+#include "script/run_services.h"
 
 namespace {
 
@@ -100,4 +101,9 @@ void WaitFrame(const ValueList& args) {
   // The frame itself is drawn by the render view and graphs sample at it; without either, what a
   // frame leaves behind is the recorded frame that replay steps through.
   if (record && g_rootContext) g_rootContext->RecordFrame();
+}
+
+value SyncExternalLock(const value& mode) {
+  const bool granted = g_rootContext && g_rootContext->GetServices().SyncExternalLock(mode.ToInt());
+  return value(static_cast<std::int32_t>(granted ? 1 : 0));
 }

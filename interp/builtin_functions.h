@@ -37,3 +37,7 @@ value CallVectorOperation(VectorOperation operation, const ValueList& args);
 
 // `WaitFrame`: a frame has been shown; it is recorded unless the only argument is false.
 void WaitFrame(const ValueList& args);
+
+// `syncExtLock(mode)`: a safe point of the external lock with the mode as an integer; 1 when a
+// lock was granted there and has ended, else 0.
+value SyncExternalLock(const value& mode);

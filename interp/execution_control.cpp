@@ -33,7 +33,10 @@ thread_local bool CExecutionControl::s_onRunThread = false;
 
 CExecutionControl::Ptr CExecutionControl::Create(IExecutionHost& host) { return Ptr(new CExecutionControl(host)); }
 
-CExecutionControl::CExecutionControl(IExecutionHost& host) : host_(host), root_(*this) { root_.Start(); }
+CExecutionControl::CExecutionControl(IExecutionHost& host) : host_(host), root_(*this) {
+  SeedCookies();
+  root_.Start();
+}
 
 CExecutionControl::~CExecutionControl() {
   keptTree_ = SyntaxTree();

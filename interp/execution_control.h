@@ -105,7 +105,29 @@ public:
   void RefreshInspectView();
   // A safe point for an external client's lock; mode 0, 1 or 2 from the script, -1 from the
   // implicit safe points. True when a lock was granted here and ended.
-  bool SyncExternalLock(int mode);
+  bool SyncExternalLock(int mode) override;
+
+  // --- The external lock (external_lock.cpp; controlling thread unless said otherwise) ---
+  // Requests the interpreter for code from outside the script thread: cookie 0 asks for a new lock,
+  // the held cookie counts one more. Granted at once while idle; while a run goes on, the call
+  // serves the host's events until a safe point of the script thread grants it, a stop or the
+  // program's end refuses it, or timeoutMs runs out. The granted cookie (1 to 32768), or 0.
+  int ExternalLock(int cookie, platform::Milliseconds timeoutMs = platform::kInfinite);
+  // Gives back one count of the lock; true when this call ended it (the script goes on).
+  bool ExternalUnlock(int cookie);
+  // Ends the lock of that cookie whatever its count, pending or granted (its owner is gone);
+  // true when there was one.
+  bool ReleaseExternalLock(int cookie);
+  // Runs text as a program of its own ("External") in the scope where the held script stands,
+  // inside the granted lock of that cookie; result receives the last statement's value. True
+  // when an error was caught: its text is appended to errorText.
+  bool EvaluateExternal(std::wstring& errorText, int cookie, const std::wstring& text, platform::CVariant& result);
+  // Calls a script function inside the granted lock of that cookie; its result, or empty when it
+  // cannot run or fails (the error goes to the output pane).
+  value CallScriptFunction(int cookie, const value& function, const ValueList& args);
+  // The event of an automation object: see IRunServices.
+  value CallEventHandler(const std::function<bool(value& handler)>& lookup,
+                         const std::vector<platform::CVariant>& arguments) override;
 
   // --- Immediate line and eval ---
   // Controlling thread: runs the line as typed (";" appended) on the immediate thread while idle
@@ -192,6 +214,17 @@ private:
   // Collects the objects no longer held, at most once a second.
   void CollectGarbageWhenDue();
 
+  // --- The external lock (external_lock.cpp) ---
+  // Seeds the user-interface thread's generator, from which the cookies come.
+  static void SeedCookies();
+  // Grants the lock at once (no script thread to wait for); the caller holds g_runStateMutex.
+  int GrantIdleLockLocked();
+  // Forgets a pending lock and lets a safe point that already granted it go on; the caller holds
+  // g_runStateMutex.
+  void CancelPendingLockLocked();
+  // Calls the function in the root context on the calling thread; errors go to the output pane.
+  value CallReportingErrors(const value& function, const ValueList& args);
+
   IExecutionHost& host_;
   CRootContext root_;
 
@@ -199,6 +232,10 @@ private:
   std::atomic<int> runState_{0};
   SourcePosition runToTarget_;             // line -1: none
   std::atomic<int> syncMode_{2};           // the external lock's sync mode
+  int lockCookie_ = 0;                     // pending or granted external lock; 0: none
+  int lockCount_ = 0;                      // granted lock calls not yet unlocked
+  int savedRunState_ = kRunIdle;           // the state to return to when the lock ends
+  bool safePointWaiting_ = false;          // a safe point waits for the lock's end
   std::atomic<bool> lastRunSucceeded_{false};
 
   // Waiting for a state: notified after every change.
@@ -237,4 +274,6 @@ private:
 
   // Whether the calling thread is the run thread (the only one that waits in the hook).
   static thread_local bool s_onRunThread;
+  // Whether the calling thread is executing script code now (run, immediate line, external code).
+  static thread_local bool s_executingScript;
 };

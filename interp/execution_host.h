@@ -58,6 +58,10 @@ public:
 
   // Runs the work later on the user-interface thread, in the order posted. Any thread.
   virtual void PostToUiThread(std::function<void()> work) = 0;
+  // User-interface thread, while it waits for a script thread to hand over the interpreter:
+  // serves the events that have come (waiting a little when there are none) so that the program
+  // stays alive; false once the program is quitting.
+  virtual bool PumpEvents() = 0;
 
   // The run state changed to newState (see run_state.h). Called from the thread that changed it,
   // after it released the run-state mutex; a host that shows the state posts the update.

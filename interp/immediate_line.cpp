@@ -1,6 +1,7 @@
 // The immediate line: one line typed into the immediate pane, executed on a thread of its own
 // while no script runs or while the run is paused, in the scope where the run stands.
 #include <system_error>
+#include <utility>
 
 #include "interp/execution_control.h"
 #include "interp/run_error_text.h"
@@ -55,6 +56,7 @@ void CExecutionControl::RunImmediate(const std::wstring& text) {
   // Waits until a paused run thread really waits in the hook (it may still be showing the line),
   // and keeps it waiting until this line is done: never two threads in the walker.
   std::unique_lock scriptLock(scriptMutex_);
+  const bool wasExecuting = std::exchange(s_executingScript, true);
   std::wstring message;
   try {
     SetSourcePosition(kImmediateFileIndex, -1, -1);
@@ -63,6 +65,7 @@ void CExecutionControl::RunImmediate(const std::wstring& text) {
   } catch (...) {
     message = CurrentExceptionText();
   }
+  s_executingScript = wasExecuting;
   if (!Aborting()) {
     RefreshInspectView();
     WriteOutput(kImmediatePane, message + L"\r\n", false);

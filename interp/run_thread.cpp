@@ -34,6 +34,7 @@ bool CExecutionControl::StartRunThread(std::int32_t fileIndex, std::map<std::int
 
 void CExecutionControl::RunThreadProc(std::int32_t fileIndex) {
   s_onRunThread = true;
+  s_executingScript = true;
   RunScript(fileIndex);
   runThreadEnded_.Set();
 }

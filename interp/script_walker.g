@@ -9,6 +9,7 @@
 header "post_include_cpp" {
 #include "interp/builtin_functions.h"
 #include "interp/eval_text.h"
+#include "script/script_com_object.h"
 #include "script/vector_builtins.h"
 }
 
@@ -320,6 +321,11 @@ evaluateExpression[int mode] returns [value r]
   | #("ddt" differentiated:.) { r = value(m_scope->Differentiate(differentiated)); }
   | r=vectorFunction
 
+  // The external lock's safe point, and objects of other programs.
+  | #("syncExtLock" a=evaluateExpression[0]) { r = SyncExternalLock(a); }
+  | #("createObject" ( a=evaluateExpression[0] { args.push_back(a); } )* ) { r = ScriptCreateObject(nullptr, args, m_scope); }
+  | #("getObject" ( a=evaluateExpression[0] { args.push_back(a); } )* )    { r = ScriptGetObject(args, m_scope); }
+
   | notYetAvailable
   ;
 
@@ -374,8 +380,8 @@ vectorFunction returns [value r]
   ;
 
 // Expression kinds whose evaluation needs subsystems that are not there yet: the constructions of
-// script objects, `scene`, `simulator`, `solve`, and the functions that reach COM objects or
-// external clients. Each raises E118 with its name, before anything below it is evaluated.
+// script objects, `scene`, `simulator` and `solve`. Each raises E118 with its name, before
+// anything below it is evaluated.
 notYetAvailable
 { const antlr::RefAST node = _t; }
   : ( "State" | "Mesh" | "Box" | "Cylinder" | "Sphere" | "HollowCylinder" | "Light"
@@ -383,7 +389,6 @@ notYetAvailable
     | "Force" | "Arrow" | "AbsForce" | "RelForce"
     | "scene" | "simulator" | "solve"
     | "Texture" | "VideoTexture" | "EnvTexture" | "Material" | "Trace" | "Graph" | "Canvas"
-    | "syncExtLock" | "createObject" | "getObject"
     | "FEElement"
     )
     { RaiseNotYetAvailable(node); }

@@ -102,19 +102,6 @@ bool CExecutionControl::IsStopRequested() {
   return runState_.load() == kRunStopRequested;
 }
 
-bool CExecutionControl::SyncExternalLock(int mode) {
-  if (mode == 0 || mode == 1 || mode == 2) {
-    CMutexLock lock(g_runStateMutex);
-    syncMode_.store(mode);
-    if (mode == 0) return false;
-  } else if (syncMode_.load() != 2) {
-    return false;
-  }
-  // Here a pending external lock would be granted and held until its owner unlocks; no client can
-  // request one yet, so none is ever pending.
-  return false;
-}
-
 bool CExecutionControl::IsBreakpoint(const SourcePosition& position) {
   if (Aborting()) return false;
   return host_.HasBreakpoint(position.fileIndex, position.line);

@@ -44,3 +44,8 @@ void CMutexLock::Unlock() {
   held_ = false;
   mutex_.Release();
 }
+
+void CMutexLock::Lock() {
+  if (held_) return;
+  held_ = Obtain(mutex_, platform::kInfinite);
+}

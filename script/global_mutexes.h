@@ -57,6 +57,8 @@ public:
   bool IsHeld() const { return held_; }
   // Releases early (once); the destructor then does nothing.
   void Unlock();
+  // Takes the mutex again after Unlock, waiting as long as it takes.
+  void Lock();
 
 private:
   platform::RecursiveMutex& mutex_;

@@ -3,11 +3,9 @@
 // read or assigned later.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
-
 #include <vector>
 
 class CScriptObject;
@@ -21,8 +19,8 @@ using ValueList = std::vector<value>;
 using PropertyGetter = value& (CScriptObject::*)(value& result);
 using PropertySetter = value& (CScriptObject::*)(value& result, const value& newValue, bool binding);
 
-// A 16-byte interface identifier (of a COM object's event interface).
-using InterfaceId = std::array<std::uint8_t, 16>;
+// The event interface of an automation object: its interface name.
+using InterfaceId = std::wstring;
 
 class CMemberRef {
 public:

@@ -51,4 +51,15 @@ enum MessageNumber : int {
   kMsgIncludingNotPossible = 3070,
   kMsgCannotFindFile = 3071,
   kMsgIntegrateOutsideState = 3084,    // E157
+  kMsgArgumentCountRange = 3024,       // E109
+  kMsgArgumentNotText = 3072,          // E145
+  kMsgComMemberNotFound = 3073,        // E146
+  kMsgComFailed = 3074,                // E147
+  kMsgComCannotCreate = 3075,          // E148
+  kMsgComCannotCreateAt = 3076,        // E149
+  kMsgComNoUsableInterface = 3077,     // E150
+  kMsgComNotRegistered = 3078,         // E151
+  kMsgComCannotBind = 3079,            // E152
+  kMsgInvalidCanvasWindow = 3086,      // E159
+  kMsgEventHandlerNotScript = 3087,    // E160
 };

@@ -3,8 +3,11 @@
 // the real ones; tests install doubles. The object model never needs a window.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "platform/com/variant.h"
 #include "script/syntax_tree.h"
 
 class CContext;
@@ -69,4 +72,16 @@ public:
   // Prepares a State for a new stage and evaluates it (binding re-evaluation).
   virtual void ClearStateStage(CState* state) = 0;
   virtual void EvaluateState(CState* state) = 0;
+
+  // --- The external lock, for `syncExtLock` and the events of automation objects ---
+  // A safe point where a pending external lock is granted; mode 0, 1 or 2 from `syncExtLock`,
+  // -1 from the implicit safe points. True when a lock was granted here and ended.
+  virtual bool SyncExternalLock(int mode) = 0;
+  // Runs the script function connected to an event of an automation object, with the event's
+  // arguments, once the interpreter is held at a safe point (at once on a thread that already
+  // executes script code); the function's result, or empty when the lock was refused or the
+  // function failed (its error goes to the output pane). The handler is looked up by the caller
+  // only after the lock: lookup(handler) fills it, false when the event has no handler.
+  virtual value CallEventHandler(const std::function<bool(value& handler)>& lookup,
+                                 const std::vector<platform::CVariant>& arguments) = 0;
 };

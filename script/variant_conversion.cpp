@@ -6,6 +6,7 @@
 #include "script/global_mutexes.h"
 #include "script/messages.h"
 #include "script/root_context.h"
+#include "script/script_com_object.h"
 #include "script/script_object.h"
 
 using platform::CVariant;
@@ -69,8 +70,7 @@ value FromVariantAt(const CVariant& source, int depth) {
     case platform::VT_R4: case platform::VT_R8: return value(source.Real());
     case platform::VT_CY: return value(platform::CurrencyToDouble(source.Currency()));
     case platform::VT_DECIMAL: return value(platform::DecimalToDouble(source.GetDecimal()));
-    // Script objects for automation objects come with the object layer; until then no object.
-    case platform::VT_DISPATCH: case platform::VT_UNKNOWN: return value();
+    case platform::VT_DISPATCH: case platform::VT_UNKNOWN: return WrapAutomationObject(source.Object());
     default: return value(platform::ChangeTypeToText(source).value_or(std::wstring()));
   }
 }

@@ -18,6 +18,6 @@ platform::CVariant ToVariant(const value& source);
 // VT_VOID; integers for booleans (1 or 0) and the integer tags up to 32 bits (sign- or
 // zero-extended, unsigned 32 bits keep their bits); doubles for VT_R4, VT_R8, VT_CY and
 // VT_DECIMAL; a new array (element-wise, any element type) or empty for an array without
-// elements; empty for objects for now; the text of every other tag (the empty text when it has
+// elements; a script object for an automation object (empty for a null one); the text of every other tag (the empty text when it has
 // none). Arrays are created and registered with the current root, empty without one.
 value FromVariant(const platform::CVariant& source);

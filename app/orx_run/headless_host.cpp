@@ -1,5 +1,8 @@
 #include "app/orx_run/headless_host.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+
 #include "script/utf8.h"
 
 void CHeadlessHost::WriteOutput(int pane, const std::wstring& text, bool clearFirst) {
@@ -18,9 +21,19 @@ void CHeadlessHost::ShowMessageBox(const std::wstring& caption, const std::wstri
 }
 
 void CHeadlessHost::PostToUiThread(std::function<void()> work) {
-  std::lock_guard lock(workMutex_);
-  work_.push_back(std::move(work));
-  workPosted_.Set();
+  {
+    std::lock_guard lock(workMutex_);
+    work_.push_back(std::move(work));
+    workPosted_.Set();
+  }
+  if (QCoreApplication* app = QCoreApplication::instance())
+    QMetaObject::invokeMethod(app, [this] { RunPostedWork(); }, Qt::QueuedConnection);
+}
+
+bool CHeadlessHost::PumpEvents() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  RunPostedWork();
+  return !QCoreApplication::closingDown();
 }
 
 void CHeadlessHost::RunPostedWork() {

@@ -1,7 +1,8 @@
 // The host of the headless script runner: the output pane is standard output, printed line by
 // line as the main thread flushes it; the immediate pane, the editors, the inspect pane and the
 // graph panes do not exist; message boxes go to standard error. The main thread plays the part of
-// the user-interface thread: it runs the posted work.
+// the user-interface thread: its Qt event loop runs the posted work and serves the automation
+// server.
 #pragma once
 
 #include <cstdio>
@@ -36,7 +37,11 @@ public:
   void RepaintGraphPanes() override {}
   // The documents are named on the command line, never in an editor: their indexes stay.
   void PurgeFileIndexes() override {}
+  // Queues the work and wakes the main thread's event loop for it.
   void PostToUiThread(std::function<void()> work) override;
+  // Serves the main thread's events (the automation server's calls among them) while it waits for
+  // the script thread; false once the program is going down.
+  bool PumpEvents() override;
   void OnRunStateChanged(int) override {}
 
   // --- The main thread ---

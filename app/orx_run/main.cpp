@@ -1,13 +1,19 @@
 // orx-run FILE.orx: runs a script without a window, on the run thread exactly as the program's
 // Start does, and prints the output pane's lines as they come. The main thread plays the
-// user-interface thread: it flushes the output until the run has ended. Exit status: 0 after a run
-// without error, 1 after an error line, 2 when the file cannot be read.
+// user-interface thread: its event loop flushes the output and serves the automation server
+// "Orrikan.Parser" (when a session bus is there and no other program holds the name) until the
+// run has ended. Exit status: 0 after a run without error, 1 after an error line, 2 when the file
+// cannot be read.
 #include <cstdio>
 #include <fstream>
 #include <string>
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include "app/orx_run/headless_host.h"
 #include "interp/execution_control.h"
+#include "interp/parser_server.h"
 #include "script/main_frame.h"
 #include "script/utf8.h"
 
@@ -18,11 +24,19 @@ int Usage() {
   return 2;
 }
 
-// Runs the document to its end while serving the posted work; true when it ended without error.
-bool RunToEnd(CHeadlessHost& host, CExecutionControl& control, std::int32_t fileIndex) {
+// How often the event loop looks whether the run has ended.
+constexpr int kRunEndPollMs = 20;
+
+// Runs the document to its end while serving the event loop; true when it ended without error.
+bool RunToEnd(QCoreApplication& app, CHeadlessHost& host, CExecutionControl& control, std::int32_t fileIndex) {
   if (!control.Start(fileIndex)) return false;
-  // Posted work first: the end of the run is noticed only when no output is waiting.
-  while (platform::WaitForAny({&host.WorkPosted(), &control.RunThreadEnded()}) == 0) host.RunPostedWork();
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &app, [&] {
+    host.RunPostedWork();
+    if (control.RunThreadEnded().Wait(0) == platform::WaitResult::Signalled) app.quit();
+  });
+  poll.start(kRunEndPollMs);
+  app.exec();
   control.WaitForRunEnd(platform::kInfinite);
   return control.LastRunSucceeded();
 }
@@ -37,12 +51,17 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  QCoreApplication app(argc, argv);
   CHeadlessHost host(stdout);
   g_mainFrame = &host;
   bool succeeded = false;
   {
     CExecutionControl::Ptr control = CExecutionControl::Create(host);
-    succeeded = RunToEnd(host, *control, host.GetFileIndex(Utf8ToWide(path)));
+    CParser parser(*control);
+    // Without a bus, or with the name taken by another program, scripts run all the same.
+    platform::ComError ignored;
+    parser.Publish(ignored);
+    succeeded = RunToEnd(app, host, *control, host.GetFileIndex(Utf8ToWide(path)));
   }
   host.FlushAll();
   g_mainFrame = nullptr;

@@ -1,5 +1,7 @@
 #include "tests/interp/execution_test_host.h"
 
+#include <thread>
+
 #include "tests/support/fake_inspect_tree.h"
 
 void CTestExecutionHost::WriteOutput(int pane, const std::wstring& text, bool clearFirst) {
@@ -112,4 +114,9 @@ std::vector<SourcePosition> CTestExecutionHost::Breaks() const {
   for (const Marker& marker : Markers())
     if (marker.kind == kIndicatorCurrentLine) breaks.push_back(marker.position);
   return breaks;
+}
+
+bool CTestExecutionHost::PumpEvents() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return true;
 }

@@ -42,6 +42,8 @@ public:
   void PurgeFileIndexes() override {}
   // Runs the work at once: the tests have no user-interface loop.
   void PostToUiThread(std::function<void()> work) override { work(); }
+  // Nothing is ever queued (posted work runs at once): a short sleep keeps the waiting loop calm.
+  bool PumpEvents() override;
   void OnRunStateChanged(int) override { Changed(); }
 
   // What the panes show now.

@@ -170,7 +170,6 @@ TEST_F(WalkerExpressionTest, ConstructionsOfLaterSubsystemsRaiseUnknownType) {
       {L"print(\"a\");\nvar b = Box({0, 0, 0}, 1, 1, 1);", L"test.orx (2, 9): E118: Box: Unknown type"},
       {L"scene;", L"test.orx (1, 1): E118: scene: Unknown type"},
       {L"var x = solve(SOLVE_MIN);", L"test.orx (1, 9): E118: solve: Unknown type"},
-      {L"getObject(\"x\");", L"test.orx (1, 1): E118: getObject: Unknown type"},
   });
 }
 

@@ -70,6 +70,9 @@ public:
   double Differentiate(CState*, const SyntaxTree&) override { return 2.0; }
   void ClearStateStage(CState*) override { log.push_back(L"clear state stage"); }
   void EvaluateState(CState*) override { log.push_back(L"evaluate state"); }
+  bool SyncExternalLock(int) override { return false; }
+  // Events run at once on the calling thread: there is no run to wait for.
+  value CallEventHandler(const std::function<bool(value&)>& lookup, const std::vector<platform::CVariant>& arguments) override;
 
   std::vector<std::wstring> log;
   std::set<std::wstring> existingFiles;

@@ -1,0 +1,60 @@
+// The automation server `Parser`: lets other programs evaluate script text in the running
+// interpreter, on the session bus under the name "Orrikan.Parser" at "/Orrikan/Parser" (the name a
+// client's createObject("Orrikan.Parser") reaches). A client may take the external lock for
+// several evaluations in a row; a client that leaves the bus loses its lock.
+//
+// Threads: everything here runs on the user-interface thread, the one with the event loop.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "platform/com/dbus_export.h"
+
+class CExecutionControl;
+
+// The bus name, object path and interface of the server.
+inline constexpr const wchar_t* kParserBusName = L"Orrikan.Parser";
+inline constexpr const wchar_t* kParserObjectPath = L"/Orrikan/Parser";
+inline constexpr const wchar_t* kParserInterface = L"Orrikan.IParser";
+
+class CParser : public platform::IExportHandler {
+public:
+  explicit CParser(CExecutionControl& control) : control_(control) {}
+  ~CParser() override;
+
+  // Offers the server on the session bus; false (with the reason) when there is no bus or another
+  // program holds the name already: the program then runs without it.
+  bool Publish(platform::ComError& error);
+  // The interface as clients see it (members, argument names and types, help texts).
+  static platform::ExportedInterface Describe();
+
+  // Writes the activation file that lets the bus start the program for a client (register), or
+  // removes it; the file goes to $XDG_DATA_HOME/dbus-1/services (~/.local/share when unset).
+  static bool UpdateRegistry(bool doRegister, const std::wstring& programPath);
+
+  // --- The members, by calling client ---
+  // Evaluates the text inside the lock of cookie (0: a lock just for this call); the last
+  // statement's value, empty after an error or a refused lock.
+  platform::CVariant Eval(const std::wstring& sender, const std::wstring& text, int cookie);
+  // The lock's cookie, or 0 when refused or timed out (timeoutMs 0xFFFFFFFF: no time-out).
+  int Lock(const std::wstring& sender, int cookie, std::uint32_t timeoutMs);
+  void Unlock(const std::wstring& sender, int cookie);
+  // The error text of the client's last evaluation, "Lock failed", or "".
+  std::wstring LastError(const std::wstring& sender) const;
+
+  // --- platform::IExportHandler ---
+  platform::ExportReply Call(const std::wstring& sender, const std::wstring& method,
+                             const std::vector<platform::CVariant>& args) override;
+  platform::ExportReply GetProperty(const std::wstring& sender, const std::wstring& name) override;
+  platform::ExportReply SetProperty(const std::wstring& sender, const std::wstring& name,
+                                    const platform::CVariant& value) override;
+  void ClientVanished(const std::wstring& sender) override;
+
+private:
+  CExecutionControl& control_;
+  platform::CDBusExport export_;
+  std::map<std::wstring, std::wstring> lastErrors_;  // by client
+  std::wstring lockOwner_;                           // the client whose lock call holds the lock
+  int ownedCookie_ = 0;
+};

@@ -1,0 +1,148 @@
+// The automation server "Orrikan.Parser" on a private session bus, driven by clients as other
+// programs drive it: a connection of its own on another thread, and `dbus-send`.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <string>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QProcess>
+
+#include "interp/parser_server.h"
+#include "script/utf8.h"
+#include "tests/interp/automation_test_host.h"
+
+namespace {
+
+// A client program of the server: its own bus connection, so its own sender name; every call is
+// made on another thread while the test thread serves the server's event loop.
+class ParserClient {
+public:
+  explicit ParserClient(const char* name) : name_(name) {}
+  ~ParserClient() { QDBusConnection::disconnectFromBus(name_); }
+
+  QDBusMessage Call(const QString& method, const QVariantList& args) {
+    QDBusMessage call = QDBusMessage::createMethodCall("Orrikan.Parser", "/Orrikan/Parser", "Orrikan.IParser", method);
+    call.setArguments(args);
+    return Send(call);
+  }
+
+  QString LastError() {
+    QDBusMessage get = QDBusMessage::createMethodCall("Orrikan.Parser", "/Orrikan/Parser",
+                                                      "org.freedesktop.DBus.Properties", "Get");
+    get << QString("Orrikan.IParser") << QString("strLastError");
+    const QDBusMessage reply = Send(get);
+    if (reply.type() != QDBusMessage::ReplyMessage) return "(no reply)";
+    return reply.arguments().value(0).value<QDBusVariant>().variant().toString();
+  }
+
+  // The reply's first value, unwrapped from its variant.
+  static QVariant Result(const QDBusMessage& reply) {
+    const QVariant first = reply.arguments().value(0);
+    return first.canConvert<QDBusVariant>() ? first.value<QDBusVariant>().variant() : first;
+  }
+
+private:
+  QDBusMessage Send(const QDBusMessage& call) {
+    auto pending = std::async(std::launch::async, [this, call] {
+      QDBusConnection connection = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name_);
+      return connection.call(call, QDBus::Block, 30000);
+    });
+    PumpUntil([&] { return pending.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    return pending.get();
+  }
+
+  QString name_;
+};
+
+class ParserServerTest : public ::testing::Test, protected AutomationFixture {
+protected:
+  void SetUp() override {
+    platform::ComError error;
+    ASSERT_TRUE(parser_.Publish(error)) << WideToUtf8(error.text);
+  }
+
+  CParser parser_{*control_};
+  ParserClient client_{"parser-client"};
+};
+
+TEST_F(ParserServerTest, EvalWhileIdleGivesTheValueAndKeepsTheErrorPerClient) {
+  const QDBusMessage answer = client_.Call("eval", {QString("var q = 2; q * 21;"), 0u});
+  ASSERT_EQ(answer.type(), QDBusMessage::ReplyMessage) << answer.errorMessage().toStdString();
+  EXPECT_EQ(ParserClient::Result(answer).toInt(), 42);
+  EXPECT_EQ(client_.LastError(), "");
+
+  client_.Call("eval", {QString("var = 1;"), 0u});
+  EXPECT_TRUE(client_.LastError().startsWith("External (1, ")) << client_.LastError().toStdString();
+  // Another client has its own last error.
+  ParserClient other("other-client");
+  EXPECT_EQ(other.LastError(), "");
+  EXPECT_EQ(control_->GetRunState(), kRunIdle);
+
+  // The cookie may be left out; a text is required.
+  EXPECT_EQ(ParserClient::Result(client_.Call("eval", {QString("q + 1;")})).toInt(), 3);
+  EXPECT_EQ(client_.Call("eval", {7}).type(), QDBusMessage::ErrorMessage);
+}
+
+TEST_F(ParserServerTest, LockAndUnlockCountAndAWrongCookieFails) {
+  const uint cookie = ParserClient::Result(client_.Call("lock", {0u, 4294967295u})).toUInt();
+  ASSERT_GE(cookie, 1u);
+  ASSERT_LE(cookie, 32768u);
+  EXPECT_EQ(control_->GetRunState(), kRunExternal);
+  EXPECT_EQ(ParserClient::Result(client_.Call("lock", {cookie})).toUInt(), cookie);
+
+  EXPECT_EQ(ParserClient::Result(client_.Call("eval", {QString("1 + 1;"), cookie})).toInt(), 2);
+  client_.Call("eval", {QString("1;"), cookie + 1});
+  EXPECT_EQ(client_.LastError(), "Lock failed");
+
+  client_.Call("unlock", {cookie});
+  EXPECT_EQ(control_->GetRunState(), kRunExternal);
+  client_.Call("unlock", {cookie});
+  EXPECT_EQ(control_->GetRunState(), kRunIdle);
+}
+
+TEST_F(ParserServerTest, EvalReadsTheLiveVariablesOfARunningScriptWhichThenGoesOn) {
+  ASSERT_TRUE(Start(L"var n = 0;\nprint(\"counting\", newline);\nwhile (1) { n++; }\n"));
+  ASSERT_TRUE(WaitForLine(L"counting"));
+  const int first = ParserClient::Result(client_.Call("eval", {QString("n;"), 0u})).toInt();
+  EXPECT_GT(first, 0);
+  EXPECT_EQ(control_->GetRunState(), kRunRunning);
+  EXPECT_GT(ParserClient::Result(client_.Call("eval", {QString("n;"), 0u})).toInt(), first);
+  Stop();
+}
+
+TEST_F(ParserServerTest, AClientThatLeavesHoldingTheLockDoesNotBlockTheNextRun) {
+  QProcess dbusSend;
+  dbusSend.start("dbus-send", {"--session", "--print-reply", "--dest=Orrikan.Parser", "/Orrikan/Parser",
+                               "Orrikan.IParser.lock", "uint32:0", "uint32:4294967295"});
+  ASSERT_TRUE(PumpUntil([&] { return dbusSend.state() == QProcess::NotRunning; }));
+  EXPECT_TRUE(dbusSend.readAllStandardOutput().contains("uint32"));
+  // Its lock goes with it.
+  ASSERT_TRUE(PumpUntil([&] { return control_->GetRunState() == kRunIdle; }));
+  const std::vector<std::wstring> lines = RunScript(L"print(\"ran\", newline);\n");
+  EXPECT_EQ(lines.back(), L"Evaluation of script ready.");
+}
+
+TEST(ParserRegistryTest, RegistrationWritesTheActivationFileAndUnregistrationRemovesIt) {
+  std::string folder = (std::filesystem::temp_directory_path() / "orx-reg-XXXXXX").string();
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  setenv("XDG_DATA_HOME", folder.c_str(), 1);
+  ASSERT_TRUE(CParser::UpdateRegistry(true, L"/opt/my apps/orrikan"));
+  const std::filesystem::path file = std::filesystem::path(folder) / "dbus-1/services/Orrikan.Parser.service";
+  std::stringstream text;
+  text << std::ifstream(file).rdbuf();
+  EXPECT_EQ(text.str(), "[D-BUS Service]\nName=Orrikan.Parser\nExec='/opt/my apps/orrikan'\n");
+  ASSERT_TRUE(CParser::UpdateRegistry(false, L""));
+  EXPECT_FALSE(std::filesystem::exists(file));
+  unsetenv("XDG_DATA_HOME");
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace

@@ -1,0 +1,15 @@
+#include "tests/support/fake_run_services.h"
+
+#include "script/member_ref.h"
+#include "script/variant_conversion.h"
+
+value CFakeRunServices::CallEventHandler(const std::function<bool(value&)>& lookup,
+                                         const std::vector<platform::CVariant>& arguments) {
+  value handler;
+  if (!lookup(handler)) return value();
+  ValueList args;
+  for (const platform::CVariant& argument : arguments) args.push_back(FromVariant(argument));
+  value result;
+  CMemberRef::Call(args, handler.GetMemberRef(), result, g_rootContext);
+  return result;
+}
