@@ -414,13 +414,7 @@ Result Device::DrawPrimitive(PrimitiveType type, std::uint32_t startVertex, std:
     const DeviceState& s = core_->state;
     VertexBuffer* buffer = s.stream.get();
     if (!buffer || !StreamHolds(s, *buffer, startVertex, count)) return Result::InvalidCall;
-    job.renderStates = s.renderStates;
-    job.samplerStates = s.samplerStates;
-    job.stageStates = s.stageStates;
-    job.world = s.world;
-    job.view = s.view;
-    job.projection = s.projection;
-    job.material = s.material;
+    static_cast<PipelineStates&>(job) = s;
     ActiveLights active = s.lights.Active();
     job.lights = std::move(active.lights);
     if (active.overflow && !lightOverflowReported_) reportOverflow = lightOverflowReported_ = true;

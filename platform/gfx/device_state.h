@@ -31,8 +31,8 @@ struct RenderTarget {
   std::uint64_t depthId = 0;  // the depth buffer of the environment-map renderer drawing
 };
 
-// The device state; copied as a whole into each draw.
-struct DeviceState {
+// The states, transforms and material that every draw takes over as they are.
+struct PipelineStates {
   std::array<std::uint32_t, kRenderStateCount> renderStates{};
   std::array<std::uint32_t, kSamplerStateCount> samplerStates{};
   std::array<std::uint32_t, kTextureStageStateCount> stageStates{};
@@ -40,6 +40,10 @@ struct DeviceState {
   Matrix view;
   Matrix projection;
   Material material;
+};
+
+// The device state; copied as a whole into each draw.
+struct DeviceState : PipelineStates {
   LightTable lights;
   std::shared_ptr<BaseTexture> texture;
   std::shared_ptr<VertexBuffer> stream;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/gfx/device_core.h"
+#include "platform/gfx/device_state.h"
 #include "platform/gfx/gfx_types.h"
 #include "platform/gfx/lights.h"
 #include "platform/gfx/matrices.h"
@@ -60,14 +61,7 @@ struct ClearJob {
 };
 
 // Everything one DrawPrimitive needs, copied out of the device state.
-struct DrawJob {
-  std::array<std::uint32_t, kRenderStateCount> renderStates{};
-  std::array<std::uint32_t, kSamplerStateCount> samplerStates{};
-  std::array<std::uint32_t, kTextureStageStateCount> stageStates{};
-  Matrix world;
-  Matrix view;
-  Matrix projection;
-  Material material;
+struct DrawJob : PipelineStates {
   std::vector<Light> lights;
   int textureKind = 0;  // 0 none, 1 flat, 2 cube
   std::uint64_t textureId = 0;

@@ -2,6 +2,7 @@
 // its errors, late-bound calls and properties, events connected to script functions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,25 @@ TEST_F(ComObjectTest, AnErrorInAHandlerIsShownAndTheScriptGoesOn) {
   ASSERT_EQ(lines.size(), 2u) << (lines.empty() ? "" : WideToUtf8(lines[0]));
   EXPECT_NE(lines[0].find(L"missing"), std::wstring::npos) << WideToUtf8(lines[0]);
   EXPECT_EQ(lines[1], L"after");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ComObjectTest, TheInspectPaneShowsPropertiesMethodsAndEventsInOrder) {
+  RunScript(L"var c = createObject(\"org.orrikan.TestService\");\nc.Value = 3;\n");
+  const std::vector<std::wstring> labels = host_.InspectLabels();
+  const std::vector<std::wstring> expected = {
+      L"c = Com object org.orrikan.TestService",
+      L"properties", L"Value = 3",
+      L"methods", L"Add( a, b )", L"Echo( x )", L"Emit( code, text )", L"Quit(  )",
+      L"events", L"Changed( code, text )",
+  };
+  const auto first = std::find(labels.begin(), labels.end(), expected.front());
+  ASSERT_NE(first, labels.end());
+  EXPECT_EQ(std::vector<std::wstring>(first, first + std::min<std::ptrdiff_t>(labels.end() - first, expected.size())),
+            expected);
 }
 
 }  // namespace

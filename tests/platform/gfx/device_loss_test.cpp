@@ -6,14 +6,8 @@
 namespace platform::gfx::testing {
 namespace {
 
-class DeviceLossTest : public DeviceTest {
+class DeviceLossTest : public UnlitDeviceTest {
 protected:
-  void SetUp() override {
-    DeviceTest::SetUp();
-    if (!device_) return;
-    IdentityTransforms();
-    device_->SetRenderState(RenderState::Lighting, false);
-  }
 
   // Draws the buffer over the whole view on a cleared back buffer.
   void DrawBuffer(const std::shared_ptr<VertexBuffer>& buffer) {

@@ -120,4 +120,11 @@ std::vector<std::string> DeviceTest::Messages() {
   return messages_;
 }
 
+void UnlitDeviceTest::SetUp() {
+  DeviceTest::SetUp();
+  if (!device_) return;
+  IdentityTransforms();
+  device_->SetRenderState(RenderState::Lighting, false);
+}
+
 }  // namespace platform::gfx::testing

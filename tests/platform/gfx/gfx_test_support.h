@@ -69,4 +69,10 @@ private:
   std::vector<std::string> messages_;
 };
 
+// A device with identity transforms and lighting off: what is drawn shows its own colours.
+class UnlitDeviceTest : public DeviceTest {
+protected:
+  void SetUp() override;
+};
+
 }  // namespace platform::gfx::testing

@@ -6,15 +6,7 @@
 namespace platform::gfx::testing {
 namespace {
 
-class RenderTest : public DeviceTest {
-protected:
-  void SetUp() override {
-    DeviceTest::SetUp();
-    if (!device_) return;
-    IdentityTransforms();
-    device_->SetRenderState(RenderState::Lighting, false);
-  }
-};
+using RenderTest = UnlitDeviceTest;
 
 TEST_F(RenderTest, ClearFillsTheBackBufferWithTheColour) {
   ClearAll(0xFFC0C0C0u);

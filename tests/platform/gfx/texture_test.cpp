@@ -11,15 +11,12 @@
 namespace platform::gfx::testing {
 namespace {
 
-class TextureTest : public DeviceTest {
+class TextureTest : public UnlitDeviceTest {
 protected:
+  // Unlit: the diffuse colour is white, so the picture shows the texels themselves.
   void SetUp() override {
-    DeviceTest::SetUp();
-    if (!device_) return;
-    IdentityTransforms();
-    // Unlit: the diffuse colour is white, so the picture shows the texels themselves.
-    device_->SetRenderState(RenderState::Lighting, false);
-    ClearAll(0xFF000000u);
+    UnlitDeviceTest::SetUp();
+    if (device_) ClearAll(0xFF000000u);
   }
 
   std::shared_ptr<Texture> MakeTexture(std::uint32_t width, std::uint32_t height,
