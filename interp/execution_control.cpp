@@ -9,14 +9,14 @@
 #include "script/global_mutexes.h"
 #include "script/messages.h"
 #include "script/source_position.h"
-#include "script/utf8.h"
+#include "platform/text/utf8.h"
 
 namespace {
 
 // Whether a file of that name exists (relative names against the process's current folder).
 bool FileExists(const std::wstring& name) {
   std::error_code error;
-  return std::filesystem::is_regular_file(std::filesystem::path(WideToUtf8(name)), error);
+  return std::filesystem::is_regular_file(std::filesystem::path(platform::WideToUtf8(name)), error);
 }
 
 std::wstring Trimmed(const std::wstring& name) {

@@ -224,6 +224,8 @@ private:
   void CancelPendingLockLocked();
   // Calls the function in the root context on the calling thread; errors go to the output pane.
   value CallReportingErrors(const value& function, const ValueList& args);
+  // Inside a catch: writes the error of an event's handling to the output pane.
+  void ReportEventError();
 
   IExecutionHost& host_;
   CRootContext root_;
@@ -232,7 +234,7 @@ private:
   std::atomic<int> runState_{0};
   SourcePosition runToTarget_;             // line -1: none
   std::atomic<int> syncMode_{2};           // the external lock's sync mode
-  int lockCookie_ = 0;                     // pending or granted external lock; 0: none
+  std::atomic<int> lockCookie_{0};         // pending or granted external lock; 0: none
   int lockCount_ = 0;                      // granted lock calls not yet unlocked
   int savedRunState_ = kRunIdle;           // the state to return to when the lock ends
   bool safePointWaiting_ = false;          // a safe point waits for the lock's end

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "lang/line_ast.h"
-#include "script/inspect_tree.h"
+#include "script/variable_tree.h"
 #include "script/main_frame.h"
 
 // Kinds of the editor's margin indicator.

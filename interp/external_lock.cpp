@@ -149,6 +149,8 @@ bool CExecutionControl::ReleaseExternalLock(int cookie) {
 }
 
 bool CExecutionControl::SyncExternalLock(int mode) {
+  // Every statement passes here: without a request nothing needs the mutex.
+  if (mode == -1 && (syncMode_.load() != 2 || lockCookie_.load() == 0)) return false;
   CMutexLock lock(g_runStateMutex);
   if (mode == 0 || mode == 1 || mode == 2) {
     syncMode_.store(mode);
@@ -216,6 +218,12 @@ bool CExecutionControl::EvaluateExternal(std::wstring& errorText, int cookie, co
   return failed;
 }
 
+void CExecutionControl::ReportEventError() {
+  // An event has nobody to answer to: the error would be lost without the output pane.
+  const std::wstring message = CurrentExceptionText();
+  if (!Aborting()) WriteOutput(kOutputPane, message + L"\r\n", false);
+}
+
 value CExecutionControl::CallReportingErrors(const value& function, const ValueList& args) {
   const bool wasExecuting = std::exchange(s_executingScript, true);
   value result;
@@ -224,10 +232,8 @@ value CExecutionControl::CallReportingErrors(const value& function, const ValueL
     try {
       CMemberRef::Call(args, function.GetMemberRef(), result, &root_);
     } catch (...) {
-      // An event has nobody to answer to: the error would be lost without the output pane.
-      const std::wstring message = CurrentExceptionText();
       result = value();
-      if (!Aborting()) WriteOutput(kOutputPane, message + L"\r\n", false);
+      ReportEventError();
     }
   }
   s_executingScript = wasExecuting;
@@ -248,14 +254,9 @@ value CExecutionControl::CallEventHandler(const std::function<bool(value& handle
                                           const std::vector<platform::CVariant>& arguments) {
   value handler;
   if (!lookup(handler)) return value();
-  const auto convert = [&arguments] {
-    ValueList args;
-    for (const platform::CVariant& argument : arguments) args.push_back(FromVariant(argument));
-    return args;
-  };
   // This thread already executes script code (the event came during its own call): waiting for a
   // safe point that this very thread would have to reach could never end.
-  if (s_executingScript) return CallReportingErrors(handler, convert());
+  if (s_executingScript) return CallReportingErrors(handler, FromVariants(arguments));
 
   const int cookie = ExternalLock(0);
   if (cookie == 0) return value();
@@ -263,12 +264,11 @@ value CExecutionControl::CallEventHandler(const std::function<bool(value& handle
   // The script may have replaced or removed the handler before it stood still.
   if (lookup(handler)) {
     try {
-      result = CallScriptFunction(cookie, handler, convert());
+      result = CallScriptFunction(cookie, handler, FromVariants(arguments));
     } catch (...) {
       // Converting the arguments can fail (nesting too deep): the event is dropped, the lock kept
       // no longer than the call.
-      const std::wstring message = CurrentExceptionText();
-      if (!Aborting()) WriteOutput(kOutputPane, message + L"\r\n", false);
+      ReportEventError();
     }
   }
   ExternalUnlock(cookie);

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "interp/execution_control.h"
-#include "script/utf8.h"
+#include "platform/text/utf8.h"
 
 using platform::CVariant;
 using platform::ExportReply;
@@ -90,11 +90,11 @@ platform::ExportedInterface CParser::Describe() {
 
 bool CParser::UpdateRegistry(bool doRegister, const std::wstring& programPath) {
   std::error_code ec;
-  const std::filesystem::path file = ServiceFolder() / (WideToUtf8(kParserBusName) + ".service");
+  const std::filesystem::path file = ServiceFolder() / (platform::WideToUtf8(kParserBusName) + ".service");
   if (!doRegister) return std::filesystem::remove(file, ec) || !ec;
   std::filesystem::create_directories(file.parent_path(), ec);
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << "[D-BUS Service]\nName=" << WideToUtf8(kParserBusName) << "\nExec=" << QuotedForExec(WideToUtf8(programPath))
+  out << "[D-BUS Service]\nName=" << platform::WideToUtf8(kParserBusName) << "\nExec=" << QuotedForExec(platform::WideToUtf8(programPath))
       << "\n";
   return static_cast<bool>(out.flush());
 }
@@ -124,7 +124,7 @@ int CParser::Lock(const std::wstring& sender, int cookie, std::uint32_t timeoutM
   return granted;
 }
 
-void CParser::Unlock(const std::wstring& /*sender*/, int cookie) {
+void CParser::Unlock(int cookie) {
   if (control_.ExternalUnlock(cookie) && cookie == ownedCookie_) {
     ownedCookie_ = 0;
     lockOwner_.clear();
@@ -153,7 +153,7 @@ ExportReply CParser::Call(const std::wstring& sender, const std::wstring& method
   if (method == L"unlock") {
     const auto cookie = args.size() == 1 ? UnsignedArg(args[0]) : std::nullopt;
     if (!cookie) return Failure(kInvalidArgs, L"unlock(u dwCookie)");
-    Unlock(sender, CookieOf(*cookie));
+    Unlock(CookieOf(*cookie));
     return Reply();
   }
   return Failure(kUnknownMethod, method);

@@ -39,7 +39,7 @@ public:
   platform::CVariant Eval(const std::wstring& sender, const std::wstring& text, int cookie);
   // The lock's cookie, or 0 when refused or timed out (timeoutMs 0xFFFFFFFF: no time-out).
   int Lock(const std::wstring& sender, int cookie, std::uint32_t timeoutMs);
-  void Unlock(const std::wstring& sender, int cookie);
+  void Unlock(int cookie);
   // The error text of the client's last evaluation, "Lock failed", or "".
   std::wstring LastError(const std::wstring& sender) const;
 

@@ -6,7 +6,7 @@
 
 #include "lang/antlr_error.h"
 #include "script/error.h"
-#include "script/utf8.h"
+#include "platform/text/utf8.h"
 
 std::wstring CurrentExceptionText() {
   try {
@@ -22,7 +22,7 @@ std::wstring CurrentExceptionText() {
   } catch (const CReturn&) {
     return L"Misplaced return";
   } catch (const std::exception& error) {
-    return Utf8ToWide(error.what());
+    return platform::Utf8ToWide(error.what());
   } catch (...) {
     return L"Undefined error";
   }

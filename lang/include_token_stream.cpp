@@ -12,7 +12,7 @@
 #include "script/main_frame.h"
 #include "script/messages.h"
 #include "script/source_position.h"
-#include "script/utf8.h"
+#include "platform/text/utf8.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ std::wstring DocumentName(std::int32_t fileIndex) {
 
 // The bytes of a file, each one character; nothing when the file cannot be read.
 std::optional<std::wstring> ReadFileLatin1(const std::wstring& path) {
-  std::ifstream file(WideToUtf8(path), std::ios::binary);
+  std::ifstream file(platform::WideToUtf8(path), std::ios::binary);
   if (!file) return std::nullopt;
   try {
     const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
@@ -58,7 +58,7 @@ void CIncludeTokenStream::PushInclude(std::int32_t fileIndex, bool retry) {
   const std::wstring documentName = DocumentName(fileIndex);
   auto lexer = std::make_unique<CTextLexer>(ReadDocument(documentName), fileIndex, lexerHost_);
   // The runtime's own error texts carry the file name in its narrow form.
-  lexer->Lexer().setFilename(WideToUtf8(documentName));
+  lexer->Lexer().setFilename(platform::WideToUtf8(documentName));
   stack_.push_back(Entry{std::move(lexer), fileIndex});
   SetSourcePosition(fileIndex, -1, -1);
   if (retry) throw antlr::TokenStreamRetryException();

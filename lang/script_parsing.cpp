@@ -9,7 +9,7 @@
 #include "lang/text_lexer.h"
 #include "script/main_frame.h"
 #include "script/source_position.h"
-#include "script/utf8.h"
+#include "platform/text/utf8.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ SyntaxTree Parse(antlr::TokenStream& tokens, const std::wstring& fileName) {
   parser.initializeASTFactory(factory);
   parser.setASTFactory(&factory);
   // The runtime's error texts carry the file name in its narrow form.
-  parser.setFilename(WideToUtf8(fileName));
+  parser.setFilename(platform::WideToUtf8(fileName));
   parser.program();
   return parser.getAST();
 }
@@ -39,7 +39,7 @@ SyntaxTree ParseTokenStream(antlr::TokenStream& tokens) {
 SyntaxTree ParseText(std::wstring text, std::int32_t fileIndex) {
   CTextLexer lexer(std::move(text), fileIndex, nullptr);
   const std::wstring fileName = DocumentName(fileIndex);
-  lexer.Lexer().setFilename(WideToUtf8(fileName));
+  lexer.Lexer().setFilename(platform::WideToUtf8(fileName));
   return Parse(lexer.Lexer(), fileName);
 }
 

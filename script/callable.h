@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "script/inspect_tree.h"
+#include "script/variable_tree.h"
 
 class CContext;
 class value;

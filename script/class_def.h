@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "script/inspect_tree.h"
+#include "script/variable_tree.h"
 #include "script/syntax_tree.h"
 #include "script/user_function.h"
 #include "script/value.h"

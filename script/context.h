@@ -8,7 +8,7 @@
 #include <map>
 #include <vector>
 
-#include "script/inspect_tree.h"
+#include "script/variable_tree.h"
 #include "script/member_ref.h"
 #include "script/script_object.h"
 #include "script/syntax_tree.h"

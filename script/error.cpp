@@ -9,7 +9,7 @@
 #include "script/main_frame.h"
 #include "script/messages.h"
 #include "script/source_position.h"
-#include "script/utf8.h"
+#include "platform/text/utf8.h"
 
 namespace {
 
@@ -62,10 +62,10 @@ std::wstring FormatSourcePosition() {
 void ShowSaveFileError() {
   const int code = errno;  // before anything below can change it
   const std::wstring text =
-      FormatText(L"%s failed: %s (%x)", {L"Save file", Utf8ToWide(SystemErrorText(code)), code});
+      FormatText(L"%s failed: %s (%x)", {L"Save file", platform::Utf8ToWide(SystemErrorText(code)), code});
   if (g_mainFrame) {
     g_mainFrame->ShowMessageBox(L"Error", text);
   } else {
-    std::fputs(("Error: " + WideToUtf8(text) + "\n").c_str(), stderr);
+    std::fputs(("Error: " + platform::WideToUtf8(text) + "\n").c_str(), stderr);
   }
 }

@@ -27,10 +27,6 @@ constexpr int kInspectImageEvent = 13;
 // A label and its information tip.
 using LabelledTip = std::pair<std::wstring, std::wstring>;
 
-// The method and event lists by interface name: built once, kept for the program's lifetime.
-std::mutex g_typeInfoMethodCacheMutex;
-std::map<std::wstring, std::vector<LabelledTip>> g_typeInfoMethodCache;
-
 // "name( a, b )", or "name(  )" without parameters.
 std::wstring MethodLabel(const MemberInfo& member) {
   std::wstring label = member.name + L"( ";
@@ -41,11 +37,30 @@ std::wstring MethodLabel(const MemberInfo& member) {
   return label + L" )";
 }
 
-std::vector<CVariant> ToVariants(const ValueList& args) {
-  std::vector<CVariant> variants;
-  variants.reserve(args.size());
-  for (const value& arg : args) variants.push_back(ToVariant(arg));
-  return variants;
+// The sorted method and event lists of one interface.
+struct MemberLists {
+  std::vector<LabelledTip> methods;
+  std::vector<LabelledTip> events;
+};
+
+// The lists by interface name: built once, kept for the program's lifetime.
+std::mutex g_typeInfoMethodCacheMutex;
+std::map<std::wstring, MemberLists> g_typeInfoMethodCache;
+
+// The lists of one interface, from the cache or built from the members and cached.
+MemberLists MemberListsOf(const std::wstring& interfaceName, const std::vector<MemberInfo>& members) {
+  std::lock_guard lock(g_typeInfoMethodCacheMutex);
+  if (auto cached = g_typeInfoMethodCache.find(interfaceName); cached != g_typeInfoMethodCache.end())
+    return cached->second;
+  MemberLists lists;
+  for (const MemberInfo& member : members) {
+    if (member.interfaceName != interfaceName) continue;
+    if (member.kind == MemberKind::Method) lists.methods.emplace_back(MethodLabel(member), member.doc);
+    if (member.kind == MemberKind::Signal) lists.events.emplace_back(MethodLabel(member), member.doc);
+  }
+  std::sort(lists.methods.begin(), lists.methods.end());
+  std::sort(lists.events.begin(), lists.events.end());
+  return g_typeInfoMethodCache[interfaceName] = lists;
 }
 
 // Registers the new object with the root and the calling scope, and holds it in a value.
@@ -231,29 +246,9 @@ InspectItem CScriptComObject::AddInspectItems(IInspectTree& tree, InspectItem pa
     addGroup(L"properties", kInspectImageValue, properties);
 
     // Method and event lists are kept per interface: reading them is slow for large interfaces.
-    std::vector<LabelledTip> methods, events;
-    {
-      std::lock_guard lock(g_typeInfoMethodCacheMutex);
-      const std::wstring eventsKey = interfaceName + L"#events";
-      auto cachedMethods = g_typeInfoMethodCache.find(interfaceName);
-      auto cachedEvents = g_typeInfoMethodCache.find(eventsKey);
-      if (cachedMethods == g_typeInfoMethodCache.end() || cachedEvents == g_typeInfoMethodCache.end()) {
-        for (const MemberInfo& member : members) {
-          if (member.interfaceName != interfaceName) continue;
-          if (member.kind == MemberKind::Method) methods.emplace_back(MethodLabel(member), member.doc);
-          if (member.kind == MemberKind::Signal) events.emplace_back(MethodLabel(member), member.doc);
-        }
-        std::sort(methods.begin(), methods.end());
-        std::sort(events.begin(), events.end());
-        g_typeInfoMethodCache[interfaceName] = methods;
-        g_typeInfoMethodCache[eventsKey] = events;
-      } else {
-        methods = cachedMethods->second;
-        events = cachedEvents->second;
-      }
-    }
-    addGroup(L"methods", kInspectImageFunction, methods);
-    addGroup(L"events", kInspectImageEvent, events);
+    const MemberLists lists = MemberListsOf(interfaceName, members);
+    addGroup(L"methods", kInspectImageFunction, lists.methods);
+    addGroup(L"events", kInspectImageEvent, lists.events);
   }
   return item;
 }

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "script/inspect_tree.h"
+#include "script/variable_tree.h"
 #include "script/math3d.h"
 #include "script/member_ref.h"
 #include "script/script_members.h"

@@ -80,3 +80,17 @@ value FromVariantAt(const CVariant& source, int depth) {
 CVariant ToVariant(const value& source) { return ToVariantAt(source, 0); }
 
 value FromVariant(const CVariant& source) { return FromVariantAt(source, 0); }
+
+std::vector<CVariant> ToVariants(const ValueList& values) {
+  std::vector<CVariant> variants;
+  variants.reserve(values.size());
+  for (const value& v : values) variants.push_back(ToVariant(v));
+  return variants;
+}
+
+ValueList FromVariants(const std::vector<CVariant>& variants) {
+  ValueList values;
+  values.reserve(variants.size());
+  for (const CVariant& v : variants) values.push_back(FromVariant(v));
+  return values;
+}

@@ -2,6 +2,8 @@
 // cross the automation interface.
 #pragma once
 
+#include <vector>
+
 #include "platform/com/variant.h"
 #include "script/value.h"
 
@@ -21,3 +23,8 @@ platform::CVariant ToVariant(const value& source);
 // elements; a script object for an automation object (empty for a null one); the text of every other tag (the empty text when it has
 // none). Arrays are created and registered with the current root, empty without one.
 value FromVariant(const platform::CVariant& source);
+
+// The variants of argument values, in order.
+std::vector<platform::CVariant> ToVariants(const ValueList& values);
+// The values of arguments that came as variants, in order.
+ValueList FromVariants(const std::vector<platform::CVariant>& variants);

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
-#include "script/utf8.h"
+#include "platform/text/utf8.h"
 
 void CHeadlessHost::WriteOutput(int pane, const std::wstring& text, bool clearFirst) {
   // One flush takes everything queued before it runs, so only the first text of a batch posts one.
@@ -17,14 +17,13 @@ void CHeadlessHost::WriteOutput(int pane, const std::wstring& text, bool clearFi
 }
 
 void CHeadlessHost::ShowMessageBox(const std::wstring& caption, const std::wstring& text) {
-  std::fprintf(stderr, "%s: %s\n", WideToUtf8(caption).c_str(), WideToUtf8(text).c_str());
+  std::fprintf(stderr, "%s: %s\n", platform::WideToUtf8(caption).c_str(), platform::WideToUtf8(text).c_str());
 }
 
 void CHeadlessHost::PostToUiThread(std::function<void()> work) {
   {
     std::lock_guard lock(workMutex_);
     work_.push_back(std::move(work));
-    workPosted_.Set();
   }
   if (QCoreApplication* app = QCoreApplication::instance())
     QMetaObject::invokeMethod(app, [this] { RunPostedWork(); }, Qt::QueuedConnection);
@@ -32,7 +31,6 @@ void CHeadlessHost::PostToUiThread(std::function<void()> work) {
 
 bool CHeadlessHost::PumpEvents() {
   QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  RunPostedWork();
   return !QCoreApplication::closingDown();
 }
 
@@ -41,10 +39,7 @@ void CHeadlessHost::RunPostedWork() {
     std::function<void()> next;
     {
       std::lock_guard lock(workMutex_);
-      if (work_.empty()) {
-        workPosted_.Reset();
-        return;
-      }
+      if (work_.empty()) return;
       next = std::move(work_.front());
       work_.pop_front();
     }
@@ -60,7 +55,7 @@ void CHeadlessHost::FlushOutputPane() {
   }
   std::size_t start = 0;
   for (std::size_t end; (end = partialLine_.find(L"\r\n", start)) != std::wstring::npos; start = end + 2) {
-    const std::string line = WideToUtf8(std::wstring_view(partialLine_).substr(start, end - start));
+    const std::string line = platform::WideToUtf8(std::wstring_view(partialLine_).substr(start, end - start));
     std::fprintf(out_, "%s\n", line.c_str());
   }
   partialLine_.erase(0, start);
@@ -71,7 +66,7 @@ void CHeadlessHost::FlushAll() {
   RunPostedWork();
   FlushOutputPane();
   if (partialLine_.empty()) return;
-  std::fprintf(out_, "%s\n", WideToUtf8(partialLine_).c_str());
+  std::fprintf(out_, "%s\n", platform::WideToUtf8(partialLine_).c_str());
   partialLine_.clear();
   std::fflush(out_);
 }

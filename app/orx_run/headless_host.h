@@ -13,7 +13,6 @@
 
 #include "interp/execution_host.h"
 #include "interp/output_queue.h"
-#include "platform/sync/sync.h"
 #include "script/file_index_map.h"
 
 class CHeadlessHost : public IExecutionHost {
@@ -45,8 +44,6 @@ public:
   void OnRunStateChanged(int) override {}
 
   // --- The main thread ---
-  // Set while posted work waits.
-  platform::Waitable& WorkPosted() { return workPosted_; }
   // Runs the work posted so far, in order.
   void RunPostedWork();
   // Prints the output pane's pending text and a last unfinished line.
@@ -63,5 +60,4 @@ private:
 
   std::mutex workMutex_;
   std::deque<std::function<void()>> work_;
-  platform::Event workPosted_{platform::Event::ResetMode::Manual};
 };

@@ -15,7 +15,7 @@
 #include "interp/execution_control.h"
 #include "interp/parser_server.h"
 #include "script/main_frame.h"
-#include "script/utf8.h"
+#include "platform/text/utf8.h"
 
 namespace {
 
@@ -28,11 +28,10 @@ int Usage() {
 constexpr int kRunEndPollMs = 20;
 
 // Runs the document to its end while serving the event loop; true when it ended without error.
-bool RunToEnd(QCoreApplication& app, CHeadlessHost& host, CExecutionControl& control, std::int32_t fileIndex) {
+bool RunToEnd(QCoreApplication& app, CExecutionControl& control, std::int32_t fileIndex) {
   if (!control.Start(fileIndex)) return false;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, &app, [&] {
-    host.RunPostedWork();
     if (control.RunThreadEnded().Wait(0) == platform::WaitResult::Signalled) app.quit();
   });
   poll.start(kRunEndPollMs);
@@ -61,7 +60,7 @@ int main(int argc, char** argv) {
     // Without a bus, or with the name taken by another program, scripts run all the same.
     platform::ComError ignored;
     parser.Publish(ignored);
-    succeeded = RunToEnd(app, host, *control, host.GetFileIndex(Utf8ToWide(path)));
+    succeeded = RunToEnd(app, *control, host.GetFileIndex(platform::Utf8ToWide(path)));
   }
   host.FlushAll();
   g_mainFrame = nullptr;

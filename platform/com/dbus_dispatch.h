@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/com/dbus_introspection.h"
+#include "platform/com/dbus_member_table.h"
 #include "platform/com/hresult.h"
 #include "platform/com/variant.h"
 

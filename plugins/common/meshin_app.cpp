@@ -4,6 +4,7 @@
 #include <exception>
 #include <new>
 
+#include "platform/text/utf8.h"
 #include "plugins/common/load_error.h"
 #include "plugins/common/wide_text.h"
 
@@ -37,17 +38,17 @@ int MeshinApp::LoadImportFile(const wchar_t* path, wchar_t* message, int length)
   try {
     ResetTables();
     if (path == nullptr) throw LoadError("Cannot open the file: no file name was given.");
-    file_.Open(ToUtf8(path));
+    file_.Open(platform::WideToUtf8(path));
     ReadFormat(text);
   } catch (const LoadError& e) {
     result = 1;
-    text = FromUtf8(e.what());
+    text = platform::Utf8ToWide(e.what(), platform::MalformedUtf8::kWiden);
   } catch (const std::bad_alloc&) {
     result = 1;
     text = FailureMessage(path, "Not enough memory to read the file");
   } catch (const std::exception& e) {
     result = 1;
-    text = FailureMessage(path, "Cannot read the file") + L" (" + FromUtf8(e.what()) + L")";
+    text = FailureMessage(path, "Cannot read the file") + L" (" + platform::Utf8ToWide(e.what(), platform::MalformedUtf8::kWiden) + L")";
   } catch (...) {
     result = 1;
     text = FailureMessage(path, "Cannot read the file");

@@ -13,10 +13,4 @@ void CopyToBuffer(std::wstring_view text, wchar_t* buffer, int length);
 // Widens each byte to the wide character of the same value, as mesh files' names are read.
 std::wstring WidenBytes(std::string_view bytes);
 
-// Encodes wide text as UTF-8, the form Linux file names and messages take.
-std::string ToUtf8(std::wstring_view text);
-
-// Decodes UTF-8 to wide text; a byte that starts no valid sequence becomes its own character.
-std::wstring FromUtf8(std::string_view text);
-
 }  // namespace meshin

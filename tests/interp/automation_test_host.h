@@ -13,6 +13,7 @@
 #include "interp/execution_control.h"
 #include "tests/interp/execution_test_host.h"
 #include "tests/support/fake_main_frame.h"
+#include "tests/support/temp_folder.h"
 
 class CQtTestHost : public CTestExecutionHost {
 public:
@@ -46,10 +47,9 @@ protected:
   // Stops the run and waits for its end.
   void Stop();
 
-  AutomationFixture();
   ~AutomationFixture();
 
-  std::string folder_;
+  CTempFolder folder_;
   CQtTestHost host_;
   ScopedMainFrame frame_{host_};
   CExecutionControl::Ptr control_ = CExecutionControl::Create(host_);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "script/utf8.h"
+#include "platform/text/utf8.h"
 #include "tests/interp/automation_test_host.h"
 #include "tests/platform/com/test_service_fixture.h"
 
@@ -58,7 +58,7 @@ TEST_F(ComObjectTest, CreationErrorsCarryTheirNumbersAndTheMappedTexts) {
   };
   for (const Case& c : cases) {
     const std::wstring last = LastLine(c.script);
-    EXPECT_TRUE(EndsWith(last, c.error)) << WideToUtf8(c.script) << "\n  gave: " << WideToUtf8(last);
+    EXPECT_TRUE(EndsWith(last, c.error)) << platform::WideToUtf8(c.script) << "\n  gave: " << platform::WideToUtf8(last);
   }
 }
 
@@ -99,8 +99,8 @@ TEST_F(ComObjectTest, AnErrorInAHandlerIsShownAndTheScriptGoesOn) {
       L"c.Emit(1, \"a\");\n"
       L"while (calls == 0) { }\n"
       L"print(\"after\", newline);\n");
-  ASSERT_EQ(lines.size(), 2u) << (lines.empty() ? "" : WideToUtf8(lines[0]));
-  EXPECT_NE(lines[0].find(L"missing"), std::wstring::npos) << WideToUtf8(lines[0]);
+  ASSERT_EQ(lines.size(), 2u) << (lines.empty() ? "" : platform::WideToUtf8(lines[0]));
+  EXPECT_NE(lines[0].find(L"missing"), std::wstring::npos) << platform::WideToUtf8(lines[0]);
   EXPECT_EQ(lines[1], L"after");
 }
 

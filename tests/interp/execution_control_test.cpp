@@ -3,19 +3,17 @@
 // generous time-out.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "interp/execution_control.h"
 #include "script/source_position.h"
-#include "script/utf8.h"
+#include "platform/text/utf8.h"
 #include "tests/interp/execution_test_host.h"
 #include "tests/support/fake_main_frame.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -38,12 +36,6 @@ constexpr const wchar_t* kEndlessLoop =
     L"print(\"looping\", newline);\n"
     L"while (1) { c++; }\n";
 
-fs::path MakeTempFolder() {
-  std::string pattern = (fs::temp_directory_path() / "orx-exec-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) return {};
-  return pattern;
-}
-
 bool EndsWith(const std::wstring& text, const std::wstring& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
@@ -54,18 +46,15 @@ class ExecutionControlTest : public ::testing::Test {
 protected:
   ~ExecutionControlTest() override {
     control_.reset();
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
     SetSourcePosition(-1, -1, -1);
   }
 
   // The path of a file in the test's folder, as the documents are named.
-  std::wstring PathOf(const std::string& name) const { return Utf8ToWide((folder_ / name).string()); }
+  std::wstring PathOf(const std::string& name) const { return folder_.PathOf(name); }
 
   // Writes a script file into the test's folder; its file index.
   std::int32_t Document(const std::string& name, const std::wstring& text) {
-    std::ofstream(folder_ / name, std::ios::binary) << WideToUtf8(text);
-    return host_.GetFileIndex(PathOf(name));
+    return host_.GetFileIndex(folder_.Write(name, text));
   }
 
   void RunToEnd(std::int32_t fileIndex) {
@@ -83,7 +72,7 @@ protected:
       return breaks.size() >= n || control_->GetRunState() == kRunIdle;
     });
     const bool reached = breaks.size() >= n;
-    EXPECT_TRUE(reached) << "no break number " << n << "; last line: " << WideToUtf8(LastLine());
+    EXPECT_TRUE(reached) << "no break number " << n << "; last line: " << platform::WideToUtf8(LastLine());
     EXPECT_EQ(control_->GetRunState(), kRunBreak);
     return reached ? breaks[n - 1] : SourcePosition();
   }
@@ -115,7 +104,7 @@ protected:
     return lines.empty() ? L"" : lines.back();
   }
 
-  fs::path folder_ = MakeTempFolder();
+  CTempFolder folder_;
   CTestExecutionHost host_;
   ScopedMainFrame frame_{host_};
   CExecutionControl::Ptr control_ = CExecutionControl::Create(host_);
@@ -142,7 +131,7 @@ TEST_F(ExecutionControlTest, ASecondRunClearsBothPanesAndKeepsItsTree) {
 
 TEST_F(ExecutionControlTest, IncludesAreFoundBesideTheMainFileWithBlanksTrimmed) {
   // The process's current folder is not the scripts' folder.
-  ASSERT_NE(fs::current_path(), folder_);
+  ASSERT_NE(fs::current_path(), folder_.Path());
   Document("inc.orx", L"var fromInclude = \"included\";\n");
   for (const std::wstring include : {L"#include \"inc.orx\"", L"#include \" inc.orx \""}) {
     RunToEnd(Document("main.orx", include + L"\nprint(fromInclude, newline);\n"));
@@ -162,8 +151,8 @@ TEST_F(ExecutionControlTest, ASyntaxErrorInAnIncludedFileNamesThatFileAndLine) {
   Document("inc.orx", L"var x = 1;\nvar y = 2;\nvar = 3;\n");
   RunToEnd(Document("main.orx", L"print(\"not run\", newline);\n#include \"inc.orx\"\n"));
   const std::vector<std::wstring> lines = host_.OutputLines();
-  ASSERT_EQ(lines.size(), 3u) << WideToUtf8(LastLine());
-  EXPECT_TRUE(StartsWith(lines[2], PathOf("inc.orx") + L" (3, ")) << WideToUtf8(lines[2]);
+  ASSERT_EQ(lines.size(), 3u) << platform::WideToUtf8(LastLine());
+  EXPECT_TRUE(StartsWith(lines[2], PathOf("inc.orx") + L" (3, ")) << platform::WideToUtf8(lines[2]);
   // The editor shows the error in the included file; nothing ran, so no tree is kept.
   const std::vector<CTestExecutionHost::Marker> markers = host_.Markers();
   ASSERT_FALSE(markers.empty());
@@ -290,16 +279,16 @@ TEST_F(ExecutionControlTest, PauseInsideAnEndlessLoopBreaksInTheLoopAndStopEndsI
   // The loop's variable is in reach (the pause may come before its first pass).
   EXPECT_EQ(Immediate(L"c >= 0"), L"1\r\n");
   StopAndWaitForEnd();
-  EXPECT_TRUE(StartsWith(LastLine(), PathOf("main.orx") + L" (3, ")) << WideToUtf8(LastLine());
-  EXPECT_TRUE(EndsWith(LastLine(), L"User stop")) << WideToUtf8(LastLine());
+  EXPECT_TRUE(StartsWith(LastLine(), PathOf("main.orx") + L" (3, ")) << platform::WideToUtf8(LastLine());
+  EXPECT_TRUE(EndsWith(LastLine(), L"User stop")) << platform::WideToUtf8(LastLine());
 }
 
 TEST_F(ExecutionControlTest, StopWhileRunningEndsWithUserStop) {
   ASSERT_TRUE(control_->Start(Document("main.orx", kEndlessLoop)));
   ASSERT_TRUE(WaitForOutputLine(L"looping"));
   StopAndWaitForEnd();
-  EXPECT_TRUE(StartsWith(LastLine(), PathOf("main.orx") + L" (3, ")) << WideToUtf8(LastLine());
-  EXPECT_TRUE(EndsWith(LastLine(), L"User stop")) << WideToUtf8(LastLine());
+  EXPECT_TRUE(StartsWith(LastLine(), PathOf("main.orx") + L" (3, ")) << platform::WideToUtf8(LastLine());
+  EXPECT_TRUE(EndsWith(LastLine(), L"User stop")) << platform::WideToUtf8(LastLine());
 }
 
 TEST_F(ExecutionControlTest, StartFollowedAtOnceByStopAlwaysEndsIdle) {
@@ -307,7 +296,7 @@ TEST_F(ExecutionControlTest, StartFollowedAtOnceByStopAlwaysEndsIdle) {
   for (int round = 0; round < 200; ++round) {
     ASSERT_TRUE(control_->Start(document)) << "round " << round;
     StopAndWaitForEnd();
-    ASSERT_TRUE(EndsWith(LastLine(), L"User stop")) << "round " << round << ": " << WideToUtf8(LastLine());
+    ASSERT_TRUE(EndsWith(LastLine(), L"User stop")) << "round " << round << ": " << platform::WideToUtf8(LastLine());
   }
 }
 
@@ -333,7 +322,7 @@ TEST_F(ExecutionControlTest, StopRightAfterPauseOrStepEndsTheRun) {
       ASSERT_TRUE(control_->Step(document));
     }
     StopAndWaitForEnd();
-    ASSERT_TRUE(EndsWith(LastLine(), L"User stop")) << "round " << round << ": " << WideToUtf8(LastLine());
+    ASSERT_TRUE(EndsWith(LastLine(), L"User stop")) << "round " << round << ": " << platform::WideToUtf8(LastLine());
   }
 }
 
@@ -344,7 +333,7 @@ TEST_F(ExecutionControlTest, ImmediateLinesRunWhileIdleInTheLastRunsScope) {
   EXPECT_EQ(Immediate(L"a + 1"), L"2\r\n");
   // A syntax error names the immediate pane's text; the state comes back.
   const std::wstring error = Immediate(L"1 +");
-  EXPECT_TRUE(StartsWith(error, L"Immediate (1, ")) << WideToUtf8(error);
+  EXPECT_TRUE(StartsWith(error, L"Immediate (1, ")) << platform::WideToUtf8(error);
   EXPECT_TRUE(EndsWith(error, L"\r\n"));
   EXPECT_EQ(control_->GetRunState(), kRunIdle);
   // Variables that a line declares stay for the next line.
@@ -389,8 +378,8 @@ TEST_F(ExecutionControlTest, StopDuringAnImmediateLineOverAPausedRunEndsBoth) {
   EXPECT_TRUE(control_->OnStop());
   ASSERT_TRUE(control_->WaitForImmediateEnd(kLongMs));
   const std::wstring immediate = host_.PaneText(kImmediatePane);
-  EXPECT_TRUE(StartsWith(immediate, L"Immediate (1, ")) << WideToUtf8(immediate);
-  EXPECT_TRUE(EndsWith(immediate, L"User stop\r\n")) << WideToUtf8(immediate);
+  EXPECT_TRUE(StartsWith(immediate, L"Immediate (1, ")) << platform::WideToUtf8(immediate);
+  EXPECT_TRUE(EndsWith(immediate, L"User stop\r\n")) << platform::WideToUtf8(immediate);
   ASSERT_TRUE(control_->WaitForRunEnd(kLongMs));
   EXPECT_EQ(control_->GetRunState(), kRunIdle);
   EXPECT_EQ(LastLine(), PathOf("main.orx") + L" (3, 1): User stop");

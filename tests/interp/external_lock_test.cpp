@@ -6,10 +6,6 @@
 // its own where the request waits for the script.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
-#include <filesystem>
-#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
@@ -18,13 +14,13 @@
 #include "interp/execution_control.h"
 #include "script/member_ref.h"
 #include "script/source_position.h"
-#include "script/utf8.h"
+#include "platform/text/utf8.h"
 #include "tests/interp/execution_test_host.h"
 #include "tests/support/fake_main_frame.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using platform::CVariant;
 
 constexpr platform::Milliseconds kLongMs = 30000;
@@ -36,22 +32,10 @@ class ExternalLockTest : public ::testing::Test {
 protected:
   ~ExternalLockTest() override {
     control_.reset();
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
     SetSourcePosition(-1, -1, -1);
   }
 
-  static fs::path MakeTempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "orx-lock-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) return {};
-    return pattern;
-  }
-
-  std::int32_t Document(const std::wstring& text) {
-    const fs::path path = folder_ / "main.orx";
-    std::ofstream(path, std::ios::binary) << WideToUtf8(text);
-    return host_.GetFileIndex(Utf8ToWide(path.string()));
-  }
+  std::int32_t Document(const std::wstring& text) { return host_.GetFileIndex(folder_.Write("main.orx", text)); }
 
   // Starts the script and waits until it has printed the line (or runs, when line is empty).
   void StartAndWaitFor(const std::wstring& text, const std::wstring& line = L"") {
@@ -86,7 +70,7 @@ protected:
     ASSERT_TRUE(control_->WaitForRunEnd(kLongMs));
   }
 
-  fs::path folder_ = MakeTempFolder();
+  CTempFolder folder_;
   CTestExecutionHost host_;
   ScopedMainFrame frame_{host_};
   CExecutionControl::Ptr control_ = CExecutionControl::Create(host_);
@@ -130,7 +114,7 @@ TEST_F(ExternalLockTest, ExternalTextRunsInTheRootWhileIdle) {
 
   const CVariant failed = Evaluate(cookie, L"var = 3;", &error);
   EXPECT_EQ(failed.Type(), platform::VT_EMPTY);
-  EXPECT_EQ(error.rfind(L"External (1, ", 0), 0u) << WideToUtf8(error);
+  EXPECT_EQ(error.rfind(L"External (1, ", 0), 0u) << platform::WideToUtf8(error);
 
   // The wrong cookie evaluates nothing.
   CVariant ignored;

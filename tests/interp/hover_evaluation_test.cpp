@@ -2,10 +2,7 @@
 // tip, and that pointing at the script changes no variable and writes no output.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,21 +12,16 @@
 #include "script/factory.h"
 #include "script/global_mutexes.h"
 #include "script/source_position.h"
-#include "script/utf8.h"
+#include "platform/text/utf8.h"
 #include "tests/interp/execution_test_host.h"
 #include "tests/support/fake_main_frame.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr platform::Milliseconds kLongMs = 30000;
-
-fs::path MakeTempFolder() {
-  std::string pattern = (fs::temp_directory_path() / "orx-hover-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) return {};
-  return pattern;
-}
 
 // The lines of a script, joined with line breaks.
 std::wstring Script(const std::vector<std::wstring>& lines) {
@@ -50,8 +42,6 @@ class HoverEvaluationTest : public ::testing::Test {
 protected:
   ~HoverEvaluationTest() override {
     control_.reset();
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
     SetSourcePosition(-1, -1, -1);
   }
 
@@ -62,12 +52,11 @@ protected:
     ASSERT_TRUE(control_->Start(document_));
     ASSERT_TRUE(control_->WaitForRunEnd(kLongMs));
     ASSERT_EQ(control_->GetRunState(), kRunIdle);
-    ASSERT_TRUE(control_->LastRunSucceeded()) << WideToUtf8(host_.PaneText(kOutputPane));
+    ASSERT_TRUE(control_->LastRunSucceeded()) << platform::WideToUtf8(host_.PaneText(kOutputPane));
   }
 
   std::int32_t Document(const std::vector<std::wstring>& lines) {
-    std::ofstream(folder_ / "main.orx", std::ios::binary) << WideToUtf8(Script(lines));
-    return host_.GetFileIndex(Utf8ToWide((folder_ / "main.orx").string()));
+    return host_.GetFileIndex(folder_.Write("main.orx", Script(lines)));
   }
 
   // The position of the nth occurrence (from 0) of needle on a line of the script (from 1).
@@ -75,7 +64,7 @@ protected:
     const std::wstring& text = lines_.at(static_cast<std::size_t>(line - 1));
     std::size_t found = text.find(needle);
     for (int i = 0; i < occurrence && found != std::wstring::npos; ++i) found = text.find(needle, found + 1);
-    EXPECT_NE(found, std::wstring::npos) << WideToUtf8(needle);
+    EXPECT_NE(found, std::wstring::npos) << platform::WideToUtf8(needle);
     return SourcePosition{line, static_cast<std::int32_t>(found) + 1, document_};
   }
 
@@ -84,7 +73,7 @@ protected:
   void ExpectTips(const std::vector<TipCase>& cases) {
   for (const TipCase& c : cases)
     EXPECT_EQ(Tip(At(c.line, c.needle, c.occurrence)), c.tip)
-        << "line " << c.line << " at '" << WideToUtf8(c.needle) << "' #" << c.occurrence;
+        << "line " << c.line << " at '" << platform::WideToUtf8(c.needle) << "' #" << c.occurrence;
   }
 
   // The text of a root variable's value; "<none>" when nothing defines it.
@@ -94,7 +83,7 @@ protected:
     return found.ToString();
   }
 
-  fs::path folder_ = MakeTempFolder();
+  CTempFolder folder_;
   CTestExecutionHost host_;
   ScopedMainFrame frame_{host_};
   CExecutionControl::Ptr control_ = CExecutionControl::Create(host_);
@@ -240,7 +229,7 @@ TEST_F(HoverEvaluationTest, PointingAnywhereChangesNoVariableAndWritesNoOutput) 
       Tip(SourcePosition{line, column, document_});
 
   EXPECT_EQ(host_.PaneText(kOutputPane), output);
-  for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(Variable(names[i]), before[i]) << WideToUtf8(names[i]);
+  for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(Variable(names[i]), before[i]) << platform::WideToUtf8(names[i]);
   // The array's elements too: neither `append` nor the indexed assignment ran again.
   value array;
   ASSERT_TRUE(control_->GetRootContext().Lookup(L"arr", array, 0, true));

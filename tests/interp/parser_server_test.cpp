@@ -16,8 +16,9 @@
 #include <QProcess>
 
 #include "interp/parser_server.h"
-#include "script/utf8.h"
+#include "platform/text/utf8.h"
 #include "tests/interp/automation_test_host.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ class ParserServerTest : public ::testing::Test, protected AutomationFixture {
 protected:
   void SetUp() override {
     platform::ComError error;
-    ASSERT_TRUE(parser_.Publish(error)) << WideToUtf8(error.text);
+    ASSERT_TRUE(parser_.Publish(error)) << platform::WideToUtf8(error.text);
   }
 
   CParser parser_{*control_};
@@ -131,18 +132,16 @@ TEST_F(ParserServerTest, AClientThatLeavesHoldingTheLockDoesNotBlockTheNextRun) 
 }
 
 TEST(ParserRegistryTest, RegistrationWritesTheActivationFileAndUnregistrationRemovesIt) {
-  std::string folder = (std::filesystem::temp_directory_path() / "orx-reg-XXXXXX").string();
-  ASSERT_NE(mkdtemp(folder.data()), nullptr);
-  setenv("XDG_DATA_HOME", folder.c_str(), 1);
+  const CTempFolder folder;
+  setenv("XDG_DATA_HOME", folder.Path().c_str(), 1);
   ASSERT_TRUE(CParser::UpdateRegistry(true, L"/opt/my apps/orrikan"));
-  const std::filesystem::path file = std::filesystem::path(folder) / "dbus-1/services/Orrikan.Parser.service";
+  const std::filesystem::path file = folder.Path() / "dbus-1/services/Orrikan.Parser.service";
   std::stringstream text;
   text << std::ifstream(file).rdbuf();
   EXPECT_EQ(text.str(), "[D-BUS Service]\nName=Orrikan.Parser\nExec='/opt/my apps/orrikan'\n");
   ASSERT_TRUE(CParser::UpdateRegistry(false, L""));
   EXPECT_FALSE(std::filesystem::exists(file));
   unsetenv("XDG_DATA_HOME");
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

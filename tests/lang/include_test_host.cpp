@@ -5,13 +5,13 @@
 #include "script/error.h"
 #include "script/messages.h"
 #include "script/source_position.h"
-#include "script/utf8.h"
+#include "platform/text/utf8.h"
 
 IncludeTestHost::IncludeTestHost(std::filesystem::path folder, FakeMainFrame& frame)
     : folder_(std::move(folder)), frame_(frame) {}
 
 std::wstring IncludeTestHost::PathOf(const std::wstring& fileName) const {
-  return Utf8ToWide((folder_ / WideToUtf8(fileName)).string());
+  return platform::Utf8ToWide((folder_ / platform::WideToUtf8(fileName)).string());
 }
 
 void IncludeTestHost::IncludeFile(const std::wstring& fileName, int line, int column) {
@@ -19,7 +19,7 @@ void IncludeTestHost::IncludeFile(const std::wstring& fileName, int line, int co
   SetSourcePosition(g_sourceFileIndex.load(), line, column);
   if (stream_ == nullptr) throw CError(kMsgIncludingNotPossible);
   const std::wstring path = PathOf(fileName);
-  if (!std::filesystem::exists(WideToUtf8(path))) throw CError(kMsgCannotFindFile, fileName);
+  if (!std::filesystem::exists(platform::WideToUtf8(path))) throw CError(kMsgCannotFindFile, fileName);
   stream_->PushInclude(frame_.GetFileIndex(path), true);
 }
 

@@ -4,10 +4,7 @@
 #include <antlr/RecognitionException.hpp>
 #include <antlr/TokenStreamRecognitionException.hpp>
 
-#include <stdlib.h>
-
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,10 +15,11 @@
 #include "lang/token_names.h"
 #include "script/error.h"
 #include "script/source_position.h"
-#include "script/utf8.h"
+#include "platform/text/utf8.h"
 #include "tests/lang/include_test_host.h"
 #include "tests/lang/token_dump.h"
 #include "tests/support/fake_main_frame.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -30,24 +28,15 @@ namespace {
 class IncludeStreamTest : public ::testing::Test {
 protected:
   IncludeStreamTest()
-      : folder_(MakeFolder()), scoped_(frame_), host_(folder_, frame_), stream_(&host_, &host_) {
+      : scoped_(frame_), host_(folder_.Path(), frame_), stream_(&host_, &host_) {
     host_.Attach(&stream_);
   }
   ~IncludeStreamTest() override {
-    std::filesystem::remove_all(folder_);
     SetSourcePosition(-1, -1, -1);
   }
 
-  static std::filesystem::path MakeFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orx_include_XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
-    return pattern;
-  }
-
   // Writes a file of the folder byte for byte.
-  void Write(const std::string& name, const std::string& bytes) {
-    std::ofstream(folder_ / name, std::ios::binary) << bytes;
-  }
+  void Write(const std::string& name, const std::string& bytes) { folder_.Write(name, bytes); }
 
   std::int32_t IndexOf(const std::wstring& name) { return frame_.GetFileIndex(host_.PathOf(name)); }
 
@@ -64,7 +53,7 @@ protected:
     return L"<no error>";
   }
 
-  std::filesystem::path folder_;
+  CTempFolder folder_;
   FakeMainFrame frame_;
   ScopedMainFrame scoped_;
   IncludeTestHost host_;
@@ -156,7 +145,7 @@ TEST_F(IncludeStreamTest, UnreadableMainScriptFailsAndPushesNothing) {
 }
 
 TEST_F(IncludeStreamTest, FolderCannotBeIncluded) {
-  std::filesystem::create_directory(folder_ / "dir.orx");
+  std::filesystem::create_directory(folder_.Path() / "dir.orx");
   Write("main.orx", "#include \"dir.orx\"");
   Start(L"main.orx");
   EXPECT_EQ(ErrorOfReading(), host_.PathOf(L"main.orx") + L" (1, 1): Cannot find file '" +

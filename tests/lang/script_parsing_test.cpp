@@ -5,13 +5,9 @@
 #include <antlr/ANTLRException.hpp>
 #include <antlr/RecognitionException.hpp>
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,6 +20,7 @@
 #include "script/source_position.h"
 #include "tests/lang/include_test_host.h"
 #include "tests/support/fake_main_frame.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -33,23 +30,14 @@ namespace fs = std::filesystem;
 class ParseDocumentTest : public ::testing::Test {
 protected:
   ParseDocumentTest()
-      : folder_(MakeFolder()), scoped_(frame_), host_(folder_, frame_), stream_(&host_, &host_) {
+      : scoped_(frame_), host_(folder_.Path(), frame_), stream_(&host_, &host_) {
     host_.Attach(&stream_);
   }
   ~ParseDocumentTest() override {
-    fs::remove_all(folder_);
     SetSourcePosition(-1, -1, -1);
   }
 
-  static fs::path MakeFolder() {
-    std::string pattern = (fs::temp_directory_path() / "orx_parse_XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
-    return pattern;
-  }
-
-  void Write(const std::string& name, const std::string& text) {
-    std::ofstream(folder_ / name, std::ios::binary) << text;
-  }
+  void Write(const std::string& name, const std::string& bytes) { folder_.Write(name, bytes); }
 
   std::int32_t IndexOf(const std::wstring& name) { return frame_.GetFileIndex(host_.PathOf(name)); }
 
@@ -57,7 +45,7 @@ protected:
     return ParseDocument(stream_, IndexOf(mainName));
   }
 
-  fs::path folder_;
+  CTempFolder folder_;
   FakeMainFrame frame_;
   ScopedMainFrame scoped_;
   IncludeTestHost host_;

@@ -9,7 +9,7 @@
 #include "script/state_record.h"  // a recorded frame is made here
 #include "tests/support/error_text.h"
 #include "tests/script/probe_object.h"
-#include "tests/support/fake_inspect_tree.h"
+#include "tests/support/fake_variable_tree.h"
 #include "tests/support/fake_run_services.h"
 
 namespace {

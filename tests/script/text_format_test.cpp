@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "script/inspect_tree.h"
-#include "tests/support/fake_inspect_tree.h"
+#include "script/variable_tree.h"
+#include "tests/support/fake_variable_tree.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "script/error.h"
 #include "script/factory.h"
 #include "tests/support/error_text.h"
-#include "tests/support/fake_inspect_tree.h"
+#include "tests/support/fake_variable_tree.h"
 #include "tests/support/fake_run_services.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "script/error.h"
 #include "tests/support/error_text.h"
 #include "tests/script/probe_object.h"
-#include "tests/support/fake_inspect_tree.h"
+#include "tests/support/fake_variable_tree.h"
 
 namespace {
 

@@ -7,9 +7,7 @@ value CFakeRunServices::CallEventHandler(const std::function<bool(value&)>& look
                                          const std::vector<platform::CVariant>& arguments) {
   value handler;
   if (!lookup(handler)) return value();
-  ValueList args;
-  for (const platform::CVariant& argument : arguments) args.push_back(FromVariant(argument));
   value result;
-  CMemberRef::Call(args, handler.GetMemberRef(), result, g_rootContext);
+  CMemberRef::Call(FromVariants(arguments), handler.GetMemberRef(), result, g_rootContext);
   return result;
 }

@@ -1,4 +1,4 @@
-#include "script/inspect_tree.h"
+#include "script/variable_tree.h"
 
 InspectItem InsertFormattedItem(int image, IInspectTree& tree, InspectItem parent, std::wstring_view format,
                                 std::initializer_list<FormatArg> args) {

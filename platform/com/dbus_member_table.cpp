@@ -1,4 +1,4 @@
-#include "platform/com/dbus_introspection.h"
+#include "platform/com/dbus_member_table.h"
 
 #include <QtCore/QXmlStreamReader>
 

@@ -1,6 +1,8 @@
-#include "script/utf8.h"
+#include "platform/text/utf8.h"
 
 #include <cstdint>
+
+namespace platform {
 
 namespace {
 
@@ -45,14 +47,15 @@ std::string WideToUtf8(std::wstring_view text) {
   return out;
 }
 
-std::wstring Utf8ToWide(std::string_view bytes) {
+std::wstring Utf8ToWide(std::string_view bytes, MalformedUtf8 malformed) {
   std::wstring out;
   out.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size();) {
     const auto lead = static_cast<std::uint8_t>(bytes[i]);
     const int length = SequenceLength(lead);
+    const auto replacement = static_cast<wchar_t>(malformed == MalformedUtf8::kWiden ? lead : kReplacement);
     if (length == 0 || i + length > bytes.size()) {
-      out += static_cast<wchar_t>(kReplacement);
+      out += replacement;
       ++i;
       continue;
     }
@@ -66,7 +69,7 @@ std::wstring Utf8ToWide(std::string_view bytes) {
     // Overlong forms and surrogates are malformed too.
     static constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
     if (!valid || c < kMinimum[length] || !IsScalarValue(c)) {
-      out += static_cast<wchar_t>(kReplacement);
+      out += replacement;
       ++i;
       continue;
     }
@@ -75,3 +78,5 @@ std::wstring Utf8ToWide(std::string_view bytes) {
   }
   return out;
 }
+
+}  // namespace platform
