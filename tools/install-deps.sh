@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   antlr libantlr-dev
   xvfb xauth dbus dbus-x11
-  qt6-base-dev libgl-dev libegl-dev libgl1-mesa-dri mesa-utils
+  qt6-base-dev libqt6opengl6-dev libgl-dev libegl-dev libgl1-mesa-dri mesa-utils
   libpng-dev libjpeg-dev zlib1g-dev
 )
 
