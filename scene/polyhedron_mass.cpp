@@ -104,8 +104,8 @@ void AddFaceIntegrals(VolumeIntegrals& t, const MeshFace& face, const std::vecto
              w * w * (3 * (na * p.pa + nb * p.pb) + w * p.p1));
   const double faab = k1 * p.paab;
   const double fbbc = -k2 * (na * p.pabb + nb * p.pbbb + w * p.pbb);
-  const double fcca =
-      k3 * (na * na * p.paaa + 2 * na * nb * p.paab + nb * nb * p.pabb + w * (2 * (na * p.paa + nb * p.pab) + w * p.pa));
+  const double fcca = k3 * (na * na * p.paaa + 2 * na * nb * p.paab + nb * nb * p.pabb +
+                            w * (2 * (na * p.paa + nb * p.pab) + w * p.pa));
 
   // The volume from the x component: the face integral of x along whichever axis x is.
   t.t0 += n.x * (axes.a == 0 ? fa : (axes.b == 0 ? fb : fc));

@@ -50,6 +50,7 @@ struct InvertCase {
 };
 
 std::string CaseName(const ::testing::TestParamInfo<InvertCase>& param) { return param.param.name; }
+void PrintTo(const InvertCase& c, std::ostream* os) { *os << c.name; }
 
 class InvertTest : public ::testing::TestWithParam<InvertCase> {};
 
@@ -59,13 +60,14 @@ TEST_P(InvertTest, GivesTheInverseRecord) {
   ExpectRecord(r, GetParam().inverse);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, InvertTest,
-                         ::testing::Values(InvertCase{"Diagonal", {2, 1, 1, 1, 0, 0, 0}, {0.5, 1, 1, 1, 0, 0, 0}},
-                                           InvertCase{"ScaledDiagonal", {4, 2, 4, 8, 0, 0, 0}, {0.25, 0.5, 0.25, 0.125, 0, 0, 0}},
-                                           InvertCase{"ZeroMass", {0, 3, 4, 5, 1, 1, 1}, {0, 0, 0, 0, 0, 0, 0}},
-                                           InvertCase{"SingularTensor", {2, 1, 1, 0, 0, 0, 0}, {0.5, 0, 0, 0, 0, 0, 0}},
-                                           InvertCase{"SingularFullTensor", {1, 1, 1, 1, 1, 1, 1}, {1, 0, 0, 0, 0, 0, 0}}),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InvertTest,
+    ::testing::Values(InvertCase{"Diagonal", {2, 1, 1, 1, 0, 0, 0}, {0.5, 1, 1, 1, 0, 0, 0}},
+                      InvertCase{"ScaledDiagonal", {4, 2, 4, 8, 0, 0, 0}, {0.25, 0.5, 0.25, 0.125, 0, 0, 0}},
+                      InvertCase{"ZeroMass", {0, 3, 4, 5, 1, 1, 1}, {0, 0, 0, 0, 0, 0, 0}},
+                      InvertCase{"SingularTensor", {2, 1, 1, 0, 0, 0, 0}, {0.5, 0, 0, 0, 0, 0, 0}},
+                      InvertCase{"SingularFullTensor", {1, 1, 1, 1, 1, 1, 1}, {1, 0, 0, 0, 0, 0, 0}}),
+    CaseName);
 
 TEST(MassProperties, InverseTensorUndoesTheTensor) {
   const CMassProperties r{3, 4, 5, 6, 0.5, -0.25, 0.75};

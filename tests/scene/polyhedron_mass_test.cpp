@@ -92,7 +92,9 @@ TEST(PolyhedronMass, TetrahedronProductsOfInertia) {
   // Ixx = 1/80 and the tensor's off-diagonal entries +1/480 (the products are -1/480).
   CPolyhedron model;
   model.BeginBuild();
-  for (Vector3 p : {Vector3{0, 0, 0}, Vector3{1, 0, 0}, Vector3{0, 1, 0}, Vector3{0, 0, 1}}) model.FindOrAddVertex(p, 0);
+  for (Vector3 p : {Vector3{0, 0, 0}, Vector3{1, 0, 0}, Vector3{0, 1, 0}, Vector3{0, 0, 1}}) {
+    model.FindOrAddVertex(p, 0);
+  }
   model.AddTriangle(0, 2, 1);
   model.AddTriangle(0, 1, 3);
   model.AddTriangle(0, 3, 2);

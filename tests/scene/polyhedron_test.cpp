@@ -138,6 +138,7 @@ struct WeldCase {
 };
 
 std::string CaseName(const ::testing::TestParamInfo<WeldCase>& param) { return param.param.name; }
+void PrintTo(const WeldCase& c, std::ostream* os) { *os << c.name; }
 
 class WeldTest : public ::testing::TestWithParam<WeldCase> {};
 
