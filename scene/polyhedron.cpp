@@ -28,9 +28,7 @@ CPolyhedron::~CPolyhedron() = default;
 
 void CPolyhedron::Reset() {
   CPolyMesh::Reset();
-  volume_ = 0.0;
-  centre_ = {};
-  radius_ = 0.0;
+  ClearMassResults();
   build_.ClearMaps();
   computed_ = false;
 }

@@ -21,6 +21,13 @@ bool SameSign(const std::set<int>& refs) {
 
 int FaceIndex(int ref) { return std::abs(ref) - 1; }
 
+// Changes the score of a referenced face; an edge kept from an earlier build may still name faces
+// that no longer exist, and those have no score.
+void Bump(OrientationScores& s, int ref, int delta) {
+  const int face = FaceIndex(ref);
+  if (face >= 0 && face < static_cast<int>(s.score.size())) s.score[face] += delta;
+}
+
 OrientationScores ScoreFaces(const std::vector<MeshEdge>& edges, std::size_t faceCount) {
   OrientationScores s{std::vector<std::vector<int>>(faceCount), std::vector<int>(faceCount, 0)};
   for (std::size_t e = 0; e < edges.size(); ++e) {
@@ -32,7 +39,7 @@ OrientationScores ScoreFaces(const std::vector<MeshEdge>& edges, std::size_t fac
     }
     const std::set<int>& refs = edges[e].faces;
     if (refs.size() == 2 && SameSign(refs)) {
-      for (int ref : refs) ++s.score[FaceIndex(ref)];
+      for (int ref : refs) Bump(s, ref, 1);
     }
   }
   return s;
@@ -56,7 +63,7 @@ void FlipScoredFace(std::vector<MeshFace>& faces, std::vector<MeshEdge>& edges, 
     for (int ref : refs) flipped.insert(FaceIndex(ref) == face ? -ref : ref);
     refs.swap(flipped);
     const int delta = SameSign(refs) ? 1 : -1;
-    for (int ref : refs) s.score[FaceIndex(ref)] += delta;
+    for (int ref : refs) Bump(s, ref, delta);
   }
 }
 

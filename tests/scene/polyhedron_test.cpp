@@ -273,6 +273,19 @@ TEST_F(PolyhedronTest, KeptMapsLetALaterFacetWeldToEarlierVertices) {
   EXPECT_EQ(model_.Vertices().size(), 11u);
 }
 
+TEST_F(PolyhedronTest, RebuildKeepsEdgesThatNameFacesNoLongerThere) {
+  // A new build drops the faces but keeps the edges, whose references then name faces beyond
+  // the new face list: validation and repair must leave them alone.
+  BuildFromFacets(model_, BoxFacets(kOrigin, kOne), nullptr);
+  model_.BeginBuild();
+  const std::vector<MeshFacetRecord> facets = BoxFacets(kOrigin, kOne, true);
+  model_.AddFacet(facets[0], {1, 1, 1});
+  model_.AddFacet(facets[7], {1, 1, 1});
+  model_.Finish(L"cube", false);
+  EXPECT_EQ(model_.Faces().size(), 2u);
+  EXPECT_GT(model_.Edges().size(), 18u);
+}
+
 TEST_F(PolyhedronTest, AddSegmentWeldsBothEndsAndFilesTheEdgeOnce) {
   model_.BeginBuild();
   Vector3 a{0, 0, 0}, b{1, 0, 0};
