@@ -77,6 +77,7 @@ void CMeshBuildContext::AddEdge(int a, int b, int index) {
 }
 
 void CMeshBuildContext::ClearMaps() {
-  cells_.clear();
-  edges_.clear();
+  // Swapped out rather than cleared: a finished model should not keep the buckets of its build.
+  decltype(cells_)().swap(cells_);
+  decltype(edges_)().swap(edges_);
 }
