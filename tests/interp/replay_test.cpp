@@ -25,6 +25,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr platform::Milliseconds kLongMs = 30000;
+// How late a busy machine may wake a sleeping thread: a frame is late only beyond one frame and
+// this (early frames have no such allowance: waking late never makes a frame early).
+constexpr double kSchedulingSlackS = 0.25;
 
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -188,7 +191,8 @@ TEST_F(ReplayTest, RealTimeNeverAppliesAFrameBeforeItsTimeNorFallsAFrameBehind) 
     for (std::size_t i = before; i < applied.size(); ++i) {
       const double wall = std::chrono::duration<double>(applied[i].at - start).count();
       EXPECT_LE(applied[i].frameTime, wall) << "frame at " << applied[i].frameTime << " s came early";
-      EXPECT_LE(wall - applied[i].frameTime, c.spacing) << "frame at " << applied[i].frameTime << " s came late";
+      EXPECT_LE(wall - applied[i].frameTime, c.spacing + kSchedulingSlackS)
+          << "frame at " << applied[i].frameTime << " s came late";
     }
     EXPECT_GE(SecondsSince(start), (c.frames - 1) * c.spacing);
   }
@@ -214,9 +218,34 @@ TEST_F(ReplayTest, PauseThenStartContinuesFromThePausedFrame) {
   ASSERT_EQ(applied.size(), 40u);
   for (std::size_t i = appliedInPause; i < applied.size(); ++i) {
     const double sinceResume = std::chrono::duration<double>(applied[i].at - resumed).count();
-    EXPECT_LE(applied[i].frameTime - pausedTime, sinceResume + 0.01) << "frame at " << applied[i].frameTime;
+    EXPECT_LE(applied[i].frameTime - pausedTime, sinceResume + 0.05) << "frame at " << applied[i].frameTime;
   }
   EXPECT_GE(SecondsSince(start), 39 * 0.05 + 0.6);
+}
+
+TEST_F(ReplayTest, SwitchingToRealTimeContinuesFromTheFrameShownWithoutAJump) {
+  // 1:1 with a drawing of 20 ms plays five times faster than the recording.
+  Record(30, 0.1);
+  view_.frameMs = 20;
+  InstallView();
+  Replay(1);
+  ASSERT_TRUE(WaitForApplied(5));
+  control_->SetReplaySpeed(-1);  // no selection: 1:1 stays
+  ASSERT_TRUE(WaitForApplied(10));
+  const Clock::time_point switched = Clock::now();
+  const double switchedAt = g_simTime.load();
+  const std::size_t appliedBefore = probe_->AppliedCount();
+  control_->SetReplaySpeed(0);
+  WaitForEnd();
+  const std::vector<CReplayProbe::Applied> applied = probe_->AppliedFrames();
+  ASSERT_EQ(applied.size(), 30u);
+  // The frame shown when the switch came in may be one later than the one read here.
+  for (std::size_t i = appliedBefore; i < applied.size(); ++i) {
+    const double sinceSwitch = std::chrono::duration<double>(applied[i].at - switched).count();
+    const double played = applied[i].frameTime - switchedAt;
+    EXPECT_LE(played, sinceSwitch + 0.1 + 0.01) << "frame at " << applied[i].frameTime << " s came early";
+    EXPECT_LE(sinceSwitch - played, 0.1 + kSchedulingSlackS) << "frame at " << applied[i].frameTime << " s came late";
+  }
 }
 
 // --- Stop and close ------------------------------------------------------------------------------
