@@ -207,7 +207,8 @@ private:
   void SetRunStateLocked(int state);
   // Wakes the state's waiters and tells the host (not while the program closes).
   void AnnounceRunState();
-  // Joins script threads that have ended; false when one has not ended within the time.
+  // Joins the script and replay threads that have ended; false when one has not ended within the
+  // time.
   bool ReapThreads(platform::Milliseconds timeoutMs);
 
   // --- The run (run_thread.cpp) ---

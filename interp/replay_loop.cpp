@@ -45,6 +45,27 @@ void DrawReplayFrame() {
   if (g_renderView) g_renderView->WaitFrame(true);
 }
 
+// Only the replay's frames are drawn from now on, and drawn objects start their per-frame history
+// again (traces clear their trails).
+void PrepareViewForReplay() {
+  CMutexLock viewLock(g_renderViewMutex);
+  if (!g_renderView) return;
+  {
+    CMutexLock stateLock(g_renderStateMutex);
+    g_renderView->SetRenderingEnabled(false);
+  }
+  g_renderView->UpdateObjects(true);
+}
+
+// A running capture is closed, and the render view draws on its own again (the dirty flag stays).
+void RestoreViewAfterReplay() {
+  CMutexLock viewLock(g_renderViewMutex);
+  if (!g_renderView) return;
+  g_renderView->CloseCapture();
+  CMutexLock stateLock(g_renderStateMutex);
+  g_renderView->SetRenderingEnabled(true);
+}
+
 }  // namespace
 
 bool CExecutionControl::StartReplayThread() {
@@ -74,18 +95,7 @@ void CExecutionControl::ReplayThreadProc() {
 }
 
 void CExecutionControl::ReplayLoop() {
-  // Only the replay's frames are drawn from now on, and drawn objects start their per-frame
-  // history again (traces clear their trails).
-  {
-    CMutexLock viewLock(g_renderViewMutex);
-    if (g_renderView) {
-      {
-        CMutexLock stateLock(g_renderStateMutex);
-        g_renderView->SetRenderingEnabled(false);
-      }
-      g_renderView->UpdateObjects(true);
-    }
-  }
+  PrepareViewForReplay();
   int frameIndex = -1;  // the last frame applied
   int speed = std::max(replaySpeed_.load(), 0);
   int previousState = runState_.load();
@@ -125,16 +135,8 @@ void CExecutionControl::ReplayLoop() {
     }
   }
 
-  // A running capture is closed, and the render view draws on its own again; the objects stand at
-  // the last frame applied.
-  {
-    CMutexLock viewLock(g_renderViewMutex);
-    if (g_renderView) {
-      g_renderView->CloseCapture();
-      CMutexLock stateLock(g_renderStateMutex);
-      g_renderView->SetRenderingEnabled(true);
-    }
-  }
+  // The objects stand at the last frame applied.
+  RestoreViewAfterReplay();
   CMutexLock lock(g_runStateMutex);
   const int state = runState_.load();
   const bool ends = state == kRunReplay || state == kRunReplayPaused || state == kRunReplayStopRequested;
