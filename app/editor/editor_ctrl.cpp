@@ -175,7 +175,8 @@ void CEditorCtrl::keyPressEvent(QKeyEvent* event) {
   }
   // A Ctrl combination that no command takes types nothing (QScintilla would insert its letter).
   const int combo = event->key() | static_cast<int>(event->modifiers() & ~Qt::KeypadModifier);
-  if ((event->modifiers() & Qt::ControlModifier) && standardCommands()->boundTo(combo) == nullptr) {
+  const bool control = (event->modifiers() & Qt::ControlModifier) && !(event->modifiers() & Qt::AltModifier);
+  if (control && standardCommands()->boundTo(combo) == nullptr) {
     event->ignore();
     return;
   }
