@@ -9,6 +9,7 @@ packages=(
   antlr libantlr-dev
   xvfb xauth dbus dbus-x11
   qt6-base-dev libqt6opengl6-dev libgl-dev libegl-dev libgl1-mesa-dri mesa-utils
+  libqscintilla2-qt6-dev fonts-liberation2
   libpng-dev libjpeg-dev zlib1g-dev
 )
 
