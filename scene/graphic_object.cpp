@@ -109,23 +109,19 @@ bool CGraphicObject::RotateEuler(double x, double y, double z) {
 bool CGraphicObject::RotateAroundAxis(const Vector3& point, const Vector3& axis, double angle, bool invalidate) {
   Quaternion q;
   QuaternionFromAxisAngle(angle, axis, q);
-  QuaternionMultiply(q, placement_.orientation, placement_.orientation);
-  Vector3& p = placement_.position;
-  // An object on the line keeps its position exactly.
-  if (p.x != point.x || p.y != point.y || p.z != point.z) {
-    Vector3 turned;
-    QuaternionRotateVector(q, Vector3{p.x - point.x, p.y - point.y, p.z - point.z}, turned);
-    p = Vector3{point.x + turned.x, point.y + turned.y, point.z + turned.z};
-  }
-  OnPlacementChanged();
-  if (invalidate) InvalidateMassProperties(false);
+  TurnAbout(q, point, invalidate);
   return true;
 }
 
 bool CGraphicObject::RotateAroundPointEuler(const Vector3& centre, const Vector3& angles, bool invalidate) {
-  const Quaternion q = EulerQuaternion(angles.x, angles.y, angles.z);
+  TurnAbout(EulerQuaternion(angles.x, angles.y, angles.z), centre, invalidate);
+  return true;
+}
+
+void CGraphicObject::TurnAbout(const Quaternion& q, const Vector3& centre, bool invalidate) {
   QuaternionMultiply(q, placement_.orientation, placement_.orientation);
   Vector3& p = placement_.position;
+  // An object at the centre keeps its position exactly.
   if (p.x != centre.x || p.y != centre.y || p.z != centre.z) {
     Vector3 turned;
     QuaternionRotateVector(q, Vector3{p.x - centre.x, p.y - centre.y, p.z - centre.z}, turned);
@@ -133,7 +129,6 @@ bool CGraphicObject::RotateAroundPointEuler(const Vector3& centre, const Vector3
   }
   OnPlacementChanged();
   if (invalidate) InvalidateMassProperties(false);
-  return true;
 }
 
 bool CGraphicObject::MirrorInPlane(const Vector3& point, const Vector3& normal) {

@@ -110,6 +110,9 @@ protected:
   Placement& MutablePlacement() { return placement_; }
 
 private:
+  // Turns the object by q about centre: its orientation, and its position unless it is the centre.
+  void TurnAbout(const Quaternion& q, const Vector3& centre, bool invalidate);
+
   Matrix4 world_;
   Matrix4 inverse_;
   std::uint8_t worldValid_ = 0;

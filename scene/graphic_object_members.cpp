@@ -7,15 +7,24 @@
 #include "script/context.h"
 #include "script/error.h"
 #include "script/messages.h"
+#include "script/vector3_ops.h"
 #include "script/vector_builtins.h"
 
 namespace {
 
-// (p, 1) M for a row-vector matrix.
-Vector3 TransformPoint(const Vector3& p, const Matrix4& matrix) {
-  const double* m = matrix.m;
-  return Vector3{p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12], p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13],
-                 p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14]};
+// The rotation form of the frame conversions: the four numbers as a quaternion r, answered as
+// by × r.
+value& ConvertRotation(value& result, const ValueList& args, const Quaternion& by, const wchar_t* member) {
+  Quaternion r;
+  if (!ValuesToQuaternion(args, r)) throw CError(kMsgOneArgumentExpected, member);
+  QuaternionMultiply(by, r, r);
+  return SetQuaternionArray(result, r);
+}
+
+Quaternion InverseOf(const Quaternion& q) {
+  Quaternion inverse;
+  QuaternionInverse(q, inverse);
+  return inverse;
 }
 
 Vector3 VectorOf(const value& v, const wchar_t* member) {
@@ -172,22 +181,14 @@ value& CGraphicObject::mirror(value& result, CContext* /*callingScope*/, const V
 
 value& CGraphicObject::LtoS(value& result, CContext* /*callingScope*/, const ValueList& args) {
   Vector3 p;
-  if (ValuesToVec3(args, p)) return SetVectorArray(result, TransformPoint(p, *GetWorldMatrix()));
-  Quaternion r;
-  if (!ValuesToQuaternion(args, r)) throw CError(kMsgOneArgumentExpected, L"LtoS");
-  QuaternionMultiply(placement_.orientation, r, r);
-  return SetQuaternionArray(result, r);
+  if (ValuesToVec3(args, p)) return SetVectorArray(result, Vec3TransformPoint(p, *GetWorldMatrix()));
+  return ConvertRotation(result, args, placement_.orientation, L"LtoS");
 }
 
 value& CGraphicObject::StoL(value& result, CContext* /*callingScope*/, const ValueList& args) {
   Vector3 p;
-  if (ValuesToVec3(args, p)) return SetVectorArray(result, TransformPoint(p, *GetInverseWorldMatrix()));
-  Quaternion r;
-  if (!ValuesToQuaternion(args, r)) throw CError(kMsgOneArgumentExpected, L"StoL");
-  Quaternion inverse;
-  QuaternionInverse(placement_.orientation, inverse);
-  QuaternionMultiply(inverse, r, r);
-  return SetQuaternionArray(result, r);
+  if (ValuesToVec3(args, p)) return SetVectorArray(result, Vec3TransformPoint(p, *GetInverseWorldMatrix()));
+  return ConvertRotation(result, args, InverseOf(placement_.orientation), L"StoL");
 }
 
 value& CGraphicObject::LtoSRot(value& result, CContext* /*callingScope*/, const ValueList& args) {
@@ -196,10 +197,7 @@ value& CGraphicObject::LtoSRot(value& result, CContext* /*callingScope*/, const 
     QuaternionRotateVector(placement_.orientation, v, v);
     return SetVectorArray(result, v);
   }
-  Quaternion r;
-  if (!ValuesToQuaternion(args, r)) throw CError(kMsgOneArgumentExpected, L"LtoSRot");
-  QuaternionMultiply(placement_.orientation, r, r);
-  return SetQuaternionArray(result, r);
+  return ConvertRotation(result, args, placement_.orientation, L"LtoSRot");
 }
 
 value& CGraphicObject::StoLRot(value& result, CContext* /*callingScope*/, const ValueList& args) {
@@ -208,10 +206,5 @@ value& CGraphicObject::StoLRot(value& result, CContext* /*callingScope*/, const 
     QuaternionInvRotateVector(placement_.orientation, v, v);
     return SetVectorArray(result, v);
   }
-  Quaternion r;
-  if (!ValuesToQuaternion(args, r)) throw CError(kMsgOneArgumentExpected, L"StoLRot");
-  Quaternion inverse;
-  QuaternionInverse(placement_.orientation, inverse);
-  QuaternionMultiply(inverse, r, r);
-  return SetQuaternionArray(result, r);
+  return ConvertRotation(result, args, InverseOf(placement_.orientation), L"StoLRot");
 }
