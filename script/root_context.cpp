@@ -1,5 +1,8 @@
 #include "script/root_context.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "script/array.h"
 #include "script/class_def.h"
 #include "script/error.h"
@@ -21,6 +24,14 @@ namespace {
 
 // Without a simulation, recorded frames are a tenth of a second apart (a single-precision tenth).
 constexpr double kFrameSpacing = static_cast<double>(0.1f);
+
+// With ORX_TRACE_IDS set, every registration writes "id <identifier> <type>" to stderr: the
+// trace that tools/compare_object_ids.sh compares between two builds over the script corpus.
+const bool kTraceObjectIds = std::getenv("ORX_TRACE_IDS") != nullptr;
+
+void TraceObjectId(CScriptObject* object) {
+  if (kTraceObjectIds) std::fprintf(stderr, "id %d %ls\n", object->id, object->AsTypeName().c_str());
+}
 
 }  // namespace
 
@@ -153,6 +164,7 @@ void CRootContext::RegisterObject(CScriptObject* object) {
     registry_[object->id] = object;
     if (object->AsGraph()) graphs_[object->id] = object;
   }
+  TraceObjectId(object);
   if (CGraphicObject* placed = object->AsGraphicObject()) {
     CMutexLock lock(g_renderViewMutex);
     if (g_renderView) g_renderView->AddObject(placed);
