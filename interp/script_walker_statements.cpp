@@ -45,7 +45,7 @@ value CScriptWalker::ExecuteWhile(const antlr::RefAST& node, int& returnState) {
       // Every pass has a scope of its own, which the condition never sees.
       // An empty body (`while (f());`) leaves no node: the pass is the condition alone.
       if (IsMissing(body)) continue;
-      const CNestedScope pass(*this);
+      const CPassScope pass(*this, m_deferredScopes, LineAST::AsLine(body.get()));
       // `continue` ends the pass; one raised by the condition belongs to an enclosing loop.
       try {
         last = executeStatement(body, returnState);
@@ -71,7 +71,7 @@ value CScriptWalker::ExecuteFor(const antlr::RefAST& node, int& returnState) {
   try {
     while (!evaluateForCondition(condition).IsFalse()) {
       {
-        const CNestedScope pass(*this);
+        const CPassScope pass(*this, m_deferredScopes, LineAST::AsLine(body.get()));
         try {
           if (!IsMissing(body)) last = executeStatement(body, returnState);
         } catch (const CContinue&) {

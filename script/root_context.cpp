@@ -1,8 +1,5 @@
 #include "script/root_context.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "script/array.h"
 #include "script/class_def.h"
 #include "script/error.h"
@@ -24,14 +21,6 @@ namespace {
 
 // Without a simulation, recorded frames are a tenth of a second apart (a single-precision tenth).
 constexpr double kFrameSpacing = static_cast<double>(0.1f);
-
-// With ORX_TRACE_IDS set, every registration writes "id <identifier> <type>" to stderr: the
-// trace that tools/compare_object_ids.sh compares between two builds over the script corpus.
-const bool kTraceObjectIds = std::getenv("ORX_TRACE_IDS") != nullptr;
-
-void TraceObjectId(CScriptObject* object) {
-  if (kTraceObjectIds) std::fprintf(stderr, "id %d %ls\n", object->id, object->AsTypeName().c_str());
-}
 
 }  // namespace
 
@@ -158,13 +147,18 @@ std::shared_ptr<CClassDef> CRootContext::FindClassShared(const std::wstring& nam
 
 void CRootContext::RegisterObject(CScriptObject* object) {
   if (!object) return;
+  CMutexLock lock(g_sceneMutex);
+  RegisterObjectWithId(object, g_nextObjectId++);
+}
+
+void CRootContext::RegisterObjectWithId(CScriptObject* object, std::int32_t objectId) {
+  if (!object) return;
   {
     CMutexLock lock(g_sceneMutex);
-    object->id = g_nextObjectId++;
+    object->id = objectId;
     registry_[object->id] = object;
     if (object->AsGraph()) graphs_[object->id] = object;
   }
-  TraceObjectId(object);
   if (CGraphicObject* placed = object->AsGraphicObject()) {
     CMutexLock lock(g_renderViewMutex);
     if (g_renderView) g_renderView->AddObject(placed);

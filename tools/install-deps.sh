@@ -10,6 +10,7 @@ packages=(
   xvfb xauth dbus dbus-x11
   qt6-base-dev libqt6opengl6-dev libgl-dev libegl-dev libgl1-mesa-dri mesa-utils
   libpng-dev libjpeg-dev zlib1g-dev
+  lua5.4  # bench/run.sh times the same programs in Lua beside Orrikan
 )
 
 missing=()
