@@ -28,8 +28,6 @@ value CScriptWalker::ExecuteIf(const antlr::RefAST& node, int& returnState) {
   const antlr::RefAST condition = FirstChildOf(node);
   const value test = evaluateExpression(condition, 0);
   const antlr::RefAST thenPart = NextSiblingOf(condition);
-  // An empty controlled statement leaves no node: `if (c) ;` does nothing either way.
-  if (IsMissing(thenPart)) return value();
   if (!test.IsFalse()) return executeStatement(thenPart, returnState);
   const antlr::RefAST elsePart = NextSiblingOf(thenPart);
   if (IsMissing(elsePart)) return value();
@@ -42,9 +40,7 @@ value CScriptWalker::ExecuteWhile(const antlr::RefAST& node, int& returnState) {
   value last;
   try {
     while (!evaluateExpression(condition, 0).IsFalse()) {
-      // Every pass has a scope of its own, which the condition never sees.
-      // An empty body (`while (f());`) leaves no node: the pass is the condition alone.
-      if (IsMissing(body)) continue;
+      // Every pass has a scope of its own, which the condition never sees; it is made only when the body's statements can tell it from this one.
       const CPassScope pass(*this, m_deferredScopes, LineAST::AsLine(body.get()));
       // `continue` ends the pass; one raised by the condition belongs to an enclosing loop.
       try {
@@ -73,7 +69,7 @@ value CScriptWalker::ExecuteFor(const antlr::RefAST& node, int& returnState) {
       {
         const CPassScope pass(*this, m_deferredScopes, LineAST::AsLine(body.get()));
         try {
-          if (!IsMissing(body)) last = executeStatement(body, returnState);
+          last = executeStatement(body, returnState);
         } catch (const CContinue&) {
           // The pass ends and the iterator still runs; a `continue` raised by the condition or
           // the iterator belongs to an enclosing loop.
