@@ -119,6 +119,9 @@ private:
   void EvaluateIndex(const LineAST* container, int mode, value& r);
   void EvaluateCall(const LineAST* callee, value& r);
   void EvaluateBuiltInMethod(const LineAST* object, value& r);
+  void EvaluateNamedMember(const LineAST* object, int mode, value& r);
+  void EvaluateChoice(const LineAST* condition, value& r);
+  void EvaluateNewArray(const LineAST* first, value& r);
   void EvaluatePrint(const LineAST* first);
   // The value of a literal node, worked out on its first evaluation and kept in the node.
   static const value& LiteralOf(const LineAST* node);

@@ -1,5 +1,6 @@
 // Direct evaluation of the common expression kinds on the nodes: literals, names, unary and binary
-// operators, assignments, "++" and "--", indexing, calls, built-in methods and `print`. Each does
+// operators, assignments, "++" and "--", "?:", arrays, indexing, members by name, calls, built-in
+// methods and `print`. Each does
 // exactly what its alternative of evaluateFullExpression (script_walker.g) does, in the same order:
 // the node's position is made current first, operands are evaluated left to right with the modes
 // the alternative gives them, and the same operation of value or walker member finishes it. What
@@ -130,6 +131,22 @@ bool CScriptWalker::EvaluateDirect(const LineAST* node, int mode, value& r) {
       node->SetCurrentPosition();
       EvaluateBuiltInMethod(first, r);
       return true;
+    case T_DOT:
+    case T_DOT_STR:
+      if (!second || second->NodeType() != (node->NodeType() == T_DOT ? IDENT : STRING_LITERAL)) return false;
+      node->SetCurrentPosition();
+      EvaluateNamedMember(first, mode, r);
+      return true;
+    case QUESTION:
+      if (!second || !second->NextSiblingLine()) return false;
+      node->SetCurrentPosition();
+      EvaluateChoice(first, r);
+      return true;
+    case VECTOR_EXPR:
+    case LITERAL_array:
+      node->SetCurrentPosition();
+      EvaluateNewArray(first, r);
+      return true;
     case LITERAL_print:
       node->SetCurrentPosition();
       r.SetInt(0);
@@ -234,6 +251,32 @@ void CScriptWalker::EvaluateBuiltInMethod(const LineAST* object, value& r) {
   value a;
   EvaluateOperand(object, 0, a);
   r = CallBuiltInMethod(antlr::RefAST(object->NextSiblingLine()), a);
+}
+
+void CScriptWalker::EvaluateNamedMember(const LineAST* object, int mode, value& r) {
+  r.SetInt(0);
+  value a;
+  EvaluateOperand(object, 0, a);
+  const std::wstring& name = WideTextOf(object->NextSiblingLine());
+  if (!value::GetMember(a, name, r, mode)) throw CError(kMsgUnknownVariable, name);
+}
+
+void CScriptWalker::EvaluateChoice(const LineAST* condition, value& r) {
+  // Only the branch that the condition selects is evaluated.
+  value a;
+  EvaluateOperand(condition, 0, a);
+  const LineAST* whenTrue = condition->NextSiblingLine();
+  EvaluateOperand(a.IsFalse() ? whenTrue->NextSiblingLine() : whenTrue, 0, r);
+}
+
+void CScriptWalker::EvaluateNewArray(const LineAST* first, value& r) {
+  ValueList args;
+  for (const LineAST* element = first; element; element = element->NextSiblingLine()) {
+    value a;
+    EvaluateOperand(element, 0, a);
+    args.push_back(a);
+  }
+  r = NewArray(args);
 }
 
 void CScriptWalker::EvaluatePrint(const LineAST* first) {

@@ -40,7 +40,8 @@ value CScriptWalker::ExecuteWhile(const antlr::RefAST& node, int& returnState) {
   value last;
   try {
     while (!evaluateExpression(condition, 0).IsFalse()) {
-      // Every pass has a scope of its own, which the condition never sees; it is made only when the body's statements can tell it from this one.
+      // Every pass has a scope of its own, which the condition never sees; it is made only when
+      // the body's statements can tell it from this one.
       const CPassScope pass(*this, m_deferredScopes, LineAST::AsLine(body.get()));
       // `continue` ends the pass; one raised by the condition belongs to an enclosing loop.
       try {

@@ -90,6 +90,18 @@ TEST_F(WalkerStatementTest, ObjectsKeepTheirIdentifiersWhetherOrNotAScopeIsMade)
   EXPECT_EQ(Walker().GetCurrentScope(), &root_);
 }
 
+TEST_F(WalkerStatementTest, AScopesFactoryHasWhatTheEnclosingOneHadWhenTheScopeBegan) {
+  // The copy is made when the factory is first used; the enclosing factory changed in between.
+  EXPECT_EQ(Output(L"var f = factory;\n"
+                   L"function g() { f.useDegrees = 1; return factory.useDegrees; };\n"
+                   L"print(g(), \" \", factory.useDegrees);"),
+            L"0 1");
+  EXPECT_EQ(Output(L"var f = factory; factory.useDegrees = 1;\n"
+                   L"{ var x; f.useDegrees = 0; print(factory.useDegrees); }\n"
+                   L"print(factory.useDegrees);"),
+            L"10");
+}
+
 TEST_F(WalkerStatementTest, AnErrorLeavesTheScopeAndAngleUnitWhereTheProgramStarted) {
   StartRun();
   root_.GetFactory()->useDegrees = true;
