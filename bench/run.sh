@@ -31,7 +31,8 @@ best() {
 }
 
 has() { command -v "$1" >/dev/null; }
-# The interpreter itself, not a version manager's wrapper script, whose start-up would dominate.
+# The interpreter itself, not a version manager's wrapper script, whose start-up would dominate;
+# without site packages (-S) or environment (-E), which only add to the start-up.
 python=python3
 has python3 && python=$(python3 -c 'import sys; print(sys.executable)')
 net() { awk -v a="$1" -v b="$2" 'BEGIN { t = a - b; printf "%.3f", t < 0 ? 0 : t }'; }
@@ -39,7 +40,7 @@ ratio() { [ "$2" = n/a ] && { echo n/a; return; }; awk -v a="$1" -v b="$2" 'BEGI
 
 read -r base_orx base_orx_kb < <(best "$orx" "$here/empty.orx")
 base_py=n/a; base_lua=n/a
-has python3 && read -r base_py _ < <(best "$python" "$here/empty.py")
+has python3 && read -r base_py _ < <(best "$python" -S -E "$here/empty.py")
 has lua5.4 && read -r base_lua _ < <(best lua5.4 "$here/empty.lua")
 echo "start-up (CPU s): orx $base_orx (peak ${base_orx_kb} KB), python $base_py, lua $base_lua"
 
@@ -58,7 +59,7 @@ for name in "${names[@]}"; do
   read -r t_orx kb < <(best "$orx" "$here/$name.orx")
   t_orx=$(net "$t_orx" "$base_orx")
   t_py=n/a; t_lua=n/a
-  if has python3 && [ -f "$here/$name.py" ]; then read -r t_py _ < <(best "$python" "$here/$name.py"); t_py=$(net "$t_py" "$base_py"); fi
+  if has python3 && [ -f "$here/$name.py" ]; then read -r t_py _ < <(best "$python" -S -E "$here/$name.py"); t_py=$(net "$t_py" "$base_py"); fi
   if has lua5.4 && [ -f "$here/$name.lua" ]; then read -r t_lua _ < <(best lua5.4 "$here/$name.lua"); t_lua=$(net "$t_lua" "$base_lua"); fi
   printf '%-13s %9s %9s %9s %10s %10s %12s\n' "$name" "$t_orx" "$t_py" "$t_lua" \
     "$(ratio "$t_orx" "$t_py")" "$(ratio "$t_orx" "$t_lua")" "$kb"

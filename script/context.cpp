@@ -186,6 +186,7 @@ void CContext::DeclareFunction(const std::wstring& name, const NameList& paramet
 }
 
 bool CContext::Lookup(const std::wstring& name, value& out, int mode, bool searchParents) {
+  const std::uint64_t bit = CVariableMap::BitOf(name);
   for (CContext* scope = this; scope; scope = searchParents ? scope->parent : nullptr) {
     // A method of the instance whose member scope this is comes first.
     if (scope->self) {
@@ -198,6 +199,7 @@ bool CContext::Lookup(const std::wstring& name, value& out, int mode, bool searc
     // the root's, so asking at the first level stands for asking at every level.
     if (scope == this && FindClassValue(name, out)) return true;
     for (VariableMap* map : {&scope->variables, &scope->parameters}) {
+      if (!map->MayHold(bit)) continue;
       auto it = map->find(name);
       if (it == map->end()) continue;
       if (mode == CScriptObject::kAssign)

@@ -46,11 +46,44 @@ public:
   std::vector<CState*> states;
 };
 
+// The variables or the parameters of a scope, by name (the order in which the inspect pane lists
+// them). It also keeps one bit for each name ever entered (names share bits), so that a lookup
+// passes a map that cannot hold the name without searching it. Invariant: every name in the map
+// has its bit set; names enter only through operator[], which sets it (the other ways of entering
+// are not available), and removing a name leaves its bit, which costs only a search.
+class CVariableMap : public std::map<std::wstring, value> {
+public:
+  using Base = std::map<std::wstring, value>;
+  // The name's bit: from its length and its first and last characters, cheap to work out.
+  static std::uint64_t BitOf(const std::wstring& name) {
+    const std::size_t mix = name.empty() ? 0 : name.size() * 7u + static_cast<std::size_t>(name.front()) * 31u +
+                                                   static_cast<std::size_t>(name.back());
+    return std::uint64_t{1} << (mix % 64);
+  }
+  // False when the map certainly does not hold a name with that bit.
+  bool MayHold(std::uint64_t bit) const { return (bits_ & bit) != 0; }
+
+  value& operator[](const std::wstring& name) {
+    bits_ |= BitOf(name);
+    return Base::operator[](name);
+  }
+  template <class... A>
+  void emplace(A&&...) = delete;
+  template <class... A>
+  void try_emplace(A&&...) = delete;
+  template <class... A>
+  void insert(A&&...) = delete;
+  template <class... A>
+  void emplace_hint(A&&...) = delete;
+
+private:
+  std::uint64_t bits_ = 0;
+};
+
 class CContext {
 public:
   using NameList = std::vector<std::wstring>;
-  // Ordered by name, which is also the order in which the inspect pane lists variables.
-  using VariableMap = std::map<std::wstring, value>;
+  using VariableMap = CVariableMap;
 
   // A scope below parent (null only for the root) whose equation owner is owningState.
   CContext(CContext* parent, CState* owningState);
