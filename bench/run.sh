@@ -12,12 +12,15 @@ here=$(cd "$(dirname "$0")" && pwd)
 orx=${ORX_RUN:-$here/../build/bin/orx-run}
 runs=${BENCH_RUNS:-5}
 [ -x "$orx" ] || { echo "build orx-run first (make build)"; exit 1; }
-[ -x /usr/bin/time ] || { echo "needs /usr/bin/time"; exit 1; }
 
-# "CPU-seconds peak-KB" of one run of a command, its output discarded.
+# "CPU-seconds peak-KB" of one run of a command, its output discarded. The child's resource usage
+# is read to the microsecond (time(1) prints hundredths, too coarse for the short runs).
 measure() {
-  /usr/bin/time -f '%U %S %M' -o /tmp/orx-bench.$$ "$@" >/dev/null 2>&1 || true
-  awk '{ printf "%.4f %d\n", $1 + $2, $3 }' /tmp/orx-bench.$$
+  "$python" -S -E -c '
+import resource, subprocess, sys
+subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+r = resource.getrusage(resource.RUSAGE_CHILDREN)
+print("%.4f %d" % (r.ru_utime + r.ru_stime, r.ru_maxrss))' "$@"
 }
 
 # The best CPU time and the peak memory of that run, over $runs runs.
@@ -35,7 +38,7 @@ has() { command -v "$1" >/dev/null; }
 # without site packages (-S) or environment (-E), which only add to the start-up.
 python=python3
 has python3 && python=$(python3 -c 'import sys; print(sys.executable)')
-net() { awk -v a="$1" -v b="$2" 'BEGIN { t = a - b; printf "%.3f", t < 0 ? 0 : t }'; }
+net() { awk -v a="$1" -v b="$2" 'BEGIN { t = a - b; printf "%.4f", t < 0 ? 0 : t }'; }
 ratio() { [ "$2" = n/a ] && { echo n/a; return; }; awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) print "n/a"; else printf "%.2f", a / b }'; }
 
 read -r base_orx base_orx_kb < <(best "$orx" "$here/empty.orx")
@@ -64,4 +67,3 @@ for name in "${names[@]}"; do
   printf '%-13s %9s %9s %9s %10s %10s %12s\n' "$name" "$t_orx" "$t_py" "$t_lua" \
     "$(ratio "$t_orx" "$t_py")" "$(ratio "$t_orx" "$t_lua")" "$kb"
 done
-rm -f /tmp/orx-bench.$$
