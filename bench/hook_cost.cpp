@@ -1,9 +1,11 @@
 // The statement hook's cost: a 3,000,000-pass loop run through execution control three ways -
 // with no breakpoint, with breakpoints on other lines of the same file, and with the hook's full
-// path forced by a host that keeps no breakpoint set - each the best of several runs. Prints the
-// time per pass and the cost relative to no breakpoints. A measurement, not a test.
+// path forced by a host that keeps no breakpoint set - each the best of several runs, in CPU time
+// of the process. Prints the time per pass and the cost relative to no breakpoints. A
+// measurement, not a test.
+#include <sys/resource.h>
+
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -23,16 +25,24 @@ public:
   const CBreakpointSet* GetBreakpointSet() const override { return nullptr; }
 };
 
-// The best wall time of a whole run of the document, in seconds.
+// The CPU time the process has used so far, in seconds.
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// The best CPU time of a whole run of the document, in seconds.
 double BestRun(CTestExecutionHost& host, const std::wstring& path) {
   const ScopedMainFrame frame(host);
   CExecutionControl::Ptr control = CExecutionControl::Create(host);
   const std::int32_t document = host.GetFileIndex(path);
   double best = 1e9;
   for (int i = 0; i < kRepeats; ++i) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = CpuSeconds();
     if (!control->Start(document) || !control->WaitForRunEnd(600000)) return -1.0;
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    best = std::min(best, CpuSeconds() - start);
   }
   return best;
 }
