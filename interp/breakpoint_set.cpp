@@ -14,6 +14,7 @@ void CBreakpointSet::Set(std::int32_t fileIndex, std::int32_t line, bool present
   } else {
     lines_.erase(Key(fileIndex, line));
   }
+  RebuildFilter();
 }
 
 void CBreakpointSet::ClearFile(std::int32_t fileIndex) {
@@ -21,6 +22,16 @@ void CBreakpointSet::ClearFile(std::int32_t fileIndex) {
   for (auto it = lines_.begin(); it != lines_.end();) {
     it = static_cast<std::int32_t>(*it >> 32) == fileIndex ? lines_.erase(it) : std::next(it);
   }
+  RebuildFilter();
+}
+
+void CBreakpointSet::RebuildFilter() {
+  std::array<std::uint64_t, kFilterBits / 64> bits{};
+  for (const std::uint64_t key : lines_) {
+    const std::uint32_t bit = FilterBit(static_cast<std::int32_t>(key >> 32), static_cast<std::int32_t>(key));
+    bits[bit / 64] |= std::uint64_t{1} << (bit % 64);
+  }
+  for (std::size_t i = 0; i < bits.size(); ++i) filter_[i].store(bits[i], std::memory_order_relaxed);
 }
 
 bool CBreakpointSet::Has(std::int32_t fileIndex, std::int32_t line) const {

@@ -3,6 +3,8 @@
 // every statement, without a round trip to the user interface.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <unordered_set>
@@ -15,12 +17,28 @@ public:
   void ClearFile(std::int32_t fileIndex);
   // Whether that line of that file has a breakpoint. Any thread, constant time.
   bool Has(std::int32_t fileIndex, std::int32_t line) const;
+  // False when that line certainly has no breakpoint; true when it may have one (ask Has). Any
+  // thread, without a lock: the statement hook asks it before every statement.
+  bool MayHave(std::int32_t fileIndex, std::int32_t line) const {
+    const std::uint32_t bit = FilterBit(fileIndex, line);
+    return (filter_[bit / 64].load(std::memory_order_relaxed) >> (bit % 64) & 1) != 0;
+  }
 
 private:
+  static constexpr std::uint32_t kFilterBits = 4096;
+  // The filter's bit of a line: consecutive lines of a file take consecutive bits.
+  static std::uint32_t FilterBit(std::int32_t fileIndex, std::int32_t line) {
+    return (static_cast<std::uint32_t>(line) + static_cast<std::uint32_t>(fileIndex) * 1031u) % kFilterBits;
+  }
+  // Sets the filter's bits again from the lines; the caller holds the mutex.
+  void RebuildFilter();
+
   // File index and line packed into one key, each kept whole.
   static std::uint64_t Key(std::int32_t fileIndex, std::int32_t line);
 
   // Innermost lock: held only for the lookup or the change itself.
   mutable std::mutex mutex_;
   std::unordered_set<std::uint64_t> lines_;
+  // A bit for each line that has a breakpoint, and for every line sharing that bit.
+  std::array<std::atomic<std::uint64_t>, kFilterBits / 64> filter_{};
 };

@@ -33,7 +33,8 @@ thread_local bool CExecutionControl::s_onRunThread = false;
 
 CExecutionControl::Ptr CExecutionControl::Create(IExecutionHost& host) { return Ptr(new CExecutionControl(host)); }
 
-CExecutionControl::CExecutionControl(IExecutionHost& host) : host_(host), root_(*this) {
+CExecutionControl::CExecutionControl(IExecutionHost& host)
+    : host_(host), root_(*this), breakpoints_(host.GetBreakpointSet()) {
   SeedCookies();
   root_.Start();
 }
@@ -135,9 +136,14 @@ bool CExecutionControl::RunCommandOn(RunCommand command, std::int32_t fileIndex,
   }
   switch (effect.target) {
     case RunToTargetChange::Keep: break;
-    case RunToTargetChange::Clear: runToTarget_ = SourcePosition(); break;
-    case RunToTargetChange::ClearLine: runToTarget_.line = -1; break;
-    case RunToTargetChange::Set: runToTarget_ = target; break;
+    case RunToTargetChange::Clear: SetRunToTargetLocked(SourcePosition()); break;
+    case RunToTargetChange::ClearLine: {
+      SourcePosition kept = runToTarget_;
+      kept.line = -1;
+      SetRunToTargetLocked(kept);
+      break;
+    }
+    case RunToTargetChange::Set: SetRunToTargetLocked(target); break;
   }
   // The state changes before the event is set, and both before the mutex is released, so that a
   // woken thread finds the new state.
@@ -150,6 +156,11 @@ bool CExecutionControl::RunCommandOn(RunCommand command, std::int32_t fileIndex,
 }
 
 void CExecutionControl::SetRunStateLocked(int state) { runState_.store(state); }
+
+void CExecutionControl::SetRunToTargetLocked(const SourcePosition& target) {
+  runToTarget_ = target;
+  runToSet_.store(target.line != -1, std::memory_order_relaxed);
+}
 
 void CExecutionControl::AnnounceRunState() {
   { std::lock_guard lock(stateWaitMutex_); }

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "interp/breakpoint_set.h"
 #include "lang/line_ast.h"
 #include "script/variable_tree.h"
 #include "script/main_frame.h"
@@ -37,6 +38,10 @@ public:
   // statement on the script thread: constant time, no round trip to the user interface
   // (CBreakpointSet is made for it).
   virtual bool HasBreakpoint(std::int32_t fileIndex, std::int32_t line) = 0;
+  // The set HasBreakpoint answers from, when the host keeps its breakpoints in one: the statement
+  // hook then passes lines that cannot have one without asking. Null: ask before every statement.
+  // The set lives as long as the host.
+  virtual const CBreakpointSet* GetBreakpointSet() const { return nullptr; }
 
   // The texts of the documents open in editors, by file index, with their unsaved changes. Asked
   // on the user-interface thread when a run starts; the run reads them instead of the files.

@@ -151,6 +151,10 @@ bool CExecutionControl::ReleaseExternalLock(int cookie) {
 bool CExecutionControl::SyncExternalLock(int mode) {
   // Every statement passes here: without a request nothing needs the mutex.
   if (mode == -1 && (syncMode_.load() != 2 || lockCookie_.load() == 0)) return false;
+  // External code runs in the scope where the script stands.
+  if (lockCookie_.load() != 0) {
+    if (IScriptWalker* walker = root_.GetWalker()) walker->MakeDeferredScopesReal();
+  }
   CMutexLock lock(g_runStateMutex);
   if (mode == 0 || mode == 1 || mode == 2) {
     syncMode_.store(mode);

@@ -125,6 +125,7 @@ bool CExecutionControl::ResetRun(bool prepare) {
     // An immediate line may be starting while the state still reads idle: it sees the abort too.
     if (runState_.load() != kRunIdle || immediateThread_.joinable()) {
       abortEvent_.Set();
+      aborting_.store(true, std::memory_order_relaxed);
       OnStop();
     }
     // A thread that has not ended may still use the root context, the tree and the events: then
@@ -138,7 +139,10 @@ bool CExecutionControl::ResetRun(bool prepare) {
   host_.PurgeFileIndexes();
   // Only the close takes its abort back. A run that starts never does: the program may be closing
   // while this thread gets going, and the run must then end without writing anything.
-  if (!prepare) abortEvent_.Reset();
+  if (!prepare) {
+    aborting_.store(false, std::memory_order_relaxed);
+    abortEvent_.Reset();
+  }
   syncMode_.store(2);
   return true;
 }

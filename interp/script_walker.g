@@ -103,6 +103,30 @@ private:
   value AccessBuiltInProperty(const value& object, const antlr::RefAST& property, int mode);
   // E118 with the name of a construction or function not available yet.
   [[noreturn]] static void RaiseNotYetAvailable(const antlr::RefAST& node);
+
+  // --- Direct evaluation of the common kinds (script_walker_dispatch.cpp) ---
+  // Evaluates the node into r (a fresh value) as its alternative of evaluateFullExpression would,
+  // when it is of a kind handled here and its children have the shape that alternative matches;
+  // false, with nothing done, otherwise.
+  bool EvaluateDirect(const LineAST* node, int mode, value& r);
+  // An operand: directly when it can be, else through evaluateFullExpression.
+  void EvaluateOperand(const LineAST* node, int mode, value& r);
+  // The groups of kinds, each with its own temporaries, so that the common frame stays small.
+  void EvaluateBinary(const LineAST* node, const LineAST* left, value& r);
+  void EvaluateUnary(const LineAST* node, const LineAST* operand, value& r);
+  void EvaluateAssignment(const LineAST* node, const LineAST* source, value& r);
+  void EvaluateStep(const LineAST* node, const LineAST* place, value& r);
+  void EvaluateIndex(const LineAST* container, int mode, value& r);
+  void EvaluateCall(const LineAST* callee, value& r);
+  void EvaluateBuiltInMethod(const LineAST* object, value& r);
+  void EvaluateNamedMember(const LineAST* object, int mode, value& r);
+  void EvaluateChoice(const LineAST* condition, value& r);
+  void EvaluateNewArray(const LineAST* first, value& r);
+  void EvaluatePrint(const LineAST* first);
+  // The value of a literal node, worked out on its first evaluation and kept in the node.
+  static const value& LiteralOf(const LineAST* node);
+  // A node's text as wide characters, kept in the node.
+  static const std::wstring& WideTextOf(const LineAST* node);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -135,8 +159,8 @@ executeStatement[int& returnState] returns [value r]
 
 // A block: its statements in a scope of their own.
 executeBlock
-{ int returnState = 0; std::optional<CNestedScope> scope; value dropped; }
-  : #(b:BLOCK { MakePositionCurrent(b); scope.emplace(*this); }
+{ int returnState = 0; std::optional<CPassScope> scope; value dropped; }
+  : #(b:BLOCK { MakePositionCurrent(b); scope.emplace(*this, m_deferredScopes, LineAST::AsLine(b.get())); }
       ( dropped=executeStatement[returnState] )*
     )
   ;
@@ -210,10 +234,23 @@ executeCaseStatements
 // Expressions
 // ---------------------------------------------------------------------------------------------
 
+// One expression node and its subtree. The common kinds are evaluated directly on the nodes
+// (EvaluateDirect, which does what their alternatives of evaluateFullExpression do); every other
+// kind goes to evaluateFullExpression, whose lookahead this rule has.
+evaluateExpression[int mode] returns [value r]
+{
+  if (const LineAST* node = LineAST::AsLine(_t.get()); node && EvaluateDirect(node, mode, r)) {
+    _retTree = _t->getNextSibling();
+    return r;
+  }
+}
+  : r=evaluateFullExpression[mode]
+  ;
+
 // One expression node and its subtree. The result starts as the integer 0; operands are
 // evaluated left to right in mode 0 unless an alternative says otherwise, and every operator is an
 // operation of value.
-evaluateExpression[int mode] returns [value r]
+evaluateFullExpression[int mode] returns [value r]
 {
   r = value(std::int32_t{0});
   MakePositionCurrent(_t);

@@ -12,25 +12,19 @@ void CScriptWalkerBase::ApplyPendingWriteBack(std::size_t count) {
   m_pendingWriteBacks.resize(count);
 }
 
-namespace {
-
-// The node with its source position; null for the library's null node.
-const LineAST* LineNodeOf(const antlr::RefAST& node) {
-  return dynamic_cast<const LineAST*>(node.get());
-}
-
-}  // namespace
-
 void CScriptWalkerBase::BeginStatement(const antlr::RefAST& node) {
-  if (const LineAST* line = LineNodeOf(node)) {
-    if (m_statementHook) m_statementHook->OnStatement(line->GetPosition());
+  if (const LineAST* line = LineAST::AsLine(node.get())) {
+    if (m_statementHook) {
+      const SourcePosition position = line->GetPosition();
+      if (!m_statementHook->IsQuietAt(position)) m_statementHook->OnStatement(position);
+    }
     line->SetCurrentPosition();
   }
   m_pendingWriteBacks.clear();
 }
 
 void CScriptWalkerBase::MakePositionCurrent(const antlr::RefAST& node) {
-  if (const LineAST* line = LineNodeOf(node)) line->SetCurrentPosition();
+  if (const LineAST* line = LineAST::AsLine(node.get())) line->SetCurrentPosition();
 }
 
 bool CScriptWalkerBase::IsMissing(const antlr::RefAST& node) {
@@ -47,16 +41,4 @@ antlr::RefAST CScriptWalkerBase::NextSiblingOf(const antlr::RefAST& node) {
 
 std::wstring CScriptWalkerBase::TextOf(const antlr::RefAST& node) {
   return WidenLatin1(node->getText());
-}
-
-CNestedScope::CNestedScope(IScriptWalker& walker)
-    : walker_(walker), scope_(CContext::NewChild(walker.GetCurrentScope(), nullptr)) {
-  walker_.SetCurrentScope(scope_);
-  LoadAngleUnit(scope_);
-}
-
-CNestedScope::~CNestedScope() {
-  CContext* outer = scope_->Pop();
-  walker_.SetCurrentScope(outer);
-  LoadAngleUnit(outer);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "interp/pass_scope.h"
 #include "interp/script_walker_hook.h"
 #include "lang/line_ast.h"
 #include "script/member_ref.h"
@@ -32,6 +33,8 @@ public:
   void SetCurrentScope(CContext* scope) override { m_scope = scope; }
   // The hook called before every statement; null for none. Not owned.
   void SetStatementHook(IStatementHook* hook) { m_statementHook = hook; }
+  void MakeDeferredScopesReal() override { m_deferredScopes.MakeReal(*this); }
+  void BeforeFactoryChange(const CFactory* factory) override { m_deferredScopes.MakeRealBeforeChangeOf(*this, factory); }
 
   // --- Pending write-backs of indexed properties ---
   // When more than count write-backs are pending, applies the newest one in the current scope and
@@ -59,23 +62,9 @@ protected:
   CContext* m_scope = nullptr;
   // Write-backs that indexing in place mode recorded during the current statement, oldest first.
   std::vector<std::unique_ptr<CPropertyWriteBack>> m_pendingWriteBacks;
+  // The scopes of the blocks and loop passes being run that were left unmade.
+  CDeferredScopes m_deferredScopes;
 
 private:
   IStatementHook* m_statementHook = nullptr;
 };
-
-// A new child of the walker's current scope, current for as long as this lives (a block, one pass
-// of a loop body); the angle unit follows the scope that is current, also when an exception ends
-// the nesting.
-class CNestedScope {
-public:
-  explicit CNestedScope(IScriptWalker& walker);
-  ~CNestedScope();
-  CNestedScope(const CNestedScope&) = delete;
-  CNestedScope& operator=(const CNestedScope&) = delete;
-
-private:
-  IScriptWalker& walker_;
-  CContext* scope_;
-};
-

@@ -35,6 +35,23 @@ void CExecutionControl::RaiseUserStop(const SourcePosition& position) {
   throw CError(kMsgUserStop);
 }
 
+thread_local int CExecutionControl::s_statementsToCollectionCheck = kStatementsPerCollectionCheck;
+
+bool CExecutionControl::IsQuietAt(const SourcePosition& position) {
+  // Relaxed reads: a request made on another thread is seen within a few statements, which is
+  // all a request ever promised. Every other state (pause, step, stop, an immediate line, external
+  // code) takes the full hook.
+  if (runState_.load(std::memory_order_relaxed) != kRunRunning) return false;
+  if (lockCookie_.load(std::memory_order_relaxed) != 0 || runToSet_.load(std::memory_order_relaxed) ||
+      aborting_.load(std::memory_order_relaxed))
+    return false;
+  if (--s_statementsToCollectionCheck <= 0) {
+    s_statementsToCollectionCheck = kStatementsPerCollectionCheck;
+    return false;
+  }
+  return breakpoints_ && !breakpoints_->MayHave(position.fileIndex, position.line);
+}
+
 void CExecutionControl::OnStatement(const SourcePosition& position) {
   if (Aborting()) RaiseUserStop(position);
   if (s_onRunThread) CollectGarbageWhenDue();
@@ -50,7 +67,9 @@ void CExecutionControl::OnStatement(const SourcePosition& position) {
     if (state == kRunPauseRequested || IsBreakpoint(position)) state = kRunBreak;
     if (runToTarget_.line != -1 && runToTarget_.line == position.line &&
         runToTarget_.fileIndex == position.fileIndex) {
-      runToTarget_.line = -1;
+      SourcePosition reached = runToTarget_;
+      reached.line = -1;
+      SetRunToTargetLocked(reached);
       state = kRunBreak;
     }
   }
@@ -65,6 +84,8 @@ void CExecutionControl::OnStatement(const SourcePosition& position) {
 }
 
 void CExecutionControl::PauseAt(const SourcePosition& position) {
+  // The immediate pane runs its lines in the scope where the run stands.
+  if (IScriptWalker* walker = root_.GetWalker()) walker->MakeDeferredScopesReal();
   ShowSourcePosition(position, kIndicatorCurrentLine);
   RefreshInspectView();
   int woken;

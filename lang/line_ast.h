@@ -7,7 +7,11 @@
 #include <antlr/CommonAST.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <typeinfo>
+
+#include "lang/line_node_cache.h"
 
 // A place in a script: line and column counted from 1 (a tab is one column), and the file index;
 // -1 where unset.
@@ -55,6 +59,21 @@ public:
   std::int32_t line = -1;
   std::int32_t column = -1;
   std::int32_t fileIndex = -1;
+
+  // --- For the interpreter's hot paths (a parsed tree never changes) ---
+  // The node's type without a virtual call.
+  int NodeType() const { return ttype; }
+  // The first child and the next sibling without counted handles; null for none, for the
+  // library's null node and for a node of another class.
+  const LineAST* FirstChildLine() const { return AsLine(down.get()); }
+  const LineAST* NextSiblingLine() const { return AsLine(right.get()); }
+  // The node as a LineAST; null for null, the library's null node and other classes.
+  static const LineAST* AsLine(const antlr::AST* node) {
+    return node && typeid(*node) == typeid(LineAST) ? static_cast<const LineAST*>(node) : nullptr;
+  }
+  // What the interpreter worked out about this node, made on first use (see line_node_cache.h).
+  mutable std::unique_ptr<LineNodeCache> interpreterCache;
+  mutable std::uint8_t interpreterFlags = 0;
 
 private:
   // The first child as a LineAST, or null when there is none or it is of another kind.

@@ -11,7 +11,7 @@
 #include "script/run_services.h"
 
 bool g_useDegrees = false;
-std::int32_t g_nextObjectId = 1;
+std::atomic<std::int32_t> g_nextObjectId{1};
 
 namespace {
 
@@ -21,7 +21,8 @@ constexpr int kInspectCategories = 6;
 }  // namespace
 
 void LoadAngleUnit(const CContext* scope) {
-  if (scope && scope->GetFactory()) g_useDegrees = scope->GetFactory()->useDegrees;
+  if (!scope) return;
+  if (const CFactory* factory = scope->GetFactoryContent()) g_useDegrees = factory->useDegrees;
 }
 
 double AngleToRadians(double x) { return g_useDegrees ? x * kDegToRad : x; }
@@ -39,9 +40,14 @@ bool CStateSet::Insert(CState* state) {
 CContext::CContext(CContext* parent_, CState* owningState_)
     : id(g_nextObjectId++), owningState(owningState_), parent(parent_) {}
 
+CContext::CContext(CContext* parent_, CState* owningState_, std::int32_t reservedId)
+    : id(reservedId), owningState(owningState_), parent(parent_) {}
+
 CContext::CContext(RootTag) : id(0) {}
 
 CContext::~CContext() {
+  // Nothing can ask for a factory that was never made any more.
+  ForgetLazyFactory();
   CContext::Clear();
   SetFactory(nullptr);
 }
@@ -50,12 +56,91 @@ CContext* CContext::NewChild(CContext* scope, CState* owningState) {
   // The identifier counter is the registry's; the new factory is collectable until the child
   // holds it.
   CMutexLock lock(g_sceneMutex);
-  auto* child = new CContext(scope, owningState ? owningState : scope->owningState);
-  auto* factory = scope->factory_ ? new CFactory(*scope->factory_) : new CFactory;
-  if (g_rootContext) g_rootContext->RegisterObject(factory);
+  std::int32_t scopeId = 0;
+  std::int32_t factoryId = 0;
+  ReserveChildIds(scopeId, factoryId);
+  return NewChildWithIds(scope, owningState, scopeId, factoryId);
+}
+
+void CContext::ReserveChildIds(std::int32_t& scopeId, std::int32_t& factoryId) {
+  // The scope's identifier first, then its factory's, as NewChild always took them.
+  const bool registersFactory = g_rootContext != nullptr;
+  scopeId = g_nextObjectId.fetch_add(registersFactory ? 2 : 1, std::memory_order_relaxed);
+  factoryId = registersFactory ? scopeId + 1 : 0;
+}
+
+CContext* CContext::NewChildWithIds(CContext* scope, CState* owningState, std::int32_t scopeId,
+                                    std::int32_t factoryId) {
+  CMutexLock lock(g_sceneMutex);
+  auto* child = new CContext(scope, owningState ? owningState : scope->owningState, scopeId);
+  const CFactory* source = scope->GetFactoryContent();
+  auto* factory = source ? new CFactory(*source) : new CFactory;
+  if (g_rootContext && factoryId != 0) g_rootContext->RegisterObjectWithId(factory, factoryId);
   factory->ownerScopeId = child->GetOwnerScopeId();
   child->SetFactory(factory);
   return child;
+}
+
+namespace {
+
+// The live scopes whose factory is not made yet, oldest first. Only the thread executing script
+// code makes and pops scopes, one thread at a time.
+std::vector<const CContext*> g_lazyFactoryScopes;
+
+}  // namespace
+
+CContext* CContext::NewChildLazy(CContext* scope, CState* owningState) {
+  std::int32_t scopeId = 0;
+  std::int32_t factoryId = 0;
+  ReserveChildIds(scopeId, factoryId);
+  auto* child = new CContext(scope, owningState ? owningState : scope->owningState, scopeId);
+  if (factoryId == 0) {
+    // Without a root nothing is registered; the copy is made at once, as NewChild does.
+    const CFactory* source = scope->GetFactoryContent();
+    auto* factory = source ? new CFactory(*source) : new CFactory;
+    factory->ownerScopeId = child->GetOwnerScopeId();
+    child->SetFactory(factory);
+    return child;
+  }
+  child->lazyFactoryId_ = factoryId;
+  child->lazySource_ = scope->GetFactoryContent();
+  g_lazyFactoryScopes.push_back(child);
+  return child;
+}
+
+CFactory* CContext::GetFactory() const {
+  if (lazyFactoryId_) MakeFactory();
+  return factory_;
+}
+
+void CContext::MakeFactory() const {
+  CMutexLock lock(g_sceneMutex);  // the new factory is collectable until the scope holds it
+  const std::int32_t factoryId = lazyFactoryId_;
+  const CFactory* source = lazySource_;
+  const_cast<CContext*>(this)->ForgetLazyFactory();
+  auto* factory = source ? new CFactory(*source) : new CFactory;
+  if (g_rootContext) g_rootContext->RegisterObjectWithId(factory, factoryId);
+  factory->ownerScopeId = GetOwnerScopeId();
+  const_cast<CContext*>(this)->SetFactory(factory);
+}
+
+void CContext::ForgetLazyFactory() {
+  if (!lazyFactoryId_) return;
+  lazyFactoryId_ = 0;
+  lazySource_ = nullptr;
+  for (auto it = g_lazyFactoryScopes.end(); it != g_lazyFactoryScopes.begin();) {
+    if (*--it == this) {
+      g_lazyFactoryScopes.erase(it);
+      break;
+    }
+  }
+}
+
+void CContext::BeforeFactoryChange(const CFactory* factory) {
+  std::vector<const CContext*> copying;
+  for (const CContext* scope : g_lazyFactoryScopes)
+    if (scope->lazySource_ == factory) copying.push_back(scope);
+  for (const CContext* scope : copying) scope->MakeFactory();
 }
 
 void CContext::SetFactory(CFactory* factory) {
@@ -78,6 +163,7 @@ CContext* CContext::Pop() {
 }
 
 void CContext::Clear() {
+  if (lazyFactoryId_) MakeFactory();  // a cleared scope's factory is an empty one of its own
   if (factory_) factory_->Reset();
   variables.clear();
   parameters.clear();
@@ -100,6 +186,7 @@ void CContext::DeclareFunction(const std::wstring& name, const NameList& paramet
 }
 
 bool CContext::Lookup(const std::wstring& name, value& out, int mode, bool searchParents) {
+  const std::uint64_t bit = CVariableMap::BitOf(name);
   for (CContext* scope = this; scope; scope = searchParents ? scope->parent : nullptr) {
     // A method of the instance whose member scope this is comes first.
     if (scope->self) {
@@ -112,6 +199,7 @@ bool CContext::Lookup(const std::wstring& name, value& out, int mode, bool searc
     // the root's, so asking at the first level stands for asking at every level.
     if (scope == this && FindClassValue(name, out)) return true;
     for (VariableMap* map : {&scope->variables, &scope->parameters}) {
+      if (!map->MayHold(bit)) continue;
       auto it = map->find(name);
       if (it == map->end()) continue;
       if (mode == CScriptObject::kAssign)
@@ -125,7 +213,7 @@ bool CContext::Lookup(const std::wstring& name, value& out, int mode, bool searc
 }
 
 bool CContext::FindClassValue(const std::wstring& name, value& out) const {
-  if (!g_rootContext) return false;
+  if (!g_rootContext || !g_rootContext->HasClasses()) return false;
   std::shared_ptr<CClassDef> definition = g_rootContext->FindClassShared(name);
   if (!definition) return false;
   CMutexLock lock(g_sceneMutex);  // the class value is collectable until out holds it
@@ -174,7 +262,7 @@ void CContext::AdoptObject(CScriptObject* object) {
 
 void CContext::AdoptNewObject(CScriptObject* object) {
   AdoptObject(object);
-  if (object && factory_) factory_->Apply(this, object);
+  if (CFactory* factory = object ? GetFactory() : nullptr) factory->Apply(this, object);
 }
 
 CScriptObject* CContext::GetSelf() {
@@ -186,7 +274,7 @@ CScriptObject* CContext::GetSelf() {
 CScriptObject* CContext::GetTexture(const std::wstring& fileName) {
   if (!g_rootContext) return nullptr;
   CScriptObject* texture = g_rootContext->GetTexture(fileName, false);
-  if (texture && factory_) factory_->Apply(this, texture);
+  if (CFactory* factory = texture ? GetFactory() : nullptr) factory->Apply(this, texture);
   return texture;
 }
 

@@ -2,6 +2,7 @@
 // scope it was made below. Scoping is dynamic: a script function runs below its caller's scope.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -45,11 +46,44 @@ public:
   std::vector<CState*> states;
 };
 
+// The variables or the parameters of a scope, by name (the order in which the inspect pane lists
+// them). It also keeps one bit for each name ever entered (names share bits), so that a lookup
+// passes a map that cannot hold the name without searching it. Invariant: every name in the map
+// has its bit set; names enter only through operator[], which sets it (the other ways of entering
+// are not available), and removing a name leaves its bit, which costs only a search.
+class CVariableMap : public std::map<std::wstring, value> {
+public:
+  using Base = std::map<std::wstring, value>;
+  // The name's bit: from its length and its first and last characters, cheap to work out.
+  static std::uint64_t BitOf(const std::wstring& name) {
+    const std::size_t mix = name.empty() ? 0 : name.size() * 7u + static_cast<std::size_t>(name.front()) * 31u +
+                                                   static_cast<std::size_t>(name.back());
+    return std::uint64_t{1} << (mix % 64);
+  }
+  // False when the map certainly does not hold a name with that bit.
+  bool MayHold(std::uint64_t bit) const { return (bits_ & bit) != 0; }
+
+  value& operator[](const std::wstring& name) {
+    bits_ |= BitOf(name);
+    return Base::operator[](name);
+  }
+  template <class... A>
+  void emplace(A&&...) = delete;
+  template <class... A>
+  void try_emplace(A&&...) = delete;
+  template <class... A>
+  void insert(A&&...) = delete;
+  template <class... A>
+  void emplace_hint(A&&...) = delete;
+
+private:
+  std::uint64_t bits_ = 0;
+};
+
 class CContext {
 public:
   using NameList = std::vector<std::wstring>;
-  // Ordered by name, which is also the order in which the inspect pane lists variables.
-  using VariableMap = std::map<std::wstring, value>;
+  using VariableMap = CVariableMap;
 
   // A scope below parent (null only for the root) whose equation owner is owningState.
   CContext(CContext* parent, CState* owningState);
@@ -72,6 +106,20 @@ public:
   // A new scope below scope; its owner state is the given one or the parent's, its factory a
   // registered copy of the parent's.
   static CContext* NewChild(CContext* scope, CState* owningState);
+  // The identifiers NewChild would give the child scope and its factory (factoryId 0 when no root
+  // is started, which registers no factory), taken from the counter now: a scope that is made
+  // later, or never, keeps every other object's identifier what it would have been.
+  static void ReserveChildIds(std::int32_t& scopeId, std::int32_t& factoryId);
+  // NewChild with identifiers reserved before.
+  static CContext* NewChildWithIds(CContext* scope, CState* owningState, std::int32_t scopeId,
+                                   std::int32_t factoryId);
+  // As NewChild, but the factory is copied, under the identifier reserved now, only when first
+  // asked for (GetFactory). Until then the scope's factory content is what the enclosing scope's
+  // was when this scope was made: a factory about to change first lets every such scope that took
+  // its content make its copy (BeforeFactoryChange).
+  static CContext* NewChildLazy(CContext* scope, CState* owningState);
+  // Called before a factory's records or angle unit change.
+  static void BeforeFactoryChange(const CFactory* factory);
   // Resolves a name: self's method, a script class, a variable, a parameter, then the parent.
   // Mode 1 gives a reference to a variable or parameter; other modes a copy.
   bool Lookup(const std::wstring& name, value& out, int mode, bool searchParents);
@@ -97,8 +145,11 @@ public:
   // `int` and `ddt` in a State's equation; E157 outside one.
   double Integrate(const SyntaxTree& expression);
   double Differentiate(const SyntaxTree& expression);
-  // The scope's factory (counted by the scope).
-  CFactory* GetFactory() const { return factory_; }
+  // The scope's factory (counted by the scope), copied now if it was not yet.
+  CFactory* GetFactory() const;
+  // The factory whose records and angle unit the scope has, without making a copy: the scope's
+  // own, or the one it will be copied from.
+  const CFactory* GetFactoryContent() const { return lazyFactoryId_ ? lazySource_ : factory_; }
 
   // --- Walks over the object-valued variables ---
   // Calls a setter on every object; objects without that property are skipped.
@@ -135,6 +186,8 @@ protected:
   // The root's constructor: no parent, no factory yet, id 0.
   struct RootTag {};
   explicit CContext(RootTag);
+  // A scope whose identifier was reserved before (ReserveChildIds).
+  CContext(CContext* parent, CState* owningState, std::int32_t reservedId);
   // Replaces the scope's factory (counted).
   void SetFactory(CFactory* factory);
 
@@ -145,13 +198,23 @@ private:
   template <class F>
   void ForEachObject(F&& f);
 
-  CFactory* factory_ = nullptr;  // counted
+  // Makes the factory of a scope made by NewChildLazy.
+  void MakeFactory() const;
+  // Stops waiting for the factory copy without making it.
+  void ForgetLazyFactory();
+
+  mutable CFactory* factory_ = nullptr;  // counted
+  // While not 0: the factory is not made yet, this is its identifier and lazySource_ (not counted:
+  // it changes or goes only after BeforeFactoryChange) the factory it will copy.
+  mutable std::int32_t lazyFactoryId_ = 0;
+  const CFactory* lazySource_ = nullptr;
 };
 
 // The angle unit of the code that is executing, loaded from the current scope's factory.
 extern bool g_useDegrees;
-// The identifier counter shared by registered objects and scopes.
-extern std::int32_t g_nextObjectId;
+// The identifier counter shared by registered objects and scopes. Atomic, so that a scope can
+// take its identifiers without the scene mutex.
+extern std::atomic<std::int32_t> g_nextObjectId;
 
 // Makes the scope's angle unit the program's (unchanged for a scope without factory); done on
 // every switch of the current scope.

@@ -2,6 +2,8 @@
 
 #include "script/context.h"
 #include "script/error.h"
+#include "script/root_context.h"
+#include "script/run_services.h"
 
 namespace {
 
@@ -16,10 +18,17 @@ ValueList CopyArguments(const ValueList& args) {
 
 }  // namespace
 
+void CFactory::BeforeChange() const {
+  CContext::BeforeFactoryChange(this);
+  if (!g_rootContext) return;
+  if (IScriptWalker* walker = g_rootContext->GetWalker()) walker->BeforeFactoryChange(this);
+}
+
 CFactory::CFactory(const CFactory& parent)
     : CScriptObject(), records(parent.records), useDegrees(parent.useDegrees) {}
 
 void CFactory::Reset() {
+  BeforeChange();
   records.clear();
   useDegrees = false;
 }
@@ -45,6 +54,7 @@ void CFactory::Apply(CContext* scope, CScriptObject* object) {
 }
 
 value& CFactory::RecordCall(std::int32_t key, MethodHandle method, value& result, const ValueList& args) {
+  BeforeChange();
   if (args.empty())
     records.erase(key);
   else
@@ -54,6 +64,7 @@ value& CFactory::RecordCall(std::int32_t key, MethodHandle method, value& result
 }
 
 value& CFactory::RecordPut(std::int32_t key, PropertySetter setter, value& result, const value& newValue) {
+  BeforeChange();
   value copy = newValue.Deref();
   records[key] = FactoryRecord{setter, nullptr, ValueList{copy}};
   copy.CopyTo(result);
@@ -93,6 +104,7 @@ value& CFactory::GetUseDegrees(value& result) {
 }
 
 value& CFactory::SetUseDegrees(value& result, const value& newValue, bool /*binding*/) {
+  BeforeChange();
   useDegrees = !newValue.IsFalse();
   g_useDegrees = useDegrees;
   result.SetInt(useDegrees ? 1 : 0);

@@ -85,6 +85,8 @@ public:
   bool useDegrees = false;
 
 private:
+  // Lets the walker make real the deferred scopes whose factory would have copied this one.
+  void BeforeChange() const;
   // Records or, without arguments, forgets a method call.
   value& RecordCall(std::int32_t key, MethodHandle method, value& result, const ValueList& args);
   // Records a property assignment.

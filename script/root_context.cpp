@@ -147,9 +147,15 @@ std::shared_ptr<CClassDef> CRootContext::FindClassShared(const std::wstring& nam
 
 void CRootContext::RegisterObject(CScriptObject* object) {
   if (!object) return;
+  CMutexLock lock(g_sceneMutex);
+  RegisterObjectWithId(object, g_nextObjectId++);
+}
+
+void CRootContext::RegisterObjectWithId(CScriptObject* object, std::int32_t objectId) {
+  if (!object) return;
   {
     CMutexLock lock(g_sceneMutex);
-    object->id = g_nextObjectId++;
+    object->id = objectId;
     registry_[object->id] = object;
     if (object->AsGraph()) graphs_[object->id] = object;
   }

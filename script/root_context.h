@@ -56,6 +56,8 @@ public:
   // A root variable of that name holding the function; E122 when the root defines the name.
   void DeclareFunction(const std::wstring& name, const NameList& parameters, const SyntaxTree& body) override;
   CClassDef* FindClass(const std::wstring& name) const;
+  // Whether the script has declared any class (most have none, and every name lookup asks).
+  bool HasClasses() const { return !classes_.empty(); }
   // The same, shared: for class values that may outlive the reset that drops the class.
   std::shared_ptr<CClassDef> FindClassShared(const std::wstring& name) const;
 
@@ -63,6 +65,9 @@ public:
   // Gives the object the next identifier, enters it in the registry, the render view and the
   // graph set. The registry does not count.
   void RegisterObject(CScriptObject* object);
+  // The same with an identifier taken from the counter before (a factory made after its scope's
+  // identifiers were reserved).
+  void RegisterObjectWithId(CScriptObject* object, std::int32_t objectId);
   CScriptObject* FindObject(std::int32_t objectId) const;
   // Deletes registered objects whose count is 0 (and textures only the cache holds), repeating
   // until nothing more goes. A value on the script thread's stack may hold an object without the
@@ -70,7 +75,7 @@ public:
   // script code runs; the user-interface timer asks for it through the collect flag.
   void CollectGarbage();
   // Asks for a collection (a scope was cleared or destroyed).
-  void SetCollectFlag() { collectFlag_ = true; }
+  void SetCollectFlag() { collectFlag_.store(true, std::memory_order_relaxed); }
   bool GetCollectFlag() const { return collectFlag_; }
   // The texture of a file, shared by all users; null for a missing optional file, else E201.
   CScriptObject* GetTexture(const std::wstring& fileName, bool optional);

@@ -13,6 +13,7 @@
 
 class CClassDef;
 class CContext;
+class CFactory;
 class CScriptObject;
 class IClassInstance;
 class CState;
@@ -29,6 +30,14 @@ public:
   // Runs the statements of a function or class body in the current scope; result receives the
   // value of the last statement. Errors, `return` and `break` pass through.
   virtual void ExecuteBody(value& result, const SyntaxTree& body) = 0;
+  // Makes the scopes that the walker left unmade for the blocks and loop passes it is in (their
+  // statements could not tell them from the enclosing scope) real, with the identifiers they
+  // reserved, and the innermost current: done before code from elsewhere runs in the current
+  // scope (an immediate line at a pause, external code at a safe point).
+  virtual void MakeDeferredScopesReal() {}
+  // Called before a factory's records or angle unit change: a deferred scope whose factory would
+  // have been a copy of that one is made real first, so that it keeps the content it had.
+  virtual void BeforeFactoryChange(const CFactory* /*factory*/) {}
 };
 
 // The render view, reached under g_renderViewMutex.

@@ -20,7 +20,7 @@ struct ScopePopper {
 value& CUserFunction::Call(value& result, CContext* callingScope, const ValueList& args) {
   IScriptWalker* walker = g_rootContext ? g_rootContext->GetWalker() : nullptr;
   if (!walker || !callingScope) return CCallable::Call(result, callingScope, args);
-  CContext* scope = CContext::NewChild(callingScope, callingScope->owningState);
+  CContext* scope = CContext::NewChildLazy(callingScope, callingScope->owningState);
   const ScopePopper popper{scope};
   // Declared after the popper, so the previous scope is current again before this one goes.
   const CCurrentScopeSwitch current(*walker, scope);

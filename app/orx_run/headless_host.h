@@ -28,6 +28,7 @@ public:
 
   // --- Execution control's host: nothing to show without windows ---
   bool HasBreakpoint(std::int32_t, std::int32_t) override { return false; }
+  const CBreakpointSet* GetBreakpointSet() const override { return &noBreakpoints_; }
   std::map<std::int32_t, std::wstring> SnapshotEditorTexts() override { return {}; }
   void ShowSourcePosition(const SourcePosition&, int) override {}
   void ClearCurrentLineMarks() override {}
@@ -59,6 +60,7 @@ private:
   std::FILE* out_;
   COutputQueue queue_;
   std::wstring partialLine_;  // main thread: printed text after the last line break
+  const CBreakpointSet noBreakpoints_;  // a run without editors has none
 
   std::mutex workMutex_;
   std::deque<std::function<void()>> work_;

@@ -215,6 +215,27 @@ TEST_F(ExecutionControlTest, ABreakpointLinePausesBeforeEachOfItsStatements) {
   EXPECT_EQ(LastLine(), kReady);
 }
 
+TEST_F(ExecutionControlTest, ALineTypedAtABreakInALoopPassDeclaresInThatPassAlone) {
+  // The pass's statements declare nothing, but at a break it is a scope of its own all the same:
+  // what an immediate line declares there goes with the pass.
+  const std::int32_t document = Document("main.orx", L"var i = 0;\nwhile (i < 2) {\n  i++;\n}\nprint(i, newline);\n");
+  host_.breakpoints.Set(document, 3, true);
+  host_.breakpoints.Set(document, 40, true);  // never reached
+  ASSERT_TRUE(control_->Start(document));
+  // A post-increment's node is its operator.
+  EXPECT_EQ(WaitForBreak(1), (SourcePosition{3, 4, document}));
+  const std::wstring declared = Immediate(L"var z = i;");
+  EXPECT_EQ(Immediate(L"z + 1"), L"1\r\n");
+  ASSERT_TRUE(control_->Start(document));
+  EXPECT_EQ(WaitForBreak(2), (SourcePosition{3, 4, document}));
+  EXPECT_EQ(Immediate(L"var z = i;"), declared);  // not "already declared"
+  EXPECT_EQ(Immediate(L"z + 1"), L"2\r\n");
+  ASSERT_TRUE(control_->Start(document));
+  ASSERT_TRUE(control_->WaitForRunEnd(kLongMs));
+  EXPECT_EQ(host_.OutputLines(), (std::vector<std::wstring>{kBanner, L"", L"2", kReady}));
+  EXPECT_EQ(control_->GetRootContext().variables.count(L"z"), 0u);
+}
+
 TEST_F(ExecutionControlTest, StepFromIdleBreaksAtTheFirstStatement) {
   const std::int32_t document = Document("main.orx", kFourLines);
   ASSERT_TRUE(control_->Step(document));

@@ -33,6 +33,7 @@ public:
   void ShowMessageBox(const std::wstring&, const std::wstring&) override {}
 
   bool HasBreakpoint(std::int32_t fileIndex, std::int32_t line) override { return breakpoints.Has(fileIndex, line); }
+  const CBreakpointSet* GetBreakpointSet() const override { return &breakpoints; }
   std::map<std::int32_t, std::wstring> SnapshotEditorTexts() override;
   void ShowSourcePosition(const SourcePosition& position, int kind) override;
   void ClearCurrentLineMarks() override;

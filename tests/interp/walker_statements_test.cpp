@@ -11,6 +11,7 @@
 
 #include "lang/script_parsing.h"
 #include "lang/token_names.h"
+#include "script/array.h"
 #include "script/context.h"
 #include "script/error.h"
 #include "script/factory.h"
@@ -65,6 +66,40 @@ TEST_F(WalkerStatementTest, BlocksHaveTheirOwnScope) {
   EXPECT_EQ(Output(L"if (1) var a = 3; print(a);"), L"3");
   // Assignments inside a block reach the outer variable.
   EXPECT_EQ(Output(L"var a = 1; { a = 2; { a += 3; } } print(a);"), L"5");
+}
+
+TEST_F(WalkerStatementTest, ObjectsKeepTheirIdentifiersWhetherOrNotAScopeIsMade) {
+  // Blocks and loop passes whose statements declare nothing make no scope, but each still takes
+  // the two identifiers of a scope and its factory, so that what is made among them is numbered
+  // as it always was.
+  Output(L"var keep = array(); var i = 0;\n"
+         L"while (i < 2) { keep.append({i}); i++; }\n"
+         L"for (i = 0; i < 2; i++) { var v = {i}; keep.append(v); }\n"
+         L"if (1) { keep.append({9}); }\n"
+         L"function f(n) { while (n > 0) { n--; } return {n}; };\n"
+         L"keep.append(f(2));");
+  auto* keep = dynamic_cast<CArray*>(RootVariable(L"keep").ToObject());
+  ASSERT_NE(keep, nullptr);
+  std::vector<std::int32_t> offsets;
+  for (const value& element : keep->elements) {
+    ASSERT_NE(element.ToObject(), nullptr);
+    offsets.push_back(element.ToObject()->id - keep->id);
+    EXPECT_EQ(element.ToObject()->ownerScopeId, 0);
+  }
+  EXPECT_EQ(offsets, (std::vector<std::int32_t>{5, 10, 15, 20, 23, 34}));
+  EXPECT_EQ(Walker().GetCurrentScope(), &root_);
+}
+
+TEST_F(WalkerStatementTest, AScopesFactoryHasWhatTheEnclosingOneHadWhenTheScopeBegan) {
+  // The copy is made when the factory is first used; the enclosing factory changed in between.
+  EXPECT_EQ(Output(L"var f = factory;\n"
+                   L"function g() { f.useDegrees = 1; return factory.useDegrees; };\n"
+                   L"print(g(), \" \", factory.useDegrees);"),
+            L"0 1");
+  EXPECT_EQ(Output(L"var f = factory; factory.useDegrees = 1;\n"
+                   L"{ var x; f.useDegrees = 0; print(factory.useDegrees); }\n"
+                   L"print(factory.useDegrees);"),
+            L"10");
 }
 
 TEST_F(WalkerStatementTest, AnErrorLeavesTheScopeAndAngleUnitWhereTheProgramStarted) {

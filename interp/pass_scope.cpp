@@ -1,0 +1,126 @@
+#include "interp/pass_scope.h"
+
+#include "CScriptWalkerTokenTypes.hpp"
+#include "lang/line_ast.h"
+#include "script/context.h"
+#include "script/factory.h"
+#include "script/root_context.h"
+#include "script/run_services.h"
+
+namespace {
+
+// The node's flags: whether its scope need is worked out, and the answer.
+constexpr std::uint8_t kScopeNeedKnown = 1;
+constexpr std::uint8_t kScopeNeeded = 2;
+
+// Whether the node, its siblings after it or anything below them declares a name or uses
+// `factory` or `eval` in the scope they run in. A nested block has a scope of its own and a body
+// does not run here, so neither is looked into.
+bool DeclaresOrReachesScope(const LineAST* node) {
+  for (; node; node = node->NextSiblingLine()) {
+    switch (node->NodeType()) {
+      case CScriptWalkerTokenTypes::LITERAL_var:
+      case CScriptWalkerTokenTypes::LITERAL_ivar:
+      case CScriptWalkerTokenTypes::LITERAL_class:
+      case CScriptWalkerTokenTypes::LITERAL_function:
+      case CScriptWalkerTokenTypes::LITERAL_factory:
+      case CScriptWalkerTokenTypes::LITERAL_eval:
+        return true;
+      case CScriptWalkerTokenTypes::BLOCK:
+      case CScriptWalkerTokenTypes::BODY:
+        continue;
+      default:
+        if (DeclaresOrReachesScope(node->FirstChildLine())) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool CPassScope::NeedsOwnScope(const LineAST* statements) {
+  if (!statements) return false;  // a missing body runs nothing
+  if (!(statements->interpreterFlags & kScopeNeedKnown)) {
+    // A block's statements are its children; a loop's body is one statement, whose own block (if
+    // it is one) decides for itself.
+    bool needed = false;
+    if (statements->NodeType() == CScriptWalkerTokenTypes::BLOCK) {
+      needed = DeclaresOrReachesScope(statements->FirstChildLine());
+    } else if (statements->NodeType() != CScriptWalkerTokenTypes::BODY) {
+      needed = DeclaresOrReachesScope(statements->FirstChildLine());
+      switch (statements->NodeType()) {
+        case CScriptWalkerTokenTypes::LITERAL_var:
+        case CScriptWalkerTokenTypes::LITERAL_ivar:
+        case CScriptWalkerTokenTypes::LITERAL_class:
+        case CScriptWalkerTokenTypes::LITERAL_function:
+        case CScriptWalkerTokenTypes::LITERAL_factory:
+        case CScriptWalkerTokenTypes::LITERAL_eval:
+          needed = true;
+          break;
+        default:
+          break;
+      }
+    } else {
+      needed = true;
+    }
+    statements->interpreterFlags |= kScopeNeedKnown | (needed ? kScopeNeeded : 0);
+  }
+  return (statements->interpreterFlags & kScopeNeeded) != 0;
+}
+
+CPassScope::CPassScope(IScriptWalker& walker, CDeferredScopes& deferred, const LineAST* statements)
+    : walker_(walker), deferred_(deferred) {
+  CContext* outer = walker.GetCurrentScope();
+  // An instance's member scope finds its methods before the script's classes, a scope below it
+  // the classes first: only a real scope keeps that order.
+  if (NeedsOwnScope(statements) || outer->self) {
+    scope_ = CContext::NewChildLazy(outer, nullptr);
+    walker_.SetCurrentScope(scope_);
+    LoadAngleUnit(scope_);
+    return;
+  }
+  DeferredScope entry;
+  entry.outer = outer;
+  CContext::ReserveChildIds(entry.scopeId, entry.factoryId);
+  deferred_.entries_.push_back(entry);
+  // The angle unit of the factory the scope would have had: a copy of the enclosing one's.
+  const CFactory* content = outer->GetFactoryContent();
+  g_useDegrees = content ? content->useDegrees : false;
+}
+
+CPassScope::~CPassScope() {
+  CContext* outer = nullptr;
+  if (scope_) {
+    outer = scope_->Pop();
+  } else {
+    const DeferredScope entry = deferred_.entries_.back();
+    deferred_.entries_.pop_back();
+    if (entry.made) {
+      outer = entry.made->Pop();
+    } else {
+      outer = entry.outer;
+      // What popping the scope would have asked for.
+      if (g_rootContext) g_rootContext->SetCollectFlag();
+    }
+  }
+  walker_.SetCurrentScope(outer);
+  LoadAngleUnit(outer);
+}
+
+void CDeferredScopes::MakeRealBeforeChangeOf(IScriptWalker& walker, const CFactory* factory) {
+  CContext* current = walker.GetCurrentScope();
+  if (entries_.empty() || entries_.back().made || entries_.back().outer != current) return;
+  if (current->GetFactoryContent() == factory) MakeReal(walker);
+}
+
+void CDeferredScopes::MakeReal(IScriptWalker& walker) {
+  std::size_t first = entries_.size();
+  while (first > 0 && !entries_[first - 1].made && entries_[first - 1].outer == walker.GetCurrentScope()) --first;
+  for (std::size_t i = first; i < entries_.size(); ++i) {
+    DeferredScope& entry = entries_[i];
+    entry.outer = walker.GetCurrentScope();
+    entry.made = CContext::NewChildWithIds(entry.outer, nullptr, entry.scopeId, entry.factoryId);
+    walker.SetCurrentScope(entry.made);
+    LoadAngleUnit(entry.made);
+  }
+}
