@@ -13,24 +13,33 @@ namespace {
 constexpr std::uint8_t kScopeNeedKnown = 1;
 constexpr std::uint8_t kScopeNeeded = 2;
 
+// Whether a node of this kind declares a name or uses `factory` or `eval` itself.
+bool DeclaresOrReachesScopeItself(int type) {
+  switch (type) {
+    case CScriptWalkerTokenTypes::LITERAL_var:
+    case CScriptWalkerTokenTypes::LITERAL_ivar:
+    case CScriptWalkerTokenTypes::LITERAL_class:
+    case CScriptWalkerTokenTypes::LITERAL_function:
+    case CScriptWalkerTokenTypes::LITERAL_factory:
+    case CScriptWalkerTokenTypes::LITERAL_eval:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Whether the node, its siblings after it or anything below them declares a name or uses
 // `factory` or `eval` in the scope they run in. A nested block has a scope of its own and a body
 // does not run here, so neither is looked into.
 bool DeclaresOrReachesScope(const LineAST* node) {
   for (; node; node = node->NextSiblingLine()) {
     switch (node->NodeType()) {
-      case CScriptWalkerTokenTypes::LITERAL_var:
-      case CScriptWalkerTokenTypes::LITERAL_ivar:
-      case CScriptWalkerTokenTypes::LITERAL_class:
-      case CScriptWalkerTokenTypes::LITERAL_function:
-      case CScriptWalkerTokenTypes::LITERAL_factory:
-      case CScriptWalkerTokenTypes::LITERAL_eval:
-        return true;
       case CScriptWalkerTokenTypes::BLOCK:
       case CScriptWalkerTokenTypes::BODY:
         continue;
       default:
-        if (DeclaresOrReachesScope(node->FirstChildLine())) return true;
+        if (DeclaresOrReachesScopeItself(node->NodeType()) || DeclaresOrReachesScope(node->FirstChildLine()))
+          return true;
     }
   }
   return false;
@@ -47,19 +56,8 @@ bool CPassScope::NeedsOwnScope(const LineAST* statements) {
     if (statements->NodeType() == CScriptWalkerTokenTypes::BLOCK) {
       needed = DeclaresOrReachesScope(statements->FirstChildLine());
     } else if (statements->NodeType() != CScriptWalkerTokenTypes::BODY) {
-      needed = DeclaresOrReachesScope(statements->FirstChildLine());
-      switch (statements->NodeType()) {
-        case CScriptWalkerTokenTypes::LITERAL_var:
-        case CScriptWalkerTokenTypes::LITERAL_ivar:
-        case CScriptWalkerTokenTypes::LITERAL_class:
-        case CScriptWalkerTokenTypes::LITERAL_function:
-        case CScriptWalkerTokenTypes::LITERAL_factory:
-        case CScriptWalkerTokenTypes::LITERAL_eval:
-          needed = true;
-          break;
-        default:
-          break;
-      }
+      needed = DeclaresOrReachesScopeItself(statements->NodeType()) ||
+               DeclaresOrReachesScope(statements->FirstChildLine());
     } else {
       needed = true;
     }
