@@ -169,6 +169,10 @@ public:
   CScriptObject* CreateScene() override { return nullptr; }
   CScriptObject* CreateSimulator() override { return nullptr; }
   CScriptObject* CreateTexture(const std::wstring&, const std::wstring&) override { return nullptr; }
+  // Made by the host, which sees the scene.
+  IClassInstance* CreateClassInstance(std::shared_ptr<CClassDef> definition) override {
+    return host_.CreateClassInstance(std::move(definition));
+  }
   void ResetGraph(CScriptObject*) override {}
   void ReleaseUnusedVertexBuffers() override {}
   void ResetDrawingScale() override {}

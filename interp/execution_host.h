@@ -13,11 +13,15 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "lang/line_ast.h"
 #include "script/variable_tree.h"
 #include "script/main_frame.h"
+
+class CClassDef;
+class IClassInstance;
 
 // Kinds of the editor's margin indicator.
 inline constexpr int kIndicatorNone = 0;
@@ -66,4 +70,8 @@ public:
   // The run state changed to newState (see run_state.h). Called from the thread that changed it,
   // after it released the run-state mutex; a host that shows the state posts the update.
   virtual void OnRunStateChanged(int newState) = 0;
+
+  // --- Objects of the layers that execution control does not see (scene, mechanics) ---
+  // A new, unregistered instance of a script class (see IRunServices::CreateClassInstance).
+  virtual IClassInstance* CreateClassInstance(std::shared_ptr<CClassDef> definition) = 0;
 };

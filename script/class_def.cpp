@@ -32,14 +32,17 @@ private:
 };
 
 
-// A new registered instance, held by holder, owned by the calling scope's owner.
-CClassInstance* NewInstance(const std::shared_ptr<CClassDef>& definition, CContext* callingScope, value& holder) {
+// A new registered instance, held by holder, owned by the calling scope's owner; null when the
+// program has no instances to make.
+IClassInstance* NewInstance(const std::shared_ptr<CClassDef>& definition, CContext* callingScope, value& holder) {
   // Collectable until the holder has it.
   const CMutexLock lock(g_sceneMutex);
-  auto* instance = new CClassInstance(definition);
-  holder.SetObject(instance);
-  g_rootContext->RegisterObject(instance);
-  instance->ownerScopeId = callingScope ? callingScope->GetOwnerScopeId() : 0;
+  IClassInstance* instance = g_rootContext->GetServices().CreateClassInstance(definition);
+  if (!instance) return nullptr;
+  CScriptObject* object = instance->AsScriptObject();
+  holder.SetObject(object);
+  g_rootContext->RegisterObject(object);
+  object->ownerScopeId = callingScope ? callingScope->GetOwnerScopeId() : 0;
   return instance;
 }
 
@@ -57,12 +60,17 @@ value& CClassDef::Instantiate(value& result, const ValueList& args, const std::s
 
   // Released when the body fails, so nothing but the collector's next round sees the instance.
   value held;
-  CClassInstance* instance = NewInstance(definition, callingScope, held);
+  IClassInstance* instance = NewInstance(definition, callingScope, held);
+  if (!instance) {
+    result.Reset();
+    return result;
+  }
+  CScriptObject* object = instance->AsScriptObject();
   CContext* members = instance->GetMemberScope();
   members->BindArguments(definition->parameterNames, args);
   if (IScriptWalker* walker = g_rootContext->GetWalker()) {
     const CCurrentScopeSwitch current(*walker, members);
-    if (callingScope && callingScope->GetFactory()) callingScope->GetFactory()->Apply(callingScope, instance);
+    if (callingScope && callingScope->GetFactory()) callingScope->GetFactory()->Apply(callingScope, object);
     value dropped;
     walker->ExecuteBody(dropped, definition->body);
   }

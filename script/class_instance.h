@@ -1,87 +1,26 @@
-// An instance of a class written in the script. It owns a member scope, below the root, in which
-// the class body ran: the scope's variables are the instance's members, the functions the body
-// declared are the class's methods, and `var` members with a mechanics part are attached to it.
-//
-// The instance is meant to be a placed object and a rigid body as well, so that a composite
-// object moves, turns and simulates as one; until those parts exist it answers the placement and
-// mechanics operations with the base behaviour and only keeps the list of attached bodies.
+// What the object model needs of an instance of a class written in the script. The instance
+// itself is a placed object with a mechanics part, so it lives in the layers above; the member
+// scope of the instance and the class construction reach it through this interface.
 #pragma once
 
-#include <cstdint>
-#include <iosfwd>
 #include <memory>
-#include <string>
-#include <vector>
 
-#include "script/class_def.h"
-#include "script/script_object.h"
-
+class CClassDef;
 class CContext;
-class CMechanicsBody;
+class CScriptObject;
 
-class CClassInstance : public CScriptObject {
+class IClassInstance {
 public:
-  // A new instance of the class with an empty member scope below the started root (whose factory
-  // the member scope copies).
-  explicit CClassInstance(std::shared_ptr<CClassDef> definition);
-  // Deletes the member scope.
-  ~CClassInstance() override;
+  // The instance as a script object (the same object).
+  virtual CScriptObject* AsScriptObject() = 0;
+  // The scope in which the class body runs: its variables are the instance's members.
+  virtual CContext* GetMemberScope() const = 0;
+  virtual const std::shared_ptr<CClassDef>& GetDefinition() const = 0;
+  // A `var` member was declared in the member scope: an object with a mechanics part joins the
+  // instance's bodies.
+  virtual void AttachMember(CScriptObject* object) = 0;
 
-  // The class name.
-  std::wstring AsTypeName() override { return definition_->name; }
-  // Only the first reset does anything: the member scope is cleared (which breaks the cycles of
-  // members that hold the instance) and the attached bodies are forgotten.
-  void Reset() override;
-
-  // A method of the class bound to this instance, else the name looked up from the member scope
-  // with the same mode (searchParents reaches the root's variables).
-  bool FindMember(const std::wstring& name, value& out, int mode, bool searchParents) override;
-  // Calls the function with the member scope as the calling scope, so a method sees the members
-  // and the class parameters, never the caller's variables. The instance is held for the call.
-  value& CallFunction(value& result, CContext* callingScope, CCallable* function, const ValueList& args) override;
-
-  // "name = Class" with image 0 in categories 0 and 5; with display, below it the methods, then
-  // the member variables.
-  InspectItem AddInspectItems(IInspectTree& tree, InspectItem parent, const std::wstring& name,
-                              std::vector<CScriptObject*>& expanding, int category, bool display) override;
-  // A VRML Group whose children are the members, when the instance belongs to the scope written.
-  void WriteVrml(std::ostream& out, int indent, ObjectIdSet& written, std::int32_t scopeId) override;
-  // The member objects record what changed, and collect their States and bindings.
-  void RecordChanges(RecordedFrame& frame) override;
-  void CollectStates(ObjectSet& visited, CStateSet& states) override;
-  void CollectBindings(CBindingList& list, CBindingScope& scope) override;
-
-  // Visual settings go to every member object that has them; the result is the value given.
-  value& SetDiffuse(value& result, const value& newValue, bool binding) override;
-  value& SetSpecular(value& result, const value& newValue, bool binding) override;
-  value& SetAmbient(value& result, const value& newValue, bool binding) override;
-  value& SetEmissive(value& result, const value& newValue, bool binding) override;
-  value& SetSharpness(value& result, const value& newValue, bool binding) override;
-  value& SetAttenuation(value& result, const value& newValue, bool binding) override;
-  value& SetShadow(value& result, const value& newValue, bool binding) override;
-  value& SetVisible(value& result, const value& newValue, bool binding) override;
-  value& SetSize(value& result, const value& newValue, bool binding) override;
-  // Called on every member object that has the method; the result is empty.
-  value& setType(value& result, CContext* callingScope, const ValueList& args) override;
-  value& useTexture(value& result, CContext* callingScope, const ValueList& args) override;
-
-  // A `var` member: when the object has a mechanics part, that part joins the instance's bodies.
-  void AttachMember(CScriptObject* object);
-  // A body tells its old parent that it left.
-  void DetachMember(CMechanicsBody* body);
-
-  CContext* GetMemberScope() const { return memberScope_; }
-  const std::shared_ptr<CClassDef>& GetDefinition() const { return definition_; }
-  // The attached bodies, in the order they were attached (not counted).
-  const std::vector<CMechanicsBody*>& GetMemberBodies() const { return memberBodies_; }
-
-private:
-  // Sends a setter to every member object and answers the value given.
-  value& Broadcast(PropertySetter setter, value& result, const value& newValue, bool binding);
-
-  // Shared with the class values: the instance may outlive the reset that drops its class.
-  std::shared_ptr<CClassDef> definition_;
-  CContext* memberScope_ = nullptr;  // owned
-  bool resetDone_ = false;
-  std::vector<CMechanicsBody*> memberBodies_;
+protected:
+  // Instances are deleted as script objects, never through this interface.
+  ~IClassInstance() = default;
 };

@@ -104,7 +104,7 @@ bool CContext::Lookup(const std::wstring& name, value& out, int mode, bool searc
     // A method of the instance whose member scope this is comes first.
     if (scope->self) {
       if (std::shared_ptr<CUserFunction> method = scope->self->GetDefinition()->FindMethod(name)) {
-        out.SetMemberRef(CMemberRef(std::shared_ptr<CCallable>(std::move(method)), scope->self));
+        out.SetMemberRef(CMemberRef(std::shared_ptr<CCallable>(std::move(method)), scope->self->AsScriptObject()));
         return true;
       }
     }
@@ -179,7 +179,7 @@ void CContext::AdoptNewObject(CScriptObject* object) {
 
 CScriptObject* CContext::GetSelf() {
   for (CContext* scope = this; scope; scope = scope->parent)
-    if (scope->self) return static_cast<CScriptObject*>(scope->self);
+    if (scope->self) return scope->self->AsScriptObject();
   throw CError(kMsgMisplacedSelf);
 }
 

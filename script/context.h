@@ -14,7 +14,7 @@
 #include "script/syntax_tree.h"
 #include "script/value.h"
 
-class CClassInstance;
+class IClassInstance;
 class CFactory;
 class CState;
 class CTexture;
@@ -129,7 +129,7 @@ public:
   VariableMap variables;
   VariableMap parameters;
   CContext* parent = nullptr;          // not owned
-  CClassInstance* self = nullptr;      // not owned; the instance whose member scope this is
+  IClassInstance* self = nullptr;      // not owned; the instance whose member scope this is
 
 protected:
   // The root's constructor: no parent, no factory yet, id 0.

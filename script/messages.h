@@ -25,6 +25,7 @@ enum MessageNumber : int {
   kMsgOneArgumentExpected = 3021,      // E106
   kMsgArgumentsExpected = 3022,        // E107
   kMsgEitherCountExpected = 3025,      // E110
+  kMsgOneTwoOrSixArguments = 3026,     // E111
   kMsgNot3ElementVector = 3027,        // E112
   kMsgNotAVector = 3028,               // E113
   kMsgUnknownVariable = 3034,          // E119
@@ -37,11 +38,13 @@ enum MessageNumber : int {
   kMsgIndexNonObject = 3041,           // E132
   kMsgMethodNotSupported = 3042,       // E133
   kMsgIndexOutOfBounds = 3043,         // E136
+  kMsgVectorExpected = 3044,           // E137
   kMsgBadColorArgument = 3045,         // E138
   kMsgNotAMethod = 3052,               // E129
   kMsgNotAFunction = 3053,             // E130
   kMsgNotAnObjectForMember = 3054,     // E134
   kMsgUserStop = 3060,
+  kMsgArgumentNotObject = 3061,        // E124
   kMsgDerefUnreferenced = 3062,        // E9004
   kMsgStackOverflow = 3063,            // E125
   kMsgVariableAlreadyDeclared = 3065,  // E126

@@ -4,14 +4,17 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/com/variant.h"
 #include "script/syntax_tree.h"
 
+class CClassDef;
 class CContext;
 class CScriptObject;
+class IClassInstance;
 class CState;
 class CGraphicObject;
 class value;
@@ -40,6 +43,20 @@ public:
   virtual void SetScene(CScriptObject* scene) = 0;
   // Destroys the objects waiting on the view's pending-deletion list.
   virtual void DeletePendingObjects() = 0;
+
+  // --- Drawing during a replay; the caller also holds g_renderStateMutex for the two flags ---
+  // Whether the render thread draws at all (off while a replay plays: only its frames show).
+  virtual void SetRenderingEnabled(bool enabled) = 0;
+  // Marks the picture for the render thread's next wake-up.
+  virtual void SetDirty() = 0;
+  // Lets every drawn object update itself for the next frame; reset starts their per-frame
+  // history again (traces clear their trails).
+  virtual void UpdateObjects(bool reset) = 0;
+  // Has the render thread draw one frame and waits for it, at most 5000 ms; with capture a
+  // running AVI capture records it.
+  virtual void WaitFrame(bool capture) = 0;
+  // Closes a running AVI capture (asked of the user-interface thread, never waited for).
+  virtual void CloseCapture() = 0;
 };
 
 // The single render view, or null; read and used under g_renderViewMutex.
@@ -55,6 +72,8 @@ public:
   virtual CScriptObject* CreateSimulator() = 0;
   // A texture object for a resolved file path and the name as the script wrote it.
   virtual CScriptObject* CreateTexture(const std::wstring& resolvedPath, const std::wstring& name) = 0;
+  // A new, unregistered instance of a script class, with its member scope below the started root.
+  virtual IClassInstance* CreateClassInstance(std::shared_ptr<CClassDef> definition) = 0;
   // The path of a script file: as given when it exists, else beside the running script; empty
   // when there is no such file.
   virtual std::wstring ResolveScriptPath(const std::wstring& fileName) = 0;

@@ -4,6 +4,7 @@
 #include <QEventLoop>
 
 #include "platform/text/utf8.h"
+#include "scene/class_instance.h"
 
 void CHeadlessHost::WriteOutput(int pane, const std::wstring& text, bool clearFirst) {
   // One flush takes everything queued before it runs, so only the first text of a batch posts one.
@@ -69,4 +70,8 @@ void CHeadlessHost::FlushAll() {
   std::fprintf(out_, "%s\n", platform::WideToUtf8(partialLine_).c_str());
   partialLine_.clear();
   std::fflush(out_);
+}
+
+IClassInstance* CHeadlessHost::CreateClassInstance(std::shared_ptr<CClassDef> definition) {
+  return new CClassInstance(std::move(definition));
 }

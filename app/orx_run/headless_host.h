@@ -42,6 +42,8 @@ public:
   // the script thread; false once the program is going down.
   bool PumpEvents() override;
   void OnRunStateChanged(int) override {}
+  // The program's own instances of script classes.
+  IClassInstance* CreateClassInstance(std::shared_ptr<CClassDef> definition) override;
 
   // --- The main thread ---
   // Runs the work posted so far, in order.

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "scene/class_instance.h"
 #include "tests/support/fake_variable_tree.h"
 
 void CTestExecutionHost::WriteOutput(int pane, const std::wstring& text, bool clearFirst) {
@@ -119,4 +120,8 @@ std::vector<SourcePosition> CTestExecutionHost::Breaks() const {
 bool CTestExecutionHost::PumpEvents() {
   std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return true;
+}
+
+IClassInstance* CTestExecutionHost::CreateClassInstance(std::shared_ptr<CClassDef> definition) {
+  return new CClassInstance(std::move(definition));
 }

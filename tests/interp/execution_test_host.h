@@ -45,6 +45,7 @@ public:
   // Nothing is ever queued (posted work runs at once): a short sleep keeps the waiting loop calm.
   bool PumpEvents() override;
   void OnRunStateChanged(int) override { Changed(); }
+  IClassInstance* CreateClassInstance(std::shared_ptr<CClassDef> definition) override;
 
   // What the panes show now.
   std::wstring PaneText(int pane) const;

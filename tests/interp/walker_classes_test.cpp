@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "script/class_instance.h"
+#include "scene/class_instance.h"
 #include "script/factory.h"
 #include "script/root_context.h"
 #include "tests/interp/script_run_fixture.h"
@@ -43,7 +43,7 @@ TEST_F(WalkerClassTest, TheInstanceBelongsToTheScopeThatBuiltIt) {
   EXPECT_EQ(inner.ToObject()->ownerScopeId, outerMembers);
   value list;
   ASSERT_TRUE(inner.ToObject()->FindMember(L"list", list, CScriptObject::kRead, false));
-  EXPECT_EQ(list.ToObject()->ownerScopeId, static_cast<CClassInstance*>(inner.ToObject())->GetMemberScope()->id);
+  EXPECT_EQ(list.ToObject()->ownerScopeId, dynamic_cast<CClassInstance*>(inner.ToObject())->GetMemberScope()->id);
 }
 
 TEST_F(WalkerClassTest, TheScopeComesBackWhateverEndsTheBody) {

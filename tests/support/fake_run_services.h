@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -59,6 +60,8 @@ public:
     log.push_back(L"create texture " + resolvedPath);
     return new CFakeBuiltIn(L"Texture", &log);
   }
+  // The program's own instances.
+  IClassInstance* CreateClassInstance(std::shared_ptr<CClassDef> definition) override;
   std::wstring ResolveScriptPath(const std::wstring& fileName) override {
     return existingFiles.count(fileName) ? L"/scripts/" + fileName : L"";
   }
@@ -80,21 +83,37 @@ public:
   CFakeBuiltIn* simulator = nullptr;
 };
 
-// A render view that logs what it is asked.
+// A render view that logs what it is asked. The replay thread logs while the test thread reads:
+// the drawing calls log under a mutex, and the test reads them through LogCopy.
 class CFakeRenderView : public IRenderView {
 public:
   explicit CFakeRenderView(std::vector<std::wstring>& log) : log_(log) {}
-  void AddObject(CGraphicObject*) override { log_.push_back(L"view add"); }
-  void RemoveObject(CGraphicObject*) override { log_.push_back(L"view remove"); }
+  void AddObject(CGraphicObject*) override { Log(L"view add"); }
+  void RemoveObject(CGraphicObject*) override { Log(L"view remove"); }
   void SetScene(CScriptObject* scene) override {
-    log_.push_back(scene ? L"view set scene" : L"view no scene");
+    Log(scene ? L"view set scene" : L"view no scene");
     sceneSet = scene;
   }
-  void DeletePendingObjects() override { log_.push_back(L"view delete pending"); }
+  void DeletePendingObjects() override { Log(L"view delete pending"); }
+  void SetRenderingEnabled(bool enabled) override { Log(enabled ? L"rendering on" : L"rendering off"); }
+  void SetDirty() override { Log(L"dirty"); }
+  void UpdateObjects(bool reset) override { Log(reset ? L"update objects reset" : L"update objects"); }
+  // Stands for the render thread's drawing, which takes frameMs.
+  void WaitFrame(bool capture) override;
+  void CloseCapture() override { Log(L"close capture"); }
+
+  // A copy of the log.
+  std::vector<std::wstring> LogCopy() const;
+
   CScriptObject* sceneSet = nullptr;
+  // How long a drawn frame takes, ms; set before a replay starts.
+  int frameMs = 0;
 
 private:
+  void Log(const std::wstring& entry);
+
   std::vector<std::wstring>& log_;
+  mutable std::mutex mutex_;
 };
 
 // A started root context over fake services, stopped again at the end of the test.

@@ -1,4 +1,4 @@
-#include "script/class_instance.h"
+#include "scene/class_instance.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "scene/state_records.h"
 #include "script/class_def.h"
 #include "script/context.h"
 #include "script/error.h"
 #include "script/factory.h"
+#include "script/root_context.h"
 #include "tests/script/probe_object.h"
 #include "tests/support/error_text.h"
 #include "tests/support/fake_variable_tree.h"
@@ -47,6 +49,13 @@ public:
 
 private:
   char part_ = 0;
+};
+
+// A placed member with an identifier of its own.
+class CPlacedMember : public CGraphicObject {
+public:
+  CPlacedMember() { id = 4242; }
+  void RestoreDeviceObjects(platform::gfx::Device*) override {}
 };
 
 class ClassInstanceTest : public ::testing::Test {
@@ -121,7 +130,7 @@ TEST_F(ClassInstanceTest, RecursiveConstructionFailsAndLeavesTheClassUsable) {
   Declare(L"A");
   Declare(L"B");
   // A's body builds a B, whose body builds an A.
-  walker().body = [&](value&, CContext* scope) { Construct(scope->self->AsTypeName() == L"A" ? L"B" : L"A", {}, scope); };
+  walker().body = [&](value&, CContext* scope) { Construct(scope->self->AsScriptObject()->AsTypeName() == L"A" ? L"B" : L"A", {}, scope); };
   walker().SetCurrentScope(&root_);
   EXPECT_EQ(ErrorText([&] { Construct(L"A", {}, &root_); }),
             L"E120: Recursive construction using class 'A' is not allowed");
@@ -136,7 +145,7 @@ TEST_F(ClassInstanceTest, AnErrorInTheBodyRestoresTheScopeAndReleasesTheInstance
   Declare(L"Bad");
   CClassInstance* made = nullptr;
   walker().body = [&](value&, CContext* scope) {
-    made = scope->self;
+    made = static_cast<CClassInstance*>(scope->self);
     value ignored;
     scope->GetFactory()->SetUseDegrees(ignored, value(1), false);
     throw CError(3034, L"oops");
@@ -282,6 +291,33 @@ TEST_F(ClassInstanceTest, VrmlIsAGroupOfTheMembersTwoLevelsDeeper) {
   std::ostringstream elsewhere;
   made.ToObject()->WriteVrml(elsewhere, 0, written, 12345);  // another scope's objects
   EXPECT_EQ(elsewhere.str(), "");
+}
+
+TEST_F(ClassInstanceTest, AnInstanceRecordsItsOwnPlacementThenItsMembers) {
+  Declare(L"Carrier");
+  CPlacedMember placedMember;
+  walker().body = [&](value&, CContext* scope) {
+    scope->DeclareVariable(L"m", value(static_cast<CScriptObject*>(&placedMember)), false);
+  };
+  const value made = Construct(L"Carrier", {}, &root_);
+  CClassInstance* instance = InstanceOf(made);
+  ASSERT_NE(instance, nullptr);
+  RecordedFrame unchanged;
+  instance->RecordChanges(unchanged);
+  EXPECT_TRUE(unchanged.records.empty());
+
+  value ignored;
+  placedMember.move(ignored, &root_, {value(1), value(0), value(0)});
+  instance->move(ignored, &root_, {value(0), value(2), value(0)});
+  RecordedFrame frame;
+  instance->RecordChanges(frame);
+  ASSERT_EQ(frame.records.size(), 2u);
+  EXPECT_EQ(frame.records[0]->objectId, instance->id);
+  EXPECT_EQ(frame.records[1]->objectId, placedMember.id);
+  Placement placement;
+  ASSERT_TRUE(frame.records[0]->ReadPlacement(placement));
+  EXPECT_EQ(placement.position.y, 2.0);
+  root_.Clear();  // the member scope lets go of the member before it goes
 }
 
 TEST_F(ClassInstanceTest, InspectShowsTheClassThenMethodsAndMembers) {

@@ -1,4 +1,4 @@
-#include "script/class_instance.h"
+#include "scene/class_instance.h"
 
 #include <algorithm>
 #include <ostream>
@@ -98,7 +98,10 @@ void CClassInstance::WriteVrml(std::ostream& out, int indent, ObjectIdSet& writt
   out << tabs << "}\n" << std::flush;
 }
 
-void CClassInstance::RecordChanges(RecordedFrame& frame) { memberScope_->RecordObjects(frame); }
+void CClassInstance::RecordChanges(RecordedFrame& frame) {
+  CGraphicObject::RecordChanges(frame);
+  memberScope_->RecordObjects(frame);
+}
 
 void CClassInstance::CollectStates(ObjectSet& visited, CStateSet& states) {
   memberScope_->CollectStates(visited, states);

@@ -1,0 +1,217 @@
+// The placement members that every placed script class shares. Every setter checks its value
+// before it stores anything, so a refused value leaves the object as it was.
+#include <cmath>
+
+#include "scene/graphic_object.h"
+#include "scene/state_records.h"
+#include "script/context.h"
+#include "script/error.h"
+#include "script/messages.h"
+#include "script/vector_builtins.h"
+
+namespace {
+
+// (p, 1) M for a row-vector matrix.
+Vector3 TransformPoint(const Vector3& p, const Matrix4& matrix) {
+  const double* m = matrix.m;
+  return Vector3{p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12], p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13],
+                 p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14]};
+}
+
+Vector3 VectorOf(const value& v, const wchar_t* member) {
+  Vector3 out;
+  if (!ValuesToVec3(ValueList{v}, out)) throw CError(kMsgVectorExpected, member);
+  return out;
+}
+
+// The assigned value, as setters answer.
+value& AssignedValue(value& result, const value& newValue) {
+  newValue.Deref().CopyTo(result);
+  return result;
+}
+
+value& Empty(value& result) {
+  result.Reset();
+  return result;
+}
+
+}  // namespace
+
+// --- Properties ----------------------------------------------------------------------------------
+
+value& CGraphicObject::GetPosition(value& result) { return SetVectorArray(result, placement_.position); }
+
+value& CGraphicObject::SetPosition(value& result, const value& newValue, bool /*binding*/) {
+  placement_.position = VectorOf(newValue, L"position");
+  OnPlacementChanged();
+  return AssignedValue(result, newValue);
+}
+
+value& CGraphicObject::GetOrientation(value& result) { return SetQuaternionArray(result, placement_.orientation); }
+
+value& CGraphicObject::SetOrientation(value& result, const value& newValue, bool /*binding*/) {
+  Quaternion q;
+  if (!ValuesToQuaternion(ValueList{newValue}, q)) throw CError(kMsgVectorExpected, L"orientation");
+  QuaternionNormalize(q, placement_.orientation);  // a zero quaternion stays zero
+  OnPlacementChanged();
+  return AssignedValue(result, newValue);
+}
+
+value& CGraphicObject::GetDirection(value& result) {
+  Vector3 direction;
+  return SetVectorArray(result, GetDirectionVector(direction));
+}
+
+value& CGraphicObject::SetDirection(value& result, const value& newValue, bool /*binding*/) {
+  Vector3 n = VectorOf(newValue, L"Direction");
+  const double length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+  if (length <= 1e-32) {
+    placement_.orientation = Quaternion{};
+  } else {
+    n = Vector3{n.x / length, n.y / length, n.z / length};
+    // The turn that takes the local z axis to n: about z x n by acos(n.z); along -z any axis
+    // across z serves, x is taken.
+    Vector3 axis{-n.y, n.x, 0.0};
+    if (axis.x == 0.0 && axis.y == 0.0) axis = Vector3{1.0, 0.0, 0.0};
+    Quaternion q;
+    QuaternionFromAxisAngle(std::acos(std::fmax(-1.0, std::fmin(1.0, n.z))), axis, q);
+    QuaternionNormalize(q, placement_.orientation);
+  }
+  OnPlacementChanged();
+  return AssignedValue(result, newValue);
+}
+
+value& CGraphicObject::GetVisible(value& result) {
+  result.SetInt(visible_ ? 1 : 0);
+  return result;
+}
+
+value& CGraphicObject::SetVisible(value& result, const value& newValue, bool /*binding*/) {
+  const std::uint8_t visible = newValue.IsFalse() ? 0 : 1;
+  if (visible != visible_) changeBits |= kChangedVisibility;
+  visible_ = visible;
+  result = value(visible != 0);
+  return result;
+}
+
+value& CGraphicObject::GetShadow(value& result) {
+  result.SetInt(shadow_ ? 1 : 0);
+  return result;
+}
+
+value& CGraphicObject::SetShadow(value& result, const value& newValue, bool /*binding*/) {
+  shadow_ = newValue.IsFalse() ? 0 : 1;
+  result = value(shadow_ != 0);
+  return result;
+}
+
+// --- Moving, turning and mirroring ---------------------------------------------------------------
+
+value& CGraphicObject::move(value& result, CContext* /*callingScope*/, const ValueList& args) {
+  Vector3 displacement;
+  if (!ValuesToVec3(args, displacement)) throw CError(kMsgEitherCountExpected, L"move", 1, 3);
+  if (!Translate(displacement, true)) throw CError(kMsgMethodNotSupported, AsTypeName(), L"move");
+  return Empty(result);
+}
+
+value& CGraphicObject::rotate(value& result, CContext* /*callingScope*/, const ValueList& args) {
+  Vector3 angles;
+  if (!ValuesToVec3(args, angles)) throw CError(kMsgEitherCountExpected, L"rotate", 1, 3);
+  if (!RotateEuler(AngleToRadians(angles.x), AngleToRadians(angles.y), AngleToRadians(angles.z)))
+    throw CError(kMsgMethodNotSupported, AsTypeName(), L"rotate");
+  return Empty(result);
+}
+
+value& CGraphicObject::rotateAround(value& result, CContext* /*callingScope*/, const ValueList& args) {
+  Vector3 point;
+  Vector3 axis;
+  double angle = 0.0;
+  if (args.size() == 3) {
+    if (!ValuesToVec3(ValueList{args[0]}, point)) throw CError(kMsgNot3ElementVector, L"rotateAround", 1);
+    if (!ValuesToVec3(ValueList{args[1]}, axis)) throw CError(kMsgNot3ElementVector, L"rotateAround", 2);
+    angle = args[2].ToDouble();
+  } else if (args.size() == 2) {
+    // About the other object's position along its direction.
+    CScriptObject* other = args[0].ToObject();
+    if (!other) throw CError(kMsgArgumentNotObject, L"rotateAround", 1);
+    other->GetPositionVector(point);
+    other->GetDirectionVector(axis);
+    angle = args[1].ToDouble();
+  } else {
+    throw CError(kMsgEitherCountExpected, L"rotateAround", 2, 3);
+  }
+  if (!RotateAroundAxis(point, axis, AngleToRadians(angle), true))
+    throw CError(kMsgMethodNotSupported, AsTypeName(), L"rotateAround");
+  return Empty(result);
+}
+
+value& CGraphicObject::mirror(value& result, CContext* /*callingScope*/, const ValueList& args) {
+  Vector3 normal;
+  Vector3 point;
+  bool read = false;
+  if (args.size() == 2) {
+    read = ValuesToVec3(ValueList{args[0]}, normal) && ValuesToVec3(ValueList{args[1]}, point);
+  } else if (args.size() == 6) {
+    read = ValuesToVec3(ValueList(args.begin(), args.begin() + 3), normal) &&
+           ValuesToVec3(ValueList(args.begin() + 3, args.end()), point);
+  } else if (args.size() == 1) {
+    // In the plane through the other object's position across its direction.
+    if (CScriptObject* other = args[0].ToObject()) {
+      other->GetPositionVector(point);
+      other->GetDirectionVector(normal);
+      read = true;
+    }
+  }
+  if (!read) throw CError(kMsgOneTwoOrSixArguments, L"mirror");
+  if (!MirrorInPlane(point, normal)) throw CError(kMsgMethodNotSupported, AsTypeName(), L"mirror");
+  return Empty(result);
+}
+
+// --- Frame conversions ---------------------------------------------------------------------------
+// A 3-vector is a point or a direction; four numbers are a rotation.
+
+value& CGraphicObject::LtoS(value& result, CContext* /*callingScope*/, const ValueList& args) {
+  Vector3 p;
+  if (ValuesToVec3(args, p)) return SetVectorArray(result, TransformPoint(p, *GetWorldMatrix()));
+  Quaternion r;
+  if (!ValuesToQuaternion(args, r)) throw CError(kMsgOneArgumentExpected, L"LtoS");
+  QuaternionMultiply(placement_.orientation, r, r);
+  return SetQuaternionArray(result, r);
+}
+
+value& CGraphicObject::StoL(value& result, CContext* /*callingScope*/, const ValueList& args) {
+  Vector3 p;
+  if (ValuesToVec3(args, p)) return SetVectorArray(result, TransformPoint(p, *GetInverseWorldMatrix()));
+  Quaternion r;
+  if (!ValuesToQuaternion(args, r)) throw CError(kMsgOneArgumentExpected, L"StoL");
+  Quaternion inverse;
+  QuaternionInverse(placement_.orientation, inverse);
+  QuaternionMultiply(inverse, r, r);
+  return SetQuaternionArray(result, r);
+}
+
+value& CGraphicObject::LtoSRot(value& result, CContext* /*callingScope*/, const ValueList& args) {
+  Vector3 v;
+  if (ValuesToVec3(args, v)) {
+    QuaternionRotateVector(placement_.orientation, v, v);
+    return SetVectorArray(result, v);
+  }
+  Quaternion r;
+  if (!ValuesToQuaternion(args, r)) throw CError(kMsgOneArgumentExpected, L"LtoSRot");
+  QuaternionMultiply(placement_.orientation, r, r);
+  return SetQuaternionArray(result, r);
+}
+
+value& CGraphicObject::StoLRot(value& result, CContext* /*callingScope*/, const ValueList& args) {
+  Vector3 v;
+  if (ValuesToVec3(args, v)) {
+    QuaternionInvRotateVector(placement_.orientation, v, v);
+    return SetVectorArray(result, v);
+  }
+  Quaternion r;
+  if (!ValuesToQuaternion(args, r)) throw CError(kMsgOneArgumentExpected, L"StoLRot");
+  Quaternion inverse;
+  QuaternionInverse(placement_.orientation, inverse);
+  QuaternionMultiply(inverse, r, r);
+  return SetQuaternionArray(result, r);
+}
