@@ -54,6 +54,7 @@ void CExecutionControl::Closer::operator()(CExecutionControl* control) const {
   // on without its owner, and it writes nothing once the abort event is set.
   if (control->runThread_.joinable()) control->runThread_.detach();
   if (control->immediateThread_.joinable()) control->immediateThread_.detach();
+  if (control->replayThread_.joinable()) control->replayThread_.detach();
 }
 
 CScriptWalker& CExecutionControl::Walker() { return *static_cast<CScriptWalker*>(root_.GetWalker()); }
@@ -79,6 +80,10 @@ bool CExecutionControl::ReapThreads(platform::Milliseconds timeoutMs) {
     if (immediateEnded_.Wait(remaining()) != platform::WaitResult::Signalled) return false;
     immediateThread_.join();
   }
+  if (replayThread_.joinable()) {
+    if (replayThreadEnded_.Wait(remaining()) != platform::WaitResult::Signalled) return false;
+    replayThread_.join();
+  }
   return true;
 }
 
@@ -96,14 +101,23 @@ bool CExecutionControl::OnPause() { return RunCommandOn(RunCommand::Pause, -1, {
 
 bool CExecutionControl::OnStop() { return RunCommandOn(RunCommand::Stop, -1, {}); }
 
+bool CExecutionControl::StartReplay() { return RunCommandOn(RunCommand::StartReplay, -1, {}); }
+
+bool CExecutionControl::OnPauseReplay() { return RunCommandOn(RunCommand::PauseReplay, -1, {}); }
+
+bool CExecutionControl::OnStopReplay() { return RunCommandOn(RunCommand::StopReplay, -1, {}); }
+
 bool CExecutionControl::RunCommandOn(RunCommand command, std::int32_t fileIndex, const SourcePosition& target) {
-  // Before a new run: the editors' texts are taken, and the last run thread (which wrote the idle
-  // state as its last change) is reaped, both without the run-state mutex, so that neither the
-  // host nor that thread's last steps can ever wait for this thread's hold on it.
+  // Before a new run or replay: the editors' texts are taken, and the last run and replay threads
+  // (which wrote the idle state as their last change) are reaped, all without the run-state
+  // mutex, so that neither the host nor those threads' last steps can ever wait for this thread's
+  // hold on it.
   std::optional<std::map<std::int32_t, std::wstring>> editorTexts;
-  if (ApplyRunCommand(command, runState_.load()).startRunThread) {
-    editorTexts = host_.SnapshotEditorTexts();
+  const RunCommandEffect expected = ApplyRunCommand(command, runState_.load());
+  if (expected.startRunThread || expected.startReplayThread) {
+    if (expected.startRunThread) editorTexts = host_.SnapshotEditorTexts();
     WaitForRunEnd(platform::kInfinite);
+    WaitForReplayEnd(platform::kInfinite);
   }
   CMutexLock lock(g_runStateMutex);
   const RunCommandEffect effect = ApplyRunCommand(command, runState_.load());
@@ -113,6 +127,11 @@ bool CExecutionControl::RunCommandOn(RunCommand command, std::int32_t fileIndex,
     // command counts as given while the script still ran, when it did nothing.
     if (!editorTexts) return false;
     if (!StartRunThread(fileIndex, std::move(*editorTexts))) return false;
+  }
+  // Likewise for a replay: a replay thread that has not been reaped is still ending.
+  if (effect.startReplayThread) {
+    if (!expected.startReplayThread || replayThread_.joinable()) return false;
+    if (!StartReplayThread()) return false;
   }
   switch (effect.target) {
     case RunToTargetChange::Keep: break;

@@ -67,6 +67,20 @@ public:
   // "User stop"; also before the run thread has reached its first statement.
   bool OnStop();
 
+  // --- Replay of the recorded frames (controlling thread; each returns at once) ---
+  // Idle: plays the last run's recording from its first frame on the replay thread. Replay
+  // paused: plays on from the frame shown.
+  bool StartReplay();
+  // Playing: the replay holds at the frame shown.
+  bool OnPauseReplay();
+  // Playing or paused: the replay ends at its next pass and the state returns to idle.
+  bool OnStopReplay();
+  // The replay-speed selection, read at every pass (any thread): 0 real time, N >= 1 that many
+  // recorded frames per drawn frame, -1 (no selection) keeps the speed used so far.
+  void SetReplaySpeed(int speed) { replaySpeed_.store(speed); }
+  // Controlling thread: waits until the replay thread (if any) has ended, and reaps it.
+  bool WaitForReplayEnd(platform::Milliseconds timeoutMs);
+
   // --- State (any thread) ---
   int GetRunState() const { return runState_.load(); }
   // Whether the program is closing: nothing more is run, written or shown.
@@ -194,7 +208,8 @@ private:
   void SetRunStateLocked(int state);
   // Wakes the state's waiters and tells the host (not while the program closes).
   void AnnounceRunState();
-  // Joins script threads that have ended; false when one has not ended within the time.
+  // Joins the script and replay threads that have ended; false when one has not ended within the
+  // time.
   bool ReapThreads(platform::Milliseconds timeoutMs);
 
   // --- The run (run_thread.cpp) ---
@@ -210,6 +225,21 @@ private:
   void ClearStaleWakeUps();
   // The folder of the document, in which relative file names are looked up.
   static std::wstring FolderOf(const std::wstring& documentName);
+
+  // --- Replay (replay_loop.cpp) ---
+  // Starts the replay thread; the caller holds g_runStateMutex and the state is idle.
+  bool StartReplayThread();
+  // The replay thread's body: the loop, then the ended event.
+  void ReplayThreadProc();
+  // Plays the recording until it ends or the state leaves replaying and replay paused; then the
+  // state returns to idle.
+  void ReplayLoop();
+  // One pass while playing: applies the frames due at this speed and elapsed time (s) and draws
+  // them. False when the recording has run out.
+  bool ReplayPass(int& frameIndex, int speed, double elapsed);
+  // Real time: how many frames after frameIndex are due by the elapsed time (s); nextTime
+  // receives the time of the first frame not due, or -1 when the recording ends first.
+  int DueFrameCount(int frameIndex, double elapsed, double& nextTime);
 
   // --- The render view's steps (render_view_steps.cpp; nothing without a view) ---
   // Switches the view's drawing on or off; dirty also asks for a frame.
@@ -281,6 +311,10 @@ private:
   platform::Event runThreadEnded_{platform::Event::ResetMode::Manual, true};
   std::thread immediateThread_;
   platform::Event immediateEnded_{platform::Event::ResetMode::Manual, true};
+  std::thread replayThread_;
+  platform::Event replayThreadEnded_{platform::Event::ResetMode::Manual, true};
+  // The replay-speed selection; -1 before any.
+  std::atomic<int> replaySpeed_{-1};
   // Set while no immediate line is under way: reset together with the change to state 6, set once
   // the line has written the state back. A paused run thread that wakes waits for it.
   platform::Event immediateIdle_{platform::Event::ResetMode::Manual, true};
