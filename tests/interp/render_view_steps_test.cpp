@@ -115,7 +115,7 @@ TEST_F(RenderViewStepsTest, APauseLetsTheViewDrawUntilTheRunGoesOn) {
 }
 
 TEST_F(RenderViewStepsTest, ImmediateLinesAndExternalCodeAskForAFrame) {
-  RunToEnd(Document("idle.orx", L"var a = 1;\n"));
+  RunToEnd(Document("idle.orx", L"var a = 1;\nfunction onEvent(x) { a = x; };\n"));
   Take(kDrawing);
 
   ASSERT_TRUE(control_->ExecuteImmediate(L"a = 2"));
@@ -132,6 +132,12 @@ TEST_F(RenderViewStepsTest, ImmediateLinesAndExternalCodeAskForAFrame) {
   EXPECT_TRUE(control_->EvaluateExternal(error, cookie, L"a = ;", result));
   EXPECT_EQ(Take(kDrawing), Log{L"dirty"});
   control_->ExternalUnlock(cookie);
+
+  // The event of an automation object runs its handler in a lock of its own.
+  control_->CallEventHandler(
+      [this](value& handler) { return control_->GetRootContext().Lookup(L"onEvent", handler, 0, false); },
+      {platform::CVariant::I4(4)});
+  EXPECT_EQ(Take(kDrawing), Log{L"dirty"});
 }
 
 TEST_F(RenderViewStepsTest, ARunStartFreesTheVertexBuffersNoObjectUses) {
