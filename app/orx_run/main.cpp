@@ -2,9 +2,10 @@
 // Start does, and prints the output pane's lines as they come. The main thread plays the
 // user-interface thread: its event loop flushes the output and serves the automation server
 // "Orrikan.Parser" (when a session bus is there and no other program holds the name) until the
-// run has ended. Exit status: 0 after a run without error, 1 after an error line, 2 when the file
-// cannot be read.
+// run has ended. Output is written as it comes, unfinished lines included. Exit status: 0 after a
+// run without error, 1 after an error line, 2 when the file is not a regular file that can be read.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -45,7 +46,10 @@ bool RunToEnd(QCoreApplication& app, CExecutionControl& control, std::int32_t fi
 int main(int argc, char** argv) {
   if (argc != 2) return Usage();
   const std::string path = argv[1];
-  if (!std::ifstream(path, std::ios::binary)) {
+  // Only a regular file is a script: a folder cannot be read, and a FIFO or a device could block
+  // or never end.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error) || !std::ifstream(path, std::ios::binary)) {
     std::fprintf(stderr, "orx-run: cannot open '%s'\n", path.c_str());
     return 2;
   }
