@@ -95,7 +95,7 @@ public:
   // at the run-to-cursor line, and waits there; raises "User stop" when the run must end.
   void OnStatement(const SourcePosition& position) override;
   // For long work between statements: true when the running script must stop.
-  bool IsStopRequested();
+  bool IsStopRequested() override;
   // Whether the editor of the position's file has a breakpoint on its line.
   bool IsBreakpoint(const SourcePosition& position);
   // Shows a position in the editor (kind: kIndicatorNone, kIndicatorCurrentLine, kIndicatorError).

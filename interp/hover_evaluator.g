@@ -45,6 +45,7 @@ program
 statement
 { EnterStatement(_t); value dropped; }
   : #(BLOCK ( statement )* )
+  | EMPTY_STAT
   | #("if" dropped=expression statement ( statement )? )
   | #("for" #(FOR_INIT ( expressionList | declaration )? )
             #(FOR_CONDITION ( dropped=expression )? )

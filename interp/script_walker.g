@@ -120,6 +120,8 @@ program returns [value r]
 executeStatement[int& returnState] returns [value r]
 { BeginStatement(_t); }
   : executeBlock
+  // The empty branch or loop body: it reaches the statement hook and does nothing else.
+  | EMPTY_STAT
   | i:"if"     { r = ExecuteIf(i, returnState); }
   | w:"while"  { r = ExecuteWhile(w, returnState); }
   | f:"for"    { r = ExecuteFor(f, returnState); }

@@ -28,8 +28,6 @@ value CScriptWalker::ExecuteIf(const antlr::RefAST& node, int& returnState) {
   const antlr::RefAST condition = FirstChildOf(node);
   const value test = evaluateExpression(condition, 0);
   const antlr::RefAST thenPart = NextSiblingOf(condition);
-  // An empty controlled statement leaves no node: `if (c) ;` does nothing either way.
-  if (IsMissing(thenPart)) return value();
   if (!test.IsFalse()) return executeStatement(thenPart, returnState);
   const antlr::RefAST elsePart = NextSiblingOf(thenPart);
   if (IsMissing(elsePart)) return value();
@@ -43,8 +41,6 @@ value CScriptWalker::ExecuteWhile(const antlr::RefAST& node, int& returnState) {
   try {
     while (!evaluateExpression(condition, 0).IsFalse()) {
       // Every pass has a scope of its own, which the condition never sees.
-      // An empty body (`while (f());`) leaves no node: the pass is the condition alone.
-      if (IsMissing(body)) continue;
       const CNestedScope pass(*this);
       // `continue` ends the pass; one raised by the condition belongs to an enclosing loop.
       try {
@@ -73,7 +69,7 @@ value CScriptWalker::ExecuteFor(const antlr::RefAST& node, int& returnState) {
       {
         const CNestedScope pass(*this);
         try {
-          if (!IsMissing(body)) last = executeStatement(body, returnState);
+          last = executeStatement(body, returnState);
         } catch (const CContinue&) {
           // The pass ends and the iterator still runs; a `continue` raised by the condition or
           // the iterator belongs to an enclosing loop.

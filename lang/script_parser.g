@@ -98,20 +98,36 @@ program
   : ( statement )* EOF!
   ;
 
-// An empty statement builds nothing, so it leaves no child in its parent. A statement that starts
-// with "{" is a block when it parses as one, else an expression statement with a vector literal.
+// A lone ";" between statements builds nothing, so it leaves no child in its parent.
 statement
+  : SEMI!
+  | nonEmptyStatement
+  ;
+
+// A branch of "if" or the body of a loop. Here a lone ";" is a node of its own, so that the
+// branches keep their places: in `if (c) ; else s;` the statement s is the else-branch.
+controlledStatement
+  : s:SEMI!
+    {
+      ## = #[EMPTY_STAT];
+      PlaceAt(##, s);
+    }
+  | nonEmptyStatement
+  ;
+
+// A statement that starts with "{" is a block when it parses as one, else an expression statement
+// with a vector literal.
+nonEmptyStatement
   { const NestingLevel level(*this, LT(1)); }
-  : "for"^ LPAREN! forInit SEMI! forCondition SEMI! forIterator RPAREN! statement
-  | "while"^ LPAREN! expression RPAREN! statement
-  | "if"^ LPAREN! expression RPAREN! statement
-    ( options { warnWhenFollowAmbig = false; } : "else"! statement )?
+  : "for"^ LPAREN! forInit SEMI! forCondition SEMI! forIterator RPAREN! controlledStatement
+  | "while"^ LPAREN! expression RPAREN! controlledStatement
+  | "if"^ LPAREN! expression RPAREN! controlledStatement
+    ( options { warnWhenFollowAmbig = false; } : "else"! controlledStatement )?
   | "switch"^ LPAREN! expression RPAREN! LCURLY! ( caseGroup )* RCURLY!
   | "break"^ SEMI!
   | "return"^ ( expression )? SEMI!
   | "continue"^ SEMI!
   | declaration SEMI!
-  | SEMI!
   | { IsBlockAhead() }? block
   | expression SEMI!
   ;

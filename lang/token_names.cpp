@@ -298,6 +298,7 @@ const std::array<const wchar_t*, kTokenTypeCount> kTokenNames = {
     L"HEX_DIGIT",  // 290
     L"EXPONENT",  // 291
     L"ESC_STRING",  // 292
+    L"EMPTY_STAT",  // 293
 };
 
 const wchar_t* TokenName(int type) {

@@ -5,7 +5,7 @@
 #include <array>
 
 // Token types run from 0 to kTokenTypeCount - 1.
-inline constexpr int kTokenTypeCount = 293;
+inline constexpr int kTokenTypeCount = 294;
 
 // Entry i names type i: keywords in double quotes, operators as their characters, everything
 // else by its constant's name.

@@ -72,6 +72,8 @@ public:
   // Prepares a State for a new stage and evaluates it (binding re-evaluation).
   virtual void ClearStateStage(CState* state) = 0;
   virtual void EvaluateState(CState* state) = 0;
+  // For long work between statements (building a large mesh): true when the script must stop.
+  virtual bool IsStopRequested() = 0;
 
   // --- The external lock, for `syncExtLock` and the events of automation objects ---
   // A safe point where a pending external lock is granted; mode 0, 1 or 2 from `syncExtLock`,

@@ -173,6 +173,24 @@ TEST_F(HoverEvaluationTest, TipsOfExpressionKindsAndWhereThereIsNone) {
   EXPECT_EQ(Tip(SourcePosition{3, 1, document_ + 1}), L"") << "in a file the run did not read";
 }
 
+TEST_F(HoverEvaluationTest, EmptyBranchesAndLoopBodiesKeepTheWalkGoing) {
+  RunToEnd({
+      L"var k = 0; var m = 0;",
+      L"if (k) ; else m = k + 3;",
+      L"while (0) ;",
+      L"for (; 0;) ;",
+      L"if (1) ; else ;",
+      L"while (0) { continue; }",
+      L"var n = m + 1;",
+  });
+  const std::vector<TipCase> cases = {
+      {2, L"k", 1, L"0"},
+      {2, L"3", 0, L"3"},
+      {7, L"m", 0, L"n = 3"},
+  };
+  ExpectTips(cases);
+}
+
 // --- Built-in classes, functions, objects and members ----------------------------------------------
 
 TEST_F(HoverEvaluationTest, BuiltInsAreDescribedAndNotRun) {

@@ -70,6 +70,13 @@ public:
   double Differentiate(CState*, const SyntaxTree&) override { return 2.0; }
   void ClearStateStage(CState*) override { log.push_back(L"clear state stage"); }
   void EvaluateState(CState*) override { log.push_back(L"evaluate state"); }
+  // Answers stopRequested and counts the polls.
+  bool IsStopRequested() override {
+    ++stopPolls;
+    return stopRequested;
+  }
+  bool stopRequested = false;
+  int stopPolls = 0;
   bool SyncExternalLock(int) override { return false; }
   // Events run at once on the calling thread: there is no run to wait for.
   value CallEventHandler(const std::function<bool(value&)>& lookup, const std::vector<platform::CVariant>& arguments) override;

@@ -1,0 +1,53 @@
+// The points where two overlapping solids pierce each other, filed under every face they lie on
+// (body A's faces as positive references, body B's as negative), from which the contact regions
+// are built.
+#pragma once
+
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "script/math3d.h"
+
+// A contact point: the 1-based number of the body vertex it came from (0 for a computed crossing)
+// and its position.
+struct ContactPoint {
+  int key = 0;
+  Vector3 position;
+};
+
+// Two vertex points compare by their keys; otherwise by x, then y, then z, so a point reached
+// twice (the same vertex, the same crossing) is filed once.
+struct ContactPointLess {
+  bool operator()(const ContactPoint& p, const ContactPoint& q) const;
+};
+
+// Positions ordered by x, then y, then z.
+struct PositionLess {
+  bool operator()(const Vector3& p, const Vector3& q) const;
+};
+
+using ContactPointList = std::set<ContactPoint, ContactPointLess>;
+
+struct ContactPointSet {
+  // --- Collection (sign applied to every face reference filed) ---
+  // An edge with those face references crossing face f of body A at p.
+  void AddCrossing(const std::set<int>& edgeFaces, int face, const Vector3& p);
+  // A point of face f of body A.
+  void AddFacePoint(int face, const Vector3& p);
+  // Body vertex k (1-based) with those faces, inside body A, at p.
+  void AddVertexPoint(int vertex, const std::set<int>& vertexFaces, const Vector3& p);
+
+  std::set<Vector3, PositionLess> points;     // every distinct position
+  std::vector<std::pair<int, int>> faceGroups;  // (face reference, group id), filled by the grouping
+  std::set<int> faceReferences;               // every face that received a point
+  std::map<int, ContactPointList> pointsByFace;
+  int pointCount = 0;   // add operations performed
+  int degenerate = 0;   // a body is flat in some direction: no regions are built
+  int sign = 1;         // -1 while the collection runs with the two bodies swapped
+
+private:
+  // Files the point under a face reference.
+  void File(int faceRef, const ContactPoint& point);
+};

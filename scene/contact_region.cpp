@@ -1,0 +1,228 @@
+#include "scene/contact_region.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "scene/poly_mesh.h"
+#include "script/vector3_ops.h"
+
+namespace {
+
+// Geometric tests treat anything within this of zero as zero.
+constexpr double kGeometryTolerance = 1e-32;
+// Below this many faces the whole contact is one region, without comparing point sets.
+constexpr std::size_t kMinFacesForGrouping = 5;
+
+// --- Grouping ---
+
+// Whether two faces' point sets share at least two points.
+bool ShareAnEdge(const ContactPointList& p, const ContactPointList& q) {
+  const ContactPointLess less;
+  int shared = 0;
+  for (auto i = p.begin(), j = q.begin(); i != p.end() && j != q.end();) {
+    if (less(*i, *j)) {
+      ++i;
+    } else if (less(*j, *i)) {
+      ++j;
+    } else if (++shared == 2) {
+      return true;
+    } else {
+      ++i;
+      ++j;
+    }
+  }
+  return false;
+}
+
+const ContactPointList* PointsOf(const ContactPointSet& set, int faceRef) {
+  const auto found = set.pointsByFace.find(faceRef);
+  return found == set.pointsByFace.end() ? nullptr : &found->second;
+}
+
+// Gives the entry the id and passes it on to every later, still ungrouped entry that shares two
+// points with an entry of the group.
+void SpreadGroup(ContactPointSet& set, std::size_t seed, int id) {
+  std::vector<std::pair<int, int>>& groups = set.faceGroups;
+  groups[seed].second = id;
+  std::vector<std::size_t> pending{seed};
+  while (!pending.empty()) {
+    const std::size_t k = pending.back();
+    pending.pop_back();
+    const ContactPointList* own = PointsOf(set, groups[k].first);
+    if (!own) continue;
+    for (std::size_t j = k + 1; j < groups.size(); ++j) {
+      if (groups[j].second != 0) continue;
+      const ContactPointList* other = PointsOf(set, groups[j].first);
+      if (!other || !ShareAnEdge(*own, *other)) continue;
+      groups[j].second = id;
+      pending.push_back(j);
+    }
+  }
+}
+
+void GroupFaces(ContactPointSet& set) {
+  for (int ref : set.faceReferences) set.faceGroups.emplace_back(ref, 0);
+  if (set.faceGroups.size() < kMinFacesForGrouping) return;
+  int groupCount = 0;
+  for (std::size_t i = 0; i < set.faceGroups.size(); ++i) {
+    if (set.faceGroups[i].second == 0) SpreadGroup(set, i, ++groupCount);
+  }
+  if (groupCount >= 2) {
+    std::stable_sort(set.faceGroups.begin(), set.faceGroups.end(),
+                     [](const auto& p, const auto& q) { return p.second < q.second; });
+  }
+}
+
+// --- The contact polygon of one face ---
+
+struct FacePolygon {
+  double area = 0.0;
+  double volume = 0.0;
+  Vector3 weightedCorners;  // sum of w (R + P0 + Pi + Pi+1) over the fan
+};
+
+struct PlanePoint {
+  double a, b;
+  Vector3 p;
+};
+
+// The points projected onto the coordinate plane that drops the normal's largest axis, in
+// counter-clockwise order about the lowest point (ties: the one furthest along a).
+std::vector<PlanePoint> OrderAroundPivot(const ContactPointList& points, int dropped) {
+  const int axisA = dropped == 0 ? 1 : 0;
+  const int axisB = dropped == 2 ? 1 : 2;
+  std::vector<PlanePoint> out;
+  for (const ContactPoint& point : points) {
+    out.push_back({Vec3Component(point.position, axisA), Vec3Component(point.position, axisB), point.position});
+  }
+  const auto pivot = std::min_element(out.begin(), out.end(), [](const PlanePoint& p, const PlanePoint& q) {
+    return p.b != q.b ? p.b < q.b : p.a > q.a;
+  });
+  std::iter_swap(out.begin(), pivot);
+  const PlanePoint origin = out.front();
+  // Every other point lies at an angle in [0, pi] about the pivot: sorting by angle is sorting
+  // by the sign of the cross product, and stays a strict order on collinear and repeated points.
+  auto angle = [&](const PlanePoint& p) { return std::atan2(p.b - origin.b, p.a - origin.a); };
+  auto distance = [&](const PlanePoint& p) { return std::hypot(p.a - origin.a, p.b - origin.b); };
+  std::sort(out.begin() + 1, out.end(), [&](const PlanePoint& p, const PlanePoint& q) {
+    const double ap = angle(p), aq = angle(q);
+    return ap != aq ? ap < aq : distance(p) < distance(q);
+  });
+  // Points on the closing ray back to the pivot are walked from the far end.
+  if (out.size() > 2) {
+    const double closing = angle(out.back());
+    auto first = out.end() - 1;
+    while (first - 1 != out.begin() && angle(*(first - 1)) == closing) --first;
+    std::reverse(first, out.end());
+  }
+  return out;
+}
+
+FacePolygon ContactPolygon(const Vector3& n, const ContactPointList& points, const Vector3& reference) {
+  FacePolygon polygon;
+  const double nx = std::fabs(n.x), ny = std::fabs(n.y), nz = std::fabs(n.z);
+  const int dropped = (nx > ny && nx > nz) ? 0 : (ny > nz ? 1 : 2);
+  const double scale = Vec3Component(Vector3{nx, ny, nz}, dropped);
+  std::vector<PlanePoint> ordered = OrderAroundPivot(points, dropped);
+  ordered.push_back(ordered.front());
+
+  double twiceArea = 0.0;
+  for (std::size_t i = 0; i + 1 < ordered.size(); ++i) {
+    twiceArea += ordered[i].a * ordered[i + 1].b - ordered[i].b * ordered[i + 1].a;
+  }
+  // A face without a plane has no measurable area.
+  polygon.area = scale > kGeometryTolerance ? twiceArea / (2.0 * scale) : 0.0;
+
+  const Vector3 r0 = ordered[0].p - reference;
+  for (std::size_t i = 1; i + 2 < ordered.size(); ++i) {
+    const Vector3& pi = ordered[i].p;
+    const Vector3& pj = ordered[i + 1].p;
+    const double w = std::fabs(Vec3Dot(r0, Vec3Cross(pi - reference, pj - reference)));
+    polygon.volume += w;
+    polygon.weightedCorners += w * (reference + ordered[0].p + pi + pj);
+  }
+  return polygon;
+}
+
+// --- Regions ---
+
+// What one run of faces accumulates.
+struct RegionBuilder {
+  ContactRegion region;
+  Vector3 normalSum;
+  BoundingBox box;
+  bool hasReference = false;
+  Vector3 reference;
+  int facesA = 0;
+  int facesB = 0;
+  Vector3 lastNormalA;
+  Vector3 lastNormalB;
+};
+
+Vector3 WorldNormal(const CPolyMesh& body, int faceNumber) {
+  const std::vector<MeshFace>& faces = body.Faces();
+  if (faceNumber < 1 || faceNumber > static_cast<int>(faces.size())) return {};
+  return faces[faceNumber - 1].world.normal;
+}
+
+void AddRegionFace(RegionBuilder& builder, int faceRef, const ContactPointList& points, const CPolyMesh& bodyA,
+                   const CPolyMesh& bodyB) {
+  if (points.empty()) return;
+  if (!builder.hasReference) {
+    builder.hasReference = true;
+    builder.reference = points.begin()->position;
+  }
+  for (const ContactPoint& point : points) BoundingBoxExtend(builder.box, point.position);
+  const bool ofA = faceRef > 0;
+  const Vector3 n = ofA ? WorldNormal(bodyA, faceRef) : WorldNormal(bodyB, -faceRef);
+  (ofA ? builder.facesA : builder.facesB)++;
+  (ofA ? builder.lastNormalA : builder.lastNormalB) = n;
+  if (points.size() < 3) return;
+
+  const FacePolygon polygon = ContactPolygon(n, points, builder.reference);
+  // A's faces push along their inward normal, B's along their outward one.
+  builder.normalSum += (ofA ? -polygon.area : polygon.area) * n;
+  builder.region.area += polygon.area;
+  builder.region.volume += polygon.volume;
+  builder.region.point += polygon.weightedCorners;
+}
+
+ContactRegion CloseRegion(RegionBuilder& builder) {
+  ContactRegion& region = builder.region;
+  const double length = Vec3Length(builder.normalSum);
+  if (length <= kGeometryTolerance || region.area <= kGeometryTolerance) {
+    region.area = 0.0;
+    region.normal = builder.normalSum;
+    return region;
+  }
+  // A single face against several of the other body is the contact's flat side.
+  if (builder.facesA == 1 && builder.facesB > 1) {
+    region.normal = -builder.lastNormalA;
+  } else if (builder.facesB == 1 && builder.facesA > 1) {
+    region.normal = builder.lastNormalB;
+  } else {
+    region.normal = builder.normalSum * (1.0 / length);
+  }
+  region.point = (builder.box.min + builder.box.max) * 0.5;
+  return region;
+}
+
+}  // namespace
+
+void BuildContactRegions(ContactPointSet& set, const CPolyMesh& bodyA, const CPolyMesh& bodyB,
+                         std::vector<ContactRegion>& regions) {
+  if (set.degenerate) return;
+  GroupFaces(set);
+  const std::vector<std::pair<int, int>>& groups = set.faceGroups;
+  for (std::size_t i = 0; i < groups.size();) {
+    RegionBuilder builder;
+    const int id = groups[i].second;
+    for (; i < groups.size() && groups[i].second == id; ++i) {
+      if (const ContactPointList* points = PointsOf(set, groups[i].first)) {
+        AddRegionFace(builder, groups[i].first, *points, bodyA, bodyB);
+      }
+    }
+    regions.push_back(CloseRegion(builder));
+  }
+}

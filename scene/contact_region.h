@@ -1,0 +1,27 @@
+// Contact regions: the faces of two overlapping solids that share contact points are grouped, and
+// every group gives the contact force one region with a point, a normal, an area and a volume term.
+#pragma once
+
+#include <vector>
+
+#include "scene/contact_point_set.h"
+#include "script/math3d.h"
+
+class CPolyMesh;
+
+// One region of contact between two bodies (96 bytes).
+struct ContactRegion {
+  Vector3 point;             // where the contact force acts, world space
+  Vector3 relativeVelocity;  // m/s; zero here, filled in by the contact force
+  Vector3 normal;            // unit length for a region with area
+  double volume = 0.0;       // six times the volume between the contact polygons and a reference point, m^3
+  double area = 0.0;         // m^2; 0 when the faces' weighted normals cancel
+  double reserved = 0.0;
+};
+static_assert(sizeof(ContactRegion) == 96);
+
+// Groups the faces of the point set (once per set) and appends one region per group; face normals
+// come from the world planes of body A's (positive references) and body B's (negative) models.
+// Nothing is appended for a set marked degenerate or without face references.
+void BuildContactRegions(ContactPointSet& set, const CPolyMesh& bodyA, const CPolyMesh& bodyB,
+                         std::vector<ContactRegion>& regions);

@@ -1,0 +1,235 @@
+// Grouping contact points into regions: area, normal, volume term and contact point.
+#include "scene/contact_region.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "scene/poly_mesh.h"
+#include "script/vector3_ops.h"
+
+namespace {
+
+constexpr double kTol = 1e-12;
+
+// A body whose faces (numbered from 1) have these world normals; contact regions need no more.
+class Body {
+public:
+  explicit Body(std::initializer_list<Vector3> normals) {
+    for (const Vector3& n : normals) {
+      MeshFace& face = mesh.Faces().emplace_back();
+      face.number = static_cast<int>(mesh.Faces().size());
+      face.world.normal = n;
+      face.model.normal = n;
+    }
+  }
+  CPolyMesh mesh;
+};
+
+// The unit square's corners in the plane z = height, shifted along x.
+std::array<Vector3, 4> Square(double height = 0.0, double shift = 0.0) {
+  return {{{shift, 0, height}, {shift + 1, 0, height}, {shift + 1, 1, height}, {shift, 1, height}}};
+}
+
+void AddFace(ContactPointSet& set, int face, const std::array<Vector3, 4>& corners) {
+  for (const Vector3& p : corners) set.AddFacePoint(face, p);
+}
+
+// Points filed under a face of body B (negative reference), as a vertex of B inside A files them.
+void AddBFace(ContactPointSet& set, int face, const std::vector<Vector3>& points) {
+  for (const Vector3& p : points) set.AddVertexPoint(0, {face}, p);
+}
+
+void ExpectVector(const Vector3& v, const Vector3& e, double tol = kTol) {
+  EXPECT_NEAR(v.x, e.x, tol);
+  EXPECT_NEAR(v.y, e.y, tol);
+  EXPECT_NEAR(v.z, e.z, tol);
+}
+
+const Vector3 kUp{0, 0, 1};
+const Vector3 kDown{0, 0, -1};
+
+TEST(ContactPointSet, FilesPointsUnderTheFacesOfBothBodies) {
+  ContactPointSet set;
+  set.AddCrossing({3, -4}, 2, {1, 2, 3});
+  set.AddVertexPoint(7, {1, 5}, {4, 5, 6});
+  set.AddVertexPoint(7, {1, 5}, {4, 5, 6});  // the same vertex reached twice
+  EXPECT_EQ(set.faceReferences, (std::set<int>{-5, -4, -3, -1, 2}));
+  EXPECT_EQ(set.pointsByFace.at(-1).size(), 1u);
+  EXPECT_EQ(set.points.size(), 2u);
+  EXPECT_EQ(set.pointCount, 3);
+
+  ContactPointSet swapped;
+  swapped.sign = -1;
+  swapped.AddCrossing({3}, 2, {1, 2, 3});
+  EXPECT_EQ(swapped.faceReferences, (std::set<int>{-2, 3}));
+}
+
+TEST(ContactRegions, UnitSquareHasAreaOneInAnyInsertionOrder) {
+  std::array<int, 4> order{0, 1, 2, 3};
+  do {
+    ContactPointSet set;
+    const std::array<Vector3, 4> square = Square();
+    for (int i : order) set.AddFacePoint(1, square[i]);
+    Body a{kUp}, b{};
+    std::vector<ContactRegion> regions;
+    BuildContactRegions(set, a.mesh, b.mesh, regions);
+    ASSERT_EQ(regions.size(), 1u);
+    EXPECT_NEAR(regions[0].area, 1.0, kTol);
+    ExpectVector(regions[0].normal, kDown);
+    ExpectVector(regions[0].point, {0.5, 0.5, 0});
+    EXPECT_EQ(regions[0].volume, 0.0);  // the reference point lies in the square's plane
+  } while (std::next_permutation(order.begin(), order.end()));
+}
+
+TEST(ContactRegions, PointsOnTheSquaresSidesDoNotChangeItsArea) {
+  ContactPointSet set;
+  AddFace(set, 1, Square());
+  for (Vector3 p : {Vector3{0.5, 0, 0}, Vector3{0, 0.25, 0}, Vector3{0, 0.75, 0}, Vector3{1, 0.5, 0}}) {
+    set.AddFacePoint(1, p);
+  }
+  Body a{kUp}, b{};
+  std::vector<ContactRegion> regions;
+  BuildContactRegions(set, a.mesh, b.mesh, regions);
+  ASSERT_EQ(regions.size(), 1u);
+  EXPECT_NEAR(regions[0].area, 1.0, kTol);
+}
+
+TEST(ContactRegions, TiltedFaceAreaIsMeasuredInItsOwnPlane) {
+  // The square lifted into the plane z = x: its true area is sqrt(2).
+  ContactPointSet set;
+  for (Vector3 p : Square()) set.AddFacePoint(1, {p.x, p.y, p.x});
+  const double s = std::sqrt(0.5);
+  Body a{{-s, 0, s}}, b{};
+  std::vector<ContactRegion> regions;
+  BuildContactRegions(set, a.mesh, b.mesh, regions);
+  ASSERT_EQ(regions.size(), 1u);
+  EXPECT_NEAR(regions[0].area, std::sqrt(2.0), 1e-12);
+}
+
+TEST(ContactRegions, OneFaceOfAAgainstThreeOfBTakesTheNegatedNormalOfA) {
+  ContactPointSet set;
+  AddFace(set, 1, Square());
+  AddBFace(set, 1, {{0, 0, 0}, {1, 0, 0}, {0, 0, -1}});
+  AddBFace(set, 2, {{1, 0, 0}, {1, 1, 0}, {1, 0, -1}});
+  AddBFace(set, 3, {{0, 1, 0}, {1, 1, 0}});
+  Body a{kUp}, b{{0, -1, 0}, {1, 0, 0}, {0, 1, 0}};
+  std::vector<ContactRegion> regions;
+  BuildContactRegions(set, a.mesh, b.mesh, regions);
+  ASSERT_EQ(regions.size(), 1u);
+  ExpectVector(regions[0].normal, kDown);
+  EXPECT_NEAR(regions[0].area, 2.0, kTol);  // the square and two half squares
+}
+
+TEST(ContactRegions, OneFaceOfBAgainstSeveralOfATakesTheNormalOfB) {
+  ContactPointSet set;
+  AddBFace(set, 1, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+  AddFace(set, 1, Square());
+  set.AddFacePoint(2, {1, 0, 0});
+  set.AddFacePoint(2, {1, 1, 0});
+  set.AddFacePoint(2, {1, 0.5, 1});
+  // B's face normal differs from the weighted sum (which only A's square makes), so the rule shows.
+  const double s = std::sqrt(0.5);
+  Body a{kDown, {s, 0, s}}, b{{1, 0, 0}};
+  std::vector<ContactRegion> regions;
+  BuildContactRegions(set, a.mesh, b.mesh, regions);
+  ASSERT_EQ(regions.size(), 1u);
+  ExpectVector(regions[0].normal, {1, 0, 0});
+}
+
+TEST(ContactRegions, FaceWithTwoPointsAddsNeitherAreaNorVolume) {
+  auto build = [](bool withPair) {
+    ContactPointSet set;
+    AddFace(set, 1, Square());
+    AddBFace(set, 1, {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}});
+    if (withPair) AddBFace(set, 2, {{0, 0, 1}, {5, 5, 5}});
+    Body a{kUp}, b{kDown, {1, 0, 0}};
+    std::vector<ContactRegion> regions;
+    BuildContactRegions(set, a.mesh, b.mesh, regions);
+    return regions;
+  };
+  const std::vector<ContactRegion> without = build(false), with = build(true);
+  ASSERT_EQ(without.size(), 1u);
+  ASSERT_EQ(with.size(), 1u);
+  EXPECT_NEAR(with[0].area, without[0].area, kTol);
+  EXPECT_NEAR(with[0].volume, without[0].volume, kTol);
+}
+
+TEST(ContactRegions, VolumeTermIsSixTimesTheVolumeUnderTheContactPolygons) {
+  // B's triangle at z = 1 comes first (reference -1) and gives the reference point (0, 0, 1); the
+  // unit square at z = 0 then spans two tetrahedra of volume 1/6 each with it.
+  ContactPointSet set;
+  AddFace(set, 1, Square());
+  AddBFace(set, 1, {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}});
+  Body a{kUp}, b{kDown};
+  std::vector<ContactRegion> regions;
+  BuildContactRegions(set, a.mesh, b.mesh, regions);
+  ASSERT_EQ(regions.size(), 1u);
+  EXPECT_NEAR(regions[0].volume, 2.0, kTol);
+  EXPECT_NEAR(regions[0].area, 1.5, kTol);
+  ExpectVector(regions[0].normal, kDown);
+  ExpectVector(regions[0].point, {0.5, 0.5, 0.5});
+}
+
+TEST(ContactRegions, OppositeFacesOfEqualAreaCancelToAreaZero) {
+  ContactPointSet set;
+  AddFace(set, 1, Square());
+  AddFace(set, 2, Square(0.0, 0.0));
+  Body a{kUp, kDown}, b{};
+  std::vector<ContactRegion> regions;
+  BuildContactRegions(set, a.mesh, b.mesh, regions);
+  ASSERT_EQ(regions.size(), 1u);
+  EXPECT_EQ(regions[0].area, 0.0);
+}
+
+TEST(ContactRegions, FourFacesFormOneRegionWithoutComparingPoints) {
+  // Four faces whose points share nothing still make a single region.
+  ContactPointSet set;
+  AddFace(set, 1, Square(0, 0));
+  AddFace(set, 2, Square(0, 10));
+  AddBFace(set, 1, {{20, 0, 0}, {21, 0, 0}, {21, 1, 0}});
+  AddBFace(set, 2, {{30, 0, 0}, {31, 0, 0}, {31, 1, 0}});
+  Body a{kUp, kUp}, b{kDown, kDown};
+  std::vector<ContactRegion> regions;
+  BuildContactRegions(set, a.mesh, b.mesh, regions);
+  EXPECT_EQ(regions.size(), 1u);
+  EXPECT_EQ(set.faceGroups.size(), 4u);
+}
+
+TEST(ContactRegions, FiveFacesInTwoClustersFormTwoRegions) {
+  ContactPointSet set;
+  // Cluster one at the origin: A's face 1 against B's faces 1 and 2, all on the unit square.
+  AddFace(set, 1, Square());
+  AddBFace(set, 1, {Square()[0], Square()[1], Square()[2], Square()[3]});
+  AddBFace(set, 2, {Square()[0], Square()[1], Square()[2], Square()[3]});
+  // Cluster two at x = 10: A's face 2 against B's face 3.
+  AddFace(set, 2, Square(0, 10));
+  AddBFace(set, 3, {Square(0, 10)[0], Square(0, 10)[1], Square(0, 10)[2], Square(0, 10)[3]});
+  Body a{kUp, kUp}, b{kDown, kDown, kDown};
+  std::vector<ContactRegion> regions;
+  BuildContactRegions(set, a.mesh, b.mesh, regions);
+  ASSERT_EQ(regions.size(), 2u);
+  // Grouping starts with the lowest reference (-3), so the second cluster comes first.
+  EXPECT_NEAR(regions[0].area, 2.0, kTol);
+  ExpectVector(regions[0].point, {10.5, 0.5, 0});
+  ExpectVector(regions[0].normal, kDown);
+  EXPECT_NEAR(regions[1].area, 3.0, kTol);
+  ExpectVector(regions[1].point, {0.5, 0.5, 0});
+  ExpectVector(regions[1].normal, kDown);
+}
+
+TEST(ContactRegions, DegenerateOrEmptySetsGiveNoRegions) {
+  Body a{kUp}, b{};
+  std::vector<ContactRegion> regions;
+  ContactPointSet empty;
+  BuildContactRegions(empty, a.mesh, b.mesh, regions);
+  ContactPointSet flat;
+  AddFace(flat, 1, Square());
+  flat.degenerate = 1;
+  BuildContactRegions(flat, a.mesh, b.mesh, regions);
+  EXPECT_TRUE(regions.empty());
+}
+
+}  // namespace
