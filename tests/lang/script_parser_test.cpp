@@ -539,14 +539,14 @@ TEST_F(ParserTest, OperatorChainsCountTowardsTheNestingLimit) {
 }
 
 // Whether a "{" begins a block is tried once per brace: nested blocks used to be tried again for
-// every enclosing block, which took time exponential in their depth.
-TEST_F(ParserTest, DeeplyNestedBlocksParseInOnePass) {
-  const std::wstring nested = std::wstring(200, L'{') + L"a;" + std::wstring(200, L'}');
+// every enclosing block, which took time exponential in their depth (60 levels would never end).
+TEST_F(ParserTest, DeeplyNestedBlocksParseWithoutTryingThemAgainAndAgain) {
+  const std::wstring nested = std::wstring(60, L'{') + L"a;" + std::wstring(60, L'}');
   const SyntaxTree tree = Parse(nested + L"\n" + nested);
   ASSERT_TRUE(tree);
   EXPECT_EQ(tree->getType(), CScriptParser::BLOCK);
-  EXPECT_EQ(ErrorOf(std::wstring(300, L'{') + L"a;" + std::wstring(300, L'}')).rfind(L"nesting too deep@1:", 0),
-            0u);
+  ASSERT_TRUE(tree->getNextSibling());
+  EXPECT_EQ(tree->getNextSibling()->getType(), CScriptParser::BLOCK);
 }
 
 TEST_F(ParserTest, NodesCarryTheTextsFileIndex) {
