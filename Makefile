@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps clean
+.PHONY: run test test-sanitize test-tsan build deps clean
 
 # Builds and runs the program on the example script.
 run: build
@@ -12,6 +12,28 @@ run: build
 test: build
 	cd $(BUILD) && xvfb-run -a dbus-run-session -- ctest --output-on-failure -j $(JOBS)
 
+# The tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer (optimised a little,
+# so that the suite stays quick) in a build folder of their own. Any report fails the test.
+SANITIZE_BUILD ?= build-sanitize
+SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1 \
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan.supp
+test-sanitize: deps
+	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DORX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) xvfb-run -a dbus-run-session -- ctest --output-on-failure -j $(JOBS)
+
+# The threaded tests (execution control, the external lock, the run thread, the synchronisation
+# primitives and the graphics device's threading) built with ThreadSanitizer.
+TSAN_BUILD ?= build-tsan
+TSAN_PROGRAMS = orx_platform_tests orx_execution_tests orx_platform_gfx_tests
+TSAN_TESTS = ^(EventTest|RecursiveMutexTest|WaitForAny.*Test|WaitableTimerTest|ExecutionControlTest|ExternalLockTest|ThreadingTest)\.
+test-tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DORX_TSAN=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_PROGRAMS)
+	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/sanitize/tsan.supp" \
+	  xvfb-run -a dbus-run-session -- ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+
 build: deps
 	cmake -S . -B $(BUILD) -G Ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -20,4 +42,4 @@ deps:
 	bash tools/install-deps.sh
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(TSAN_BUILD)

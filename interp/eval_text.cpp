@@ -4,6 +4,7 @@
 #include "lang/script_parsing.h"
 #include "script/context.h"
 #include "script/current_scope_switch.h"
+#include "script/member_ref.h"
 #include "script/source_position.h"
 
 namespace {
@@ -22,6 +23,8 @@ public:
 }  // namespace
 
 value EvaluateTexts(CScriptWalker& walker, const std::vector<std::wstring>& texts, CContext* scope) {
+  // Text that evaluates itself nests like a function that calls itself, within the same limit.
+  const CCallDepth callDepth;
   CEvalDepth depth;
   // The calling scope becomes current (null keeps the current one), angle unit included.
   const CCurrentScopeSwitch current(walker, scope ? scope : walker.GetCurrentScope());

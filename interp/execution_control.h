@@ -28,6 +28,7 @@
 #include "lang/lexer_host.h"
 #include "lang/line_ast.h"
 #include "lang/open_documents.h"
+#include "platform/sync/stack_thread.h"
 #include "platform/sync/sync.h"
 #include "script/root_context.h"
 #include "script/run_services.h"
@@ -314,9 +315,12 @@ private:
   std::unique_lock<std::mutex>* runScriptLock_ = nullptr;  // the run thread's hold; run thread only
 
   // Thread handles: controlling thread only. The ended events are set by the threads' last acts.
-  std::thread runThread_;
+  // Both threads parse and walk trees as deep as the parser accepts, and evals nest such walks
+  // as deep as calls may: their stack is sized for that, not left to the user's stack limit.
+  static constexpr std::size_t kScriptThreadStackBytes = std::size_t{64} << 20;
+  platform::StackThread runThread_;
   platform::Event runThreadEnded_{platform::Event::ResetMode::Manual, true};
-  std::thread immediateThread_;
+  platform::StackThread immediateThread_;
   platform::Event immediateEnded_{platform::Event::ResetMode::Manual, true};
   std::thread replayThread_;
   platform::Event replayThreadEnded_{platform::Event::ResetMode::Manual, true};

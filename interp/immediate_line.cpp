@@ -23,7 +23,7 @@ bool CExecutionControl::ExecuteImmediate(const std::wstring& line) {
   immediateEnded_.Reset();
   try {
     // The pane's line becomes a complete statement.
-    immediateThread_ = std::thread([this, text = line + L";"] {
+    immediateThread_ = platform::StackThread(kScriptThreadStackBytes, [this, text = line + L";"] {
       RunImmediate(text);
       immediateEnded_.Set();
     });

@@ -6,5 +6,6 @@
 
 // Call inside a catch (...) block: the text for the exception being handled. Syntax errors make
 // their line and column the current source position; script errors carry their own position;
-// `break`, `continue` and `return` that left every loop and function say they were misplaced.
+// `break`, `continue` and `return` that left every loop and function say they were misplaced;
+// running out of memory is reported at the current source position.
 std::wstring CurrentExceptionText();

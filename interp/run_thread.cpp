@@ -24,7 +24,7 @@ bool CExecutionControl::StartRunThread(std::int32_t fileIndex, std::map<std::int
   editorTexts_ = std::move(editorTexts);
   runThreadEnded_.Reset();
   try {
-    runThread_ = std::thread([this, fileIndex] { RunThreadProc(fileIndex); });
+    runThread_ = platform::StackThread(kScriptThreadStackBytes, [this, fileIndex] { RunThreadProc(fileIndex); });
   } catch (const std::system_error&) {
     runThreadEnded_.Set();
     return false;

@@ -1,10 +1,51 @@
 #include "lang/line_ast.h"
 
+#include <vector>
+
 #include "lang/latin1.h"
 #include "lang/script_token.h"
 #include "script/source_position.h"
 
-LineAST::~LineAST() = default;
+namespace {
+
+// How many handles hold the node. The runtime offers no plain query: taking one more handle and
+// giving it back reads the count without changing it (the caller holds one, so it never drops to
+// zero here).
+unsigned HandleCount(const antlr::AST* node) {
+  antlr::ASTRef* ref = antlr::ASTRef::getRef(node);
+  const unsigned count = ref->count - 1;
+  ref->decrement();
+  return count;
+}
+
+// Detaches the node's first child and next sibling onto the list.
+void TakeLinks(antlr::AST& node, std::vector<antlr::RefAST>& pending) {
+  if (antlr::RefAST child = node.getFirstChild()) {
+    pending.push_back(child);
+    node.setFirstChild(antlr::RefAST());
+  }
+  if (antlr::RefAST sibling = node.getNextSibling()) {
+    pending.push_back(sibling);
+    node.setNextSibling(antlr::RefAST());
+  }
+}
+
+}  // namespace
+
+// The runtime frees a node's child and sibling from the node's destructor, one nested call per
+// link: a long statement list or a deep chain of operators would overflow the stack. Here every
+// node that this one alone keeps alive gives up its links before it dies, so each destructor
+// finds none and the tree goes in a loop. Nodes held elsewhere too (a function's body) are left
+// whole.
+LineAST::~LineAST() {
+  std::vector<antlr::RefAST> pending;
+  TakeLinks(*this, pending);
+  while (!pending.empty()) {
+    const antlr::RefAST node = pending.back();
+    pending.pop_back();
+    if (HandleCount(node.get()) == 1) TakeLinks(*node, pending);
+  }
+}
 
 void LineAST::initialize(antlr::RefToken token) {
   antlr::CommonAST::initialize(token);

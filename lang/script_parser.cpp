@@ -24,10 +24,40 @@ RefLineAST CScriptParser::MakeAssignment(int operatorType, const RefLineAST& rig
   return assignment;
 }
 
+bool CScriptParser::IsBlockAhead() {
+  if (LA(1) != LCURLY) return false;
+  const antlr::RefToken start = antlr::LLkParser::LT(1);
+  if (const auto known = blockAhead_.find(start.get()); known != blockAhead_.end()) return known->second.second;
+  const int marker = mark();
+  bool matched = true;
+  ++inputState->guessing;
+  try {
+    block();
+  } catch (const antlr::RecognitionException&) {
+    matched = false;
+  }
+  --inputState->guessing;
+  rewind(marker);
+  blockAhead_.emplace(start.get(), std::make_pair(start, matched));
+  return matched;
+}
+
+namespace {
+
+[[noreturn]] void ThrowNestingTooDeep(const CScriptParser& parser, const antlr::RefToken& token) {
+  throw antlr::RecognitionException("nesting too deep", parser.getFilename(), token->getLine(), token->getColumn());
+}
+
+}  // namespace
+
 CScriptParser::NestingLevel::NestingLevel(CScriptParser& parser, const antlr::RefToken& token) : parser_(parser) {
   if (++parser_.nesting_ > kMaxNesting) {
     --parser_.nesting_;  // the destructor of a constructor that throws does not run
-    throw antlr::RecognitionException("nesting too deep", parser_.getFilename(), token->getLine(),
-                                      token->getColumn());
+    ThrowNestingTooDeep(parser_, token);
   }
+}
+
+void CScriptParser::ChainLevels::Deepen(const antlr::RefToken& token) {
+  // The level stays counted: the destructor gives the chain's levels back together.
+  if (++parser_.nesting_ > kMaxNesting) ThrowNestingTooDeep(parser_, token);
 }

@@ -10,6 +10,9 @@
 // that cannot follow it, with "unexpected token" at that token.
 
 header "pre_include_hpp" {
+#include <unordered_map>
+#include <utility>
+
 #include "lang/line_ast.h"
 }
 
@@ -40,6 +43,13 @@ public:
   using CScriptParserTokenTypes::LT;
 
 private:
+  // Whether the "{" ahead begins a block (else it begins a vector literal): a trial parse of a
+  // block, without building a tree. The answer for each "{" is kept (with its token, so that no
+  // other token takes its address): a trial tries the blocks inside it too, and trying them
+  // again for every enclosing block took time exponential in their depth.
+  bool IsBlockAhead();
+  std::unordered_map<const antlr::Token*, std::pair<antlr::RefToken, bool>> blockAhead_;
+
   // Gives a node made without a token the line, column and file of a token.
   static void PlaceAt(const RefLineAST& node, const antlr::RefToken& token);
   // The node of an assignment: made with the operator's type and no text, the right operand as its
@@ -48,7 +58,9 @@ private:
 
   // Statements and expressions nest at most this deep. The parser, the walker and the hover
   // evaluator all recurse once per level, so a script of thousands of nested parentheses would
-  // otherwise overflow the thread's stack instead of getting an error.
+  // otherwise overflow the thread's stack instead of getting an error. Every operator of a chain
+  // (a + b + c, a[0][1], x.a.b) is a level too: the parser reads a chain in a loop, but its tree
+  // nests one node per operator and the walkers recurse through it.
   static constexpr int kMaxNesting = 256;
   int nesting_ = 0;
   // Counts one level for as long as a rule runs; one level too many is a syntax error at token.
@@ -61,6 +73,20 @@ private:
 
   private:
     CScriptParser& parser_;
+  };
+  // The levels of one chain of operators: each operator adds one, all go when the rule ends.
+  class ChainLevels {
+  public:
+    explicit ChainLevels(CScriptParser& parser) : parser_(parser), start_(parser.nesting_) {}
+    ~ChainLevels() { parser_.nesting_ = start_; }
+    ChainLevels(const ChainLevels&) = delete;
+    ChainLevels& operator=(const ChainLevels&) = delete;
+    // One level more for the operator at token; one too many is a syntax error there.
+    void Deepen(const antlr::RefToken& token);
+
+  private:
+    CScriptParser& parser_;
+    int start_;
   };
 }
 
@@ -102,7 +128,7 @@ nonEmptyStatement
   | "return"^ ( expression )? SEMI!
   | "continue"^ SEMI!
   | declaration SEMI!
-  | ( block ) => block
+  | { IsBlockAhead() }? block
   | expression SEMI!
   ;
 
@@ -204,52 +230,69 @@ assignmentExpression
   ;
 
 conditionalExpression
-  : logicalOrExpression ( QUESTION^ assignmentExpression COLON! conditionalExpression )?
+  : logicalOrExpression ( QUESTION^ assignmentExpression COLON! conditionalElse )?
+  ;
+
+// The else branch of a conditional: a ? b : c ? d : e nests without parentheses, one level each.
+conditionalElse
+  { const NestingLevel level(*this, LT(1)); }
+  : conditionalExpression
   ;
 
 logicalOrExpression
-  : logicalAndExpression ( LOR^ logicalAndExpression )*
+  { ChainLevels chain(*this); }
+  : logicalAndExpression ( { chain.Deepen(LT(1)); } LOR^ logicalAndExpression )*
   ;
 
 logicalAndExpression
-  : inclusiveOrExpression ( LAND^ inclusiveOrExpression )*
+  { ChainLevels chain(*this); }
+  : inclusiveOrExpression ( { chain.Deepen(LT(1)); } LAND^ inclusiveOrExpression )*
   ;
 
 inclusiveOrExpression
-  : exclusiveOrExpression ( BOR^ exclusiveOrExpression )*
+  { ChainLevels chain(*this); }
+  : exclusiveOrExpression ( { chain.Deepen(LT(1)); } BOR^ exclusiveOrExpression )*
   ;
 
 exclusiveOrExpression
-  : andExpression ( BXOR^ andExpression )*
+  { ChainLevels chain(*this); }
+  : andExpression ( { chain.Deepen(LT(1)); } BXOR^ andExpression )*
   ;
 
 andExpression
-  : equalityExpression ( BAND^ equalityExpression )*
+  { ChainLevels chain(*this); }
+  : equalityExpression ( { chain.Deepen(LT(1)); } BAND^ equalityExpression )*
   ;
 
 equalityExpression
-  : relationalExpression ( ( NOT_EQUAL^ | EQUAL^ ) relationalExpression )*
+  { ChainLevels chain(*this); }
+  : relationalExpression ( { chain.Deepen(LT(1)); } ( NOT_EQUAL^ | EQUAL^ ) relationalExpression )*
   ;
 
 relationalExpression
-  : shiftExpression ( ( LT^ | GT^ | LE^ | GE^ ) shiftExpression )*
+  { ChainLevels chain(*this); }
+  : shiftExpression ( { chain.Deepen(LT(1)); } ( LT^ | GT^ | LE^ | GE^ ) shiftExpression )*
   ;
 
 shiftExpression
-  : additiveExpression ( ( SL^ | SR^ ) additiveExpression )*
+  { ChainLevels chain(*this); }
+  : additiveExpression ( { chain.Deepen(LT(1)); } ( SL^ | SR^ ) additiveExpression )*
   ;
 
 additiveExpression
-  : divisionExpression ( ( PLUS^ | MINUS^ ) divisionExpression )*
+  { ChainLevels chain(*this); }
+  : divisionExpression ( { chain.Deepen(LT(1)); } ( PLUS^ | MINUS^ ) divisionExpression )*
   ;
 
 // "/" and "%" share a level; "*" binds tighter than both.
 divisionExpression
-  : multiplicativeExpression ( ( DIV^ | MOD^ ) multiplicativeExpression )*
+  { ChainLevels chain(*this); }
+  : multiplicativeExpression ( { chain.Deepen(LT(1)); } ( DIV^ | MOD^ ) multiplicativeExpression )*
   ;
 
 multiplicativeExpression
-  : unaryExpression ( STAR^ unaryExpression )*
+  { ChainLevels chain(*this); }
+  : unaryExpression ( { chain.Deepen(LT(1)); } STAR^ unaryExpression )*
   ;
 
 // A prefix operator applies to a postfix expression: prefix operators do not nest without
@@ -264,10 +307,11 @@ unaryExpression
 
 // Indexes, calls and member accesses in any number, then at most one "++" or "--".
 postfixExpression
+  { ChainLevels chain(*this); }
   : primaryExpression
-    ( index:LBRACK^ { #index->setType(INDEX_OP); } expression RBRACK!
-    | call:LPAREN^ { #call->setType(FUNCTION_CALL); } argumentList RPAREN!
-    | dot:T_DOT^
+    ( { chain.Deepen(LT(1)); } index:LBRACK^ { #index->setType(INDEX_OP); } expression RBRACK!
+    | { chain.Deepen(LT(1)); } call:LPAREN^ { #call->setType(FUNCTION_CALL); } argumentList RPAREN!
+    | { chain.Deepen(LT(1)); } dot:T_DOT^
       ( IDENT
       | STRING_LITERAL { #dot->setType(T_DOT_STR); }
       | builtinMethodCall { #dot->setType(T_DOT_BUILD_IN_METHOD); }

@@ -14,18 +14,14 @@ namespace {
 // Calls nest at most this deep; the next one is a stack overflow.
 constexpr std::int32_t kMaxCallDepth = 20;
 
-// Counts one call in progress for as long as it lives, whichever way the call ends.
-class CallDepthGuard {
-public:
-  CallDepthGuard() : depth_(g_callDepth++) {}
-  ~CallDepthGuard() { --g_callDepth; }
-  std::int32_t depth() const { return depth_; }
-
-private:
-  std::int32_t depth_;
-};
-
 }  // namespace
+
+CCallDepth::CCallDepth() {
+  if (g_callDepth++ > kMaxCallDepth) {
+    --g_callDepth;
+    throw CError(kMsgStackOverflow);
+  }
+}
 
 CMemberRef::CMemberRef(CCallable* callable_, CScriptObject* object_)
     : paramCount(callable_ ? callable_->GetParameterCount() : 0), object(object_), callable(callable_),
@@ -76,8 +72,7 @@ std::wstring CMemberRef::GetText() const {
 }
 
 value& CMemberRef::Call(const ValueList& args, const CMemberRef& member, value& result, CContext* callingScope) {
-  CallDepthGuard guard;
-  if (guard.depth() > kMaxCallDepth) throw CError(kMsgStackOverflow);
+  const CCallDepth depth;
 
   CScriptObject* target = member.FindObject();
   if (!target) {

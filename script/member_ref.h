@@ -69,8 +69,19 @@ public:
   std::int32_t kind = kNone;
 };
 
-// Member-reference calls in progress on the thread that runs script code (one runs at a time).
+// Member-reference calls and evals in progress on the thread that runs script code (one runs at a
+// time).
 extern std::int32_t g_callDepth;
+
+// Counts one nested call (or eval) for as long as it lives, whichever way it ends; the one that
+// would nest past the limit raises E125 instead of going on to exhaust the thread's stack.
+class CCallDepth {
+public:
+  CCallDepth();
+  ~CCallDepth() { --g_callDepth; }
+  CCallDepth(const CCallDepth&) = delete;
+  CCallDepth& operator=(const CCallDepth&) = delete;
+};
 
 // An assignment into an element of an indexed property (obj.position[1] = 5) changes the
 // container that the getter gave; applying the write-back hands the whole container to the

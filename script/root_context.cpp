@@ -97,7 +97,9 @@ void CRootContext::Clear() {
   if (GetFactory()) GetFactory()->Reset();
   std::vector<CScriptObject*> registered;
   for (auto& entry : registry_) registered.push_back(entry.second);
+  // Instances clear their members at their reset, which breaks their cycles; arrays are emptied.
   for (CScriptObject* object : registered) object->Reset();
+  ReleaseArraysOfEarlierRun(registered);
   SetCollectFlag();
   CContext::Clear();
   CollectGarbage();
@@ -178,6 +180,19 @@ void CRootContext::CollectGarbage() {
   DropUnusedTextures();
   CollectUnheldObjects();
   collectFlag_ = false;
+}
+
+void CRootContext::ReleaseArraysOfEarlierRun(const std::vector<CScriptObject*>& earlier) {
+  // Nothing of the earlier run is used any more, but objects in a cycle keep each other's counts
+  // above zero and would stay registered for good. Releasing only drops counts: the objects stay
+  // registered until the collection that follows.
+  for (CScriptObject* object : earlier) {
+    if (object == GetFactory() || object == scene_ || object == simulator_) continue;
+    if (ValueList* elements = object->GetArrayValues()) {
+      ValueList released;
+      released.swap(*elements);
+    }
+  }
 }
 
 void CRootContext::DropUnusedTextures() {

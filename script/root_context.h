@@ -110,6 +110,9 @@ public:
 private:
   // Removes and destroys the registered objects whose count fell below 1, pass after pass.
   void CollectUnheldObjects();
+  // At the reset: empties every array of the earlier run, so that arrays that hold themselves or
+  // each other are no longer held.
+  void ReleaseArraysOfEarlierRun(const std::vector<CScriptObject*>& earlier);
   // Releases the cached textures that only the cache holds.
   void DropUnusedTextures();
   // Registers a built-in object, holding a counted reference, owner scope 0.

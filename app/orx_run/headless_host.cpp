@@ -50,25 +50,51 @@ void CHeadlessHost::RunPostedWork() {
 
 void CHeadlessHost::FlushOutputPane() {
   for (const COutputQueue::Entry& entry : queue_.Drain(kOutputPane)) {
-    // What is printed stays printed: a cleared pane only drops its unfinished line.
-    if (entry.clearFirst) partialLine_.clear();
-    partialLine_ += entry.text;
+    // What is printed stays printed: text after a clear starts on a line of its own.
+    if (entry.clearFirst) EndLine();
+    Write(entry.text);
   }
-  std::size_t start = 0;
-  for (std::size_t end; (end = partialLine_.find(L"\r\n", start)) != std::wstring::npos; start = end + 2) {
-    const std::string line = platform::WideToUtf8(std::wstring_view(partialLine_).substr(start, end - start));
-    std::fprintf(out_, "%s\n", line.c_str());
-  }
-  partialLine_.erase(0, start);
   std::fflush(out_);
+}
+
+void CHeadlessHost::Write(std::wstring_view text) {
+  // Text is written as it comes, an unfinished line included, so a script that never ends a line
+  // neither piles its output up here nor loses it when the program is killed. A carriage return
+  // at the end is held back until the next text shows whether it begins a line break.
+  if (text.empty()) return;
+  std::wstring pending;
+  if (heldReturn_) pending = L"\r";
+  pending += text;
+  heldReturn_ = pending.back() == L'\r';
+  if (heldReturn_) pending.pop_back();
+  std::string bytes;
+  std::size_t start = 0;
+  for (std::size_t end; (end = pending.find(L"\r\n", start)) != std::wstring::npos; start = end + 2) {
+    bytes += platform::WideToUtf8(std::wstring_view(pending).substr(start, end - start));
+    bytes += '\n';
+  }
+  bytes += platform::WideToUtf8(std::wstring_view(pending).substr(start));
+  WriteBytes(bytes);
+}
+
+void CHeadlessHost::WriteBytes(const std::string& bytes) {
+  if (bytes.empty()) return;
+  // The bytes as they are, NULs included.
+  std::fwrite(bytes.data(), 1, bytes.size(), out_);
+  atLineStart_ = bytes.back() == '\n';
+}
+
+void CHeadlessHost::EndLine() {
+  if (heldReturn_) WriteBytes("\r");
+  heldReturn_ = false;
+  if (!atLineStart_) WriteBytes("\n");
 }
 
 void CHeadlessHost::FlushAll() {
   RunPostedWork();
   FlushOutputPane();
-  if (partialLine_.empty()) return;
-  std::fprintf(out_, "%s\n", platform::WideToUtf8(partialLine_).c_str());
-  partialLine_.clear();
+  // The output ends with a line break, as every line of the pane does.
+  EndLine();
   std::fflush(out_);
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "interp/execution_host.h"
 #include "interp/output_queue.h"
@@ -49,17 +50,25 @@ public:
   // --- The main thread ---
   // Runs the work posted so far, in order.
   void RunPostedWork();
-  // Prints the output pane's pending text and a last unfinished line.
+  // Prints the output pane's pending text and ends a last unfinished line.
   void FlushAll();
 
 private:
-  // Prints the finished lines of the output pane's pending text.
+  // Prints the output pane's pending text, an unfinished line included.
   void FlushOutputPane();
+  // Writes text with its line breaks as "\n".
+  void Write(std::wstring_view text);
+  void WriteBytes(const std::string& bytes);
+  // Ends an unfinished line.
+  void EndLine();
 
   CFileIndexMap fileMap_;
   std::FILE* out_;
   COutputQueue queue_;
-  std::wstring partialLine_;  // main thread: printed text after the last line break
+  // Main thread: whether the written text ends with a line break (or nothing is written), and
+  // whether a carriage return after it is held back.
+  bool atLineStart_ = true;
+  bool heldReturn_ = false;
   const CBreakpointSet noBreakpoints_;  // a run without editors has none
 
   std::mutex workMutex_;

@@ -4,9 +4,10 @@
 // view does; without it there is no render view. The main thread plays the
 // user-interface thread: its event loop flushes the output and serves the automation server
 // "Orrikan.Parser" (when a session bus is there and no other program holds the name) until the
-// run has ended. Exit status: 0 after a run without error, 1 after an error line, 2 when the file
-// cannot be read.
+// run has ended. Output is written as it comes, unfinished lines included. Exit status: 0 after a
+// run without error, 1 after an error line, 2 when the file is not a regular file that can be read.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -58,7 +59,10 @@ int main(int argc, char** argv) {
     return Usage();
   }
   const std::string path = argv[argc - 1];
-  if (!std::ifstream(path, std::ios::binary)) {
+  // Only a regular file is a script: a folder cannot be read, and a FIFO or a device could block
+  // or never end.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error) || !std::ifstream(path, std::ios::binary)) {
     std::fprintf(stderr, "orx-run: cannot open '%s'\n", path.c_str());
     return 2;
   }

@@ -101,13 +101,29 @@ std::unique_ptr<QOpenGLContext> CreateDetachedContext(QOffscreenSurface* surface
     *rendererName = name ? reinterpret_cast<const char*>(name) : "";
   }
   context->doneCurrent();
-  context->moveToThread(nullptr);
+  DetachContext(*context);
   return context;
+}
+
+// The share group moves with its context: Qt frees the group with its last context at once only
+// on the thread the group belongs to, and otherwise posts its deletion there. Left to the thread
+// that created it, which may have ended, the group would never be freed.
+void AdoptDetachedContext(QOpenGLContext& context) {
+  QThread* current = QThread::currentThread();
+  if (context.thread() == nullptr) context.moveToThread(current);
+  if (QOpenGLContextGroup* group = context.shareGroup(); group && group->thread() == nullptr)
+    group->moveToThread(current);
+}
+
+void DetachContext(QOpenGLContext& context) {
+  context.moveToThread(nullptr);
+  if (QOpenGLContextGroup* group = context.shareGroup(); group && group->thread() == QThread::currentThread())
+    group->moveToThread(nullptr);
 }
 
 void DestroyDetachedContext(std::unique_ptr<QOpenGLContext> context) {
   if (!context) return;
-  if (context->thread() == nullptr) context->moveToThread(QThread::currentThread());
+  AdoptDetachedContext(*context);
   context.reset();
 }
 

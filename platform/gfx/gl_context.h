@@ -33,6 +33,11 @@ SurfacePtr CreateOffscreenSurface(std::string* error);
 std::unique_ptr<QOpenGLContext> CreateDetachedContext(QOffscreenSurface* surface, std::string* error,
                                                       std::string* rendererName);
 
+// Takes a detached context, with its share group, onto the calling thread.
+void AdoptDetachedContext(QOpenGLContext& context);
+// Leaves the context and its share group to no thread, for another thread to adopt.
+void DetachContext(QOpenGLContext& context);
+
 // Takes a detached context onto the calling thread and destroys it.
 void DestroyDetachedContext(std::unique_ptr<QOpenGLContext> context);
 

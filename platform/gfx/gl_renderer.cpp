@@ -5,11 +5,11 @@
 #include <QOpenGLFunctions>
 #include <QOpenGLFunctions_3_3_Core>
 #include <QOpenGLVersionFunctionsFactory>
-#include <QThread>
 #include <bit>
 #include <cmath>
 #include <cstring>
 
+#include "platform/gfx/gl_context.h"
 #include "platform/gfx/shaders.h"
 
 namespace platform::gfx {
@@ -127,7 +127,7 @@ bool GlRenderer::Prepare(PrepareJob& job) {
   if (!context_) {
     if (!job.context) return false;
     context_ = std::move(job.context);
-    context_->moveToThread(QThread::currentThread());
+    AdoptDetachedContext(*context_);
     if (!context_->makeCurrent(surface_)) return false;
     gl_ = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_3_3_Core>(context_.get());
     if (!gl_ || !gl_->initializeOpenGLFunctions() || !InitObjects()) {
@@ -158,7 +158,7 @@ std::unique_ptr<QOpenGLContext> GlRenderer::Release() {
     context_.reset();
     return nullptr;
   }
-  context_->moveToThread(nullptr);
+  DetachContext(*context_);
   return std::move(context_);
 }
 

@@ -8,6 +8,7 @@
 #include "interp/run_error_text.h"
 #include "lang/script_parsing.h"
 #include "script/context.h"
+#include "script/member_ref.h"
 #include "script/source_position.h"
 #include "tests/interp/script_run_fixture.h"
 
@@ -99,6 +100,20 @@ TEST_F(EvalTextTest, AnErrorLeavesNeitherTheScopeNorTheEvalMarkBehind) {
   EXPECT_EQ(Walker().GetCurrentScope(), &root_);
   EXPECT_FALSE(IsEvaluatingText());
   calling->Pop();
+}
+
+TEST_F(EvalTextTest, TextThatEvaluatesItselfStopsAtTheCallLimit) {
+  Walker().Program(ParseText(L"var n = 0; var s = \"n++; eval(s)\";", fileIndex_));
+  const std::wstring error = ErrorOf({L"eval(s)"});
+  EXPECT_NE(error.find(L"E125: Stack overflow"), std::wstring::npos) << error;
+  // 21 levels ran (the test's own text and 20 that counted); the 22nd is the overflow. The depth
+  // is back where it was.
+  EXPECT_EQ(root_.variables.at(L"n").ToString(), L"20");
+  EXPECT_EQ(g_callDepth, 0);
+  // Calls and evals share the limit: a function that evals its own call.
+  Walker().Program(ParseText(L"function f() { return eval(\"f()\"); };", fileIndex_));
+  EXPECT_NE(ErrorOf({L"f()"}).find(L"E125: Stack overflow"), std::wstring::npos);
+  EXPECT_EQ(g_callDepth, 0);
 }
 
 }  // namespace

@@ -312,6 +312,21 @@ TEST_F(ExecutionControlTest, StopWhileRunningEndsWithUserStop) {
   EXPECT_TRUE(EndsWith(LastLine(), L"User stop")) << platform::WideToUtf8(LastLine());
 }
 
+// A loop whose body is empty still passes the statement hook every round, so Stop reaches it.
+TEST_F(ExecutionControlTest, StopEndsLoopsWithEmptyBodies) {
+  int round = 0;
+  for (const std::wstring loop : {L"while (1) ;", L"for (;;) ;", L"while (1) {}", L"for (;;) {}"}) {
+    const std::wstring marker = L"round " + std::to_wstring(++round);
+    ASSERT_TRUE(control_->Start(Document("main.orx", L"print(\"" + marker + L"\", newline);\n" + loop + L"\n")));
+    ASSERT_TRUE(WaitForOutputLine(marker));
+    EXPECT_TRUE(control_->OnStop());
+    // At once, not after a time-out: a second is ample.
+    ASSERT_TRUE(control_->WaitForRunEnd(1000)) << platform::WideToUtf8(loop);
+    EXPECT_TRUE(StartsWith(LastLine(), PathOf("main.orx") + L" (2, ")) << platform::WideToUtf8(LastLine());
+    EXPECT_TRUE(EndsWith(LastLine(), L"User stop")) << platform::WideToUtf8(LastLine());
+  }
+}
+
 TEST_F(ExecutionControlTest, StartFollowedAtOnceByStopAlwaysEndsIdle) {
   const std::int32_t document = Document("main.orx", kEndlessLoop);
   for (int round = 0; round < 200; ++round) {

@@ -92,6 +92,13 @@ TEST_F(ParserServerTest, EvalWhileIdleGivesTheValueAndKeepsTheErrorPerClient) {
   EXPECT_EQ(client_.Call("eval", {7}).type(), QDBusMessage::ErrorMessage);
 }
 
+TEST_F(ParserServerTest, TextThatEvaluatesItselfFailsWithAStackOverflowAndTheServerGoesOn) {
+  client_.Call("eval", {QString("var s = \"eval(s)\"; eval(s);"), 0u});
+  EXPECT_TRUE(client_.LastError().endsWith("E125: Stack overflow")) << client_.LastError().toStdString();
+  EXPECT_EQ(ParserClient::Result(client_.Call("eval", {QString("6 * 7;"), 0u})).toInt(), 42);
+  EXPECT_EQ(control_->GetRunState(), kRunIdle);
+}
+
 TEST_F(ParserServerTest, LockAndUnlockCountAndAWrongCookieFails) {
   const uint cookie = ParserClient::Result(client_.Call("lock", {0u, 4294967295u})).toUInt();
   ASSERT_GE(cookie, 1u);

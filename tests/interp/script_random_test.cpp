@@ -17,6 +17,15 @@ std::vector<std::int32_t> Draw(int count) {
   return numbers;
 }
 
+// The 15-bit linear congruential generator that scripts have always drawn from: its known
+// sequences, so that a seeded script prints the numbers it always printed.
+TEST(ScriptRandomTest, SeedsGiveTheKnownSequences) {
+  SeedScriptRandom(1);
+  EXPECT_EQ(Draw(10), (std::vector<std::int32_t>{41, 18467, 6334, 26500, 19169, 15724, 11478, 29358, 26962, 24464}));
+  SeedScriptRandom(12345);
+  EXPECT_EQ(Draw(5), (std::vector<std::int32_t>{7584, 19164, 25795, 22125, 5828}));
+}
+
 TEST(ScriptRandomTest, EachThreadStartsFromSeedOneAndKeepsItsOwnState) {
   SeedScriptRandom(1);
   const std::vector<std::int32_t> fromSeedOne = Draw(20);

@@ -112,4 +112,24 @@ TEST_F(WalkerClassTest, InstancesThatHoldThemselvesGoAtTheNextRun) {
   EXPECT_EQ(root_.GetRegisteredCount(), baseline);
 }
 
+// Objects that hold each other in a cycle keep their counts up, but nothing of the earlier run is
+// used once the next one starts: the reset frees them all.
+TEST_F(WalkerClassTest, ObjectsInCyclesGoAtTheNextRun) {
+  Output(L"");
+  const std::size_t baseline = root_.GetRegisteredCount();
+  for (const wchar_t* script : {
+           L"var a = {}; a.append(a);",
+           L"var a = {}; var b = {a}; a.append(b); a = 0; b = 0;",
+           L"class N { var other = 0; }; var x = N(); var y = N(); x.other = y; y.other = x;",
+           L"class H { var held = {}; }; var h = H(); h.held.append(h); h = 0;",
+           L"var a = {}; a.append(a); eval(\"var e = {}; e.append(e);\");",
+       }) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(script)));
+    Output(script);
+    EXPECT_GT(root_.GetRegisteredCount(), baseline);  // within the run they live on
+    StartRun();
+    EXPECT_EQ(root_.GetRegisteredCount(), baseline);
+  }
+}
+
 }  // namespace

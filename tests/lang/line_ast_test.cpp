@@ -122,4 +122,42 @@ TEST_F(LineAstTest, SetCurrentPositionPublishesGetPosition) {
   EXPECT_EQ(g_sourceColumn.load(), 3);
 }
 
+// A tree is freed in a loop: a script's statement list and a deep chain of operators are long
+// link chains, which the runtime's own node destructor would free one nested call per link.
+TEST_F(LineAstTest, LongSiblingAndChildChainsAreFreedWithoutRecursion) {
+  constexpr int kLinks = 1000000;
+  {
+    RefLineAST first(LineAST::factory());
+    RefLineAST last = first;
+    for (int i = 0; i < kLinks; ++i) {
+      RefLineAST next(LineAST::factory());
+      last->setNextSibling(antlr::RefAST(next));
+      last = next;
+    }
+  }
+  {
+    RefLineAST root(LineAST::factory());
+    RefLineAST deepest = root;
+    for (int i = 0; i < kLinks; ++i) {
+      RefLineAST child(LineAST::factory());
+      deepest->setFirstChild(antlr::RefAST(child));
+      deepest = child;
+    }
+  }
+}
+
+// A subtree that something else still holds (a function body) stays whole when its tree goes.
+TEST_F(LineAstTest, FreeingATreeKeepsSubtreesHeldElsewhere) {
+  RefLineAST body(LineAST::factory());
+  {
+    RefLineAST root(LineAST::factory());
+    root->setFirstChild(antlr::RefAST(body));
+    RefLineAST statement(LineAST::factory());
+    body->setFirstChild(antlr::RefAST(statement));
+    statement->setNextSibling(antlr::RefAST(RefLineAST(LineAST::factory())));
+  }
+  ASSERT_TRUE(body->getFirstChild());
+  EXPECT_TRUE(body->getFirstChild()->getNextSibling());
+}
+
 }  // namespace

@@ -512,6 +512,43 @@ TEST_F(ParserTest, NestedBlocksAreBuiltOnce) {
             L"#(BLOCK #(BLOCK #(BLOCK a))) #(function f FORMAL_ARGLIST #(BODY #(BLOCK b)))");
 }
 
+// Every operator of a chain nests the tree one level deeper, so chains count towards the nesting
+// limit as parentheses do: a long chain is a syntax error at the operator that goes too deep,
+// never a tree too deep for the walkers.
+TEST_F(ParserTest, OperatorChainsCountTowardsTheNestingLimit) {
+  struct Chain {
+    const wchar_t* first;
+    const wchar_t* link;
+  };
+  for (const Chain chain : {Chain{L"1", L"+1"}, Chain{L"a", L"[0]"}, Chain{L"x", L".a"}, Chain{L"a", L"&&b"},
+                            Chain{L"a", L"||b"}, Chain{L"f", L"(1)"}, Chain{L"a", L"?b:c"}}) {
+    std::wstring accepted = chain.first;
+    for (int i = 0; i < 200; ++i) accepted += chain.link;
+    EXPECT_NO_THROW(Parse(L"x = " + accepted + L";")) << NarrowLatin1(chain.link);
+    std::wstring tooLong = chain.first;
+    for (int i = 0; i < 20000; ++i) tooLong += chain.link;
+    const std::wstring error = ErrorOf(L"x = " + tooLong + L";");
+    EXPECT_EQ(error.rfind(L"nesting too deep@1:", 0), 0u) << NarrowLatin1(chain.link) << ": " << NarrowLatin1(error);
+  }
+  // The levels of a chain end with it: chains side by side do not add up.
+  std::wstring sideBySide = L"1";
+  for (int i = 0; i < 200; ++i) sideBySide += L"+1";
+  sideBySide = L"x = " + sideBySide + L";\n";
+  EXPECT_NO_THROW(Parse(sideBySide + sideBySide + L"y = (" + sideBySide.substr(4, 401) + L") * (" +
+                        sideBySide.substr(4, 401) + L");"));
+}
+
+// Whether a "{" begins a block is tried once per brace: nested blocks used to be tried again for
+// every enclosing block, which took time exponential in their depth (60 levels would never end).
+TEST_F(ParserTest, DeeplyNestedBlocksParseWithoutTryingThemAgainAndAgain) {
+  const std::wstring nested = std::wstring(60, L'{') + L"a;" + std::wstring(60, L'}');
+  const SyntaxTree tree = Parse(nested + L"\n" + nested);
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(tree->getType(), CScriptParser::BLOCK);
+  ASSERT_TRUE(tree->getNextSibling());
+  EXPECT_EQ(tree->getNextSibling()->getType(), CScriptParser::BLOCK);
+}
+
 TEST_F(ParserTest, NodesCarryTheTextsFileIndex) {
   const SyntaxTree tree = ParseText(L"x = {a, f(1)};", kImmediateFileIndex);
   for (const LineAST* node : {At(tree, {}), At(tree, {0}), At(tree, {0, 1}), At(tree, {1})}) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -107,15 +108,19 @@ protected:
 };
 
 TEST_F(DBusExportTest, ANestedEventLoopInAHandlerServesAnotherClient) {
+  // The answers are read only after the threads are joined; until then only the flags are shared.
   std::string waited, released;
+  std::atomic<bool> firstDone{false}, secondDone{false};
   std::thread first([&] {
     if (auto object = BindClient()) waited = Call(*object, L"Wait");
+    firstDone = true;
   });
   std::thread second([&] {
     while (!handler_.waiting) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (auto object = BindClient()) released = Call(*object, L"Release");
+    secondDone = true;
   });
-  EXPECT_TRUE(orx_test::SpinUntil([&] { return !waited.empty() && !released.empty(); }));
+  EXPECT_TRUE(orx_test::SpinUntil([&] { return firstDone && secondDone; }));
   first.join();
   second.join();
   EXPECT_EQ(waited, "I4:1");
@@ -161,19 +166,26 @@ TEST_F(DBusExportTest, CallsFromTheMainThreadAreServedWhileTheyWait) {
 
 TEST_F(DBusExportTest, SignalsReachSubscribers) {
   std::shared_ptr<CDBusDispatch> object;
+  // Filled on the thread that delivers the signals, read here.
+  std::mutex receivedMutex;
   std::vector<std::string> received;
+  const auto receivedSoFar = [&] {
+    std::lock_guard lock(receivedMutex);
+    return received;
+  };
   ASSERT_TRUE(orx_test::RunOffMainThread([&] {
     object = BindClient();
     ASSERT_TRUE(object);
     EXPECT_GT(object->Advise(L"org.orrikan.ExportTest", [&](std::int32_t, const std::vector<CVariant>& args) {
+      std::lock_guard lock(receivedMutex);
       received.push_back(Describe(args.at(0)));
     }), 0);
   }));
   EXPECT_TRUE(exporter_.EmitSignal(L"Ticked", {CVariant::R8(4.0)}));
   EXPECT_FALSE(exporter_.EmitSignal(L"Ticked", {CVariant::Bstr(L"four")}));
   EXPECT_FALSE(exporter_.EmitSignal(L"Tocked", {CVariant::I4(4)}));
-  EXPECT_TRUE(orx_test::SpinUntil([&] { return received.size() == 1; }));
-  EXPECT_EQ(received, (std::vector<std::string>{"I4:4"}));
+  EXPECT_TRUE(orx_test::SpinUntil([&] { return receivedSoFar().size() == 1; }));
+  EXPECT_EQ(receivedSoFar(), (std::vector<std::string>{"I4:4"}));
 }
 
 TEST_F(DBusExportTest, AClientThatLeavesTheBusIsReported) {

@@ -1,0 +1,156 @@
+// The headless host as a program: exit statuses, which files it reads, output that arrives while
+// the script still runs (bytes as printed), and a run that runs out of memory.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::chrono::seconds kPatience{30};
+
+struct Outcome {
+  std::string out;
+  std::string err;
+  std::optional<int> status;  // the exit status; empty when the program did not exit by itself
+};
+
+// Runs orx-run on the file. The child gets the address-space limit when one is given. Reading
+// stops, and the program is killed, when `enough` says the output so far suffices or after the
+// patience is spent; otherwise it runs to its end.
+Outcome RunOrxRun(const std::string& file, const std::function<bool(const std::string&)>& enough = nullptr,
+                  rlim_t addressSpace = 0) {
+  int out[2];
+  int err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    dup2(err[1], STDERR_FILENO);
+    close(out[0]);
+    close(err[0]);
+    if (addressSpace != 0) {
+      const rlimit limit{addressSpace, addressSpace};
+      setrlimit(RLIMIT_AS, &limit);
+    }
+    execl(ORX_RUN_PATH, ORX_RUN_PATH, file.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  Outcome outcome;
+  const auto deadline = Clock::now() + kPatience;
+  bool killed = false;
+  for (int open = 2; open > 0;) {
+    if (Clock::now() > deadline || (enough && enough(outcome.out))) {
+      kill(child, SIGKILL);
+      killed = true;
+      break;
+    }
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    if (poll(fds, 2, 100) <= 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].revents == 0 || fds[i].fd < 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        (i == 0 ? outcome.out : outcome.err).append(buffer, static_cast<std::size_t>(n));
+      } else {
+        (i == 0 ? out[0] : err[0]) = -1;
+        --open;
+      }
+    }
+    if (out[0] < 0 && err[0] < 0) break;
+  }
+  if (out[0] >= 0) close(out[0]);
+  if (err[0] >= 0) close(err[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!killed && WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
+  return outcome;
+}
+
+const std::string kBanner = "Orrikan version 1,5,0,3\n\n";
+const std::string kReady = "Evaluation of script ready.\n";
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+class OrxRunTest : public ::testing::Test {
+protected:
+  std::string Script(const std::string& name, const std::string& bytes) {
+    return platform::WideToUtf8(folder_.Write(name, bytes));
+  }
+  CTempFolder folder_;
+};
+
+TEST_F(OrxRunTest, TheExampleRunsToTheReadyLineAndExitsWithZero) {
+  const Outcome run = RunOrxRun(ORX_EXAMPLE_PATH);
+  EXPECT_EQ(run.out.rfind(kBanner, 0), 0u) << run.out;
+  EXPECT_TRUE(EndsWith(run.out, kReady)) << run.out;
+  EXPECT_EQ(run.status, 0);
+}
+
+TEST_F(OrxRunTest, AnErrorLineExitsWithOne) {
+  const Outcome run = RunOrxRun(Script("error.orx", "var a = ;\n"));
+  EXPECT_TRUE(EndsWith(run.out, "unexpected token: ;\n")) << run.out;
+  EXPECT_EQ(run.status, 1);
+}
+
+// Only a regular file is a script: anything else is refused at once, as a missing file is.
+TEST_F(OrxRunTest, WhatIsNotARegularFileIsRefusedWithExitTwo) {
+  const std::string fifo = (folder_.Path() / "fifo.orx").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directory(folder_.Path() / "folder.orx");
+  for (const std::string& name : {(folder_.Path() / "missing.orx").string(), (folder_.Path() / "folder.orx").string(),
+                                  fifo, std::string("/dev/zero")}) {
+    const Outcome run = RunOrxRun(name);
+    EXPECT_EQ(run.status, 2) << name;
+    EXPECT_EQ(run.err, "orx-run: cannot open '" + name + "'\n") << name;
+    EXPECT_EQ(run.out, "") << name;
+  }
+}
+
+// Text without a line break is written while the script goes on, not kept until the run ends.
+TEST_F(OrxRunTest, OutputIsWrittenAsItIsPrinted) {
+  const std::string script = Script("endless.orx", "print(\"no line break\");\nwhile (1) { }\n");
+  const Outcome run = RunOrxRun(script, [](const std::string& out) { return out.find("no line break") != std::string::npos; });
+  EXPECT_EQ(run.out, kBanner + "no line break");
+}
+
+TEST_F(OrxRunTest, PrintedBytesAreWrittenAsTheyAreNulIncluded) {
+  const Outcome run = RunOrxRun(Script("nul.orx", std::string("print(\"a\0b\", newline);\nprint(\"c\");\n", 35)));
+  EXPECT_EQ(run.out, kBanner + std::string("a\0b\nc", 5) + kReady);
+  EXPECT_EQ(run.status, 0);
+}
+
+// A script that takes all the memory there is ends with a positioned error line and the program
+// ends normally. The address space is limited so that the machine's memory is not spent; the
+// sanitizers reserve more address space than any such limit allows.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+TEST_F(OrxRunTest, RunningOutOfMemoryEndsTheRunWithAPositionedError) {
+  const std::string script = Script("memory.orx", "var s = \"0123456789\";\nwhile (1) { s = s + s; }\n");
+  const Outcome run = RunOrxRun(script, nullptr, rlim_t{320} << 20);
+  const std::string last = run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1);
+  EXPECT_NE(last.find("memory.orx (2, "), std::string::npos) << last;
+  EXPECT_TRUE(EndsWith(last, ": W200: Out of memory\n")) << last;
+  EXPECT_EQ(run.status, 1);
+}
+#endif
+
+}  // namespace
