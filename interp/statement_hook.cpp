@@ -67,6 +67,8 @@ void CExecutionControl::OnStatement(const SourcePosition& position) {
 void CExecutionControl::PauseAt(const SourcePosition& position) {
   ShowSourcePosition(position, kIndicatorCurrentLine);
   RefreshInspectView();
+  // While paused the view draws on its own whenever the picture is flagged dirty.
+  SetViewRendering(true, true);
   int woken;
   {
     CScriptLockRelease release(runScriptLock_);
@@ -77,6 +79,7 @@ void CExecutionControl::PauseAt(const SourcePosition& position) {
     // stop it. The line first ends (it sees the stop itself).
     immediateIdle_.Wait();
   }
+  SetViewRendering(false, false);
   ShowSourcePosition(position, kIndicatorNone);
 
   CMutexLock lock(g_runStateMutex);
