@@ -13,6 +13,8 @@
 #include "script/vector_builtins.h"
 #include "tests/support/error_text.h"
 #include "tests/support/fake_run_services.h"
+#include "tests/support/fake_variable_tree.h"
+#include "script/global_mutexes.h"
 
 namespace {
 
@@ -149,6 +151,78 @@ TEST_F(SceneObjectsTest, GravityIsFloatBeforeTheFirstResetAndExactAfterIt) {
   EXPECT_EQ(fresh.GetGravityVector().y, static_cast<double>(-9.81f));
   fresh.Reset();
   EXPECT_EQ(fresh.GetGravityVector().y, -9.81);
+}
+
+// The render window as the main frame's Render pane reports it, and what it was asked to do.
+class FakeRenderPane : public IRenderPane {
+public:
+  bool GetClientRect(int& left, int& top, int& right, int& bottom) override {
+    left = 10, top = 20, right = 330, bottom = 260;
+    return true;
+  }
+  void MoveTo(int x, int y) override { calls.push_back(L"move " + std::to_wstring(x) + L" " + std::to_wstring(y)); }
+  void ResizeClient(int width, int height) override {
+    calls.push_back(L"size " + std::to_wstring(width) + L" " + std::to_wstring(height));
+  }
+  void StartCapture(const std::wstring& file, int framesPerSecond) override {
+    calls.push_back(L"record " + file + L" " + std::to_wstring(framesPerSecond));
+  }
+  void StopCapture() override { calls.push_back(L"stop"); }
+  std::vector<std::wstring> calls;
+};
+
+class SceneWindowTest : public SceneObjectsTest {
+protected:
+  SceneWindowTest() {
+    CMutexLock lock(g_renderViewMutex);
+    g_renderPane = &pane_;
+  }
+  ~SceneWindowTest() override {
+    CMutexLock lock(g_renderViewMutex);
+    g_renderPane = nullptr;
+  }
+  std::wstring Get(value& (CScriptObject::*getter)(value&)) {
+    value result;
+    (scene_.*getter)(result);
+    return result.ToString();
+  }
+  FakeRenderPane pane_;
+};
+
+// The getters answer in the order the setters take: x (left) before y (top).
+TEST_F(SceneWindowTest, WindowGettersAnswerInTheSettersOrder) {
+  EXPECT_EQ(Get(&CScriptObject::GetWindowPos), L"{10, 20}");
+  EXPECT_EQ(Get(&CScriptObject::GetWindowRect), L"{10, 20, 330, 260}");
+  EXPECT_EQ(Get(&CScriptObject::GetWindowSize), L"{320, 240}");
+  Set(&CScriptObject::SetWindowRect, scene_, Array({10, 20, 330, 260}));
+  Set(&CScriptObject::SetWindowPos, scene_, Array({5, 6}));
+  EXPECT_EQ(pane_.calls, (std::vector<std::wstring>{L"move 10 20", L"size 320 240", L"move 5 6"}));
+}
+
+TEST_F(SceneWindowTest, BadWindowPlacementsAndFrameRatesAreRefusedBeforeAnythingMoves) {
+  EXPECT_EQ(ErrorText([&] { Set(&CScriptObject::SetWindowRect, scene_, Array({10, 20, 5, 260})); }),
+            L"E117: windowRect should be positive");
+  EXPECT_EQ(ErrorText([&] { Set(&CScriptObject::SetWindowSize, scene_, Array({0, 20})); }),
+            L"E117: windowSize should be positive");
+  EXPECT_EQ(ErrorText([&] { Set(&CScriptObject::SetWindowPos, scene_, Array({1, 2, 3})); }),
+            L"E137: windowPos: vector of 3 elements expected");
+  value ignored;
+  EXPECT_EQ(ErrorText([&] { scene_.record(ignored, &started_.root, {value(L"a.avi"), value(0)}); }),
+            L"E116: record: argument 2: frames per second should be positive");
+  EXPECT_TRUE(pane_.calls.empty());
+  scene_.record(ignored, &started_.root, {value(L"a.avi")});
+  scene_.record(ignored, &started_.root, {});
+  EXPECT_EQ(pane_.calls, (std::vector<std::wstring>{L"record a.avi 15", L"stop"}));
+}
+
+TEST_F(SceneObjectsTest, InspectShowsTheSceneItemWithItsLines) {
+  FakeInspectTree tree;
+  std::vector<CScriptObject*> expanding;
+  const InspectItem item = scene_.AddInspectItems(tree, 0, L"", expanding, 0, true);
+  EXPECT_EQ(tree.At(item).text, L"scene");
+  EXPECT_EQ(tree.ChildTexts(item),
+            (std::vector<std::wstring>{L"backColor = FFC0C0C0", L"ambientColor = 00000000", L"camera = {0, 0, 0}",
+                                       L"lookAt = {0, 0, 0}", L"gravity = {0, -9.81, 0}", L"scale = 1"}));
 }
 
 }  // namespace
