@@ -183,9 +183,11 @@ public:
 
   // --- Services the root context needs of the subsystems above it ---
   IScriptWalker* CreateWalker(CContext* root) override;
-  CScriptObject* CreateScene() override { return nullptr; }
+  // The built-in `scene`.
+  CScriptObject* CreateScene() override;
   CScriptObject* CreateSimulator() override { return nullptr; }
-  CScriptObject* CreateTexture(const std::wstring&, const std::wstring&) override { return nullptr; }
+  // A texture of the resolved path, named as the script wrote it.
+  CScriptObject* CreateTexture(const std::wstring& resolvedPath, const std::wstring& name) override;
   // Made by the host, which sees the scene.
   IClassInstance* CreateClassInstance(std::shared_ptr<CClassDef> definition) override {
     return host_.CreateClassInstance(std::move(definition));
@@ -193,7 +195,8 @@ public:
   void ResetGraph(CScriptObject*) override {}
   // Frees the shared vertex buffers that no object uses.
   void ReleaseUnusedVertexBuffers() override;
-  void ResetDrawingScale() override {}
+  // The scene's drawing scale becomes 1.
+  void ResetDrawingScale() override;
   void ClearComTypeCache() override {}
   double Integrate(CState*, const SyntaxTree&) override { return 0.0; }
   double Differentiate(CState*, const SyntaxTree&) override { return 0.0; }

@@ -9,6 +9,7 @@
 #include "script/global_mutexes.h"
 #include "script/messages.h"
 #include "script/script_random.h"
+#include "script/simulation_time.h"
 #include "script/source_position.h"
 
 namespace {
@@ -68,6 +69,8 @@ void CExecutionControl::RunScript(std::int32_t fileIndex) {
     SeedScriptRandomFromClock();
     RefreshInspectView();
     PrepareRenderView();
+    // The run's lights take the device indexes after the scene's four default lights.
+    g_nextLightIndex = 4;
     ClearCurrentLineMarks();
     scriptFolder_ = FolderOf(host_.GetFileName(fileIndex));
     ResetCameraForDocument(fileIndex);

@@ -145,6 +145,9 @@ void CExecutionControl::RefreshInspectView() {
   if (Aborting()) return;
   host_.RefreshInspectView([this](IInspectTree& tree) {
     std::vector<CScriptObject*> expanding;
+    // The built-in objects above the variables: the simulator, then the scene.
+    for (CScriptObject* builtIn : {root_.GetSimulator(), root_.GetScene()})
+      if (builtIn) builtIn->AddInspectItems(tree, 0, L"", expanding, 0, true);
     root_.InspectVariables(tree, 0, expanding, true);
   });
 }

@@ -3,6 +3,7 @@
 // the two operations below.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "scene/graphic_object.h"
@@ -18,6 +19,7 @@ public:
   virtual CEnvTexture* AsEnvTexture() { return nullptr; }
 
 protected:
-  // The device object must be created or refreshed.
-  std::uint8_t resourceChanged_ = 1;
+  // The device object must be created or refreshed. The script thread raises it and the render
+  // thread consumes it: the one signal between the two, hence atomic.
+  std::atomic<std::uint8_t> resourceChanged_{1};
 };

@@ -2,7 +2,9 @@
 // enabled and the picture is dirty. A frame clears to the background colour, draws the
 // registered drawables under g_renderListMutex and presents.
 #include "scene/graphic_object.h"
+#include "scene/render_resource.h"
 #include "scene/render_view.h"
+#include "scene/scene.h"
 #include "script/global_mutexes.h"
 
 namespace gfx = platform::gfx;
@@ -36,6 +38,7 @@ bool CRenderView::BeginFrameIfWanted() {
 gfx::Result CRenderView::RenderFrame() {
   if (!device_) return gfx::Result::InvalidDevice;
   if (const gfx::Result state = GetDeviceState(); state != gfx::Result::Ok) return state;
+  ApplySceneState();
   if (const gfx::Result drawn = DrawScene(); drawn != gfx::Result::Ok) return drawn;
   {
     CMutexLock stateLock(g_renderStateMutex);
@@ -45,6 +48,19 @@ gfx::Result CRenderView::RenderFrame() {
   CMutexLock stateLock(g_renderStateMutex);
   dirty_ = false;
   return gfx::Result::Ok;
+}
+
+void CRenderView::ApplySceneState() {
+  {
+    CMutexLock sceneLock(g_scenePointerMutex);
+    if (auto* scene = dynamic_cast<CScene*>(scene_)) {
+      scene->ApplyToDevice(device_.get());
+      background_ = scene->GetBackgroundColor();
+    }
+  }
+  // Lights set themselves again when the script changed them since the last frame.
+  CMutexLock listLock(g_renderListMutex);
+  for (CGraphicObject* object : resources_) object->AsRenderResource()->UpdateResource(device_.get());
 }
 
 gfx::Result CRenderView::DrawScene() {
@@ -65,7 +81,7 @@ gfx::Result CRenderView::DrawScene() {
 void CRenderView::DrawObjects() {
   const gfx::PresentParameters params = device_->GetPresentParameters();
   device_->SetViewport({0, 0, params.backBufferWidth, params.backBufferHeight, 0.0f, 1.0f});
-  device_->SetTransform(gfx::TransformType::World, gfx::MatrixIdentity());
+  device_->SetTransform(gfx::TransformType::World, GetScaleMatrix());
   for (CGraphicObject* object : ownObjects_) object->Draw(device_.get());
   for (CGraphicObject* object : drawables_) object->Draw(device_.get());
 }

@@ -7,6 +7,7 @@
 
 #include "scene/graphic_object.h"
 #include "scene/render_resource.h"
+#include "scene/scene.h"
 #include "scene/vertex_buffer_pool.h"
 #include "script/global_mutexes.h"
 #include "script/main_frame.h"
@@ -138,11 +139,17 @@ void CRenderView::RestoreDeviceObjects() {
   white.diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
   device_->SetMaterial(white);
   {
-    // The scene object brings its own states and lights once it exists; until then the defaults.
+    // The scene brings its render states, default lights and background; without one the defaults.
     CMutexLock sceneLock(g_scenePointerMutex);
-    device_->SetTransform(gfx::TransformType::World, gfx::MatrixIdentity());
-    device_->SetRenderState(gfx::RenderState::Ambient, kDefaultAmbient);
-    background_ = kDefaultBackground;
+    if (auto* scene = dynamic_cast<CScene*>(scene_)) {
+      scene->ApplyToDevice(device_.get());
+      scene->SetDefaultLights(device_.get());
+      background_ = scene->GetBackgroundColor();
+    } else {
+      device_->SetTransform(gfx::TransformType::World, GetScaleMatrix());
+      device_->SetRenderState(gfx::RenderState::Ambient, kDefaultAmbient);
+      background_ = kDefaultBackground;
+    }
   }
   envMapRenderer_ = device_->CreateEnvMapRenderer(kEnvMapEdge);
   for (CGraphicObject* object : drawables_) object->RestoreDeviceObjects(device_.get());

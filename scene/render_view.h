@@ -133,6 +133,8 @@ private:
   // Whether this tick draws; starts the frame under the state mutex so that a reset waits for it.
   bool BeginFrameIfWanted();
   platform::gfx::Result RenderFrame();
+  // The scene's device state and background for the frame, then every resource's update.
+  void ApplySceneState();
   platform::gfx::Result DrawScene();
   void DrawObjects();
   // Keeps the presented picture for the window.
