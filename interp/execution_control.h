@@ -181,7 +181,7 @@ public:
   // --- Services the root context needs of the subsystems above it ---
   IScriptWalker* CreateWalker(CContext* root) override;
   CScriptObject* CreateScene() override { return nullptr; }
-  CScriptObject* CreateSimulator() override { return nullptr; }
+  CScriptObject* CreateSimulator() override { return host_.CreateSimulator(); }
   CScriptObject* CreateTexture(const std::wstring&, const std::wstring&) override { return nullptr; }
   // Made by the host, which sees the scene.
   IClassInstance* CreateClassInstance(std::shared_ptr<CClassDef> definition) override {

@@ -121,6 +121,9 @@ void CExecutionControl::RefreshInspectView() {
   if (Aborting()) return;
   host_.RefreshInspectView([this](IInspectTree& tree) {
     std::vector<CScriptObject*> expanding;
+    // The simulation clock and settings head the tree, above the variables.
+    if (CScriptObject* simulator = root_.GetSimulator())
+      simulator->AddInspectItems(tree, 0, L"simulator", expanding, 0, true);
     root_.InspectVariables(tree, 0, expanding, true);
   });
 }

@@ -21,6 +21,7 @@
 #include "script/simulation_time.h"
 #include "tests/support/error_text.h"
 #include "tests/support/fake_run_services.h"
+#include "tests/support/fake_variable_tree.h"
 
 namespace {
 
@@ -339,6 +340,29 @@ TEST_F(SimulationTest, SimulatorSettingsAndErrors) {
   EXPECT_EQ(ErrorText([&] { simulator_.SetRelError(r, Number(-1), false); }), L"E117: relError should be positive");
   EXPECT_EQ(ErrorText([&] { simulator_.run(r, &started_.root, ValueList{}); }), L"E106: run: 1 argument expected");
   EXPECT_EQ(ErrorText([&] { Run(-1); }), L"E116: run: argument 1: duration should be positive");
+}
+
+TEST_F(SimulationTest, InspectItemsShowTheSettingNotTheCurrentStep) {
+  SetMethod(5);
+  ball_.PlaceAt(Vector3{1, 10, 0});
+  SetMass(ball_, 1.0);
+  Hold(L"ball", ball_);
+  Hold(L"spring", spring_);
+  value r;
+  // Bounds no step above the smallest meets.
+  simulator_.SetMinStepsize(r, Number(1e-5), false);
+  simulator_.SetRelError(r, Number(1e-20), false);
+  Run(0.01);
+  ASSERT_LT(g_simStep, 0.001);
+  FakeInspectTree tree;
+  std::vector<CScriptObject*> expanding;
+  const InspectItem node = simulator_.AddInspectItems(tree, 0, L"simulator", expanding, 0, true);
+  EXPECT_EQ(tree.At(node).text, L"simulator");
+  const std::vector<std::wstring> lines = tree.ChildTexts(node);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], L"time = 0.01");
+  EXPECT_EQ(lines[2], L"stepSize = 0.001");
+  EXPECT_EQ(lines[3], L"method =  SIM_RK4A");
 }
 
 TEST(MaterialTest, ConstructionAndFriction) {
