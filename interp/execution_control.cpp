@@ -5,6 +5,9 @@
 
 #include "interp/eval_text.h"
 #include "interp/script_walker.h"
+#include "mechanics/simulator.h"
+#include "scene/scene.h"
+#include "scene/texture.h"
 #include "script/error.h"
 #include "script/global_mutexes.h"
 #include "script/messages.h"
@@ -64,6 +67,16 @@ IScriptWalker* CExecutionControl::CreateWalker(CContext* root) {
   walker->SetStatementHook(this);
   return walker;
 }
+
+CScriptObject* CExecutionControl::CreateScene() { return new CScene; }
+
+CScriptObject* CExecutionControl::CreateSimulator() { return new CSimulator; }
+
+CScriptObject* CExecutionControl::CreateTexture(const std::wstring& resolvedPath, const std::wstring& name) {
+  return new CTexture(resolvedPath, name);
+}
+
+void CExecutionControl::ResetDrawingScale() { g_sceneScale = 1.0f; }
 
 bool CExecutionControl::ReapThreads(platform::Milliseconds timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

@@ -180,16 +180,20 @@ public:
 
   // --- Services the root context needs of the subsystems above it ---
   IScriptWalker* CreateWalker(CContext* root) override;
-  CScriptObject* CreateScene() override { return nullptr; }
-  CScriptObject* CreateSimulator() override { return host_.CreateSimulator(); }
-  CScriptObject* CreateTexture(const std::wstring&, const std::wstring&) override { return nullptr; }
+  // The built-in `scene`.
+  CScriptObject* CreateScene() override;
+  CScriptObject* CreateSimulator() override;
+  // A texture of the resolved path, named as the script wrote it.
+  CScriptObject* CreateTexture(const std::wstring& resolvedPath, const std::wstring& name) override;
   // Made by the host, which sees the scene.
   IClassInstance* CreateClassInstance(std::shared_ptr<CClassDef> definition) override {
     return host_.CreateClassInstance(std::move(definition));
   }
   void ResetGraph(CScriptObject*) override {}
-  void ReleaseUnusedVertexBuffers() override {}
-  void ResetDrawingScale() override {}
+  // Frees the shared vertex buffers that no object uses.
+  void ReleaseUnusedVertexBuffers() override;
+  // The scene's drawing scale becomes 1.
+  void ResetDrawingScale() override;
   void ClearComTypeCache() override {}
   double Integrate(CState*, const SyntaxTree&) override { return 0.0; }
   double Differentiate(CState*, const SyntaxTree&) override { return 0.0; }
@@ -239,6 +243,20 @@ private:
   // Real time: how many frames after frameIndex are due by the elapsed time (s); nextTime
   // receives the time of the first frame not due, or -1 when the recording ends first.
   int DueFrameCount(int frameIndex, double elapsed, double& nextTime);
+
+  // --- The render view's steps (render_view_steps.cpp; nothing without a view) ---
+  // Switches the view's drawing on or off; dirty also asks for a frame.
+  void SetViewRendering(bool enabled, bool dirty);
+  // Asks for a frame after code that may have changed the scene.
+  void MarkViewDirty();
+  // At a run's start: the device objects go and come back, and the shadow check is made.
+  void PrepareRenderView();
+  // The back view for a run of another document than the last.
+  void ResetCameraForDocument(std::int32_t fileIndex);
+  // At a run's end: closes a capture and lets the view draw on its own again.
+  void HandBackRenderView();
+  // Closes a running capture.
+  void CloseViewCapture();
 
   // --- The statement hook (statement_hook.cpp) ---
   // The statement is where the user stops the run: its position is the error's.

@@ -22,7 +22,6 @@
 
 class CClassDef;
 class IClassInstance;
-class CScriptObject;
 
 // Kinds of the editor's margin indicator.
 inline constexpr int kIndicatorNone = 0;
@@ -75,6 +74,4 @@ public:
   // --- Objects of the layers that execution control does not see (scene, mechanics) ---
   // A new, unregistered instance of a script class (see IRunServices::CreateClassInstance).
   virtual IClassInstance* CreateClassInstance(std::shared_ptr<CClassDef> definition) = 0;
-  // A new, unregistered `simulator` object; null for a host without mechanics.
-  virtual CScriptObject* CreateSimulator() { return nullptr; }
 };

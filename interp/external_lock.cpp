@@ -215,6 +215,7 @@ bool CExecutionControl::EvaluateExternal(std::wstring& errorText, int cookie, co
     }
   }
   s_executingScript = wasExecuting;
+  MarkViewDirty();
   return failed;
 }
 
@@ -247,7 +248,9 @@ value CExecutionControl::CallScriptFunction(int cookie, const value& function, c
     if (runState_.load() == kRunStopRequested || cookie != lockCookie_) return value();
   }
   std::unique_lock scriptLock(scriptMutex_);
-  return CallReportingErrors(function, args);
+  value result = CallReportingErrors(function, args);
+  MarkViewDirty();
+  return result;
 }
 
 value CExecutionControl::CallEventHandler(const std::function<bool(value& handler)>& lookup,
@@ -256,7 +259,11 @@ value CExecutionControl::CallEventHandler(const std::function<bool(value& handle
   if (!lookup(handler)) return value();
   // This thread already executes script code (the event came during its own call): waiting for a
   // safe point that this very thread would have to reach could never end.
-  if (s_executingScript) return CallReportingErrors(handler, FromVariants(arguments));
+  if (s_executingScript) {
+    value result = CallReportingErrors(handler, FromVariants(arguments));
+    MarkViewDirty();
+    return result;
+  }
 
   const int cookie = ExternalLock(0);
   if (cookie == 0) return value();

@@ -69,6 +69,7 @@ void CExecutionControl::RunImmediate(const std::wstring& text) {
   if (!Aborting()) {
     RefreshInspectView();
     WriteOutput(kImmediatePane, message + L"\r\n", false);
+    MarkViewDirty();
   }
 
   CMutexLock lock(g_runStateMutex);

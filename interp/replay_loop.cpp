@@ -30,15 +30,6 @@ Clock::duration SimulationTimeSpan() {
   return std::chrono::milliseconds(static_cast<long long>(g_simTime.load() * 1000.0));
 }
 
-// Turns the render view's drawing on or off (and marks the picture dirty), when a view exists.
-void SetViewRendering(bool enabled, bool markDirty) {
-  CMutexLock viewLock(g_renderViewMutex);
-  if (!g_renderView) return;
-  CMutexLock stateLock(g_renderStateMutex);
-  g_renderView->SetRenderingEnabled(enabled);
-  if (markDirty) g_renderView->SetDirty();
-}
-
 // Has the render view draw the frame just applied, and a running capture record it.
 void DrawReplayFrame() {
   CMutexLock viewLock(g_renderViewMutex);

@@ -9,6 +9,7 @@
 #include "script/global_mutexes.h"
 #include "script/messages.h"
 #include "script/script_random.h"
+#include "script/simulation_time.h"
 #include "script/source_position.h"
 
 namespace {
@@ -52,6 +53,8 @@ void CExecutionControl::RunScript(std::int32_t fileIndex) {
   std::unique_lock scriptLock(scriptMutex_);
   runScriptLock_ = &scriptLock;
   ResetRun(true);
+  // From now on the view draws only the frames that the script waits for.
+  SetViewRendering(false, false);
 
   bool failed = false;
   std::wstring message;
@@ -65,9 +68,12 @@ void CExecutionControl::RunScript(std::int32_t fileIndex) {
     // Every run draws a new sequence of rand numbers on its own thread.
     SeedScriptRandomFromClock();
     RefreshInspectView();
+    PrepareRenderView();
+    // The run's lights take the device indexes after the scene's four default lights.
+    g_nextLightIndex = 4;
     ClearCurrentLineMarks();
     scriptFolder_ = FolderOf(host_.GetFileName(fileIndex));
-    lastRunFileIndex_ = fileIndex;
+    ResetCameraForDocument(fileIndex);
     includeStream_ = std::make_unique<CIncludeTokenStream>(this, this);
     const SyntaxTree tree = ParseDocument(*includeStream_, fileIndex);
     if (tree) {
@@ -93,6 +99,7 @@ void CExecutionControl::RunScript(std::int32_t fileIndex) {
     RefreshInspectView();
     WriteOutput(kOutputPane, message + L"\r\n", false);
   }
+  HandBackRenderView();
   lastRunSucceeded_.store(!failed);
   includeStream_.reset();
   runScriptLock_ = nullptr;
@@ -130,7 +137,9 @@ bool CExecutionControl::ResetRun(bool prepare) {
     // A thread that has not ended may still use the root context, the tree and the events: then
     // nothing below is freed (the caller keeps the control allocated).
     if (!ReapThreads(kCloseTimeoutMs)) return false;
+    if (state != kRunIdle) CloseViewCapture();
   }
+  SetViewRendering(false, false);
   root_.Clear();
   keptTree_ = SyntaxTree();
   host_.RemoveAllGraphPanes();

@@ -9,6 +9,7 @@
 header "post_include_cpp" {
 #include "interp/builtin_functions.h"
 #include "interp/eval_text.h"
+#include "script/root_context.h"
 #include "script/script_com_object.h"
 #include "script/vector_builtins.h"
 }
@@ -103,6 +104,18 @@ private:
   value AccessBuiltInProperty(const value& object, const antlr::RefAST& property, int mode);
   // E118 with the name of a construction or function not available yet.
   [[noreturn]] static void RaiseNotYetAvailable(const antlr::RefAST& node);
+
+  // --- Construction (script_walker_construction.cpp) ---
+  // The object of a construction keyword: the arguments (the keyword node's children) in order,
+  // the class's constructor, the value, the adoption in the current scope with its factory's
+  // defaults, then the class's own step. E118 for a class that cannot be made yet.
+  value ConstructObject(const antlr::RefAST& keyword);
+  // The root context's texture of the file named by the single argument (E106 otherwise).
+  value ConstructTexture(const antlr::RefAST& keyword);
+  // The values of the keyword node's children, each evaluated as a value.
+  ValueList ConstructionArguments(const antlr::RefAST& keyword);
+  // A built-in object of the root context; E118 with its name while the root has none.
+  static value BuiltInObject(const antlr::RefAST& keyword, CScriptObject* object);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -328,7 +341,24 @@ evaluateExpression[int mode] returns [value r]
   | #("createObject" ( a=evaluateExpression[0] { args.push_back(a); } )* ) { r = ScriptCreateObject(nullptr, args, m_scope); }
   | #("getObject" ( a=evaluateExpression[0] { args.push_back(a); } )* )    { r = ScriptGetObject(args, m_scope); }
 
+  | r=constructObject
   | notYetAvailable
+  ;
+
+// The construction of a built-in script object, and the built-in objects that exist already. The
+// keyword node goes to the construction unwalked: whether the class can be made is known before
+// its arguments are evaluated (see script_walker_construction.cpp for the classes).
+constructObject returns [value r]
+{ const antlr::RefAST node = _t; }
+  : ( "Mesh" | "Box" | "Cylinder" | "Sphere" | "HollowCylinder" | "Light"
+    | "PointJoint" | "FixedAxisJoint" | "FreeAxisJoint" | "Spring" | "Damper"
+    | "Force" | "Arrow" | "AbsForce" | "RelForce"
+    | "Texture" | "VideoTexture" | "EnvTexture" | "Material" | "Trace" | "Graph" | "Canvas"
+    | "FEElement"
+    )
+    { r = ConstructObject(node); }
+  | "scene"     { r = BuiltInObject(node, g_rootContext ? g_rootContext->GetScene() : nullptr); }
+  | "simulator" { r = BuiltInObject(node, g_rootContext ? g_rootContext->GetSimulator() : nullptr); }
   ;
 
 // A named constant of the language: an integer.
@@ -381,17 +411,10 @@ vectorFunction returns [value r]
     { r = CallVectorOperation(BuiltinQuaternionInvRot, {a, b}); }
   ;
 
-// Expression kinds whose evaluation needs subsystems that are not there yet: the constructions of
-// script objects, `scene`, `simulator` and `solve`. Each raises E118 with its name, before
-// anything below it is evaluated.
+// Expression kinds whose evaluation needs subsystems that are not there yet: `State` and `solve`.
+// Each raises E118 with its name, before anything below it is evaluated.
 notYetAvailable
 { const antlr::RefAST node = _t; }
-  : ( "State" | "Mesh" | "Box" | "Cylinder" | "Sphere" | "HollowCylinder" | "Light"
-    | "PointJoint" | "FixedAxisJoint" | "FreeAxisJoint" | "Spring" | "Damper"
-    | "Force" | "Arrow" | "AbsForce" | "RelForce"
-    | "scene" | "simulator" | "solve"
-    | "Texture" | "VideoTexture" | "EnvTexture" | "Material" | "Trace" | "Graph" | "Canvas"
-    | "FEElement"
-    )
+  : ( "State" | "solve" )
     { RaiseNotYetAvailable(node); }
   ;

@@ -67,6 +67,8 @@ void CExecutionControl::OnStatement(const SourcePosition& position) {
 void CExecutionControl::PauseAt(const SourcePosition& position) {
   ShowSourcePosition(position, kIndicatorCurrentLine);
   RefreshInspectView();
+  // While paused the view draws on its own whenever the picture is flagged dirty.
+  SetViewRendering(true, true);
   int woken;
   {
     CScriptLockRelease release(runScriptLock_);
@@ -77,6 +79,7 @@ void CExecutionControl::PauseAt(const SourcePosition& position) {
     // stop it. The line first ends (it sees the stop itself).
     immediateIdle_.Wait();
   }
+  SetViewRendering(false, false);
   ShowSourcePosition(position, kIndicatorNone);
 
   CMutexLock lock(g_runStateMutex);
@@ -121,9 +124,9 @@ void CExecutionControl::RefreshInspectView() {
   if (Aborting()) return;
   host_.RefreshInspectView([this](IInspectTree& tree) {
     std::vector<CScriptObject*> expanding;
-    // The simulation clock and settings head the tree, above the variables.
-    if (CScriptObject* simulator = root_.GetSimulator())
-      simulator->AddInspectItems(tree, 0, L"simulator", expanding, 0, true);
+    // The built-in objects above the variables: the simulator, then the scene.
+    for (CScriptObject* builtIn : {root_.GetSimulator(), root_.GetScene()})
+      if (builtIn) builtIn->AddInspectItems(tree, 0, L"", expanding, 0, true);
     root_.InspectVariables(tree, 0, expanding, true);
   });
 }

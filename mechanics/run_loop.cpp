@@ -8,11 +8,10 @@
 #include "mechanics/runge_kutta.h"
 #include "mechanics/sim_collection.h"
 #include "mechanics/simulator.h"
-#include "script/error.h"
+#include "scene/scene.h"
 #include "script/root_context.h"
 #include "script/run_services.h"
 #include "script/simulation_time.h"
-#include "script/vector_builtins.h"
 
 namespace {
 
@@ -98,18 +97,9 @@ bool Step(CRootContext& root, CSimCollection& collection, CBindingList& bindings
 }  // namespace
 
 Vector3 SceneGravity(CRootContext& root) {
-  const Vector3 standard{0, -9.81, 0};
-  CScriptObject* scene = root.GetScene();
-  if (!scene) return standard;
-  try {
-    value gravity;
-    scene->GetGravity(gravity);
-    Vector3 g;
-    return ValuesToVec3(ValueList{gravity}, g) ? g : standard;
-  } catch (const CError&) {
-    // A scene without gravity of its own.
-    return standard;
-  }
+  // A root without the program's scene (a test's) falls with the standard gravity.
+  auto* scene = dynamic_cast<CScene*>(root.GetScene());
+  return scene ? scene->GetGravityVector() : Vector3{0, -9.81, 0};
 }
 
 void DetectContacts(CRootContext& root, CSimCollection& collection) {

@@ -17,5 +17,5 @@ void EvaluateForces(CRootContext& root, CSimCollection& collection);
 // Tests all pairs that may touch, applies their contact forces and rebuilds the contact map,
 // keeping the start time and fired flag of contacts that persist.
 void DetectContacts(CRootContext& root, CSimCollection& collection);
-// The gravity vector of the scene, m/s^2; (0, -9.81, 0) where the scene gives none.
+// The gravity vector of the root's scene, m/s^2.
 Vector3 SceneGravity(CRootContext& root);

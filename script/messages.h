@@ -28,6 +28,8 @@ enum MessageNumber : int {
   kMsgOneTwoOrSixArguments = 3026,     // E111
   kMsgNot3ElementVector = 3027,        // E112
   kMsgNotAVector = 3028,               // E113
+  kMsgArgumentShouldBePositive = 3031, // E116
+  kMsgShouldBePositive = 3032,         // E117
   kMsgUnknownVariable = 3034,          // E119
   kMsgRecursiveConstruction = 3035,    // E120
   kMsgMisplacedSelf = 3036,            // E121
@@ -40,6 +42,7 @@ enum MessageNumber : int {
   kMsgIndexOutOfBounds = 3043,         // E136
   kMsgVectorExpected = 3044,           // E137
   kMsgBadColorArgument = 3045,         // E138
+  kMsgEnvTextureOneInstance = 3046,    // E139
   kMsgNotAMethod = 3052,               // E129
   kMsgNotAFunction = 3053,             // E130
   kMsgNotAnObjectForMember = 3054,     // E134
@@ -63,6 +66,7 @@ enum MessageNumber : int {
   kMsgComNoUsableInterface = 3077,     // E150
   kMsgComNotRegistered = 3078,         // E151
   kMsgComCannotBind = 3079,            // E152
+  kMsgDefaultLightsRange = 3082,       // E155
   kMsgInvalidCanvasWindow = 3086,      // E159
   kMsgEventHandlerNotScript = 3087,    // E160
 };

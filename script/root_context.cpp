@@ -16,6 +16,7 @@ IRenderView* g_renderView = nullptr;
 std::atomic<double> g_simTime{0.0};
 std::atomic<double> g_simPrevTime{0.0};
 std::atomic<double> g_simStep{0.001};
+std::atomic<int> g_nextLightIndex{4};
 
 namespace {
 

@@ -57,6 +57,18 @@ public:
   virtual void WaitFrame(bool capture) = 0;
   // Closes a running AVI capture (asked of the user-interface thread, never waited for).
   virtual void CloseCapture() = 0;
+
+  // --- Execution control at the start of a run, in this order ---
+  // Releases the device objects of every drawable and resource and the view's own.
+  virtual void InvalidateDeviceObjects() = 0;
+  // Releases them again, forgets every registered object and frees the unused vertex buffers.
+  virtual void DeleteDeviceObjects() = 0;
+  // Takes whether shadows are possible from the device's depth-stencil format; W204 when not.
+  virtual void CheckStencil() = 0;
+  // Creates the device objects of the view and of every registered object again.
+  virtual void RestoreDeviceObjects() = 0;
+  // The "Back view" camera preset, for a run of another document than the last.
+  virtual void SetBackView() = 0;
 };
 
 // The single render view, or null; read and used under g_renderViewMutex.

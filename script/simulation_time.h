@@ -10,3 +10,7 @@ extern std::atomic<double> g_simTime;
 extern std::atomic<double> g_simPrevTime;
 // The current integration step, s.
 extern std::atomic<double> g_simStep;
+
+// The device light index the next `Light` takes: 4 at the start of every run, after the scene's
+// four default lights.
+extern std::atomic<int> g_nextLightIndex;

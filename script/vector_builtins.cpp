@@ -146,6 +146,20 @@ value& SetDoubleArray(value& result, std::initializer_list<double> numbers) {
   return result;
 }
 
+value& SetIntArray(value& result, std::initializer_list<std::int32_t> numbers) {
+  CMutexLock lock(g_sceneMutex);
+  CScriptObject* array = NewArrayObject();
+  if (!array) {
+    result.Clear(true);
+    return result;
+  }
+  ValueList& elements = *array->GetArrayValues();
+  elements.reserve(numbers.size());
+  for (std::int32_t n : numbers) elements.emplace_back(n);
+  result.SetObject(array);
+  return result;
+}
+
 value& SetVectorArray(value& result, const Vector3& v) { return SetDoubleArray(result, {v.x, v.y, v.z}); }
 
 value& SetQuaternionArray(value& result, const Quaternion& q) {

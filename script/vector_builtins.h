@@ -39,6 +39,8 @@ int ValuesToTwoVec3(const ValueList& values, Vector3& first, Vector3& second);
 // the result is an empty value. Property getters of vectors build their results the same way.
 value& SetDoubleArray(value& result, std::initializer_list<double> numbers);
 value& SetVectorArray(value& result, const Vector3& v);
+// The same with integers (window coordinates and sizes).
+value& SetIntArray(value& result, std::initializer_list<std::int32_t> numbers);
 value& SetQuaternionArray(value& result, const Quaternion& q);
 
 // --- Script built-in functions ---

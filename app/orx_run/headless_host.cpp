@@ -4,7 +4,6 @@
 #include <QEventLoop>
 
 #include "platform/text/utf8.h"
-#include "mechanics/simulator.h"
 #include "scene/class_instance.h"
 
 void CHeadlessHost::WriteOutput(int pane, const std::wstring& text, bool clearFirst) {
@@ -76,5 +75,3 @@ void CHeadlessHost::FlushAll() {
 IClassInstance* CHeadlessHost::CreateClassInstance(std::shared_ptr<CClassDef> definition) {
   return new CClassInstance(std::move(definition));
 }
-
-CScriptObject* CHeadlessHost::CreateSimulator() { return new CSimulator; }

@@ -44,7 +44,6 @@ public:
   void OnRunStateChanged(int) override {}
   // The program's own instances of script classes.
   IClassInstance* CreateClassInstance(std::shared_ptr<CClassDef> definition) override;
-  CScriptObject* CreateSimulator() override;
 
   // --- The main thread ---
   // Runs the work posted so far, in order.

@@ -1,5 +1,7 @@
-// orx-run FILE.orx: runs a script without a window, on the run thread exactly as the program's
-// Start does, and prints the output pane's lines as they come. The main thread plays the
+// orx-run [--view WIDTHxHEIGHT] FILE.orx: runs a script without a window, on the run thread
+// exactly as the program's Start does, and prints the output pane's lines as they come. With
+// --view the run has an offscreen render view of that client size that draws as the program's
+// view does; without it there is no render view. The main thread plays the
 // user-interface thread: its event loop flushes the output and serves the automation server
 // "Orrikan.Parser" (when a session bus is there and no other program holds the name) until the
 // run has ended. Exit status: 0 after a run without error, 1 after an error line, 2 when the file
@@ -9,9 +11,13 @@
 #include <string>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTimer>
+#include <memory>
+#include <optional>
 
 #include "app/orx_run/headless_host.h"
+#include "app/orx_run/offscreen_view.h"
 #include "interp/execution_control.h"
 #include "interp/parser_server.h"
 #include "script/main_frame.h"
@@ -20,7 +26,7 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: orx-run FILE.orx\n");
+  std::fprintf(stderr, "usage: orx-run [--view WIDTHxHEIGHT] FILE.orx\n");
   return 2;
 }
 
@@ -43,18 +49,33 @@ bool RunToEnd(QCoreApplication& app, CExecutionControl& control, std::int32_t fi
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) return Usage();
-  const std::string path = argv[1];
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> viewSize;
+  if (argc == 4 && std::string(argv[1]) == "--view") {
+    std::uint32_t width = 0, height = 0;
+    if (!ParseViewSize(argv[2], width, height)) return Usage();
+    viewSize.emplace(width, height);
+  } else if (argc != 2) {
+    return Usage();
+  }
+  const std::string path = argv[argc - 1];
   if (!std::ifstream(path, std::ios::binary)) {
     std::fprintf(stderr, "orx-run: cannot open '%s'\n", path.c_str());
     return 2;
   }
 
-  QCoreApplication app(argc, argv);
+  // Only a render view needs the GUI side of Qt (its device draws through OpenGL).
+  if (viewSize) PrepareGuiWithoutDisplay();
+  std::unique_ptr<QCoreApplication> application =
+      viewSize ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+  QCoreApplication& app = *application;
   CHeadlessHost host(stdout);
   g_mainFrame = &host;
   bool succeeded = false;
   {
+    std::optional<COffscreenView> view;
+    if (viewSize) view.emplace(viewSize->first, viewSize->second);
+    // The view's device messages come out before the run's banner.
+    host.FlushAll();
     CExecutionControl::Ptr control = CExecutionControl::Create(host);
     CParser parser(*control);
     // Without a bus, or with the name taken by another program, scripts run all the same.

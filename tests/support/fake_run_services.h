@@ -108,6 +108,11 @@ public:
   // Stands for the render thread's drawing, which takes frameMs.
   void WaitFrame(bool capture) override;
   void CloseCapture() override { Log(L"close capture"); }
+  void InvalidateDeviceObjects() override { Log(L"invalidate"); }
+  void DeleteDeviceObjects() override { Log(L"delete device objects"); }
+  void CheckStencil() override { Log(L"check stencil"); }
+  void RestoreDeviceObjects() override { Log(L"restore"); }
+  void SetBackView() override { Log(L"back view"); }
 
   // A copy of the log.
   std::vector<std::wstring> LogCopy() const;

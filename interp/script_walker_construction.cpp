@@ -1,0 +1,75 @@
+// Construction of built-in script objects: the table of the classes that a construction keyword
+// makes, and the steps every construction goes through. A class joins by adding its row; a
+// keyword without a row raises E118 with its name.
+#include <string_view>
+
+#include "interp/script_walker.h"
+#include "mechanics/material.h"
+#include "scene/env_texture.h"
+#include "scene/light.h"
+#include "script/global_mutexes.h"
+#include "script/messages.h"
+
+namespace {
+
+// One constructible class: its keyword, its constructor over the argument list, and the step
+// after adoption (none for most).
+struct ConstructionRow {
+  std::wstring_view keyword;
+  CScriptObject* (*create)(const ValueList& args);
+  void (*afterAdoption)(CScriptObject& object, const ValueList& args);
+};
+
+constexpr ConstructionRow kConstructions[] = {
+    {L"Light", [](const ValueList& args) -> CScriptObject* { return new CLight(args); }, nullptr},
+    // The arguments are evaluated and not used.
+    {L"EnvTexture", [](const ValueList&) -> CScriptObject* { return new CEnvTexture; }, nullptr},
+    // The material's own friction is kept under its identifier, which adoption gives.
+    {L"Material", [](const ValueList&) -> CScriptObject* { return new CMaterial; },
+     [](CScriptObject& object, const ValueList& args) { object.AsMaterial()->SetArguments(args); }},
+};
+
+const ConstructionRow* FindConstruction(std::wstring_view keyword) {
+  for (const ConstructionRow& row : kConstructions)
+    if (row.keyword == keyword) return &row;
+  return nullptr;
+}
+
+}  // namespace
+
+value CScriptWalker::ConstructObject(const antlr::RefAST& keyword) {
+  const std::wstring name = TextOf(keyword);
+  if (name == L"Texture") return ConstructTexture(keyword);
+  const ConstructionRow* row = FindConstruction(name);
+  if (!row) RaiseNotYetAvailable(keyword);
+  // Every argument before anything is made: an error in one leaves no object behind. A
+  // constructor that throws frees its object and registers nothing.
+  const ValueList args = ConstructionArguments(keyword);
+  CScriptObject* object = row->create(args);
+  // The value holds the object before it is registered, so no collection can take it.
+  value result(object);
+  m_scope->AdoptNewObject(object);
+  if (row->afterAdoption) row->afterAdoption(*object, args);
+  return result;
+}
+
+value CScriptWalker::ConstructTexture(const antlr::RefAST& keyword) {
+  const ValueList args = ConstructionArguments(keyword);
+  if (args.size() != 1) throw CError(kMsgOneArgumentExpected, L"Texture");
+  // The cache lookup, a new texture's registration and the factory's defaults in one stretch,
+  // and until the value holds the texture; the root takes g_sceneMutex again inside.
+  CMutexLock lock(g_sceneMutex);
+  return value(m_scope->GetTexture(args[0].Deref().GetTextPointer()));
+}
+
+ValueList CScriptWalker::ConstructionArguments(const antlr::RefAST& keyword) {
+  ValueList args;
+  for (antlr::RefAST argument = FirstChildOf(keyword); !IsMissing(argument); argument = NextSiblingOf(argument))
+    args.push_back(evaluateExpression(argument, 0));
+  return args;
+}
+
+value CScriptWalker::BuiltInObject(const antlr::RefAST& keyword, CScriptObject* object) {
+  if (!object) RaiseNotYetAvailable(keyword);
+  return value(object);
+}

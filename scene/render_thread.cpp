@@ -1,0 +1,127 @@
+// The render view's thread: it wakes every render period and draws a frame when rendering is
+// enabled and the picture is dirty. A frame clears to the background colour, draws the
+// registered drawables under g_renderListMutex and presents.
+#include "scene/graphic_object.h"
+#include "scene/render_resource.h"
+#include "scene/render_view.h"
+#include "scene/scene.h"
+#include "script/global_mutexes.h"
+
+namespace gfx = platform::gfx;
+
+void CRenderView::RenderThreadProc(CRenderView* view) { view->RenderLoop(); }
+
+void CRenderView::RenderLoop() {
+  platform::WaitableTimer timer;
+  timer.Set(kRenderPeriodMs, kRenderPeriodMs);
+  while (platform::WaitForAny({&quitEvent_, &timer}) != 0) {
+    if (!BeginFrameIfWanted()) continue;
+    // A frame that cannot be drawn is ignored; its waiters are let go all the same.
+    RenderFrame();
+    frameDone_.Set();
+  }
+  frameDone_.Set();
+  // The device's drawing context belongs to this thread until it lets it go.
+  if (device_) device_->ReleaseRenderThread();
+}
+
+bool CRenderView::BeginFrameIfWanted() {
+  CMutexLock stateLock(g_renderStateMutex);
+  // The animated camera modes want a frame at every tick.
+  if (cameraMode_ != 0) dirty_ = true;
+  if (!dirty_ || !enabled_) return false;
+  // Reset while the flags are held: a reset that clears the enabled flag afterwards waits for it.
+  frameDone_.Reset();
+  return true;
+}
+
+gfx::Result CRenderView::RenderFrame() {
+  if (!device_) return gfx::Result::InvalidDevice;
+  if (const gfx::Result state = GetDeviceState(); state != gfx::Result::Ok) return state;
+  ApplySceneState();
+  if (const gfx::Result drawn = DrawScene(); drawn != gfx::Result::Ok) return drawn;
+  {
+    CMutexLock stateLock(g_renderStateMutex);
+    frameCounter_ = (frameCounter_ + 1) % 360;
+  }
+  device_->Present();
+  CMutexLock stateLock(g_renderStateMutex);
+  dirty_ = false;
+  return gfx::Result::Ok;
+}
+
+void CRenderView::ApplySceneState() {
+  {
+    CMutexLock sceneLock(g_scenePointerMutex);
+    if (auto* scene = dynamic_cast<CScene*>(scene_)) {
+      scene->ApplyToDevice(device_.get());
+      background_ = scene->GetBackgroundColor();
+    }
+  }
+  // Lights set themselves again when the script changed them since the last frame.
+  CMutexLock listLock(g_renderListMutex);
+  for (CGraphicObject* object : resources_) object->AsRenderResource()->UpdateResource(device_.get());
+}
+
+gfx::Result CRenderView::DrawScene() {
+  CMutexLock listLock(g_renderListMutex);
+  gfx::ArgbColor background;
+  {
+    CMutexLock sceneLock(g_scenePointerMutex);
+    background = background_;
+  }
+  const gfx::Result cleared = device_->Clear(gfx::kClearTarget | gfx::kClearZBuffer, background, 1.0f, 0);
+  if (cleared != gfx::Result::Ok) return cleared;
+  if (device_->BeginScene() != gfx::Result::Ok) return gfx::Result::Ok;
+  DrawObjects();
+  device_->EndScene();
+  return gfx::Result::Ok;
+}
+
+void CRenderView::DrawObjects() {
+  const gfx::PresentParameters params = device_->GetPresentParameters();
+  device_->SetViewport({0, 0, params.backBufferWidth, params.backBufferHeight, 0.0f, 1.0f});
+  device_->SetTransform(gfx::TransformType::World, GetScaleMatrix());
+  for (CGraphicObject* object : ownObjects_) object->Draw(device_.get());
+  for (CGraphicObject* object : drawables_) object->Draw(device_.get());
+}
+
+void CRenderView::WaitFrame(bool /*capture*/) {
+  UpdateObjects(false);
+  {
+    CMutexLock stateLock(g_renderStateMutex);
+    frameDone_.Reset();
+    enabled_ = true;
+    dirty_ = true;
+  }
+  // No mutex of the view's is held here but g_renderViewMutex, which the render thread never takes.
+  frameDone_.Wait(kFrameTimeoutMs);
+  CMutexLock stateLock(g_renderStateMutex);
+  enabled_ = false;
+}
+
+void CRenderView::OnPresent(const platform::Image& image) {
+  std::function<void()> handler;
+  {
+    std::lock_guard lock(presentMutex_);
+    presented_ = image;
+    ++presentedFrames_;
+    handler = frameHandler_;
+  }
+  if (handler) handler();
+}
+
+platform::Image CRenderView::GetPresentedImage() const {
+  std::lock_guard lock(presentMutex_);
+  return presented_;
+}
+
+void CRenderView::SetFrameHandler(std::function<void()> handler) {
+  std::lock_guard lock(presentMutex_);
+  frameHandler_ = std::move(handler);
+}
+
+std::uint64_t CRenderView::PresentedFrames() const {
+  std::lock_guard lock(presentMutex_);
+  return presentedFrames_;
+}
