@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "mechanics/mechanics_body.h"
 #include "mechanics/runge_kutta.h"
@@ -94,6 +95,38 @@ bool Step(CRootContext& root, CSimCollection& collection, CBindingList& bindings
   return true;
 }
 
+// The pairs (i < j) of the ordered bodies whose world boxes overlap, in (i, j) order: a sweep
+// over the boxes sorted by their low x edge. The boxes come from the current placement, since
+// bodies move between force evaluations. A body without a box of its own stays a candidate for
+// every pair, so the broad phase never drops a pair its body's own test might find.
+std::vector<std::pair<std::size_t, std::size_t>> CandidatePairs(const std::vector<CMechanicsBody*>& bodies) {
+  const std::size_t n = bodies.size();
+  std::vector<BoundingBox> boxes(n);
+  std::vector<std::size_t> bounded;
+  std::vector<bool> unbounded(n, false);
+  for (std::size_t i = 0; i < n; ++i) {
+    boxes[i] = bodies[i]->GetWorldBounds();
+    if (BoundingBoxIsEmpty(boxes[i]))
+      unbounded[i] = true;
+    else
+      bounded.push_back(i);
+  }
+  std::sort(bounded.begin(), bounded.end(),
+            [&](std::size_t a, std::size_t b) { return boxes[a].min.x < boxes[b].min.x; });
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;
+  for (std::size_t a = 0; a < bounded.size(); ++a) {
+    const std::size_t i = bounded[a];
+    for (std::size_t b = a + 1; b < bounded.size() && boxes[bounded[b]].min.x <= boxes[i].max.x; ++b)
+      if (BoundingBoxOverlap(boxes[i], boxes[bounded[b]])) pairs.emplace_back(std::minmax(i, bounded[b]));
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (unbounded[i])
+      for (std::size_t j = 0; j < n; ++j)
+        if (j != i && (!unbounded[j] || j > i)) pairs.emplace_back(std::minmax(i, j));
+  std::sort(pairs.begin(), pairs.end());
+  return pairs;
+}
+
 }  // namespace
 
 Vector3 SceneGravity(CRootContext& root) {
@@ -105,21 +138,21 @@ Vector3 SceneGravity(CRootContext& root) {
 void DetectContacts(CRootContext& root, CSimCollection& collection) {
   std::map<std::pair<std::int32_t, std::int32_t>, CRootContext::ContactEntry> old;
   old.swap(root.contacts);
-  for (auto a = collection.bodies.begin(); a != collection.bodies.end(); ++a) {
-    CMechanicsBody& first = *a->second;
-    if ((first.GetDetectMask() & 0xffff) == 0) continue;
-    for (auto b = std::next(a); b != collection.bodies.end(); ++b) {
-      CMechanicsBody& second = *b->second;
-      const std::int32_t mask = first.GetDetectMask() & second.GetDetectMask();
-      if ((mask & ~0xffff) != 0 || (mask & 0xffff) == 0) continue;
-      if (first.GetRootBody() == second.GetRootBody()) continue;
-      if (first.IsStatic() && second.IsStatic()) continue;
-      if (first.Collide(&second) != 2) continue;
-      const auto key = std::make_pair(a->first, b->first);
-      auto previous = old.find(key);
-      root.contacts[key] =
-          previous != old.end() ? previous->second : CRootContext::ContactEntry{g_simTime.load(), false};
-    }
+  std::vector<CMechanicsBody*> bodies;
+  bodies.reserve(collection.bodies.size());
+  for (auto& [id, body] : collection.bodies) bodies.push_back(body);
+  for (const auto& [i, j] : CandidatePairs(bodies)) {
+    CMechanicsBody& first = *bodies[i];
+    CMechanicsBody& second = *bodies[j];
+    const std::int32_t mask = first.GetDetectMask() & second.GetDetectMask();
+    if ((first.GetDetectMask() & 0xffff) == 0 || (mask & ~0xffff) != 0 || (mask & 0xffff) == 0) continue;
+    if (first.GetRootBody() == second.GetRootBody()) continue;
+    if (first.IsStatic() && second.IsStatic()) continue;
+    if (first.Collide(&second) != 2) continue;
+    const auto key = std::make_pair(first.id, second.id);
+    auto previous = old.find(key);
+    root.contacts[key] =
+        previous != old.end() ? previous->second : CRootContext::ContactEntry{g_simTime.load(), false};
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -297,6 +298,24 @@ TEST_F(SimulationTest, MasksDecideWhichPairsAreTested) {
     DetectContacts(started_.root, collection);
     EXPECT_EQ(started_.root.contacts.size(), c.tested ? 1u : 0u);
   }
+}
+
+// Bodies whose boxes do not overlap are never tested; the pairs that are keep the body order.
+TEST_F(SimulationTest, OnlyBodiesWhoseBoxesOverlapAreTested) {
+  std::vector<std::unique_ptr<CTestBody>> bodies;
+  CSimCollection collection;
+  // Ids run against x, so the sweep's order differs from the identifier order.
+  const double xs[] = {0.0, 5.0, 0.15, 5.1, 10.0};
+  for (int i = 0; i < 5; ++i) {
+    bodies.push_back(std::make_unique<CTestBody>(400 - i));
+    bodies.back()->PlaceAt(Vector3{xs[i], 0, 0});
+    bodies.back()->touching = [](double) { return true; };
+    collection.bodies[bodies.back()->id] = bodies.back().get();
+  }
+  DetectContacts(started_.root, collection);
+  std::vector<std::pair<std::int32_t, std::int32_t>> keys;
+  for (const auto& [key, entry] : started_.root.contacts) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::pair<std::int32_t, std::int32_t>>{{397, 399}, {398, 400}}));
 }
 
 TEST_F(SimulationTest, ContactForceSpringDamperAndFriction) {
