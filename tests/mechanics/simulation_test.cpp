@@ -207,6 +207,23 @@ TEST_F(SimulationTest, SpringPeriodAndEnergyWithRk4) {
   EXPECT_LT(std::fabs(energy() - e0) / e0, 1e-6);
 }
 
+// A spin without torque turns the body at a steady rate about its centre of mass, which stays put.
+TEST_F(SimulationTest, SpinWithoutTorqueTurnsSteadily) {
+  ball_.PlaceAt(Vector3{2, 0, 0});
+  SetMass(ball_, 1.0);
+  ball_.SetVelocity(SpatialVector{Vector3{0, 0, 0}, Vector3{0, 0.5, 0}});
+  Hold(L"ball", ball_);
+  SetMethod(4);
+  Run(1.0);
+  double angle = 0;
+  Vector3 axis;
+  QuaternionToAxisAngle(ball_.GetPlacement()->orientation, &angle, &axis);
+  EXPECT_NEAR(angle, 0.5, 1e-9);
+  EXPECT_NEAR(std::fabs(axis.y), 1.0, 1e-9);
+  Vector3 p;
+  EXPECT_NEAR(ball_.GetPositionVector(p).x, 2.0, 1e-12);
+}
+
 TEST_F(SimulationTest, TwoRunsGiveIdenticalPositions) {
   auto once = [&] {
     g_simTime = 0.0;
