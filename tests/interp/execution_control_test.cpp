@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "interp/execution_control.h"
+#include "scene/light.h"
 #include "script/source_position.h"
 #include "platform/text/utf8.h"
 #include "tests/interp/execution_test_host.h"
@@ -127,6 +128,19 @@ TEST_F(ExecutionControlTest, ASecondRunClearsBothPanesAndKeepsItsTree) {
   EXPECT_EQ(host_.OutputLines(), (std::vector<std::wstring>{kBanner, L"", L"1", kReady}));
   EXPECT_EQ(host_.PaneText(kImmediatePane), L"");
   EXPECT_TRUE(control_->GetKeptTree());
+}
+
+// Every run's lights take the device indexes after the four default lights, from 4 on.
+TEST_F(ExecutionControlTest, EveryRunsFifthLightTakesIndexEight) {
+  const std::int32_t document =
+      Document("lights.orx", L"var lights = array(Light(), Light(), Light(), Light(), Light());\n");
+  for (int run = 0; run < 2; ++run) {
+    RunToEnd(document);
+    const ValueList* lights = control_->GetRootContext().variables.at(L"lights").ToObject()->GetArrayValues();
+    ASSERT_EQ(lights->size(), 5u);
+    EXPECT_EQ(lights->front().ToObject()->AsLight()->LightIndex(), 4);
+    EXPECT_EQ(lights->back().ToObject()->AsLight()->LightIndex(), 8);
+  }
 }
 
 TEST_F(ExecutionControlTest, IncludesAreFoundBesideTheMainFileWithBlanksTrimmed) {
