@@ -5,6 +5,7 @@
 
 #include "interp/eval_text.h"
 #include "interp/script_walker.h"
+#include "mechanics/simulator.h"
 #include "scene/scene.h"
 #include "scene/texture.h"
 #include "script/error.h"
@@ -69,6 +70,8 @@ IScriptWalker* CExecutionControl::CreateWalker(CContext* root) {
 }
 
 CScriptObject* CExecutionControl::CreateScene() { return new CScene; }
+
+CScriptObject* CExecutionControl::CreateSimulator() { return new CSimulator; }
 
 CScriptObject* CExecutionControl::CreateTexture(const std::wstring& resolvedPath, const std::wstring& name) {
   return new CTexture(resolvedPath, name);

@@ -185,7 +185,7 @@ public:
   IScriptWalker* CreateWalker(CContext* root) override;
   // The built-in `scene`.
   CScriptObject* CreateScene() override;
-  CScriptObject* CreateSimulator() override { return nullptr; }
+  CScriptObject* CreateSimulator() override;
   // A texture of the resolved path, named as the script wrote it.
   CScriptObject* CreateTexture(const std::wstring& resolvedPath, const std::wstring& name) override;
   // Made by the host, which sees the scene.

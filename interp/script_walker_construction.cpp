@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "interp/script_walker.h"
+#include "mechanics/material.h"
 #include "scene/env_texture.h"
 #include "scene/light.h"
 #include "script/global_mutexes.h"
@@ -23,6 +24,9 @@ constexpr ConstructionRow kConstructions[] = {
     {L"Light", [](const ValueList& args) -> CScriptObject* { return new CLight(args); }, nullptr},
     // The arguments are evaluated and not used.
     {L"EnvTexture", [](const ValueList&) -> CScriptObject* { return new CEnvTexture; }, nullptr},
+    // The material's own friction is kept under its identifier, which adoption gives.
+    {L"Material", [](const ValueList&) -> CScriptObject* { return new CMaterial; },
+     [](CScriptObject& object, const ValueList& args) { object.AsMaterial()->SetArguments(args); }},
 };
 
 const ConstructionRow* FindConstruction(std::wstring_view keyword) {

@@ -102,8 +102,13 @@ public:
   std::size_t GetRegisteredCount() const { return registry_.size(); }
   IRunServices& GetServices() const { return services_; }
 
-  // Bodies in contact and the simulation time at which each contact began; owned by the run loop.
-  std::map<std::pair<CScriptObject*, CScriptObject*>, double> contacts;
+  // Bodies in contact, by the identifiers of the first and second body, ordered like the
+  // registry so that handlers run in the same order every run; owned by the run loop.
+  struct ContactEntry {
+    double startTime = 0.0;  // s: when the contact began
+    bool fired = false;      // the onCollision handlers ran for this contact
+  };
+  std::map<std::pair<std::int32_t, std::int32_t>, ContactEntry> contacts;
   // Classes whose construction is in progress (guards against recursive construction).
   std::set<const CClassDef*> classesUnderConstruction;
 

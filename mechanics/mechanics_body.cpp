@@ -1,0 +1,487 @@
+#include "mechanics/mechanics_body.h"
+
+#include <cmath>
+
+#include "mechanics/material.h"
+#include "mechanics/runge_kutta.h"
+#include "mechanics/sim_collection.h"
+#include "scene/contact_region.h"
+#include "scene/placement.h"
+#include "script/callable.h"
+#include "script/context.h"
+#include "script/error.h"
+#include "script/simulation_time.h"
+#include "script/vector_builtins.h"
+
+namespace {
+
+constexpr double kDegree = 0.017453292519943295;
+
+void Scale(SpatialVector& v, double s) {
+  v.linear = v.linear * s;
+  v.angular = v.angular * s;
+}
+
+void AddScaled(SpatialVector& sum, const SpatialVector& v, double s) {
+  sum.linear += v.linear * s;
+  sum.angular += v.angular * s;
+}
+
+// h x the weighted sum of the first count rows.
+SpatialVector Weighted(const SpatialVector* rows, const double* weights, int count, double h) {
+  SpatialVector sum;
+  for (int j = 0; j < count; ++j)
+    if (weights[j] != 0.0) AddScaled(sum, rows[j], weights[j]);
+  Scale(sum, h);
+  return sum;
+}
+
+void AddMagnitudes(Vector3& sums, const Vector3& v) {
+  sums += Vector3{std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)};
+}
+
+void UpdateErrorNorms(const SpatialVector& e, const SpatialVector& r, double& errAbs, double& errRel) {
+  for (int i = 0; i < 6; ++i) {
+    const double ei = std::fabs(Vec3Component(i < 3 ? e.linear : e.angular, i % 3));
+    const double ri = std::fabs(Vec3Component(i < 3 ? r.linear : r.angular, i % 3));
+    errAbs = std::max(errAbs, ei);
+    if (ri > 1e-32) errRel = std::max(errRel, ei / ri);
+  }
+}
+
+SpatialVector Difference(const SpatialVector& a, const SpatialVector& b) {
+  return SpatialVector{a.linear - b.linear, a.angular - b.angular};
+}
+
+bool ReadVector(const value& v, Vector3& out) { return ValuesToVec3(ValueList{v}, out); }
+
+}  // namespace
+
+CMechanicsBody::CMechanicsBody() = default;
+
+CMechanicsBody::~CMechanicsBody() { ReleaseResources(); }
+
+void CMechanicsBody::ReleaseResources() {
+  if (material_) material_->Release();
+  material_ = nullptr;
+  onCollision_.Reset();
+}
+
+// --- Mechanics table ---
+
+void CMechanicsBody::TranslateBody(const Vector3& displacement) { Translate(displacement, false); }
+
+void CMechanicsBody::RotateBodyAroundPoint(const Vector3& point, const Vector3& rotation) {
+  RotateAroundPointEuler(point, rotation, false);
+}
+
+void CMechanicsBody::SetParentBody(CMechanicsBody* parent, bool notify) {
+  if (notify && parent_) parent_->DetachMember(this);
+  parent_ = parent;
+}
+
+CMechanicsBody* CMechanicsBody::GetRootBody() {
+  CMechanicsBody* body = this;
+  while (body->parent_) body = body->parent_;
+  return body;
+}
+
+void CMechanicsBody::UpdateMassProperties() {
+  const double d = material_ ? material_->GetDensity() : 0.0;
+  if (d != densityUsed_) {
+    densityUsed_ = d;
+    massDirty_ = true;
+  }
+  if (!massDirty_) return;
+  if (!massGivenByScript_) {
+    localCenterOfMass_ = Vector3{0, 0, 0};
+    massProperties_ = CMassProperties{};
+    if (IsSimpleShape()) {
+      massProperties_.mass = ComputeVolume() * d;
+      if (massProperties_.mass > 0) ComputeInertia(massProperties_, Vector3{0, 0, 0}, Quaternion{0, 0, 0, 1});
+    } else {
+      Vector3 sum{0, 0, 0};
+      double m = 0.0;
+      ComputeMassAndCentre(sum, m);
+      if (m > 0) {
+        massProperties_.mass = m;
+        const Vector3 c = sum * (1.0 / m);
+        Vector3 position{0, 0, 0};
+        GetPositionVector(position);
+        Quaternion orientation{0, 0, 0, 1};
+        if (Placement* placement = GetPlacement()) orientation = placement->orientation;
+        QuaternionInvRotateVector(orientation, c - position, localCenterOfMass_);
+        Quaternion inverse;
+        QuaternionInverse(orientation, inverse);
+        CMassProperties members;
+        members.mass = m;
+        ComputeInertia(members, c, inverse);
+        massProperties_.AddInertia(members);
+      }
+    }
+  }
+  RebuildInverse();
+  massDirty_ = false;
+}
+
+void CMechanicsBody::RebuildInverse() {
+  inverseMassProperties_ = massProperties_;
+  inverseMassProperties_.Invert();
+}
+
+void CMechanicsBody::AddGravity(const Vector3& g) {
+  if (!calcMechanics_ || static_) return;
+  UpdateMassProperties();
+  const Vector3 f = g * massProperties_.mass;
+  force_ += f;
+  AddMagnitudes(forceMagnitude_, f);
+}
+
+const CMassProperties& CMechanicsBody::GetMassProperties() {
+  if (parent_) return parent_->GetMassProperties();
+  UpdateMassProperties();
+  return massProperties_;
+}
+
+// --- Script-object operations ---
+
+void CMechanicsBody::Reset() {
+  CScriptObject::Reset();
+  SetParentBody(nullptr, true);
+  onCollision_.Reset();
+}
+
+void CMechanicsBody::InvalidateMassProperties(bool evenWithoutMechanics) {
+  if (parent_)
+    parent_->massDirty_ = true;
+  else if (evenWithoutMechanics)
+    massDirty_ = true;
+}
+
+void CMechanicsBody::CollectSimulationObjects(CSimCollection& collection) {
+  if (!calcMechanics_) return;
+  collection.bodies[id] = this;
+  CMechanicsBody* root = GetRootBody();
+  collection.integratedBodies[root->id] = root;
+}
+
+void CMechanicsBody::CollectBindings(CBindingList& list, CBindingScope& scope) {
+  CScriptObject::CollectBindings(list, scope);
+  if (material_) material_->CollectBindings(list, scope);
+}
+
+// --- Forces and velocities ---
+
+Vector3 CMechanicsBody::GetWorldCenterOfMass() {
+  const Matrix4* world = GetWorldMatrix();
+  return world ? Vec3TransformPoint(localCenterOfMass_, *world) : localCenterOfMass_;
+}
+
+BoundingBox CMechanicsBody::GetWorldBounds() {
+  BoundingBox box = GetLocalBounds();
+  if (const Matrix4* world = GetWorldMatrix()) BoundingBoxTransform(box, *world);
+  return box;
+}
+
+void CMechanicsBody::ApplyForceAtPoint(const Vector3& force, const Vector3& point) {
+  CMechanicsBody* root = GetRootBody();
+  if (!root->calcMechanics_ || root->static_) return;
+  root->UpdateMassProperties();
+  const Vector3 torque = Vec3Cross(point - root->GetWorldCenterOfMass(), force);
+  root->force_ += force;
+  root->torque_ += torque;
+  AddMagnitudes(root->forceMagnitude_, force);
+  AddMagnitudes(root->torqueMagnitude_, torque);
+}
+
+void CMechanicsBody::AddTorque(const Vector3& torque) {
+  CMechanicsBody* root = GetRootBody();
+  if (!root->calcMechanics_ || root->static_) return;
+  root->torque_ += torque;
+  AddMagnitudes(root->torqueMagnitude_, torque);
+}
+
+Vector3 CMechanicsBody::GetPointVelocity(const Vector3& point) {
+  if (parent_) return parent_->GetPointVelocity(point);
+  UpdateMassProperties();
+  return velocity_.linear + Vec3Cross(velocity_.angular, point - GetWorldCenterOfMass());
+}
+
+// --- Steps ---
+
+bool CMechanicsBody::Integrates() { return calcMechanics_ && !static_ && GetPlacement(); }
+
+void CMechanicsBody::ClearForces() {
+  force_ = torque_ = forceMagnitude_ = torqueMagnitude_ = Vector3{0, 0, 0};
+}
+
+void CMechanicsBody::DropRoundOffForces() {
+  // A sum of large opposite forces that cancel leaves rounding noise, not a force.
+  for (int i = 0; i < 3; ++i) {
+    if (std::fabs(Vec3Component(force_, i)) < 1e-16 * Vec3Component(forceMagnitude_, i))
+      Vec3Component(force_, i) = 0.0;
+    if (std::fabs(Vec3Component(torque_, i)) < 1e-16 * Vec3Component(torqueMagnitude_, i))
+      Vec3Component(torque_, i) = 0.0;
+  }
+}
+
+Vector3 CMechanicsBody::AngularAcceleration() {
+  Quaternion orientation{0, 0, 0, 1};
+  if (Placement* placement = GetPlacement()) orientation = placement->orientation;
+  Vector3 bodyTorque;
+  QuaternionInvRotateVector(orientation, torque_, bodyTorque);
+  const Vector3 bodyAcceleration = inverseMassProperties_.MultiplyVector(bodyTorque);
+  Vector3 world;
+  QuaternionRotateVector(orientation, bodyAcceleration, world);
+  return world;
+}
+
+void CMechanicsBody::StoreStage(int row) {
+  DropRoundOffForces();
+  accelerationRows_[row].linear = force_ * inverseMassProperties_.mass;
+  accelerationRows_[row].angular = AngularAcceleration();
+  velocityRows_[row] = velocity_;
+}
+
+void CMechanicsBody::MoveBy(const SpatialVector& d) {
+  RestorePlacement();
+  RotateBodyAroundPoint(GetWorldCenterOfMass(), d.angular);
+  TranslateBody(d.linear);
+}
+
+void CMechanicsBody::BeginStep() {
+  if (!calcMechanics_) return;
+  UpdateMassProperties();
+  ClearForces();
+  SavePlacement();
+  savedVelocity_ = velocity_;
+}
+
+void CMechanicsBody::EvaluateStage(const RungeKuttaMethod& method, int stageRow) {
+  if (!Integrates()) return;
+  StoreStage(stageRow);
+  const double h = g_simStep;
+  const double* a = method.rows[stageRow].a;
+  // The stage position follows the stage velocities themselves: they already hold the in-step
+  // change, so adding (h/2) Dv again would count the acceleration twice.
+  const SpatialVector d = Weighted(velocityRows_, a, stageRow + 1, h);
+  const SpatialVector dv = Weighted(accelerationRows_, a, stageRow + 1, h);
+  velocity_ = savedVelocity_;
+  AddScaled(velocity_, dv, 1.0);
+  MoveBy(d);
+  ClearForces();
+}
+
+void CMechanicsBody::FinishStep(const RungeKuttaMethod& method, double& errAbs, double& errRel) {
+  if (!Integrates()) return;
+  const int n = method.stages;
+  savedStages_ = n;
+  StoreStage(n);
+  if (n == 0) return;
+  const SpatialVector kv = Weighted(velocityRows_, method.b, n + 1, 1.0);
+  const SpatialVector ka = Weighted(accelerationRows_, method.b, n + 1, 1.0);
+  if (!method.adaptive) {
+    velocityRows_[0] = kv;
+    accelerationRows_[0] = ka;
+    return;
+  }
+  const SpatialVector kvStar = Weighted(velocityRows_, method.bStar, n + 1, 1.0);
+  const SpatialVector kaStar = Weighted(accelerationRows_, method.bStar, n + 1, 1.0);
+  velocityRows_[0] = kvStar;
+  accelerationRows_[0] = kaStar;
+  UpdateErrorNorms(Difference(kv, kvStar), kvStar, errAbs, errRel);
+  UpdateErrorNorms(Difference(ka, kaStar), kaStar, errAbs, errRel);
+}
+
+void CMechanicsBody::CommitStep(bool rejected) {
+  if (!calcMechanics_ || static_) {
+    velocity_ = SpatialVector{};
+    ClearForces();
+    return;
+  }
+  if (!GetPlacement()) return ClearForces();
+  const double h = g_simStep;
+  RestorePlacement();
+  velocity_ = savedVelocity_;
+  Scale(accelerationRows_[0], h);
+  Scale(velocityRows_[0], h);
+  if (!rejected) {
+    AddScaled(velocity_, accelerationRows_[0], 1.0);
+    // Euler moves by h v + (h^2/2) a; the higher methods' weighted stage velocities already
+    // carry the in-step change of velocity.
+    SpatialVector d = velocityRows_[0];
+    if (savedStages_ == 0) AddScaled(d, accelerationRows_[0], 0.5 * h);
+    MoveBy(d);
+  }
+  ClearForces();
+}
+
+// --- Contacts ---
+
+bool CMechanicsBody::ContactForce(const ContactRegion& region, Vector3& force, CMechanicsBody& a,
+                                  CMechanicsBody& b) {
+  force = Vector3{0, 0, 0};
+  if (region.volume < 1e-32) return false;
+  // A region whose normals cancel has no direction to push along and no point worth pushing at.
+  if (region.area <= 0.0 || !(Vec3LengthSquared(region.normal) > 0.5)) return false;
+  CMaterial* ma = a.material_;
+  CMaterial* mb = b.material_;
+  if (!ma || !mb) return false;
+  const double ks = ma->GetSpringConstant() + mb->GetSpringConstant();
+  const double k = ks > 0 ? ma->GetSpringConstant() * mb->GetSpringConstant() / ks : ks;
+  const double c = std::max(ma->GetDamperConstant(), mb->GetDamperConstant());
+  double m = 0.0;
+  if (!a.static_) {
+    m = a.GetMassProperties().mass;
+    if (!b.static_) m += b.GetMassProperties().mass;
+  } else {
+    m = b.GetMassProperties().mass;
+  }
+  const Vector3& n = region.normal;
+  const Vector3& v = region.relativeVelocity;
+  const double fn = k * region.volume;
+  force = n * fn;
+  const Vector3 vn = n * Vec3Dot(v, n);
+  force += vn * (2.0 * c * std::sqrt(k * m * region.area));
+  const Vector3 vt = v - vn;
+  const double s = Vec3Length(vt);
+  const FrictionTriple mu = ma->GetFriction(mb);
+  if (s < mu.transitionVelocity) {
+    if (mu.staticCoefficient > 1e-32) force += vt * (mu.staticCoefficient * fn / mu.transitionVelocity);
+  } else if (mu.dynamicCoefficient > 1e-32 && s > 0) {
+    force += vt * (mu.dynamicCoefficient * fn / s);
+  }
+  return true;
+}
+
+void CMechanicsBody::FireOnCollision(CContext* context, CMechanicsBody& other) {
+  if (onCollision_.GetResolvedType() == value::kEmpty) return;
+  const value handler = onCollision_;
+  value result;
+  value::Call(context, result, handler, ValueList{value(static_cast<CScriptObject*>(this)),
+                                                  value(static_cast<CScriptObject*>(&other))});
+}
+
+// --- Script properties ---
+
+value& CMechanicsBody::GetVelocity(value& result) { return SetVectorArray(result, velocity_.linear); }
+value& CMechanicsBody::SetVelocity(value& result, const value& newValue, bool /*binding*/) {
+  Vector3 v;
+  if (!ReadVector(newValue, v)) throw CError(3044, L"velocity");
+  velocity_.linear = v;
+  result.Reset();
+  return result;
+}
+
+value& CMechanicsBody::GetRotVelocity(value& result) {
+  const double s = g_useDegrees ? 1.0 / kDegree : 1.0;
+  return SetVectorArray(result, velocity_.angular * s);
+}
+value& CMechanicsBody::SetRotVelocity(value& result, const value& newValue, bool /*binding*/) {
+  Vector3 w;
+  if (!ReadVector(newValue, w)) throw CError(3044, L"rotVelocity");
+  velocity_.angular = g_useDegrees ? w * kDegree : w;
+  return result = newValue.Deref();
+}
+
+value& CMechanicsBody::GetMass(value& result) {
+  UpdateMassProperties();
+  return result = value(massProperties_.mass);
+}
+value& CMechanicsBody::SetMass(value& result, const value& newValue, bool /*binding*/) {
+  UpdateMassProperties();
+  massProperties_.mass = newValue.ToDouble();
+  massGivenByScript_ = true;
+  // Forces and accelerations must see the same mass from now on.
+  RebuildInverse();
+  return result = value(massProperties_.mass);
+}
+
+value& CMechanicsBody::GetRotMass(value& result) {
+  UpdateMassProperties();
+  const CMassProperties& p = massProperties_;
+  return SetDoubleArray(result, {p.ixx, p.iyy, p.izz, p.ixy, p.ixz, p.iyz});
+}
+value& CMechanicsBody::SetRotMass(value& result, const value& newValue, bool /*binding*/) {
+  Vector3 diagonal;
+  if (!ReadVector(newValue, diagonal)) throw CError(3044, L"rotMass");
+  UpdateMassProperties();
+  CMassProperties& p = massProperties_;
+  p.ixx = diagonal.x;
+  p.iyy = diagonal.y;
+  p.izz = diagonal.z;
+  p.ixy = p.ixz = p.iyz = 0.0;
+  massGivenByScript_ = true;
+  RebuildInverse();
+  return result = newValue.Deref();
+}
+
+value& CMechanicsBody::GetCenterOfMass(value& result) {
+  UpdateMassProperties();
+  return SetVectorArray(result, GetWorldCenterOfMass());
+}
+value& CMechanicsBody::SetCenterOfMass(value& result, const value& newValue, bool /*binding*/) {
+  Vector3 c;
+  if (!ReadVector(newValue, c)) throw CError(3044, L"centerOfMass");
+  UpdateMassProperties();
+  localCenterOfMass_ = c;
+  massGivenByScript_ = true;
+  return result = newValue.Deref();
+}
+
+value& CMechanicsBody::GetVolume(value& result) { return result = value(ComputeVolume()); }
+
+value& CMechanicsBody::GetMaterial(value& result) {
+  return result = value(static_cast<CScriptObject*>(material_));
+}
+value& CMechanicsBody::SetMaterial(value& result, const value& newValue, bool /*binding*/) {
+  CScriptObject* object = newValue.ToObject();
+  CMaterial* material = object ? object->AsMaterial() : nullptr;
+  if (!material) throw CError(3047);
+  if (material != material_) {
+    material->AddRef();
+    if (material_) material_->Release();
+    material_ = material;
+    densityUsed_ = material->GetDensity();
+    if (IsSimpleShape()) massProperties_.mass = ComputeVolume() * densityUsed_;
+    massDirty_ = true;
+    massGivenByScript_ = false;
+  }
+  return result = value(static_cast<CScriptObject*>(material_));
+}
+
+value& CMechanicsBody::GetCalcMechanics(value& result) { return result = value(calcMechanics_); }
+value& CMechanicsBody::SetCalcMechanics(value& result, const value& newValue, bool /*binding*/) {
+  const bool on = !newValue.IsFalse();
+  if (on != calcMechanics_) {
+    calcMechanics_ = on;
+    InvalidateMassProperties(true);
+  }
+  return result = value(calcMechanics_);
+}
+
+value& CMechanicsBody::GetDetectCollision(value& result) { return result = value(detectMask_); }
+value& CMechanicsBody::SetDetectCollision(value& result, const value& newValue, bool /*binding*/) {
+  detectMask_ = newValue.ToInt();
+  return result = value(detectMask_);
+}
+
+value& CMechanicsBody::GetStatic(value& result) { return result = value(static_); }
+value& CMechanicsBody::SetStatic(value& result, const value& newValue, bool /*binding*/) {
+  static_ = !newValue.IsFalse();
+  return result = value(static_);
+}
+
+value& CMechanicsBody::GetOnCollision(value& result) { return result = onCollision_.Deref(); }
+value& CMechanicsBody::SetOnCollision(value& result, const value& newValue, bool /*binding*/) {
+  onCollision_.Reset();
+  const value& last = newValue.Resolved();
+  if (last.GetType() == value::kMemberRef) {
+    const CMemberRef member = last.GetMemberRef();
+    if (member.kind == CMemberRef::kUserFunction && member.callable) {
+      if (member.callable->GetParameterCount() != 2) throw CError(3083, 2);
+      onCollision_ = last.Deref();
+    }
+  }
+  return result = newValue.Deref();
+}

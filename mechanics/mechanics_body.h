@@ -1,0 +1,156 @@
+// The rigid-body part of every body: mass properties from geometry and material, velocities,
+// force and torque sums, the Runge-Kutta stage data with which the run loop integrates it, the
+// contact force between two bodies and the mechanical script properties. The placed-object part
+// of the same object (a shared virtual CScriptObject base) supplies the placement.
+//
+// Bodies form compound bodies: a member has a parent body; only the top of the chain, the root,
+// is integrated, forces on a member act on the root, and the root's mass includes its members.
+#pragma once
+
+#include <cstdint>
+
+#include "mechanics/mass_properties.h"
+#include "script/script_object.h"
+#include "script/vector3_ops.h"
+
+class CMaterial;
+class CContext;
+struct ContactRegion;
+struct RungeKuttaMethod;
+
+// A linear part followed by an angular part.
+struct SpatialVector {
+  Vector3 linear{0, 0, 0};
+  Vector3 angular{0, 0, 0};
+};
+
+class CMechanicsBody : public virtual CScriptObject {
+public:
+  static constexpr std::int32_t kDetectAll = 0xffff;
+
+  CMechanicsBody();
+  ~CMechanicsBody() override;
+
+  // --- The mechanics table ---
+  // Shapes whose mass is volume x density and whose inertia has a closed formula.
+  virtual bool IsSimpleShape() = 0;
+  // A member tells its parent that it leaves.
+  virtual void DetachMember(CMechanicsBody* /*member*/) {}
+  // Moves or turns the body without touching its mass properties (angles: pitch, yaw, roll, rad).
+  virtual void TranslateBody(const Vector3& displacement);
+  virtual void RotateBodyAroundPoint(const Vector3& point, const Vector3& rotation);
+  // With notify, the old parent hears that this body leaves.
+  virtual void SetParentBody(CMechanicsBody* parent, bool notify);
+  virtual void UpdateMassProperties();
+  virtual void AddGravity(const Vector3& g);
+  // The root's record (compound bodies move as one).
+  virtual const CMassProperties& GetMassProperties();
+  // The body's box in its own coordinates.
+  virtual BoundingBox GetLocalBounds() = 0;
+  // Adds the mass to massSum and mass x world centre of mass to vectorSum.
+  virtual void ComputeMassAndCentre(Vector3& vectorSum, double& massSum) = 0;
+  // With target the body's own record: fills its inertia about its centre of mass in body axes.
+  // Else adds the inertia turned into the reference axes and moved to the reference point.
+  virtual void ComputeInertia(CMassProperties& target, const Vector3& referencePoint,
+                              const Quaternion& referenceOrientation) = 0;
+
+  // --- Script-object operations ---
+  CMechanicsBody* AsMechanicsBody() override { return this; }
+  // Leaves the parent, drops the handler.
+  void Reset() override;
+  void InvalidateMassProperties(bool evenWithoutMechanics) override;
+  void CollectSimulationObjects(CSimCollection& collection) override;
+  // The material's bindings are re-evaluated with the body's.
+  void CollectBindings(CBindingList& list, CBindingScope& scope) override;
+
+  // --- Used by the run loop, contacts and force elements ---
+  CMechanicsBody* GetParentBody() const { return parent_; }
+  CMechanicsBody* GetRootBody();
+  CMaterial* GetMaterialObject() const { return material_; }
+  bool IsStatic() const { return static_; }
+  bool CalcMechanics() const { return calcMechanics_; }
+  std::int32_t GetDetectMask() const { return detectMask_; }
+  const SpatialVector& GetVelocity() const { return velocity_; }
+  void SetVelocity(const SpatialVector& v) { velocity_ = v; }
+  Vector3 GetWorldCenterOfMass();
+  // The local box carried into world axes, computed afresh from the current placement.
+  BoundingBox GetWorldBounds();
+  // F at the world point on the root body; the torque about its centre of mass follows.
+  void ApplyForceAtPoint(const Vector3& force, const Vector3& point);
+  void AddTorque(const Vector3& torque);
+  // The velocity of the body's point (root's velocity plus its turn).
+  Vector3 GetPointVelocity(const Vector3& point);
+  const Vector3& GetForceSum() const { return force_; }
+
+  // One step of the run loop on a root body; h = g_simStep.
+  void BeginStep();
+  void EvaluateStage(const RungeKuttaMethod& method, int stageRow);
+  void FinishStep(const RungeKuttaMethod& method, double& errAbs, double& errRel);
+  void CommitStep(bool rejected);
+
+  // The force on a (first body) from the region; false without one.
+  static bool ContactForce(const ContactRegion& region, Vector3& force, CMechanicsBody& a, CMechanicsBody& b);
+  // The body's onCollision handler with the body and the other as arguments; the result is dropped.
+  void FireOnCollision(CContext* context, CMechanicsBody& other);
+
+  // --- Script properties ---
+  value& GetVelocity(value& result) override;
+  value& SetVelocity(value& result, const value& newValue, bool binding) override;
+  value& GetRotVelocity(value& result) override;
+  value& SetRotVelocity(value& result, const value& newValue, bool binding) override;
+  value& GetMass(value& result) override;
+  value& SetMass(value& result, const value& newValue, bool binding) override;
+  value& GetRotMass(value& result) override;
+  value& SetRotMass(value& result, const value& newValue, bool binding) override;
+  value& GetCenterOfMass(value& result) override;
+  value& SetCenterOfMass(value& result, const value& newValue, bool binding) override;
+  value& GetVolume(value& result) override;
+  value& GetMaterial(value& result) override;
+  value& SetMaterial(value& result, const value& newValue, bool binding) override;
+  value& GetCalcMechanics(value& result) override;
+  value& SetCalcMechanics(value& result, const value& newValue, bool binding) override;
+  value& GetDetectCollision(value& result) override;
+  value& SetDetectCollision(value& result, const value& newValue, bool binding) override;
+  value& GetStatic(value& result) override;
+  value& SetStatic(value& result, const value& newValue, bool binding) override;
+  value& GetOnCollision(value& result) override;
+  value& SetOnCollision(value& result, const value& newValue, bool binding) override;
+
+protected:
+  // For the destructors of body classes: releases the material and the handler.
+  void ReleaseResources();
+  // The angular acceleration of the torque sum: inverse inertia in body axes, no gyroscopic term.
+  Vector3 AngularAcceleration();
+  CMassProperties& OwnMassProperties() { return massProperties_; }
+  Vector3 localCenterOfMass_{0, 0, 0};  // body axes, relative to the position
+
+private:
+  static constexpr int kRows = 5;
+  void ClearForces();
+  void DropRoundOffForces();
+  void StoreStage(int row);
+  // Restores the saved placement and moves the body by the displacement d.
+  void MoveBy(const SpatialVector& d);
+  // The mass record was given by the script, so the inverse follows at once.
+  void RebuildInverse();
+  bool Integrates();
+
+  CMechanicsBody* parent_ = nullptr;
+  SpatialVector velocity_;
+  Vector3 forceMagnitude_{0, 0, 0}, torqueMagnitude_{0, 0, 0};
+  Vector3 force_{0, 0, 0}, torque_{0, 0, 0};
+  SpatialVector savedVelocity_;
+  SpatialVector accelerationRows_[kRows];
+  SpatialVector velocityRows_[kRows];
+  bool massDirty_ = true;
+  double densityUsed_ = 0.0;
+  value onCollision_;
+  CMassProperties massProperties_;
+  CMassProperties inverseMassProperties_;
+  CMaterial* material_ = nullptr;  // counted
+  std::int32_t detectMask_ = kDetectAll;
+  bool calcMechanics_ = true;
+  bool static_ = false;
+  bool massGivenByScript_ = false;
+  int savedStages_ = 0;  // stage count of the step being finished
+};
