@@ -91,10 +91,14 @@ CPassScope::~CPassScope() {
   if (scope_) {
     outer = scope_->Pop();
   } else {
-    const DeferredScope entry = deferred_.entries_.back();
+    DeferredScope entry = deferred_.entries_.back();
     deferred_.entries_.pop_back();
     if (entry.made) {
       outer = entry.made->Pop();
+    } else if (entry.prepared) {
+      // Made for a change of the enclosing factory, and left before it became current.
+      --deferred_.prepared_;
+      outer = entry.prepared->Pop();
     } else {
       outer = entry.outer;
       // What popping the scope would have asked for.
@@ -102,13 +106,34 @@ CPassScope::~CPassScope() {
     }
   }
   walker_.SetCurrentScope(outer);
-  LoadAngleUnit(outer);
+  // The scope now current: a deferred one may have been made in it.
+  LoadAngleUnit(walker_.GetCurrentScope());
 }
 
 void CDeferredScopes::MakeRealBeforeChangeOf(IScriptWalker& walker, const CFactory* factory) {
+  if (entries_.empty()) return;
   CContext* current = walker.GetCurrentScope();
-  if (entries_.empty() || entries_.back().made || entries_.back().outer != current) return;
-  if (current->GetFactoryContent() == factory) MakeReal(walker);
+  if (!entries_.back().made && entries_.back().outer == current && current->GetFactoryContent() == factory)
+    MakeReal(walker);
+  PrepareBelow(factory);
+}
+
+void CDeferredScopes::PrepareBelow(const CFactory* factory) {
+  // Those left are deferred in scopes that are not current. Scopes deferred in one scope follow
+  // each other and copy the same content; each is made below the one before it.
+  CContext* previous = nullptr;
+  const CContext* previousOuter = nullptr;
+  for (DeferredScope& entry : entries_) {
+    if (entry.made || entry.prepared || entry.outer->GetFactoryContent() != factory) {
+      previous = nullptr;
+      continue;
+    }
+    CContext* parent = previous && previousOuter == entry.outer ? previous : entry.outer;
+    entry.prepared = CContext::NewChildWithIds(parent, nullptr, entry.scopeId, entry.factoryId);
+    ++prepared_;
+    previous = entry.prepared;
+    previousOuter = entry.outer;
+  }
 }
 
 void CDeferredScopes::MakeReal(IScriptWalker& walker) {
@@ -117,7 +142,13 @@ void CDeferredScopes::MakeReal(IScriptWalker& walker) {
   for (std::size_t i = first; i < entries_.size(); ++i) {
     DeferredScope& entry = entries_[i];
     entry.outer = walker.GetCurrentScope();
-    entry.made = CContext::NewChildWithIds(entry.outer, nullptr, entry.scopeId, entry.factoryId);
+    if (entry.prepared) {
+      entry.made = entry.prepared;
+      entry.prepared = nullptr;
+      --prepared_;
+    } else {
+      entry.made = CContext::NewChildWithIds(entry.outer, nullptr, entry.scopeId, entry.factoryId);
+    }
     walker.SetCurrentScope(entry.made);
     LoadAngleUnit(entry.made);
   }

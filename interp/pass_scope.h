@@ -11,8 +11,12 @@
 // collections come out as if it had been made. Whenever code from elsewhere may run in the
 // current scope (a pause, an external lock), MakeDeferredScopesReal makes it with its reserved
 // identifiers first.
+// A factory about to change while its deferred scopes cannot become current (code of a callee
+// runs in a scope below them) has each of them made at once, with the content it would have had,
+// but made current only when the scope it was deferred in is current again.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -27,6 +31,7 @@ struct DeferredScope {
   std::int32_t scopeId = 0;    // the reserved identifiers
   std::int32_t factoryId = 0;
   CContext* made = nullptr;    // the scope once made real, else null
+  CContext* prepared = nullptr; // made before a change it must not see, not yet current
 };
 
 // The walker's deferred scopes, outermost first.
@@ -38,10 +43,21 @@ public:
   void MakeReal(IScriptWalker& walker);
   // The same when those scopes' factories would have been copies of factory.
   void MakeRealBeforeChangeOf(IScriptWalker& walker, const CFactory* factory);
+  // Called when scope has become current: the deferred scopes entered from it that were made
+  // while it was not current become current in turn.
+  void MakePreparedCurrentIn(IScriptWalker& walker, const CContext* scope) {
+    if (prepared_ && !entries_.empty() && entries_.back().prepared && entries_.back().outer == scope)
+      MakeReal(walker);
+  }
 
 private:
   friend class CPassScope;
+  // Makes, without making it current, every deferred scope whose factory would have been a copy
+  // of factory.
+  void PrepareBelow(const CFactory* factory);
+
   std::vector<DeferredScope> entries_;
+  std::size_t prepared_ = 0;  // entries prepared and not yet current
 };
 
 // Lives for a block or loop pass: makes its scope current, or defers it.

@@ -30,7 +30,11 @@ public:
   // --- State that execution control sets ---
   CContext* GetCurrentScope() const override { return m_scope; }
   // Only the scope: whoever switches scopes loads the angle unit that goes with the new one.
-  void SetCurrentScope(CContext* scope) override { m_scope = scope; }
+  // Deferred scopes made while code below them ran become current when their scope is again.
+  void SetCurrentScope(CContext* scope) override {
+    m_scope = scope;
+    m_deferredScopes.MakePreparedCurrentIn(*this, scope);
+  }
   // The hook called before every statement; null for none. Not owned.
   void SetStatementHook(IStatementHook* hook) { m_statementHook = hook; }
   void MakeDeferredScopesReal() override { m_deferredScopes.MakeReal(*this); }

@@ -17,7 +17,8 @@ public:
 private:
   void Enter(CContext* scope) {
     walker_.SetCurrentScope(scope);
-    LoadAngleUnit(scope);
+    // The scope now current: the walker may have made a deferred scope in it.
+    LoadAngleUnit(walker_.GetCurrentScope());
   }
   IScriptWalker& walker_;
   CContext* previous_;

@@ -320,44 +320,102 @@ value& Store(value& result, value computed) {
   return result;
 }
 
+// --- Integer fast paths --------------------------------------------------------------------------
+// Two integers (through references) take none of the general machinery: each path below gives
+// exactly what the general one gives for them.
+
+bool BothInt(const value& left, const value& right, std::int32_t& a, std::int32_t& b) {
+  const value& l = left.Resolved();
+  if (l.GetType() != value::kInt) return false;
+  const value& r = right.Resolved();
+  if (r.GetType() != value::kInt) return false;
+  a = l.ToInt();
+  b = r.ToInt();
+  return true;
+}
+
+// Store of an integer; a result that holds nothing counted and is not const is written in place.
+value& StoreInt(value& result, std::int32_t i) {
+  if (result.GetType() <= value::kDouble && !result.IsConst()) {
+    result.SetInt(i);
+    return result;
+  }
+  return Store(result, value(i));
+}
+
+// A compound assignment of an integer to a plain integer variable or element: what AssignScalar
+// does for it, after CompoundAssign's const check.
+bool AddIntInPlace(value& target, const value& right, bool subtract) {
+  value& place = target.Resolved();
+  if (place.GetType() != value::kInt || place.IsConst() || target.IsConst()) return false;
+  const value& r = right.Resolved();
+  if (r.GetType() != value::kInt) return false;
+  const std::uint32_t a = Bits32(place.ToInt());
+  const std::uint32_t b = Bits32(r.ToInt());
+  place.SetInt(Wrap(subtract ? a - b : a + b));
+  return true;
+}
+
 }  // namespace
 
 // --- Comparisons ---------------------------------------------------------------------------------
 
 value& value::Equal(const value& left, const value& right, value& result) {
+  std::int32_t a, b;
+  if (BothInt(left, right, a, b)) return StoreInt(result, (a == b));
   return Store(result, value(IsEqual(left, right, L"==")));
 }
 value& value::NotEqual(const value& left, const value& right, value& result) {
+  std::int32_t a, b;
+  if (BothInt(left, right, a, b)) return StoreInt(result, !(a == b));
   return Store(result, value(!IsEqual(left, right, L"!=")));
 }
 value& value::Less(const value& left, const value& right, value& result) {
+  std::int32_t a, b;
+  if (BothInt(left, right, a, b)) return StoreInt(result, Holds(Relation::kLess, a, b));
   return Store(result, value(Compare(Relation::kLess, left, right, L"<")));
 }
 value& value::Greater(const value& left, const value& right, value& result) {
+  std::int32_t a, b;
+  if (BothInt(left, right, a, b)) return StoreInt(result, Holds(Relation::kGreater, a, b));
   return Store(result, value(Compare(Relation::kGreater, left, right, L">")));
 }
 value& value::LessEqual(const value& left, const value& right, value& result) {
+  std::int32_t a, b;
+  if (BothInt(left, right, a, b)) return StoreInt(result, Holds(Relation::kLessEqual, a, b));
   return Store(result, value(Compare(Relation::kLessEqual, left, right, L"<=")));
 }
 value& value::GreaterEqual(const value& left, const value& right, value& result) {
+  std::int32_t a, b;
+  if (BothInt(left, right, a, b)) return StoreInt(result, Holds(Relation::kGreaterEqual, a, b));
   return Store(result, value(Compare(Relation::kGreaterEqual, left, right, L">=")));
 }
 
 // --- Arithmetic ----------------------------------------------------------------------------------
 
 value& value::Add(const value& left, const value& right, value& result) {
+  std::int32_t a, b;
+  if (BothInt(left, right, a, b)) return Store(result, IntArithmetic(Arith::kAdd, a, b, L"+"));
   return Store(result, Arithmetic(Arith::kAdd, left, right, L"+"));
 }
 value& value::Subtract(const value& left, const value& right, value& result) {
+  std::int32_t a, b;
+  if (BothInt(left, right, a, b)) return Store(result, IntArithmetic(Arith::kSubtract, a, b, L"-"));
   return Store(result, Arithmetic(Arith::kSubtract, left, right, L"-"));
 }
 value& value::Multiply(const value& left, const value& right, value& result) {
+  std::int32_t a, b;
+  if (BothInt(left, right, a, b)) return Store(result, IntArithmetic(Arith::kMultiply, a, b, L"*"));
   return Store(result, Arithmetic(Arith::kMultiply, left, right, L"*"));
 }
 value& value::Divide(const value& left, const value& right, value& result) {
+  std::int32_t a, b;
+  if (BothInt(left, right, a, b)) return Store(result, IntArithmetic(Arith::kDivide, a, b, L"/"));
   return Store(result, Arithmetic(Arith::kDivide, left, right, L"/"));
 }
 value& value::Modulo(const value& left, const value& right, value& result) {
+  std::int32_t a, b;
+  if (BothInt(left, right, a, b)) return Store(result, IntArithmetic(Arith::kModulo, a, b, L"%"));
   return Store(result, Arithmetic(Arith::kModulo, left, right, L"%"));
 }
 
@@ -414,11 +472,18 @@ value& value::ModuloAssign(value& target, const value& right) {
   return CompoundAssign(Compound::kModulo, target, right, L"%=");
 }
 value& value::AddAssign(value& target, const value& right) {
+  if (AddIntInPlace(target, right, false)) return target;
   return CompoundAssign(Compound::kAdd, target, right, L"+=");
 }
 value& value::SubtractAssign(value& target, const value& right) {
+  if (AddIntInPlace(target, right, true)) return target;
   return CompoundAssign(Compound::kSubtract, target, right, L"-=");
 }
 value& value::AddInt(value& target, std::int32_t n) {
+  value& place = target.Resolved();
+  if (place.GetType() == value::kInt && !place.IsConst() && !target.IsConst()) {
+    place.SetInt(Wrap(Bits32(place.ToInt()) + Bits32(n)));
+    return target;
+  }
   return CompoundAssign(Compound::kAddInt, target, value(n), L"+=");
 }

@@ -210,6 +210,29 @@ TEST_F(ValueOperatorsTest, ResultIsNeverConstNorAReference) {
   EXPECT_EQ(Describe(result), L"int -7");
 }
 
+// Two integers take a shorter path; what it leaves must be what the general one leaves, whatever
+// the result held before.
+TEST_F(ValueOperatorsTest, IntegerResultsReplaceWhateverTheResultHeld) {
+  value text(L"old");
+  value::Less(value(1), value(2), text);
+  EXPECT_EQ(Describe(text), L"int 1");
+  value number(2.5);
+  value::Add(value(2147483647), value(1), number);
+  EXPECT_EQ(Describe(number), L"int -2147483648");
+  value variable(3);
+  value place = value::MakeReference(&variable);
+  value::Equal(place, value(3), place);  // the result is the reference itself: it is replaced
+  EXPECT_EQ(Describe(place), L"int 1");
+  EXPECT_EQ(Describe(variable), L"int 3");
+
+  value counter(2147483647);
+  value counterPlace = value::MakeReference(&counter);
+  value::AddInt(counterPlace, 1);
+  EXPECT_EQ(Describe(counter), L"int -2147483648");
+  value::SubtractAssign(counterPlace, value::MakeReference(&counter));
+  EXPECT_EQ(Describe(counter), L"int 0");
+}
+
 TEST_F(ValueOperatorsTest, OperandsAreReadThroughReferences) {
   value variable(Array({1, 2}));
   const value reference = value::MakeReference(&variable);
