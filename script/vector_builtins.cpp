@@ -132,7 +132,11 @@ int ValuesToTwoVec3(const ValueList& values, Vector3& first, Vector3& second) {
 
 // --- Array results ---------------------------------------------------------------------------------
 
-value& SetDoubleArray(value& result, std::initializer_list<double> numbers) {
+namespace {
+
+// A new array of the numbers, made under the scene mutex as every array a script can see.
+template <typename Number>
+value& SetNumberArray(value& result, std::initializer_list<Number> numbers) {
   CMutexLock lock(g_sceneMutex);
   CScriptObject* array = NewArrayObject();
   if (!array) {
@@ -141,23 +145,19 @@ value& SetDoubleArray(value& result, std::initializer_list<double> numbers) {
   }
   ValueList& elements = *array->GetArrayValues();
   elements.reserve(numbers.size());
-  for (double n : numbers) elements.emplace_back(n);
+  for (Number n : numbers) elements.emplace_back(n);
   result.SetObject(array);
   return result;
 }
 
+}  // namespace
+
+value& SetDoubleArray(value& result, std::initializer_list<double> numbers) {
+  return SetNumberArray(result, numbers);
+}
+
 value& SetIntArray(value& result, std::initializer_list<std::int32_t> numbers) {
-  CMutexLock lock(g_sceneMutex);
-  CScriptObject* array = NewArrayObject();
-  if (!array) {
-    result.Clear(true);
-    return result;
-  }
-  ValueList& elements = *array->GetArrayValues();
-  elements.reserve(numbers.size());
-  for (std::int32_t n : numbers) elements.emplace_back(n);
-  result.SetObject(array);
-  return result;
+  return SetNumberArray(result, numbers);
 }
 
 value& SetVectorArray(value& result, const Vector3& v) { return SetDoubleArray(result, {v.x, v.y, v.z}); }
