@@ -11,6 +11,7 @@
 #include <typeinfo>
 
 #include "scene/state_records.h"
+#include "tests/support/number_values.h"
 #include "script/context.h"
 #include "script/root_context.h"
 #include "script/vector_builtins.h"
@@ -45,17 +46,8 @@ protected:
     return result;
   }
   value Call(Method method, const ValueList& args) { return Call(object_, method, args); }
-  // An array value of the numbers, as a script writes {a, b, c}.
-  static value Array(std::initializer_list<double> numbers) {
-    value result;
-    SetDoubleArray(result, numbers);
-    return result;
-  }
-  static ValueList Numbers(std::initializer_list<double> numbers) {
-    ValueList list;
-    for (double n : numbers) list.push_back(value(n));
-    return list;
-  }
+  static value Array(std::initializer_list<double> numbers) { return NumberArray(numbers); }
+  static ValueList Numbers(std::initializer_list<double> numbers) { return NumberArguments(numbers); }
   // The numbers of an array value.
   static std::vector<double> NumbersOf(const value& v) {
     std::vector<double> out;

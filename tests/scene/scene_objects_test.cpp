@@ -8,6 +8,7 @@
 
 #include "scene/light.h"
 #include "scene/scene.h"
+#include "tests/support/number_values.h"
 #include "script/root_context.h"
 #include "script/simulation_time.h"
 #include "script/vector_builtins.h"
@@ -31,16 +32,8 @@ protected:
     scene_.Reset();
   }
 
-  static value Array(std::initializer_list<double> numbers) {
-    value result;
-    SetDoubleArray(result, numbers);
-    return result;
-  }
-  static ValueList Numbers(std::initializer_list<double> numbers) {
-    ValueList list;
-    for (double n : numbers) list.push_back(value(n));
-    return list;
-  }
+  static value Array(std::initializer_list<double> numbers) { return NumberArray(numbers); }
+  static ValueList Numbers(std::initializer_list<double> numbers) { return NumberArguments(numbers); }
   value DefaultLights(const ValueList& args) {
     value result;
     scene_.defaultLights(result, &started_.root, args);
