@@ -199,10 +199,7 @@ bool CExecutionControl::WaitForRunState(const std::function<bool(int)>& test, pl
 }
 
 bool CExecutionControl::WaitForRunEnd(platform::Milliseconds timeoutMs) {
-  if (!runThread_.joinable()) return true;
-  if (runThreadEnded_.Wait(timeoutMs) != platform::WaitResult::Signalled) return false;
-  runThread_.join();
-  return true;
+  return JoinWhenEnded(runThread_, runThreadEnded_, timeoutMs);
 }
 
 // --- Output --------------------------------------------------------------------------------------

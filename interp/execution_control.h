@@ -204,6 +204,16 @@ public:
   void EvaluateState(CState*) override {}
 
 private:
+  // Joins a thread once its ended event is set within the time; true when the thread is gone (or
+  // never ran). Joining only after the event keeps a time-out from blocking on a running thread.
+  template <typename Thread>
+  static bool JoinWhenEnded(Thread& thread, platform::Event& ended, platform::Milliseconds timeoutMs) {
+    if (!thread.joinable()) return true;
+    if (ended.Wait(timeoutMs) != platform::WaitResult::Signalled) return false;
+    thread.join();
+    return true;
+  }
+
   explicit CExecutionControl(IExecutionHost& host);
   ~CExecutionControl() override;
 

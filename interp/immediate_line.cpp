@@ -35,10 +35,7 @@ bool CExecutionControl::ExecuteImmediate(const std::wstring& line) {
 }
 
 bool CExecutionControl::WaitForImmediateEnd(platform::Milliseconds timeoutMs) {
-  if (!immediateThread_.joinable()) return true;
-  if (immediateEnded_.Wait(timeoutMs) != platform::WaitResult::Signalled) return false;
-  immediateThread_.join();
-  return true;
+  return JoinWhenEnded(immediateThread_, immediateEnded_, timeoutMs);
 }
 
 void CExecutionControl::RunImmediate(const std::wstring& text) {

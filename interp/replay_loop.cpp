@@ -71,10 +71,7 @@ bool CExecutionControl::StartReplayThread() {
 }
 
 bool CExecutionControl::WaitForReplayEnd(platform::Milliseconds timeoutMs) {
-  if (!replayThread_.joinable()) return true;
-  if (replayThreadEnded_.Wait(timeoutMs) != platform::WaitResult::Signalled) return false;
-  replayThread_.join();
-  return true;
+  return JoinWhenEnded(replayThread_, replayThreadEnded_, timeoutMs);
 }
 
 void CExecutionControl::ReplayThreadProc() {
