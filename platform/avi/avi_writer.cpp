@@ -22,7 +22,7 @@ constexpr char kFrameChunkId[] = "00db";  // stream 0, uncompressed bitmap
 
 std::uint64_t Padded(std::uint64_t size) { return size + (size & 1); }
 
-// Little-endian bytes of RIFF headers, with the positions of the fields filled in at close.
+// Little-endian RIFF chunks built in memory, written to the file in one go.
 class RiffBytes {
  public:
   std::size_t Size() const { return bytes_.size(); }
