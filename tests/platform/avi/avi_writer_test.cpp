@@ -1,8 +1,12 @@
 #include "platform/avi/avi_writer.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -258,6 +262,37 @@ TEST_F(AviWriterTest, FailedStepsReportTheirErrno) {
     EXPECT_EQ(writer.WriteFrame(red.data(), red.size() - 4), EINVAL);
     EXPECT_EQ(writer.Close(), 0);
   }
+}
+
+// A write that fails halfway through a frame (here the file size limit of the process, as a
+// full disk would) leaves no partial chunk behind: the closed file holds the whole frames.
+TEST_F(AviWriterTest, AFrameThatFailsHalfwayIsCutAwayBeforeClosing) {
+  const std::string path = PathOf("cut.avi");
+  const std::vector<std::uint8_t> red = FlatCapture(kWidth, kHeight, 255, 0, 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // In the child only: the limit and the ignored signal must not reach the test program.
+    std::signal(SIGXFSZ, SIG_IGN);
+    AviWriter writer;
+    if (StartCapture(&writer, path, 15, kWidth, kHeight) != 0) _exit(10);
+    if (writer.WriteFrame(red.data(), red.size()) != 0) _exit(11);
+    if (writer.WriteFrame(red.data(), red.size()) != 0) _exit(12);
+    // Room for half a frame more, which leaves room for the index at close.
+    const rlim_t limit = std::filesystem::file_size(path) + red.size() / 2;
+    const rlimit fsize{limit, limit};
+    if (setrlimit(RLIMIT_FSIZE, &fsize) != 0) _exit(13);
+    if (writer.WriteFrame(red.data(), red.size()) != EFBIG) _exit(14);
+    _exit(writer.Close() == 0 ? 0 : 15);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  const RiffChunk riff = ReadAvi(path);
+  ASSERT_NE(riff.Find("movi"), nullptr);
+  EXPECT_EQ(riff.Find("movi")->children.size(), 2u);
+  EXPECT_EQ(riff.Find("hdrl")->Find("avih")->U32(16), 2u);
 }
 
 TEST_F(AviWriterTest, AFullDiskReportsNoSpaceWhenTheHeadersAreWritten) {
