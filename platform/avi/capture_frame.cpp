@@ -35,7 +35,8 @@ BitmapInfoHeader MakeCaptureHeader(int width, int height) {
 
 void CopyRgbaToCapture(const std::uint8_t* rgba, int width, int height, std::uint8_t* capture) {
   for (int y = 0; y < height; ++y) {
-    const std::uint8_t* src = rgba + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4;
+    const std::uint8_t* src =
+        rgba + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4;
     std::uint8_t* dst = capture + CaptureRowOffset(width, height, y);
     for (int x = 0; x < width; ++x, src += 4, dst += 4) {
       dst[0] = src[2], dst[1] = src[1], dst[2] = src[0], dst[3] = 0;

@@ -40,7 +40,8 @@ void AppendHeaders(std::vector<std::uint8_t>* out, const Image& image, std::uint
 }  // namespace
 
 EncodedImage EncodeBmp(const Image& image, std::string* error) {
-  const std::uint64_t stride = (static_cast<std::uint64_t>(image.width) * 3 + 3) & ~std::uint64_t{3};
+  const std::uint64_t row = static_cast<std::uint64_t>(image.width) * 3;
+  const std::uint64_t stride = (row + 3) & ~std::uint64_t{3};
   const std::uint64_t pixels_size = stride * static_cast<std::uint64_t>(image.height);
   if (pixels_size > std::numeric_limits<std::uint32_t>::max() - kFileHeaderSize - kInfoHeaderSize) {
     *error = "The picture is too large for a BMP file";
@@ -54,7 +55,7 @@ EncodedImage EncodeBmp(const Image& image, std::string* error) {
       const std::uint8_t* pixel = image.Pixel(x, y);
       out.insert(out.end(), {pixel[2], pixel[1], pixel[0]});
     }
-    out.resize(out.size() + stride - static_cast<std::uint64_t>(image.width) * 3, 0);
+    out.resize(out.size() + stride - row, 0);
   }
   return out;
 }

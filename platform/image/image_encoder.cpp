@@ -102,7 +102,8 @@ std::optional<std::vector<std::uint8_t>> EncodeImage(const Image& image, ImageFi
     switch (type) {
       case ImageFileType::Bmp: return image_internal::EncodeBmp(image, error);
       case ImageFileType::Gif: return image_internal::EncodeGif(image, error);
-      case ImageFileType::Jpeg: return image_internal::EncodeJpeg(image, options.jpeg_quality, error);
+      case ImageFileType::Jpeg:
+        return image_internal::EncodeJpeg(image, options.jpeg_quality, error);
       case ImageFileType::Png: return image_internal::EncodePng(image, error);
       case ImageFileType::Unknown: break;
     }

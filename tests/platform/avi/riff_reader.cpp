@@ -28,7 +28,9 @@ bool ReadChunk(const std::vector<std::uint8_t>& file, std::size_t at, std::size_
   chunk->offset = at;
   const std::size_t size = Le32(file, at + 4);
   const std::size_t body = at + 8;
-  if (size > end - body) return *error = chunk->id + " at " + std::to_string(at) + " too long", false;
+  if (size > end - body) {
+    return *error = chunk->id + " at " + std::to_string(at) + " too long", false;
+  }
   *next = body + size + (size & 1);
   if (*next > end) *next = end;  // a missing pad byte at the very end is tolerated by readers
   if (chunk->id == "RIFF" || chunk->id == "LIST") {

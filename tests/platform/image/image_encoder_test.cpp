@@ -3,11 +3,13 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/image/image_decoder.h"
@@ -25,10 +27,10 @@ Image Gradient(int width = 37, int height = 23) {
   Image image{width, height, {}};
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      image.rgba.insert(image.rgba.end(),
-                        {static_cast<std::uint8_t>(40 + 4 * x), static_cast<std::uint8_t>(30 + 6 * y),
-                         static_cast<std::uint8_t>(200 - 2 * x - 3 * y),
-                         static_cast<std::uint8_t>(x * 7)});
+      image.rgba.insert(image.rgba.end(), {static_cast<std::uint8_t>(40 + 4 * x),
+                                           static_cast<std::uint8_t>(30 + 6 * y),
+                                           static_cast<std::uint8_t>(200 - 2 * x - 3 * y),
+                                           static_cast<std::uint8_t>(x * 7)});
     }
   }
   return image;
@@ -94,7 +96,8 @@ std::optional<DecodedGif> DecodeGif(const Bytes& bytes) {
   std::optional<DecodedGif> decoded;
   if (DGifSlurp(gif) == GIF_OK && gif->ImageCount == 1) {
     const SavedImage& image = gif->SavedImages[0];
-    const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
+    const ColorMapObject* map =
+        image.ImageDesc.ColorMap != nullptr ? image.ImageDesc.ColorMap : gif->SColorMap;
     decoded = DecodedGif{image.ImageDesc.Width, image.ImageDesc.Height,
                          std::vector<GifColorType>(map->Colors, map->Colors + map->ColorCount),
                          Bytes(image.RasterBits, image.RasterBits + image.ImageDesc.Width *

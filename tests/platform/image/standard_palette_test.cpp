@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <tuple>
 
@@ -46,8 +48,9 @@ TEST(StandardPalette, NearestIndexIsTheNearestColour) {
       for (int b = 0; b < 256; b += 3) {
         int best = SquaredDistance(palette[0], r, g, b);
         for (const PaletteColour& c : palette) best = std::min(best, SquaredDistance(c, r, g, b));
-        const PaletteColour& found = palette[NearestPaletteIndex(
-            static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b))];
+        const PaletteColour& found =
+            palette[NearestPaletteIndex(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                                        static_cast<std::uint8_t>(b))];
         ASSERT_EQ(SquaredDistance(found, r, g, b), best) << r << ", " << g << ", " << b;
       }
     }
