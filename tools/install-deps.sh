@@ -12,6 +12,7 @@ packages=(
   libqscintilla2-qt6-dev fonts-liberation2
   libpng-dev libjpeg-dev zlib1g-dev
   lua5.4  # bench/run.sh times the same programs in Lua beside Orrikan
+  libode-dev  # the simulation benchmark runs the same scenes in ODE beside Orrikan
 )
 
 missing=()
