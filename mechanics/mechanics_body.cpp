@@ -59,7 +59,11 @@ bool ReadVector(const value& v, Vector3& out) { return ValuesToVec3(ValueList{v}
 
 CMechanicsBody::CMechanicsBody() = default;
 
-CMechanicsBody::~CMechanicsBody() { ReleaseResources(); }
+CMechanicsBody::~CMechanicsBody() {
+  // A member that goes first must not stay in its compound's set.
+  SetParentBody(nullptr, true);
+  ReleaseResources();
+}
 
 void CMechanicsBody::ReleaseResources() {
   if (material_) material_->Release();
@@ -122,6 +126,36 @@ void CMechanicsBody::UpdateMassProperties() {
   }
   RebuildInverse();
   massDirty_ = false;
+}
+
+void CMechanicsBody::MarkMassDirty() {
+  massDirty_ = true;
+  if (parent_) parent_->MarkMassDirty();
+}
+
+void CMechanicsBody::AddOwnMassAndCentre(Vector3& vectorSum, double& massSum) {
+  if (!calcMechanics_) return;
+  UpdateMassProperties();
+  vectorSum += GetWorldCenterOfMass() * massProperties_.mass;
+  massSum += massProperties_.mass;
+}
+
+void CMechanicsBody::AddOwnInertia(CMassProperties& target, const Vector3& referencePoint,
+                                   const Quaternion& referenceOrientation) {
+  if (!calcMechanics_) return;
+  UpdateMassProperties();
+  Quaternion orientation{0, 0, 0, 1};
+  if (Placement* placement = GetPlacement()) orientation = placement->orientation;
+  // Body axes to world axes, then world axes to the reference axes.
+  Quaternion toReference;
+  QuaternionMultiply(referenceOrientation, orientation, toReference);
+  CMassProperties moved = massProperties_;
+  moved.Rotate(toReference);
+  // The offset must be read in the axes the tensor is now in.
+  Vector3 offset;
+  QuaternionRotateVector(referenceOrientation, GetWorldCenterOfMass() - referencePoint, offset);
+  moved.ShiftFromCenter(offset);
+  target.AddInertia(moved);
 }
 
 void CMechanicsBody::RebuildInverse() {
@@ -394,6 +428,7 @@ value& CMechanicsBody::SetMass(value& result, const value& newValue, bool /*bind
   massGivenByScript_ = true;
   // Forces and accelerations must see the same mass from now on.
   RebuildInverse();
+  if (parent_) parent_->MarkMassDirty();
   return result = value(massProperties_.mass);
 }
 
@@ -413,6 +448,7 @@ value& CMechanicsBody::SetRotMass(value& result, const value& newValue, bool /*b
   p.ixy = p.ixz = p.iyz = 0.0;
   massGivenByScript_ = true;
   RebuildInverse();
+  if (parent_) parent_->MarkMassDirty();
   return result = newValue.Deref();
 }
 
@@ -426,6 +462,7 @@ value& CMechanicsBody::SetCenterOfMass(value& result, const value& newValue, boo
   UpdateMassProperties();
   localCenterOfMass_ = c;
   massGivenByScript_ = true;
+  if (parent_) parent_->MarkMassDirty();
   return result = newValue.Deref();
 }
 
@@ -444,8 +481,8 @@ value& CMechanicsBody::SetMaterial(value& result, const value& newValue, bool /*
     material_ = material;
     densityUsed_ = material->GetDensity();
     if (IsSimpleShape()) massProperties_.mass = ComputeVolume() * densityUsed_;
-    massDirty_ = true;
     massGivenByScript_ = false;
+    MarkMassDirty();
   }
   return result = value(static_cast<CScriptObject*>(material_));
 }

@@ -119,6 +119,18 @@ public:
 protected:
   // For the destructors of body classes: releases the material and the handler.
   void ReleaseResources();
+  // For ComputeMassAndCentre of bodies with a record of their own: adds the own mass and the
+  // mass x world centre of mass; nothing when calcMechanics is off.
+  void AddOwnMassAndCentre(Vector3& vectorSum, double& massSum);
+  // For ComputeInertia when the target is another body's record: the own tensor turned from the
+  // body's axes into the reference axes and moved from its centre to the reference point.
+  void AddOwnInertia(CMassProperties& target, const Vector3& referencePoint, const Quaternion& referenceOrientation);
+  bool IsOwnRecord(const CMassProperties& record) const { return &record == &massProperties_; }
+  // A member joined or left, or the body's own mass changed: this record and the parent's are
+  // recomputed when next asked for.
+  void MarkMassDirty();
+  void SetCalcMechanicsFlag(bool on) { calcMechanics_ = on; }
+  bool MassGivenByScript() const { return massGivenByScript_; }
   // The angular acceleration of the torque sum: inverse inertia in body axes, no gyroscopic term.
   Vector3 AngularAcceleration();
   CMassProperties& OwnMassProperties() { return massProperties_; }

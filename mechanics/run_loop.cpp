@@ -16,6 +16,9 @@
 
 namespace {
 
+// The graphs' sampling mode of the simulation run.
+constexpr int kGraphOnSim = 0x1000;
+
 // Step bounds of one run.
 struct StepControl {
   double h = 0.0;
@@ -174,8 +177,12 @@ void RunSimulation(CRootContext& root, const SimulationSettings& settings) {
   CBindingList bindings;
   ObjectSet visitedBindings;
   root.CollectBindings(visitedBindings, bindings, true);
-  // A first run starts from the full step; later adaptive runs go on from the last one.
-  if (g_simTime == 0.0) g_simStep = settings.stepSize;
+  // A first run starts from the full step, with a point of every graph at time 0; later
+  // adaptive runs go on from the last step.
+  if (g_simTime == 0.0) {
+    g_simStep = settings.stepSize;
+    root.SampleGraphs(kGraphOnSim);
+  }
   StepControl step = InitialStep(settings);
   g_simStep = step.h;
   const RungeKuttaMethod& method = g_rungeKutta[settings.method];
@@ -187,4 +194,5 @@ void RunSimulation(CRootContext& root, const SimulationSettings& settings) {
   }
   root.ReevaluateBindings(bindings, states);
   EvaluateForces(root, collection);
+  root.SampleGraphs(kGraphOnSim);
 }

@@ -13,6 +13,7 @@ packages=(
   libpng-dev libjpeg-dev zlib1g-dev libgif-dev
   ffmpeg  # the AVI writer's tests read its files back with ffprobe
   lua5.4  # bench/run.sh times the same programs in Lua beside Orrikan
+  libode-dev  # the simulation benchmark runs the same scenes in ODE beside Orrikan
 )
 
 missing=()

@@ -4,7 +4,7 @@
 #include <QEventLoop>
 
 #include "platform/text/utf8.h"
-#include "scene/class_instance.h"
+#include "mechanics/class_instance.h"
 
 void CHeadlessHost::WriteOutput(int pane, const std::wstring& text, bool clearFirst) {
   // One flush takes everything queued before it runs, so only the first text of a batch posts one.

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "scene/class_instance.h"
+#include "mechanics/class_instance.h"
 #include "tests/support/fake_variable_tree.h"
 
 void CTestExecutionHost::WriteOutput(int pane, const std::wstring& text, bool clearFirst) {

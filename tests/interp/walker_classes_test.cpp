@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "scene/class_instance.h"
+#include "mechanics/class_instance.h"
 #include "script/factory.h"
 #include "script/root_context.h"
 #include "tests/interp/script_run_fixture.h"

@@ -20,60 +20,12 @@
 #include "script/callable.h"
 #include "script/root_context.h"
 #include "script/simulation_time.h"
+#include "tests/mechanics/test_body.h"
 #include "tests/support/error_text.h"
 #include "tests/support/fake_run_services.h"
 #include "tests/support/fake_variable_tree.h"
 
 namespace {
-
-// A ball of radius r; contacts come from a rule the test gives.
-class CTestBody : public CGraphicObject, public CMechanicsBody {
-public:
-  explicit CTestBody(std::int32_t objectId, double radius = 0.1) : r(radius) { id = objectId; }
-  std::wstring AsTypeName() override { return L"TestBody"; }
-  void RestoreDeviceObjects(platform::gfx::Device* /*device*/) override {}
-  bool IsSimpleShape() override { return true; }
-  double ComputeVolume() override { return 4.0 / 3.0 * std::numbers::pi * r * r * r; }
-  BoundingBox GetLocalBounds() override {
-    BoundingBox box;
-    BoundingBoxFromCorners(box, Vector3{-r, -r, -r}, Vector3{r, r, r});
-    return box;
-  }
-  void ComputeMassAndCentre(Vector3& sum, double& mass) override {
-    const double m = GetMassProperties().mass;
-    sum += GetWorldCenterOfMass() * m;
-    mass += m;
-  }
-  void ComputeInertia(CMassProperties& target, const Vector3& /*point*/, const Quaternion& /*axes*/) override {
-    const double i = 0.4 * target.mass * r * r;
-    target.ixx = target.iyy = target.izz = i;
-  }
-  // 2 while the rule says the pair touches (pushing with a fixed region), else 0.
-  int Collide(CScriptObject* other) override {
-    if (!touching || !touching(g_simTime)) return 0;
-    CMechanicsBody* b = other->AsMechanicsBody();
-    ContactRegion region;
-    region.point = GetPositionVector(region.point);
-    region.normal = Vector3{0, 1, 0};
-    region.volume = 1e-4;
-    region.area = 1e-2;
-    region.relativeVelocity = b->GetPointVelocity(region.point) - GetPointVelocity(region.point);
-    Vector3 f;
-    if (ContactForce(region, f, *this, *b)) {
-      ApplyForceAtPoint(f, region.point);
-      b->ApplyForceAtPoint(-f, region.point);
-    }
-    return 2;
-  }
-  double Y() {
-    Vector3 p;
-    return GetPositionVector(p).y;
-  }
-  void PlaceAt(const Vector3& p) { GetPlacement()->position = p; OnPlacementChanged(); }
-
-  double r;
-  std::function<bool(double)> touching;
-};
 
 // A spring of stiffness k from the origin to the body's centre.
 class CTestSpring : public CScriptObject {

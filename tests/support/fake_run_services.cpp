@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "scene/class_instance.h"
+#include "mechanics/class_instance.h"
 #include "script/member_ref.h"
 #include "script/variant_conversion.h"
 

@@ -1,4 +1,4 @@
-#include "scene/class_instance.h"
+#include "mechanics/class_instance.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "script/error.h"
 #include "script/factory.h"
 #include "script/root_context.h"
+#include "tests/mechanics/test_body.h"
 #include "tests/script/probe_object.h"
 #include "tests/support/error_text.h"
 #include "tests/support/fake_variable_tree.h"
@@ -39,16 +40,6 @@ public:
   }
   value diffuse;
   int setTypeArgs = 0;
-};
-
-// An object with a mechanics part. The instance only keeps the part's pointer, never uses it, so
-// a stand-in address serves.
-class CBodyProbe : public CProbeObject {
-public:
-  CMechanicsBody* AsMechanicsBody() override { return reinterpret_cast<CMechanicsBody*>(&part_); }
-
-private:
-  char part_ = 0;
 };
 
 // A placed member with an identifier of its own.
@@ -79,8 +70,8 @@ protected:
 
   // Members outlive the root, which still releases them when it stops.
   CMemberProbe member_;
-  CBodyProbe body_;
-  CBodyProbe otherBody_;
+  CTestBody body_{501};
+  CTestBody otherBody_{502};
   CStartedRoot started_;
   CRootContext& root_ = started_.root;
 };
@@ -116,13 +107,19 @@ TEST_F(ClassInstanceTest, TheBodyRunsInTheMemberScopeWithTheArgumentsBound) {
 }
 
 TEST_F(ClassInstanceTest, TheCallersFactoryIsAppliedAfterBindingAndBeforeTheBody) {
-  // A recorded `mass` reaches the instance through its member lookup: the parameter of that name.
+  // A recorded `mass` is the instance's own (its mechanics part); the parameter of that name
+  // keeps its argument.
   Declare(L"Weight", {L"mass"});
   value ignored;
   root_.GetFactory()->SetMass(ignored, value(5), false);
-  std::wstring massInBody;
-  walker().body = [&](value&, CContext* scope) { massInBody = scope->parameters[L"mass"].ToString(); };
+  std::wstring parameterInBody, massInBody;
+  walker().body = [&](value&, CContext* scope) {
+    parameterInBody = scope->parameters[L"mass"].ToString();
+    value mass;
+    massInBody = scope->self->AsScriptObject()->GetMass(mass).ToString();
+  };
   Construct(L"Weight", {value(1)}, &root_);
+  EXPECT_EQ(parameterInBody, L"1");
   EXPECT_EQ(massInBody, L"5");
 }
 
@@ -252,7 +249,10 @@ TEST_F(ClassInstanceTest, VarAttachesMechanicsPartsAndIvarDoesNot) {
   CClassInstance* instance = InstanceOf(made);
   ASSERT_EQ(instance->GetMemberBodies().size(), 1u);
   EXPECT_EQ(instance->GetMemberBodies()[0], body_.AsMechanicsBody());
-  instance->DetachMember(body_.AsMechanicsBody());
+  EXPECT_EQ(body_.GetParentBody(), instance);
+  EXPECT_EQ(otherBody_.GetParentBody(), nullptr);
+  // A body that leaves tells its parent.
+  body_.SetParentBody(nullptr, true);
   EXPECT_TRUE(instance->GetMemberBodies().empty());
   // Outside a member scope nothing is attached anywhere.
   root_.DeclareVariable(L"top", value(static_cast<CScriptObject*>(&otherBody_)), false);
@@ -355,6 +355,7 @@ TEST_F(ClassInstanceTest, OnlyTheFirstResetClearsTheMembers) {
   instance->Reset();
   EXPECT_EQ(body_.GetRefCount(), 0);
   EXPECT_TRUE(instance->GetMemberBodies().empty());
+  EXPECT_EQ(body_.GetParentBody(), nullptr);
   instance->GetMemberScope()->DeclareVariable(L"later", value(1), false);
   instance->Reset();
   EXPECT_EQ(instance->GetMemberScope()->variables.count(L"later"), 1u);

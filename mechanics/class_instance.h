@@ -2,9 +2,10 @@
 // the class body ran: the scope's variables are the instance's members, the functions the body
 // declared are the class's methods, and `var` members with a mechanics part are attached to it.
 //
-// The instance is a placed object: it records its own placement before its members' changes.
-// It is meant to be a rigid body as well, so that a composite object simulates as one; until the
-// mechanics part exists it only keeps the list of attached bodies.
+// The instance is a placed object and a compound rigid body: its attached bodies have it as their
+// parent, so forces on them act on it, its mass properties are theirs summed in its own frame,
+// and the run loop integrates it alone, moving the members with it. Placement operations reach
+// every member object; the mechanics moves of a step reach the member bodies.
 #pragma once
 
 #include <cstdint>
@@ -13,19 +14,19 @@
 #include <string>
 #include <vector>
 
+#include "mechanics/mechanics_body.h"
 #include "scene/graphic_object.h"
 #include "script/class_def.h"
 #include "script/class_instance.h"
 
 class CContext;
-class CMechanicsBody;
 
-class CClassInstance : public CGraphicObject, public IClassInstance {
+class CClassInstance : public CGraphicObject, public CMechanicsBody, public IClassInstance {
 public:
   // A new instance of the class with an empty member scope below the started root (whose factory
   // the member scope copies).
   explicit CClassInstance(std::shared_ptr<CClassDef> definition);
-  // Deletes the member scope.
+  // The members lose their parent (without notice), then the member scope is deleted.
   ~CClassInstance() override;
 
   // The class name.
@@ -33,9 +34,41 @@ public:
   CScriptObject* AsScriptObject() override { return this; }
   // An instance has no device resources of its own; its members have theirs.
   void RestoreDeviceObjects(platform::gfx::Device* /*device*/) override {}
-  // Only the first reset does anything: the member scope is cleared (which breaks the cycles of
-  // members that hold the instance) and the attached bodies are forgotten.
+  // Only the first reset does anything: the members lose their parent, the instance's own
+  // mechanics part is reset, the member scope is cleared (which breaks the cycles of members that
+  // hold the instance) and the attached bodies are forgotten.
   void Reset() override;
+
+  // --- The compound body ---
+  // The mass is summed from the members.
+  bool IsSimpleShape() override { return false; }
+  // A body leaves the member set; the mass properties follow.
+  void DetachMember(CMechanicsBody* body) override;
+  // The member bodies move or turn first, then the instance's own placement.
+  void TranslateBody(const Vector3& displacement) override;
+  void RotateBodyAroundPoint(const Vector3& point, const Vector3& rotation) override;
+  // The members' world boxes seen in the instance's own frame; empty without members.
+  BoundingBox GetLocalBounds() override;
+  // With mass properties given by the script, its own record; else every member body's.
+  void ComputeMassAndCentre(Vector3& vectorSum, double& massSum) override;
+  void ComputeInertia(CMassProperties& target, const Vector3& referencePoint,
+                      const Quaternion& referenceOrientation) override;
+  // The sum of the member bodies' volumes.
+  double ComputeVolume() override;
+  // With calcMechanics on: itself, then the objects of the member scope.
+  void CollectSimulationObjects(CSimCollection& collection) override;
+  void OnCreated() override;
+
+  // --- Placement: the member objects move with the instance ---
+  bool Translate(const Vector3& displacement, bool invalidate) override;
+  bool RotateAroundAxis(const Vector3& point, const Vector3& axis, double angle, bool invalidate) override;
+  bool RotateAroundPointEuler(const Vector3& centre, const Vector3& angles, bool invalidate) override;
+  bool MirrorInPlane(const Vector3& point, const Vector3& normal) override;
+  // The members turn about the instance's position by the angles, then its own orientation.
+  bool RotateEuler(double x, double y, double z) override;
+  // The member bodies save or restore first (a step moves them with the instance).
+  void SavePlacement() override;
+  void RestorePlacement() override;
 
   // A method of the class bound to this instance, else the name looked up from the member scope
   // with the same mode (searchParents reaches the root's variables).
@@ -66,14 +99,19 @@ public:
   value& SetShadow(value& result, const value& newValue, bool binding) override;
   value& SetVisible(value& result, const value& newValue, bool binding) override;
   value& SetSize(value& result, const value& newValue, bool binding) override;
+  // Mechanics settings go to the member bodies; the instance's own setter gives the result.
+  value& SetStatic(value& result, const value& newValue, bool binding) override;
+  value& SetCalcMechanics(value& result, const value& newValue, bool binding) override;
+  value& SetDetectCollision(value& result, const value& newValue, bool binding) override;
+  // The member bodies take the material; the result is the value given.
+  value& SetMaterial(value& result, const value& newValue, bool binding) override;
   // Called on every member object that has the method; the result is empty.
   value& setType(value& result, CContext* callingScope, const ValueList& args) override;
   value& useTexture(value& result, CContext* callingScope, const ValueList& args) override;
 
-  // A `var` member: when the object has a mechanics part, that part joins the instance's bodies.
+  // A `var` member: when the object has a mechanics part, that part joins the instance's bodies
+  // with the instance as its parent.
   void AttachMember(CScriptObject* object) override;
-  // A body tells its old parent that it left.
-  void DetachMember(CMechanicsBody* body);
 
   CContext* GetMemberScope() const override { return memberScope_; }
   const std::shared_ptr<CClassDef>& GetDefinition() const override { return definition_; }
@@ -83,10 +121,21 @@ public:
 private:
   // Sends a setter to every member object and answers the value given.
   value& Broadcast(PropertySetter setter, value& result, const value& newValue, bool binding);
+  // Sends a setter to every member body.
+  void BroadcastToBodies(PropertySetter setter, const value& newValue, bool binding);
+  // The distinct objects held by the member scope's variables, the instance itself left out.
+  std::vector<CScriptObject*> MemberObjects();
+  // Call f on every member object or body with the forwarding flag set: a member that holds its
+  // instance (or an instance holding it back) must not move it a second time.
+  template <class F>
+  void ForEachMemberObject(F&& f);
+  template <class F>
+  void ForEachMemberBody(F&& f);
 
   // Shared with the class values: the instance may outlive the reset that drops its class.
   std::shared_ptr<CClassDef> definition_;
   CContext* memberScope_ = nullptr;  // owned
   bool resetDone_ = false;
-  std::vector<CMechanicsBody*> memberBodies_;
+  bool forwarding_ = false;  // a placement operation is passing through the members
+  std::vector<CMechanicsBody*> memberBodies_;  // not counted; attach order
 };
