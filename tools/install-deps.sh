@@ -11,6 +11,7 @@ packages=(
   qt6-base-dev libqt6opengl6-dev libgl-dev libegl-dev libgl1-mesa-dri mesa-utils
   libqscintilla2-qt6-dev fonts-liberation2
   libpng-dev libjpeg-dev zlib1g-dev
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   lua5.4  # bench/run.sh times the same programs in Lua beside Orrikan
 )
 
