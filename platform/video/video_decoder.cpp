@@ -179,6 +179,9 @@ bool VideoDecoder::Impl::Convert(const AVFrame* frame, VideoFrame& out) {
     std::memcpy(out.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width),
                 bgra[0] + static_cast<std::ptrdiff_t>(y) * bgraPitch[0], static_cast<std::size_t>(width) * 4);
   }
+  // Video pictures are opaque. 32-bit uncompressed AVI frames (our own captures among them) keep 0
+  // in the fourth byte, which FFmpeg takes for alpha.
+  for (std::uint32_t& pixel : out.pixels) pixel |= 0xFF000000u;
   return true;
 }
 

@@ -1,4 +1,4 @@
-// Reading a video file: its first video stream decoded frame by frame into 0xAARRGGBB pictures,
+// Reading a video file: its first video stream decoded frame by frame into opaque 0xAARRGGBB pictures,
 // and seeking to the frame that shows at a position.
 #pragma once
 

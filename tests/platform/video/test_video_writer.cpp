@@ -1,6 +1,10 @@
 #include "tests/platform/video/test_video_writer.h"
 
 #include <cstring>
+#include <vector>
+
+#include "platform/avi/avi_writer.h"
+#include "platform/avi/capture_frame.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -76,6 +80,30 @@ bool Writer::Encode(const AVFrame* frame) {
   return true;
 }
 
+// Writes the frames through the program's AVI writer, as a capture does.
+bool WriteDib(const std::string& path, const TestVideo& video, const std::function<VideoFrame(int)>& paint) {
+  AviWriter writer;
+  const BitmapInfoHeader header = MakeCaptureHeader(video.width, video.height);
+  if (writer.Open(path) != 0 ||
+      writer.CreateStream({static_cast<std::uint32_t>(video.fps), video.width, video.height}) != 0 ||
+      writer.SetFormat(header) != 0) {
+    return false;
+  }
+  std::vector<std::uint8_t> rgba;
+  std::vector<std::uint8_t> capture(header.size_image);
+  for (int k = 0; k < video.frames; ++k) {
+    const VideoFrame frame = paint(k);
+    rgba.clear();
+    for (std::uint32_t argb : frame.pixels) {
+      rgba.insert(rgba.end(), {static_cast<std::uint8_t>(argb >> 16), static_cast<std::uint8_t>(argb >> 8),
+                               static_cast<std::uint8_t>(argb), 0xFF});
+    }
+    CopyRgbaToCapture(rgba.data(), video.width, video.height, capture.data());
+    if (writer.WriteFrame(capture.data(), capture.size()) != 0) return false;
+  }
+  return writer.Close() == 0;
+}
+
 }  // namespace
 
 VideoFrame SolidFrame(int width, int height, std::uint32_t argb) {
@@ -95,10 +123,13 @@ std::uint32_t FrameColour(int k) {
 }
 
 bool WriteTestVideo(const std::string& path, const TestVideo& video) {
+  const auto paint = video.paint ? video.paint
+                                 : [&video](int k) { return SolidFrame(video.width, video.height, FrameColour(k)); };
+  if (video.codec == TestCodec::Dib) return WriteDib(path, video, paint);
   Writer writer;
   if (!writer.Open(path, video)) return false;
   for (int k = 0; k < video.frames; ++k) {
-    const VideoFrame source = video.paint ? video.paint(k) : SolidFrame(video.width, video.height, FrameColour(k));
+    const VideoFrame source = paint(k);
     if (av_frame_make_writable(writer.picture) < 0) return false;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(source.pixels.data());
     const std::uint8_t* planes[4] = {bytes, nullptr, nullptr, nullptr};

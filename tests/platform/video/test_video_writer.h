@@ -1,4 +1,5 @@
-// Writes small videos for the tests through FFmpeg's encoders, so each test makes the file it reads.
+// Writes small videos for the tests, through the program's AVI writer or FFmpeg's encoders, so each
+// test makes the file it reads.
 #pragma once
 
 #include <cstdint>
@@ -11,12 +12,13 @@ namespace platform::video::testing {
 
 // How the test video is stored.
 enum class TestCodec {
+  Dib,    // the program's own AVI writer: 32-bit pixels, rows stored bottom-up, colours exact
   Raw,    // uncompressed BGR24 in an AVI file, rows stored top-down: every frame a key frame, colours exact
   Mpeg4,  // MPEG-4 part 2 in an AVI file, a key frame every gopSize frames: colours close
 };
 
 struct TestVideo {
-  TestCodec codec = TestCodec::Raw;
+  TestCodec codec = TestCodec::Dib;
   int width = 16;
   int height = 8;
   int fps = 15;

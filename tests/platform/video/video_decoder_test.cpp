@@ -52,19 +52,28 @@ void WriteBytes(const std::string& path, const std::vector<char>& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::string Name(TestCodec codec) {
+  switch (codec) {
+    case TestCodec::Dib: return "Dib";
+    case TestCodec::Raw: return "Raw";
+    case TestCodec::Mpeg4: return "Mpeg4";
+  }
+  return "";
+}
+
 class VideoDecoderTest : public ::testing::Test {
 protected:
   // Writes a video of ten solid frames at 15 fps and opens it.
   void OpenSolid(TestCodec codec) {
     TestVideo video;
     video.codec = codec;
-    path_ = files_.Path(codec == TestCodec::Raw ? "raw.avi" : "mpeg4.avi");
+    path_ = files_.Path(Name(codec) + ".avi");
     ASSERT_TRUE(testing::WriteTestVideo(path_, video));
     std::string error;
     ASSERT_TRUE(decoder_.Open(path_, &error)) << error;
   }
-  // The tolerance of the colours of a codec: raw frames are exact, MPEG-4 ones close.
-  static int Tolerance(TestCodec codec) { return codec == TestCodec::Raw ? 0 : 12; }
+  // The tolerance of the colours of a codec: uncompressed frames are exact, MPEG-4 ones close.
+  static int Tolerance(TestCodec codec) { return codec == TestCodec::Mpeg4 ? 12 : 0; }
 
   ScratchFolder files_;
   std::string path_;
@@ -72,7 +81,7 @@ protected:
 };
 
 TEST_F(VideoDecoderTest, OpenReportsSizeRateAndDuration) {
-  OpenSolid(TestCodec::Raw);
+  OpenSolid(TestCodec::Dib);
   EXPECT_TRUE(decoder_.IsOpen());
   EXPECT_EQ(decoder_.Width(), 16);
   EXPECT_EQ(decoder_.Height(), 8);
@@ -142,26 +151,33 @@ TEST_P(VideoDecoderCodecTest, DecodingGoesOnAfterTheFrameSoughtTo) {
   EXPECT_TRUE(AllNear(frame, FrameColour(1), Tolerance(GetParam())));
 }
 
-INSTANTIATE_TEST_SUITE_P(Codecs, VideoDecoderCodecTest, ::testing::Values(TestCodec::Raw, TestCodec::Mpeg4),
-                         [](const auto& param) { return param.param == TestCodec::Raw ? "Raw" : "Mpeg4"; });
+INSTANTIATE_TEST_SUITE_P(Codecs, VideoDecoderCodecTest,
+                         ::testing::Values(TestCodec::Dib, TestCodec::Raw, TestCodec::Mpeg4),
+                         [](const auto& param) { return Name(param.param); });
 
+// Our AVI writer stores rows bottom-up, FFmpeg's raw AVI top-down (a negative height): either way
+// the top of the picture comes out as the first row.
 TEST_F(VideoDecoderTest, TheTopOfThePictureIsTheFirstRow) {
-  TestVideo video;
-  video.frames = 2;
-  video.paint = [](int) {
-    VideoFrame frame = testing::SolidFrame(16, 8, 0xFF00FF00u);
-    std::fill(frame.pixels.begin(), frame.pixels.begin() + 16 * 4, 0xFFFF0000u);
-    return frame;
-  };
-  path_ = files_.Path("halves.avi");
-  ASSERT_TRUE(testing::WriteTestVideo(path_, video));
-  ASSERT_TRUE(decoder_.Open(path_));
-  VideoFrame frame;
-  ASSERT_TRUE(decoder_.DecodeNext(frame));
-  EXPECT_EQ(frame.Row(0)[0], 0xFFFF0000u);
-  EXPECT_EQ(frame.Row(3)[15], 0xFFFF0000u);
-  EXPECT_EQ(frame.Row(4)[0], 0xFF00FF00u);
-  EXPECT_EQ(frame.Row(7)[15], 0xFF00FF00u);
+  for (TestCodec codec : {TestCodec::Dib, TestCodec::Raw}) {
+    TestVideo video;
+    video.codec = codec;
+    video.frames = 2;
+    video.paint = [](int) {
+      VideoFrame frame = testing::SolidFrame(16, 8, 0xFF00FF00u);
+      std::fill(frame.pixels.begin(), frame.pixels.begin() + 16 * 4, 0xFFFF0000u);
+      return frame;
+    };
+    const std::string path = files_.Path("halves_" + Name(codec) + ".avi");
+    ASSERT_TRUE(testing::WriteTestVideo(path, video));
+    VideoDecoder decoder;
+    ASSERT_TRUE(decoder.Open(path));
+    VideoFrame frame;
+    ASSERT_TRUE(decoder.DecodeNext(frame));
+    EXPECT_EQ(frame.Row(0)[0], 0xFFFF0000u) << Name(codec);
+    EXPECT_EQ(frame.Row(3)[15], 0xFFFF0000u) << Name(codec);
+    EXPECT_EQ(frame.Row(4)[0], 0xFF00FF00u) << Name(codec);
+    EXPECT_EQ(frame.Row(7)[15], 0xFF00FF00u) << Name(codec);
+  }
 }
 
 TEST_F(VideoDecoderTest, FilesThatAreNoVideoFailToOpen) {
@@ -184,13 +200,13 @@ TEST_F(VideoDecoderTest, FilesThatAreNoVideoFailToOpen) {
 // Damaged copies of a good file either fail to open or decode to an end; they never crash or
 // hang, and what they give stays within the picture's size.
 TEST_F(VideoDecoderTest, DamagedFilesFailCleanly) {
-  for (TestCodec codec : {TestCodec::Raw, TestCodec::Mpeg4}) {
+  for (TestCodec codec : {TestCodec::Dib, TestCodec::Mpeg4}) {
     TestVideo video;
     video.codec = codec;
-    const std::string good = files_.Path(codec == TestCodec::Raw ? "good_raw.avi" : "good_mpeg4.avi");
+    const std::string good = files_.Path("good_" + Name(codec) + ".avi");
     ASSERT_TRUE(testing::WriteTestVideo(good, video));
     const std::vector<char> bytes = ReadBytes(good);
-    const std::string damaged = files_.Path(codec == TestCodec::Raw ? "damaged_raw.avi" : "damaged_mpeg4.avi");
+    const std::string damaged = files_.Path("damaged_" + Name(codec) + ".avi");
 
     auto exercise = [&](const std::vector<char>& content, const std::string& what) {
       WriteBytes(damaged, content);
