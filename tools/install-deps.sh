@@ -11,6 +11,7 @@ packages=(
   qt6-base-dev libqt6opengl6-dev libgl-dev libegl-dev libgl1-mesa-dri mesa-utils
   libqscintilla2-qt6-dev fonts-liberation2
   libpng-dev libjpeg-dev zlib1g-dev libgif-dev
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   ffmpeg  # the AVI writer's tests read its files back with ffprobe
   lua5.4  # bench/run.sh times the same programs in Lua beside Orrikan
   libode-dev  # the simulation benchmark runs the same scenes in ODE beside Orrikan
