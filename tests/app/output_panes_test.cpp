@@ -37,6 +37,8 @@ struct TrimCase {
   std::wstring before;
   std::wstring after;  // once "new\r\n" is written
 };
+// Test lists name the case, not its bytes.
+void PrintTo(const TrimCase& c, std::ostream* os) { *os << c.name; }
 
 class OutputTrimTest : public AppTest, public ::testing::WithParamInterface<TrimCase> {};
 

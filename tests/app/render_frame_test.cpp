@@ -39,6 +39,8 @@ struct LayoutCase {
   std::wstring text;
   std::vector<RebarBand> expected;
 };
+// Test lists name the case, not its bytes.
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
 
 class BandLayoutApplyTest : public ::testing::TestWithParam<LayoutCase> {};
 
