@@ -199,8 +199,10 @@ TEST_F(PanesWithControlTest, EnterOnAnEmptyLineOnlyBreaksTheLine) {
 TEST_F(PanesWithControlTest, WhileARunGoesOnEnterOnlyBreaksTheLine) {
   const std::int32_t document = Document("loop.orx", "print(\"looping\", newline);\nwhile (1) { }\n");
   ASSERT_TRUE(control_->Start(document));
-  // The run's start empties the immediate pane: type only after that has been shown.
+  // The run's start empties the immediate pane: type only after that has been shown. Its drain
+  // was posted before the script printed, so it has run once the events pending now have.
   ASSERT_TRUE(ProcessEventsUntil([&] { return output_.WideText().find(L"looping") != std::wstring::npos; }));
+  QApplication::processEvents();
   EnterLine(L"x = 2");
   EXPECT_EQ(control_->GetRunState(), kRunRunning);
   EXPECT_TRUE(control_->OnStop());
