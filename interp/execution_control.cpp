@@ -214,7 +214,12 @@ std::wstring CExecutionControl::ResolveScriptPath(const std::wstring& fileName) 
   const std::wstring name = Trimmed(fileName);
   if (name.empty()) return L"";
   if (FileExists(name)) return name;
-  const std::wstring candidate = scriptFolder_ + L"/" + name;
+  std::wstring folder;
+  {
+    std::lock_guard lock(scriptFolderMutex_);
+    folder = scriptFolder_;
+  }
+  const std::wstring candidate = folder + L"/" + name;
   return FileExists(candidate) ? candidate : L"";
 }
 

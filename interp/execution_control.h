@@ -347,7 +347,11 @@ private:
   std::map<std::int32_t, std::wstring> editorTexts_;    // the editors' texts at Start
   std::unique_ptr<CIncludeTokenStream> includeStream_;  // only while a run is in progress
   SyntaxTree keptTree_;
+  // The run's main script folder: the run thread writes it at the run's start, while the
+  // user-interface thread may resolve a name against it at any time (a double-click on an output
+  // line), so both go through scriptFolderMutex_ (taken alone, never around another lock).
   std::wstring scriptFolder_;
+  mutable std::mutex scriptFolderMutex_;
   std::int32_t lastRunFileIndex_ = -1;  // the render view keeps its camera for the same document
   std::chrono::steady_clock::time_point lastCollection_{};  // run thread only
   // Statements the hook's common path lets pass before the full hook looks at the collection

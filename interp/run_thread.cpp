@@ -72,7 +72,11 @@ void CExecutionControl::RunScript(std::int32_t fileIndex) {
     // The run's lights take the device indexes after the scene's four default lights.
     g_nextLightIndex = 4;
     ClearCurrentLineMarks();
-    scriptFolder_ = FolderOf(host_.GetFileName(fileIndex));
+    {
+      std::wstring folder = FolderOf(host_.GetFileName(fileIndex));
+      std::lock_guard lock(scriptFolderMutex_);
+      scriptFolder_ = std::move(folder);
+    }
     ResetCameraForDocument(fileIndex);
     includeStream_ = std::make_unique<CIncludeTokenStream>(this, this);
     const SyntaxTree tree = ParseDocument(*includeStream_, fileIndex);

@@ -6,15 +6,13 @@
 #include "platform/text/utf8.h"
 #include "mechanics/class_instance.h"
 
+CHeadlessHost::CHeadlessHost(std::FILE* out)
+    : out_(out),
+      output_([this](std::function<void()> work) { PostToUiThread(std::move(work)); },
+              [this](int pane, const std::vector<COutputQueue::Entry>& entries) { ShowPane(pane, entries); }) {}
+
 void CHeadlessHost::WriteOutput(int pane, const std::wstring& text, bool clearFirst) {
-  // One flush takes everything queued before it runs, so only the first text of a batch posts one.
-  if (queue_.Queue(pane, text, clearFirst)) PostToUiThread([this, pane] {
-      if (pane == kOutputPane) {
-        FlushOutputPane();
-      } else {
-        queue_.Drain(pane);  // the immediate pane is not shown
-      }
-    });
+  output_.Write(pane, text, clearFirst);
 }
 
 void CHeadlessHost::ShowMessageBox(const std::wstring& caption, const std::wstring& text) {
@@ -48,8 +46,9 @@ void CHeadlessHost::RunPostedWork() {
   }
 }
 
-void CHeadlessHost::FlushOutputPane() {
-  for (const COutputQueue::Entry& entry : queue_.Drain(kOutputPane)) {
+void CHeadlessHost::ShowPane(int pane, const std::vector<COutputQueue::Entry>& entries) {
+  if (pane != kOutputPane) return;
+  for (const COutputQueue::Entry& entry : entries) {
     // What is printed stays printed: text after a clear starts on a line of its own.
     if (entry.clearFirst) EndLine();
     Write(entry.text);
@@ -92,7 +91,7 @@ void CHeadlessHost::EndLine() {
 
 void CHeadlessHost::FlushAll() {
   RunPostedWork();
-  FlushOutputPane();
+  output_.Flush(kOutputPane);
   // The output ends with a line break, as every line of the pane does.
   EndLine();
   std::fflush(out_);

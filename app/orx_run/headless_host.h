@@ -11,14 +11,15 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "interp/execution_host.h"
-#include "interp/output_queue.h"
+#include "app/output_router.h"
 #include "script/file_index_map.h"
 
 class CHeadlessHost : public IExecutionHost {
 public:
-  explicit CHeadlessHost(std::FILE* out) : out_(out) {}
+  explicit CHeadlessHost(std::FILE* out);
 
   // --- The main frame ---
   std::int32_t GetFileIndex(const std::wstring& documentName) override { return fileMap_.GetFileIndex(documentName); }
@@ -54,8 +55,9 @@ public:
   void FlushAll();
 
 private:
-  // Prints the output pane's pending text, an unfinished line included.
-  void FlushOutputPane();
+  // Prints the output pane's drained text, an unfinished line included; the immediate pane is
+  // not shown.
+  void ShowPane(int pane, const std::vector<COutputQueue::Entry>& entries);
   // Writes text with its line breaks as "\n".
   void Write(std::wstring_view text);
   void WriteBytes(const std::string& bytes);
@@ -64,7 +66,7 @@ private:
 
   CFileIndexMap fileMap_;
   std::FILE* out_;
-  COutputQueue queue_;
+  COutputRouter output_;
   // Main thread: whether the written text ends with a line break (or nothing is written), and
   // whether a carriage return after it is held back.
   bool atLineStart_ = true;

@@ -153,6 +153,28 @@ TEST_F(ExecutionControlTest, IncludesAreFoundBesideTheMainFileWithBlanksTrimmed)
   }
 }
 
+// The user-interface thread resolves names (a double-click on an output line) while run threads
+// set the folder they are looked up in; a ThreadSanitizer build sees any unguarded access.
+TEST_F(ExecutionControlTest, NamesResolveWhileRunsOfAnotherFolderStart) {
+  CTempFolder other;
+  const std::int32_t documents[] = {Document("main.orx", L"var a = 1;\n"),
+                                    host_.GetFileIndex(other.Write("main.orx", L"var b = 2;\n"))};
+  folder_.Write("inc.orx", "");
+  other.Write("inc.orx", "");
+  const std::wstring beside[] = {PathOf("inc.orx"), other.PathOf("inc.orx")};
+  for (int run = 0; run < 20; ++run) {
+    ASSERT_TRUE(control_->Start(documents[run % 2]));
+    while (control_->RunThreadEnded().Wait(0) != platform::WaitResult::Signalled) {
+      const std::wstring resolved = control_->ResolveScriptPath(L"inc.orx");
+      // Before the first run's folder is set the name resolves to nothing.
+      if (resolved.empty() && run == 0) continue;
+      ASSERT_TRUE(resolved == beside[0] || resolved == beside[1]) << platform::WideToUtf8(resolved);
+    }
+    ASSERT_TRUE(control_->WaitForRunEnd(kLongMs));
+  }
+  EXPECT_EQ(control_->ResolveScriptPath(L"inc.orx"), beside[1]);
+}
+
 TEST_F(ExecutionControlTest, AMissingIncludeIsReportedAtTheIncludeLine) {
   const std::int32_t document = Document("main.orx", L"#include \"nofile.orx\"\nprint(\"not run\");\n");
   RunToEnd(document);

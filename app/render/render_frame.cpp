@@ -1,0 +1,275 @@
+#include "app/render/render_frame.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSlider>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "app/glyph_icon.h"
+#include "app/render/render_view_widget.h"
+#include "platform/settings/settings.h"
+
+namespace {
+
+// The sliders: range, line and page steps, start.
+constexpr int kDistanceMin = -400;
+constexpr int kDistanceMax = 800;
+constexpr int kDistanceStart = 400;
+constexpr int kIntensityMax = 100;
+constexpr int kIntensityStart = 50;
+// The largest control of a band, and the smallest band control, pixels.
+constexpr QSize kSliderMax(160, 20);
+constexpr QSize kSpeedBoxMax(80, 160);
+constexpr int kControlMinWidth = 80;
+constexpr int kCheckBoxWidth = 20;
+constexpr int kBandHeight = 24;
+constexpr int kPictureGap = 4;
+
+// The replay-speed entries and their speeds.
+struct SpeedEntry {
+  const char* text;
+  int speed;
+};
+constexpr SpeedEntry kSpeedEntries[] = {{"Realtime", 0}, {"1:1", 1}, {"2:1", 2},   {"3:1", 3},
+                                        {"4:1", 4},      {"5:1", 5}, {"10:1", 10}, {"20:1", 20}};
+
+// A tool-bar command: its text, the tool tip (the status text's short form) and its picture.
+struct ToolCommand {
+  int id;
+  const char* text;
+  const char* tip;
+  GlyphShape shape;
+  QColor fill;
+  const char* letter;
+};
+const ToolCommand kToolCommands[] = {
+    {4002, "Start capturing render output", "Start capture", GlyphShape::Circle, QColor(200, 40, 40), ""},
+    {4003, "Stop capturing render output", "Stop capture", GlyphShape::Square, QColor(90, 90, 90), ""},
+    {4004, "Take a snapshot of current screen", "Snapshot", GlyphShape::Square, QColor(80, 140, 200), "S"},
+    {4011, "Static view", "Static view", GlyphShape::Square, QColor(120, 170, 120), "="},
+    {4012, "Move camera around lookat point", "Move around", GlyphShape::Circle, QColor(120, 170, 120), "R"},
+    {4013, "Mover camera in front of lookat point", "Wobble", GlyphShape::Diamond, QColor(120, 170, 120), "W"},
+    {215, "Start Replay", "Start Replay", GlyphShape::Triangle, QColor(60, 160, 60), ""},
+    {217, "Pause Replay", "Pause Replay", GlyphShape::Bar, QColor(200, 170, 40), ""},
+    {216, "Stop Replay", "Stop Replay", GlyphShape::Square, QColor(170, 60, 60), ""},
+    {32803, "Zoom to fit", "Zoom to fit", GlyphShape::Square, QColor(210, 210, 160), "Z"},
+    {32804, "Front view", "Front view", GlyphShape::Square, QColor(160, 190, 230), "F"},
+    {32805, "Back view", "Back view", GlyphShape::Square, QColor(160, 190, 230), "B"},
+    {32806, "Left view", "Left view", GlyphShape::Square, QColor(160, 190, 230), "L"},
+    {32807, "Right view", "Right view", GlyphShape::Square, QColor(160, 190, 230), "R"},
+    {32808, "Top view", "Top view", GlyphShape::Square, QColor(160, 190, 230), "T"},
+    {32809, "Bottom view", "Bottom view", GlyphShape::Square, QColor(160, 190, 230), "U"},
+};
+
+const ToolCommand* FindToolCommand(int id) {
+  for (const ToolCommand& command : kToolCommands)
+    if (command.id == id) return &command;
+  return nullptr;
+}
+
+// The pictures in front of the control bands: distance, intensity, shadow, speed.
+QPixmap BandPicture(int index) {
+  switch (index) {
+    case 0: return GlyphIcon(GlyphShape::Triangle, QColor(120, 150, 200), "d");
+    case 1: return GlyphIcon(GlyphShape::Circle, QColor(240, 210, 80), "i");
+    case 2: return GlyphIcon(GlyphShape::Square, QColor(80, 80, 80), "s");
+    default: return GlyphIcon(GlyphShape::Triangle, QColor(60, 160, 60), ">");
+  }
+}
+
+}  // namespace
+
+// --- Scales ----------------------------------------------------------------------------------------
+
+const std::vector<int>& CRenderFrame::ToolBarCommands() {
+  static const std::vector<int> commands = {4002, 4003, 0,     4004,  0,     4011,  4012,  4013,  0,    215,
+                                            217,  216,  0,     32803, 32804, 32805, 32806, 32807, 32808, 32809};
+  return commands;
+}
+
+double CRenderFrame::DistanceFromPosition(int position) { return std::pow(10.0, position / 200.0); }
+
+int CRenderFrame::PositionFromDistance(double distance) {
+  return static_cast<int>(std::floor(std::log10(distance) * 200.0 + 0.5));
+}
+
+double CRenderFrame::IntensityFromPosition(int position) { return position / 100.0; }
+
+int CRenderFrame::PositionFromIntensity(double intensity) {
+  return static_cast<int>(std::floor(intensity * 100.0 + 0.5));
+}
+
+int CRenderFrame::SpeedOfEntry(int index) {
+  if (index < 0 || index >= static_cast<int>(std::size(kSpeedEntries))) return -1;
+  return kSpeedEntries[index].speed;
+}
+
+// --- Making the frame ------------------------------------------------------------------------------
+
+CRenderFrame::CRenderFrame(QWidget* parent, CRenderView::DeviceFactory factory)
+    : QWidget(parent),
+      view_(new CRenderViewWidget(this, std::move(factory))),
+      toolBar_(MakeToolBar()),
+      distance_(new QSlider(Qt::Horizontal, this)),
+      intensity_(new QSlider(Qt::Horizontal, this)),
+      shadow_(new QCheckBox(this)),
+      speed_(new QComboBox(this)),
+      rebar_(new QWidget(this)),
+      rows_(new QVBoxLayout(rebar_)) {
+  distance_->setRange(kDistanceMin, kDistanceMax);
+  distance_->setSingleStep(10);
+  distance_->setPageStep(40);
+  distance_->setValue(kDistanceStart);
+  intensity_->setRange(0, kIntensityMax);
+  intensity_->setSingleStep(5);
+  intensity_->setPageStep(20);
+  intensity_->setValue(kIntensityStart);
+  for (QSlider* slider : {distance_, intensity_}) {
+    slider->setMaximumSize(kSliderMax);
+    slider->setMinimumWidth(kControlMinWidth);
+    // The view takes the new position when it is next idle.
+    connect(slider, &QSlider::valueChanged, view_, qOverload<>(&QWidget::update));
+  }
+  shadow_->setFixedWidth(kCheckBoxWidth);
+  connect(shadow_, &QCheckBox::clicked, view_, qOverload<>(&QWidget::update));
+  for (const SpeedEntry& entry : kSpeedEntries) speed_->addItem(QString::fromLatin1(entry.text));
+  speed_->setCurrentIndex(0);
+  speed_->setMaximumSize(kSpeedBoxMax);
+  speed_->setMinimumWidth(kControlMinWidth);
+  connect(speed_, &QComboBox::currentIndexChanged, this, [this] {
+    if (speedHandler_) speedHandler_(GetReplaySpeed());
+  });
+
+  rows_->setContentsMargins(0, 0, 0, 0);
+  rows_->setSpacing(0);
+  AddBand(kToolBarBand, toolBar_, kBandBreak | kBandChildEdge);
+  AddBand(kDistanceBand, MakeControlBand(0, distance_), kBandChildEdge);
+  AddBand(kIntensityBand, MakeControlBand(1, intensity_), kBandChildEdge);
+  AddBand(kShadowBand, MakeControlBand(2, shadow_), kBandChildEdge);
+  AddBand(kSpeedBand, MakeControlBand(3, speed_), kBandChildEdge);
+  LayOutBands();
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(rebar_);
+  layout->addWidget(view_, 1);
+}
+
+CRenderFrame::~CRenderFrame() { SaveLayout(); }
+
+QToolBar* CRenderFrame::MakeToolBar() {
+  auto* toolBar = new QToolBar(this);
+  toolBar->setIconSize(QSize(kGlyphSize, kGlyphSize));
+  for (const int id : ToolBarCommands()) {
+    const ToolCommand* command = FindToolCommand(id);
+    if (command == nullptr) {
+      toolBar->addSeparator();
+      continue;
+    }
+    QAction* action = toolBar->addAction(QIcon(GlyphIcon(command->shape, command->fill, QString::fromLatin1(command->letter))),
+                                         QString::fromLatin1(command->tip));
+    action->setData(id);
+    action->setToolTip(QString::fromLatin1(command->tip));
+    action->setStatusTip(QString::fromLatin1(command->text));
+    connect(action, &QAction::triggered, this, [this, id] { emit CommandRequested(id); });
+  }
+  return toolBar;
+}
+
+QWidget* CRenderFrame::MakeControlBand(int pictureIndex, QWidget* control) {
+  auto* band = new QWidget(rebar_);
+  auto* picture = new QLabel(band);
+  picture->setPixmap(BandPicture(pictureIndex));
+  auto* layout = new QHBoxLayout(band);
+  layout->setContentsMargins(2, 0, 2, 0);
+  layout->setSpacing(kPictureGap);
+  layout->addWidget(picture);
+  layout->addWidget(control, 1);
+  band->setMinimumHeight(kBandHeight);
+  return band;
+}
+
+void CRenderFrame::AddBand(int id, QWidget* container, unsigned style) {
+  container->setParent(rebar_);
+  const int width = std::max(container->sizeHint().width(), container->minimumSizeHint().width());
+  bands_.push_back(RebarBand{id, width, style});
+  bandWidgets_[id] = container;
+}
+
+void CRenderFrame::LayOutBands() {
+  // The rows are made anew; the band widgets stay.
+  while (QLayoutItem* row = rows_->takeAt(0)) {
+    if (QLayout* rowLayout = row->layout()) {
+      while (QLayoutItem* item = rowLayout->takeAt(0)) delete item;
+    }
+    delete row;
+  }
+  QHBoxLayout* row = nullptr;
+  for (const RebarBand& band : bands_) {
+    QWidget* widget = bandWidgets_.at(band.id);
+    if (band.style & kBandHidden) {
+      widget->hide();
+      continue;
+    }
+    if (row == nullptr || (band.style & kBandBreak)) {
+      if (row != nullptr) row->addStretch(1);
+      row = new QHBoxLayout;
+      row->setSpacing(2);
+      rows_->addLayout(row);
+    }
+    widget->setFixedWidth(std::max(band.width, widget->minimumSizeHint().width()));
+    row->addWidget(widget);
+    widget->show();
+  }
+  if (row != nullptr) row->addStretch(1);
+}
+
+// --- The controls ----------------------------------------------------------------------------------
+
+double CRenderFrame::CameraDistance() const { return DistanceFromPosition(distance_->value()); }
+
+void CRenderFrame::SetCameraDistance(double distance) { distance_->setValue(PositionFromDistance(distance)); }
+
+double CRenderFrame::LightIntensity() const { return IntensityFromPosition(intensity_->value()); }
+
+void CRenderFrame::SetLightIntensity(double intensity) { intensity_->setValue(PositionFromIntensity(intensity)); }
+
+bool CRenderFrame::ShadowsChecked() const { return shadow_->isChecked(); }
+
+int CRenderFrame::GetReplaySpeed() const { return SpeedOfEntry(speed_->currentIndex()); }
+
+void CRenderFrame::SetReplaySpeedHandler(std::function<void(int speed)> handler) {
+  speedHandler_ = std::move(handler);
+  if (speedHandler_) speedHandler_(GetReplaySpeed());
+}
+
+QWidget* CRenderFrame::Child(int index) const {
+  switch (index) {
+    case 0: return distance_;
+    case 1: return intensity_;
+    case 2: return speed_;
+    case 3: return shadow_;
+    case 16: return toolBar_;
+    default: return nullptr;
+  }
+}
+
+// --- Band layout -----------------------------------------------------------------------------------
+
+void CRenderFrame::LoadLayout() {
+  const std::wstring text = platform::ReadSettingString(platform::kRebarsKey, platform::kRenderViewValue);
+  if (text.empty()) return;
+  ApplyBandLayout(text, bands_);
+  LayOutBands();
+}
+
+void CRenderFrame::SaveLayout() const {
+  platform::WriteSettingString(platform::kRebarsKey, platform::kRenderViewValue, EncodeBandLayout(bands_));
+}
