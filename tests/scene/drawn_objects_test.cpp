@@ -248,6 +248,9 @@ TEST_F(DrawnObjectsTest, ATraceKeepsLengthPlusOnePointsOfTheOffsetInTheWorld) {
   value held(static_cast<CScriptObject*>(target));
   CTrace trace(ValueList{held, Array({0, 0, 1}), value(std::int32_t{500})});
   ASSERT_EQ(trace.VertexCount(), 501u);
+  // One frame gives one point, too few for a line.
+  trace.OnFrame(false);
+  EXPECT_EQ(trace.TrailCopy().size(), 1u);
   for (int frame = 0; frame < 600; ++frame) {
     Set(&CScriptObject::SetPosition, *target, Array({static_cast<double>(frame), 0, 0}));
     trace.OnFrame(false);
