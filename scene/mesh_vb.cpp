@@ -113,7 +113,9 @@ void CMeshVB::CollideSphere(const Vector3& centre, double radius, ContactPointSe
   }
 }
 
-void CMeshVB::GetFaceNormal(int k, Vector3& normal) const { normal = mesh_->Faces()[static_cast<std::size_t>(k - 1)].world.normal; }
+void CMeshVB::GetFaceNormal(int k, Vector3& normal) const {
+  normal = mesh_->Faces()[static_cast<std::size_t>(k - 1)].world.normal;
+}
 
 void MakePerpendicularBasis(const Vector3& n, Vector3& u, Vector3& v) {
   constexpr double kNearlyParallel = 0.9f;

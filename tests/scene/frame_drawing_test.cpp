@@ -145,7 +145,8 @@ TEST_F(FrameDrawingTest, AnArrowAlongZSeenFromBehindIsAFilledDisk) {
   // 48-pixel height; the shaft's cap nearer the camera fills the middle of the ring.
   const int cx = kWidth / 2;
   const int cy = kHeight / 2;
-  for (const auto& [dx, dy] : std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {3, 0}, {-3, 0}, {0, 3}, {0, -3}, {2, 2}})
+  const std::vector<std::pair<int, int>> inside{{0, 0}, {1, 1}, {3, 0}, {-3, 0}, {0, 3}, {0, -3}, {2, 2}};
+  for (const auto& [dx, dy] : inside)
     EXPECT_EQ(Argb(picture, cx + dx, cy + dy), 0xFF00FF00u) << dx << ", " << dy;
   for (const auto& [dx, dy] : std::vector<std::pair<int, int>>{{9, 0}, {0, 9}, {-9, 0}, {0, -9}})
     EXPECT_EQ(Argb(picture, cx + dx, cy + dy), 0xFF000000u) << dx << ", " << dy;
