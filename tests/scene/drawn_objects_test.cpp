@@ -20,6 +20,7 @@
 #include "tests/scene/box_facets.h"
 #include "tests/support/error_text.h"
 #include "tests/support/fake_run_services.h"
+#include "tests/support/fake_variable_tree.h"
 #include "tests/support/number_values.h"
 
 namespace {
@@ -143,6 +144,24 @@ TEST_F(DrawnObjectsTest, ConstructionTakesASizeAndAPositionOrRefusesALonePositio
   // Arguments that give no vector at all leave the defaults.
   CArrow plain(ValueList{value(L"no")});
   EXPECT_EQ(plain.SizeCopy().x, 1.0);
+}
+
+TEST_F(DrawnObjectsTest, TheInspectPaneShowsTheColoursAndTheDimensions) {
+  CArrow arrow(ValueList{Array({1, 2, 3}), Array({4, 5, 6})});
+  Set(&CScriptObject::SetDiffuse, arrow, Array({255, 0, 0}));
+  arrow.RotateEuler(0.0, 0.0, 1.0);
+  FakeInspectTree tree;
+  std::vector<CScriptObject*> expanding;
+  const InspectItem item = arrow.AddInspectItems(tree, 0, L"a", expanding, 0, false);
+  EXPECT_EQ(tree.At(item).text, L"a = Arrow");
+  EXPECT_EQ(tree.ChildTexts(item), (std::vector<std::wstring>{L"color", L"dimension"}));
+  EXPECT_EQ(tree.ChildTexts(item + 1),
+            (std::vector<std::wstring>{L"ambient = FFFFFFFF", L"diffuse = FFFF0000", L"emissive = 00000000",
+                                       L"specular = 00000000", L"sharpness = 0", L"visible = true"}));
+  EXPECT_EQ(tree.ChildTexts(item + 8), (std::vector<std::wstring>{L"size = {1, 2, 3}", L"position = {4, 5, 6}",
+                                                                  L"orientation = {0, 0, 1}@ 1"}));
+  // Other passes of the pane add nothing.
+  EXPECT_EQ(arrow.AddInspectItems(tree, 0, L"a", expanding, 1, false), 0u);
 }
 
 // --- Textures on parts -----------------------------------------------------------------------------
