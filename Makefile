@@ -24,10 +24,11 @@ test-sanitize: deps
 	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) xvfb-run -a dbus-run-session -- ctest --output-on-failure -j $(JOBS)
 
 # The threaded tests (execution control, the external lock, the run thread, the synchronisation
-# primitives and the graphics device's threading) built with ThreadSanitizer.
+# primitives, the graphics device's threading, and the render thread drawing objects that script
+# threads change) built with ThreadSanitizer.
 TSAN_BUILD ?= build-tsan
-TSAN_PROGRAMS = orx_platform_tests orx_execution_tests orx_platform_gfx_tests
-TSAN_TESTS = ^(EventTest|RecursiveMutexTest|WaitForAny.*Test|WaitableTimerTest|ExecutionControlTest|ExternalLockTest|ThreadingTest)\.
+TSAN_PROGRAMS = orx_platform_tests orx_execution_tests orx_platform_gfx_tests orx_scene_tests orx_render_view_tests
+TSAN_TESTS = ^((EventTest|RecursiveMutexTest|WaitForAny.*Test|WaitableTimerTest|ExecutionControlTest|ExternalLockTest|ThreadingTest|RenderViewTest|FrameDrawingTest|FrameRunTest)\.|DrawnObjectsTest\.ARenderThread)
 test-tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -G Ninja -DORX_TSAN=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_PROGRAMS)

@@ -7,6 +7,7 @@
 #include "script/script_random.h"
 #include "script/context.h"
 #include "script/error.h"
+#include "script/global_mutexes.h"
 #include "script/messages.h"
 #include "script/root_context.h"
 #include "script/run_services.h"
@@ -96,10 +97,16 @@ value CallVectorOperation(VectorOperation operation, const ValueList& args) {
   return result;
 }
 
+int WaitRenderFrame(bool capture) {
+  // Released on every way out, an exception's included.
+  CMutexLock viewLock(g_renderViewMutex);
+  return g_renderView ? g_renderView->WaitFrame(capture) : 0;
+}
+
 void WaitFrame(const ValueList& args) {
   const bool record = !(args.size() == 1 && args[0].IsFalse());
-  // The frame itself is drawn by the render view and graphs sample at it; without either, what a
-  // frame leaves behind is the recorded frame that replay steps through.
+  // The script's value stays 0 whatever the view answers.
+  WaitRenderFrame(record);
   if (record && g_rootContext) g_rootContext->RecordFrame();
 }
 

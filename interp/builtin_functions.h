@@ -35,8 +35,12 @@ void SeedRandom(double x);
 // The result of a vector or quaternion operation called with the arguments.
 value CallVectorOperation(VectorOperation operation, const ValueList& args);
 
-// `WaitFrame`: a frame has been shown; it is recorded unless the only argument is false.
+// `WaitFrame`: the render view (if any) draws a frame and the caller waits for it; the frame is
+// recorded unless the only argument is false.
 void WaitFrame(const ValueList& args);
+// Has the render view draw one frame (a running capture records it when capture is set) and
+// waits for it, under g_renderViewMutex; 0 without a render view, else 1.
+int WaitRenderFrame(bool capture);
 
 // `syncExtLock(mode)`: a safe point of the external lock with the mode as an integer; 1 when a
 // lock was granted there and has ended, else 0.

@@ -43,6 +43,7 @@ CExecutionControl::CExecutionControl(IExecutionHost& host)
 }
 
 CExecutionControl::~CExecutionControl() {
+  WithdrawAbortEventFromView();
   keptTree_ = SyntaxTree();
   root_.Stop();
 }

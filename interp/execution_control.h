@@ -270,6 +270,8 @@ private:
   void HandBackRenderView();
   // Closes a running capture.
   void CloseViewCapture();
+  // The view forgets the abort event lent to it at a run's start (the control goes).
+  void WithdrawAbortEventFromView();
 
   // --- The statement hook (statement_hook.cpp) ---
   // The statement is where the user stops the run: its position is the error's.

@@ -24,6 +24,8 @@ void CExecutionControl::PrepareRenderView() {
   // The previous run's device objects go; the run's objects bring their own as they register.
   CMutexLock viewLock(g_renderViewMutex);
   if (!g_renderView) return;
+  // The view's waits for a frame end at once when the program closes.
+  g_renderView->SetAbortEvent(&abortEvent_);
   g_renderView->InvalidateDeviceObjects();
   g_renderView->DeleteDeviceObjects();
   g_renderView->CheckStencil();
@@ -58,4 +60,9 @@ void CExecutionControl::ReleaseUnusedVertexBuffers() {
   // The pool has no lock of its own: registrations and device restores use it under the list mutex.
   CMutexLock listLock(g_renderListMutex);
   if (g_vertexBufferPool) g_vertexBufferPool->ReleaseUnused();
+}
+
+void CExecutionControl::WithdrawAbortEventFromView() {
+  CMutexLock viewLock(g_renderViewMutex);
+  if (g_renderView) g_renderView->SetAbortEvent(nullptr);
 }

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <thread>
 
+#include "interp/builtin_functions.h"
 #include "interp/execution_control.h"
 #include "script/global_mutexes.h"
 #include "script/run_services.h"
@@ -31,10 +32,7 @@ Clock::duration SimulationTimeSpan() {
 }
 
 // Has the render view draw the frame just applied, and a running capture record it.
-void DrawReplayFrame() {
-  CMutexLock viewLock(g_renderViewMutex);
-  if (g_renderView) g_renderView->WaitFrame(true);
-}
+void DrawReplayFrame() { WaitRenderFrame(true); }
 
 // Only the replay's frames are drawn from now on, and drawn objects start their per-frame history
 // again (traces clear their trails).

@@ -5,8 +5,10 @@
 
 #include "interp/script_walker.h"
 #include "mechanics/material.h"
+#include "scene/arrow.h"
 #include "scene/env_texture.h"
 #include "scene/light.h"
+#include "scene/trace.h"
 #include "script/global_mutexes.h"
 #include "script/messages.h"
 
@@ -22,6 +24,8 @@ struct ConstructionRow {
 
 constexpr ConstructionRow kConstructions[] = {
     {L"Light", [](const ValueList& args) -> CScriptObject* { return new CLight(args); }, nullptr},
+    {L"Arrow", [](const ValueList& args) -> CScriptObject* { return new CArrow(args); }, nullptr},
+    {L"Trace", [](const ValueList& args) -> CScriptObject* { return new CTrace(args); }, nullptr},
     // The arguments are evaluated and not used.
     {L"EnvTexture", [](const ValueList&) -> CScriptObject* { return new CEnvTexture; }, nullptr},
     // The material's own friction is kept under its identifier, which adoption gives.

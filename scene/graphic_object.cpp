@@ -37,28 +37,54 @@ void SetTranslationRow(Matrix4& m, const Vector3& t) {
 void CGraphicObject::SavePlacement() { saved_ = placement_; }
 
 void CGraphicObject::RestorePlacement() {
-  placement_ = saved_;
+  SetPlacement(saved_);
   OnPlacementChanged();
+}
+
+void CGraphicObject::SetPlacement(const Placement& placement) {
+  // The caches go with the placement they were made from, so no reader pairs the new placement
+  // with an old matrix, whenever the caller reports the change.
+  DrawStateLock lock(drawStateMutex_);
+  placement_ = placement;
+  InvalidateMatricesLocked();
 }
 
 void CGraphicObject::OnPlacementChanged() {
   changed_ = 1;
   changeBits |= kChangedPlacement;
+  DrawStateLock lock(drawStateMutex_);
+  InvalidateMatricesLocked();
+}
+
+void CGraphicObject::InvalidateMatricesLocked() {
   worldValid_ = 0;
   inverseValid_ = 0;
   derivedFrameValid_ = 0;
 }
 
-const Matrix4* CGraphicObject::GetWorldMatrix() {
+const Matrix4& CGraphicObject::WorldMatrixLocked() {
   if (!worldValid_) {
     worldValid_ = 1;
     QuaternionToMatrix(placement_.orientation, world_);
     SetTranslationRow(world_, placement_.position);
   }
-  return &world_;
+  return world_;
+}
+
+const Matrix4* CGraphicObject::GetWorldMatrix() {
+  // Filled under the lock: the render thread may fill the same cache at the same time.
+  DrawStateLock lock(drawStateMutex_);
+  return &WorldMatrixLocked();
+}
+
+Matrix4 CGraphicObject::WorldMatrixCopy() {
+  // Copied inside the lock: the pointer form may be refilled by the script thread meanwhile.
+  DrawStateLock lock(drawStateMutex_);
+  return WorldMatrixLocked();
 }
 
 const Matrix4* CGraphicObject::GetInverseWorldMatrix() {
+  DrawStateLock lock(drawStateMutex_);
   if (!inverseValid_) {
     inverseValid_ = 1;
     Quaternion inverse;
@@ -73,12 +99,17 @@ const Matrix4* CGraphicObject::GetInverseWorldMatrix() {
 }
 
 Vector3& CGraphicObject::GetPositionVector(Vector3& out) {
+  DrawStateLock lock(drawStateMutex_);
   out = placement_.position;
   return out;
 }
 
 Vector3& CGraphicObject::GetDirectionVector(Vector3& out) {
-  const Quaternion& q = placement_.orientation;
+  Quaternion q;
+  {
+    DrawStateLock lock(drawStateMutex_);
+    q = placement_.orientation;
+  }
   if (q.x == 0.0 && q.y == 0.0 && q.z == 0.0 && q.w == 1.0) {
     out = Vector3{0.0, 0.0, 1.0};
     return out;
@@ -88,11 +119,13 @@ Vector3& CGraphicObject::GetDirectionVector(Vector3& out) {
 }
 
 // --- Moving and turning --------------------------------------------------------------------------
+// Each computes the new placement from the old one (the script thread's own reads need no lock)
+// and stores it under the lock.
 
 bool CGraphicObject::Translate(const Vector3& displacement, bool invalidate) {
-  placement_.position.x += displacement.x;
-  placement_.position.y += displacement.y;
-  placement_.position.z += displacement.z;
+  Placement p = placement_;
+  p.position = Vector3{p.position.x + displacement.x, p.position.y + displacement.y, p.position.z + displacement.z};
+  SetPlacement(p);
   OnPlacementChanged();
   if (invalidate) InvalidateMassProperties(false);
   return true;
@@ -100,7 +133,9 @@ bool CGraphicObject::Translate(const Vector3& displacement, bool invalidate) {
 
 bool CGraphicObject::RotateEuler(double x, double y, double z) {
   // Pre-multiplied: the turn is about the world axes, after the present orientation.
-  QuaternionMultiply(EulerQuaternion(x, y, z), placement_.orientation, placement_.orientation);
+  Placement p = placement_;
+  QuaternionMultiply(EulerQuaternion(x, y, z), p.orientation, p.orientation);
+  SetPlacement(p);
   OnPlacementChanged();
   InvalidateMassProperties(false);
   return true;
@@ -119,14 +154,16 @@ bool CGraphicObject::RotateAroundPointEuler(const Vector3& centre, const Vector3
 }
 
 void CGraphicObject::TurnAbout(const Quaternion& q, const Vector3& centre, bool invalidate) {
-  QuaternionMultiply(q, placement_.orientation, placement_.orientation);
-  Vector3& p = placement_.position;
+  Placement turned = placement_;
+  QuaternionMultiply(q, turned.orientation, turned.orientation);
+  const Vector3& p = placement_.position;
   // An object at the centre keeps its position exactly.
   if (p.x != centre.x || p.y != centre.y || p.z != centre.z) {
-    Vector3 turned;
-    QuaternionRotateVector(q, Vector3{p.x - centre.x, p.y - centre.y, p.z - centre.z}, turned);
-    p = Vector3{centre.x + turned.x, centre.y + turned.y, centre.z + turned.z};
+    Vector3 offset;
+    QuaternionRotateVector(q, Vector3{p.x - centre.x, p.y - centre.y, p.z - centre.z}, offset);
+    turned.position = Vector3{centre.x + offset.x, centre.y + offset.y, centre.z + offset.z};
   }
+  SetPlacement(turned);
   OnPlacementChanged();
   if (invalidate) InvalidateMassProperties(false);
 }
@@ -134,16 +171,18 @@ void CGraphicObject::TurnAbout(const Quaternion& q, const Vector3& centre, bool 
 bool CGraphicObject::MirrorInPlane(const Vector3& point, const Vector3& normal) {
   Vector3 n = normal;
   Vec3Normalize(n);
-  Vector3& p = placement_.position;
+  Placement mirrored = placement_;
+  const Vector3& p = placement_.position;
   const double d = 2.0 * Dot(Vector3{p.x - point.x, p.y - point.y, p.z - point.z}, n);
-  p = Vector3{p.x - d * n.x, p.y - d * n.y, p.z - d * n.z};
+  mirrored.position = Vector3{p.x - d * n.x, p.y - d * n.y, p.z - d * n.z};
   // The mirrored rotation M R M keeps w and maps the vector part v to 2 (v.n) n - v. For a normal
   // along an axis this negates the two components across it; negating only where the normal has
   // a zero component would leave an oblique plane's rotation unmirrored.
-  Quaternion& q = placement_.orientation;
+  const Quaternion& q = placement_.orientation;
   const Vector3 v{q.x, q.y, q.z};
   const double vn = 2.0 * Dot(v, n);
-  q = Quaternion{vn * n.x - v.x, vn * n.y - v.y, vn * n.z - v.z, q.w};
+  mirrored.orientation = Quaternion{vn * n.x - v.x, vn * n.y - v.y, vn * n.z - v.z, q.w};
+  SetPlacement(mirrored);
   OnPlacementChanged();
   InvalidateMassProperties(true);
   return true;
@@ -159,13 +198,15 @@ InspectItem CGraphicObject::AddInspectItems(IInspectTree& tree, InspectItem pare
 }
 
 void CGraphicObject::RecordChanges(RecordedFrame& frame) {
-  RecordPlacementChanges(frame, id, placement_, visible_, changeBits);
+  RecordPlacementChanges(frame, id, placement_, visible_.load(), changeBits);
 }
 
 void CGraphicObject::ApplyRecord(const CStateRecord& record) {
   OnPlacementChanged();
-  record.ReadVisible(visible_);
-  record.ReadPlacement(placement_);
+  std::uint8_t visible = visible_.load();
+  if (record.ReadVisible(visible)) visible_ = visible;
+  Placement placement = placement_;
+  if (record.ReadPlacement(placement)) SetPlacement(placement);
 }
 
 // --- Export --------------------------------------------------------------------------------------

@@ -8,11 +8,19 @@
 // Angles are radians inside; only the script's angles are converted at the member boundary.
 //
 // Threads: the script thread changes placements; the render thread reads them under the render
-// list mutex; recording and replay run under g_sceneMutex.
+// list mutex; recording and replay run under g_sceneMutex. The list mutex alone does not keep the
+// two apart (a script thread changes an object without it), so each object guards the placement
+// and its matrix caches with a mutex of its own: the script thread writes them only under it, the
+// render thread reads them only under it (WorldMatrixCopy, the position and direction getters).
+// The script thread's own reads need no lock, as no other thread writes. Derived classes guard
+// their drawing data with the same mutex (DrawStateLock). It is the innermost lock of all: no
+// other lock is taken and nothing virtual is called while it is held.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <iosfwd>
+#include <mutex>
 #include <string>
 
 #include "scene/placement.h"
@@ -49,8 +57,12 @@ public:
   // Sets the changed byte and change bit 1 and drops both cached matrices and the derived frame.
   void OnPlacementChanged() override;
   bool IsPlacementChanged() override { return changed_ != 0; }
+  // The cached matrices; the pointers are for the thread that changes the placement.
   const Matrix4* GetWorldMatrix() override;
   const Matrix4* GetInverseWorldMatrix() override;
+  // The world matrix as a copy, for other threads (the render thread).
+  Matrix4 WorldMatrixCopy();
+  // For reading on the thread that changes the placement; writes go through the operations here.
   Placement* GetPlacement() override { return &placement_; }
   Vector3& GetPositionVector(Vector3& out) override;
   // The local z axis turned by the orientation; exactly (0, 0, 1) for the identity.
@@ -97,8 +109,8 @@ public:
   // --- Fields for the derived classes ---
   const Vector3& Position() const { return placement_.position; }
   const Quaternion& Orientation() const { return placement_.orientation; }
-  bool IsVisible() const { return visible_ != 0; }
-  bool CastsShadow() const { return shadow_ != 0; }
+  bool IsVisible() const { return visible_.load() != 0; }
+  bool CastsShadow() const { return shadow_.load() != 0; }
   // The application consumed the changed placement (device-side refresh).
   void ClearPlacementChanged() { changed_ = 0; }
   // A frame that a derived class computes from the placement is current.
@@ -106,21 +118,33 @@ public:
   void SetDerivedFrameValid() { derivedFrameValid_ = 1; }
 
 protected:
-  // Placement changes of derived classes go through these, then report OnPlacementChanged.
-  Placement& MutablePlacement() { return placement_; }
+  using DrawStateLock = std::lock_guard<std::mutex>;
+  // The mutex of the placement and of the drawing data of derived classes (see the top).
+  std::mutex& DrawStateMutex() const { return drawStateMutex_; }
+  // Replaces the placement; the caller then reports OnPlacementChanged.
+  void SetPlacement(const Placement& placement);
 
 private:
+  // Drops both cached matrices and the derived frame; the caller holds drawStateMutex_.
+  void InvalidateMatricesLocked();
+  // The world matrix cache, filled when needed; the caller holds drawStateMutex_.
+  const Matrix4& WorldMatrixLocked();
   // Turns the object by q about centre: its orientation, and its position unless it is the centre.
   void TurnAbout(const Quaternion& q, const Vector3& centre, bool invalidate);
 
+  mutable std::mutex drawStateMutex_;
+  // Under drawStateMutex_ (written by whichever thread fills a cache first).
   Matrix4 world_;
   Matrix4 inverse_;
   std::uint8_t worldValid_ = 0;
   std::uint8_t inverseValid_ = 0;
   std::uint8_t derivedFrameValid_ = 0;
-  std::uint8_t changed_ = 0;  // placement changed since a device-side consumer looked
+  // Placement changed since a device-side consumer looked; the render thread clears it.
+  std::atomic<std::uint8_t> changed_{0};
+  // Written under drawStateMutex_.
   Placement placement_;
-  Placement saved_;
-  std::uint8_t visible_ = 1;
-  std::uint8_t shadow_ = 1;
+  Placement saved_;  // script thread only
+  // Read by the render thread while it draws.
+  std::atomic<std::uint8_t> visible_{1};
+  std::atomic<std::uint8_t> shadow_{1};
 };

@@ -51,7 +51,9 @@ value& Empty(value& result) {
 value& CGraphicObject::GetPosition(value& result) { return SetVectorArray(result, placement_.position); }
 
 value& CGraphicObject::SetPosition(value& result, const value& newValue, bool /*binding*/) {
-  placement_.position = VectorOf(newValue, L"position");
+  Placement p = placement_;
+  p.position = VectorOf(newValue, L"position");
+  SetPlacement(p);
   OnPlacementChanged();
   return AssignedValue(result, newValue);
 }
@@ -61,7 +63,9 @@ value& CGraphicObject::GetOrientation(value& result) { return SetQuaternionArray
 value& CGraphicObject::SetOrientation(value& result, const value& newValue, bool /*binding*/) {
   Quaternion q;
   if (!ValuesToQuaternion(ValueList{newValue}, q)) throw CError(kMsgVectorExpected, L"orientation");
-  QuaternionNormalize(q, placement_.orientation);  // a zero quaternion stays zero
+  Placement p = placement_;
+  QuaternionNormalize(q, p.orientation);  // a zero quaternion stays zero
+  SetPlacement(p);
   OnPlacementChanged();
   return AssignedValue(result, newValue);
 }
@@ -74,8 +78,9 @@ value& CGraphicObject::GetDirection(value& result) {
 value& CGraphicObject::SetDirection(value& result, const value& newValue, bool /*binding*/) {
   Vector3 n = VectorOf(newValue, L"Direction");
   const double length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+  Placement p = placement_;
   if (length <= 1e-32) {
-    placement_.orientation = Quaternion{};
+    p.orientation = Quaternion{};
   } else {
     n = Vector3{n.x / length, n.y / length, n.z / length};
     // The turn that takes the local z axis to n: about z x n by acos(n.z); along -z any axis
@@ -84,33 +89,33 @@ value& CGraphicObject::SetDirection(value& result, const value& newValue, bool /
     if (axis.x == 0.0 && axis.y == 0.0) axis = Vector3{1.0, 0.0, 0.0};
     Quaternion q;
     QuaternionFromAxisAngle(std::acos(std::fmax(-1.0, std::fmin(1.0, n.z))), axis, q);
-    QuaternionNormalize(q, placement_.orientation);
+    QuaternionNormalize(q, p.orientation);
   }
+  SetPlacement(p);
   OnPlacementChanged();
   return AssignedValue(result, newValue);
 }
 
 value& CGraphicObject::GetVisible(value& result) {
-  result.SetInt(visible_ ? 1 : 0);
+  result.SetInt(visible_.load() ? 1 : 0);
   return result;
 }
 
 value& CGraphicObject::SetVisible(value& result, const value& newValue, bool /*binding*/) {
   const std::uint8_t visible = newValue.IsFalse() ? 0 : 1;
-  if (visible != visible_) changeBits |= kChangedVisibility;
-  visible_ = visible;
+  if (visible_.exchange(visible) != visible) changeBits |= kChangedVisibility;
   result = value(visible != 0);
   return result;
 }
 
 value& CGraphicObject::GetShadow(value& result) {
-  result.SetInt(shadow_ ? 1 : 0);
+  result.SetInt(shadow_.load() ? 1 : 0);
   return result;
 }
 
 value& CGraphicObject::SetShadow(value& result, const value& newValue, bool /*binding*/) {
   shadow_ = newValue.IsFalse() ? 0 : 1;
-  result = value(shadow_ != 0);
+  result = value(shadow_.load() != 0);
   return result;
 }
 

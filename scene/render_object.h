@@ -1,10 +1,82 @@
 // The base of every object the render view draws: its render interface answers AsRenderObject,
-// so registration files it among the drawables.
+// so registration files it among the drawables. It owns the object's vertex storage (a slot of a
+// shared pool buffer or a buffer of its own) and the drawing set-up common to all drawn objects;
+// the derived classes write their vertices and issue their draw calls.
+//
+// Threads: the storage is taken, filled and given back under g_renderListMutex (registration,
+// device restore and release, the render thread's drawing), which also guards the slot record.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
+#include "platform/gfx/gfx_types.h"
+#include "platform/gfx/lights.h"
 #include "scene/graphic_object.h"
+#include "scene/vertex_buffer_pool.h"
+
+class CTexture;
+
+// One vertex of a drawn object: position, normal, one texture coordinate pair (format 0x112).
+struct DrawnVertex {
+  platform::gfx::Vec3 position;
+  platform::gfx::Vec3 normal;
+  float u = 0.0f;
+  float v = 0.0f;
+};
+static_assert(sizeof(DrawnVertex) == kDrawnVertexSize, "a drawn vertex is 32 bytes");
 
 class CRenderObject : public CGraphicObject {
 public:
+  CRenderObject() = default;
+  // Gives the storage back.
+  ~CRenderObject() override;
+
+  // --- Render table ---
   CRenderObject* AsRenderObject() override { return this; }
+  // Gives the pool slot back or releases the own buffer.
+  void ReleaseDeviceObjects(platform::gfx::Device* device) override;
+  // Takes storage and writes the vertices into it.
+  void RestoreDeviceObjects(platform::gfx::Device* device) override;
+  // Writes the object's VertexCount() vertices; nothing here.
+  virtual void BuildGeometry(DrawnVertex* /*vertices*/) {}
+  // Gives back what it holds, then takes storage for its vertex count: a pool slot for small
+  // objects, else a buffer of its own.
+  virtual void AcquireVertexBuffer(platform::gfx::Device* device);
+  // The object's vertices for writing; Ok without a pointer when it has no storage.
+  platform::gfx::Result LockVertexBuffer(DrawnVertex** vertices);
+  void UnlockVertexBuffer();
+  // Vertex format, stream and world transform (the object's world matrix times the scale matrix).
+  virtual void PrepareDraw(platform::gfx::Device* device);
+  // The material the object draws with; none here.
+  virtual std::optional<platform::gfx::Material> GetRenderMaterial() { return std::nullopt; }
+  // The model-space bounding box; the empty box here.
+  virtual void GetBoundingBox(BoundingBox& box);
+  // The size vector of objects that have one; nothing here.
+  virtual void SetSizeVector(const Vector3& /*size*/) {}
+  virtual void GetSizeVector(Vector3& /*size*/) {}
+  // Puts a texture (or none) on a part with its mapping; false when the object has no such part.
+  virtual bool SetPartTexture(CTexture* /*texture*/, int /*part*/, int /*flags*/, float /*scaleU*/,
+                              float /*scaleV*/) {
+    return false;
+  }
+  virtual CTexture* GetPartTexture(int /*part*/) { return nullptr; }
+
+  // --- For the draw calls ---
+  // The first vertex of the object in the bound stream: its slot's start, 0 for an own buffer.
+  std::uint32_t BaseVertex() const;
+  std::uint32_t VertexCount() const { return vertexCount_; }
+  // Whether the object has storage (tests).
+  bool HasVertexStorage() const { return slot_.entry != nullptr || slot_.ownBuffer != nullptr; }
+
+protected:
+  // Set by each derived class's constructor; 0 means no storage.
+  void SetVertexCount(std::uint32_t count) { vertexCount_ = count; }
+
+private:
+  // The buffer that holds the object's vertices, or none.
+  std::shared_ptr<platform::gfx::VertexBuffer> Buffer() const;
+
+  VertexBufferSlot slot_;  // under g_renderListMutex
+  std::uint32_t vertexCount_ = 0;
 };

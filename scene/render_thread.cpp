@@ -1,6 +1,7 @@
 // The render view's thread: it wakes every render period and draws a frame when rendering is
-// enabled and the picture is dirty. A frame clears to the background colour, draws the
-// registered drawables under g_renderListMutex and presents.
+// enabled and the picture is dirty. A frame sets up the camera and the scene's device state,
+// clears to the background colour, draws the registered drawables under g_renderListMutex and
+// presents. WaitFrame is the handshake through which a script thread has one frame drawn.
 #include "scene/graphic_object.h"
 #include "scene/render_resource.h"
 #include "scene/render_view.h"
@@ -28,7 +29,7 @@ void CRenderView::RenderLoop() {
 bool CRenderView::BeginFrameIfWanted() {
   CMutexLock stateLock(g_renderStateMutex);
   // The animated camera modes want a frame at every tick.
-  if (cameraMode_ != 0) dirty_ = true;
+  if (camera_.mode != CRenderCamera::kStatic) dirty_ = true;
   if (!dirty_ || !enabled_) return false;
   // Reset while the flags are held: a reset that clears the enabled flag afterwards waits for it.
   frameDone_.Reset();
@@ -38,11 +39,11 @@ bool CRenderView::BeginFrameIfWanted() {
 gfx::Result CRenderView::RenderFrame() {
   if (!device_) return gfx::Result::InvalidDevice;
   if (const gfx::Result state = GetDeviceState(); state != gfx::Result::Ok) return state;
-  ApplySceneState();
+  SetupCamera();
   if (const gfx::Result drawn = DrawScene(); drawn != gfx::Result::Ok) return drawn;
   {
     CMutexLock stateLock(g_renderStateMutex);
-    frameCounter_ = (frameCounter_ + 1) % 360;
+    camera_.AdvanceFrame();
   }
   device_->Present();
   CMutexLock stateLock(g_renderStateMutex);
@@ -50,13 +51,26 @@ gfx::Result CRenderView::RenderFrame() {
   return gfx::Result::Ok;
 }
 
-void CRenderView::ApplySceneState() {
+void CRenderView::SetupCamera() {
+  const gfx::PresentParameters params = device_->GetPresentParameters();
   {
+    // The scene's parts under g_scenePointerMutex, inside the state mutex as the lock order allows.
+    CMutexLock stateLock(g_renderStateMutex);
+    const float intensity = lightIntensity_;
+    const float distance = camera_.distance;
     CMutexLock sceneLock(g_scenePointerMutex);
-    if (auto* scene = dynamic_cast<CScene*>(scene_)) {
+    auto* scene = dynamic_cast<CScene*>(scene_);
+    if (scene) {
+      scene->SyncLightIntensity(lightIntensity_);
       scene->ApplyToDevice(device_.get());
       background_ = scene->GetBackgroundColor();
     }
+    camera_.Update(scene, params.backBufferWidth, params.backBufferHeight);
+    if (lightIntensity_ != intensity) pushIntensity_ = true;
+    if (camera_.distance != distance) pushDistance_ = true;
+    // Kept for the drawing, which runs under the list mutex and may not take the state mutex.
+    frameView_ = camera_.view;
+    frameProjection_ = camera_.projection;
   }
   // Lights set themselves again when the script changed them since the last frame.
   CMutexLock listLock(g_renderListMutex);
@@ -82,11 +96,14 @@ void CRenderView::DrawObjects() {
   const gfx::PresentParameters params = device_->GetPresentParameters();
   device_->SetViewport({0, 0, params.backBufferWidth, params.backBufferHeight, 0.0f, 1.0f});
   device_->SetTransform(gfx::TransformType::World, GetScaleMatrix());
+  device_->SetTransform(gfx::TransformType::View, frameView_);
+  device_->SetTransform(gfx::TransformType::Projection, frameProjection_);
   for (CGraphicObject* object : ownObjects_) object->Draw(device_.get());
   for (CGraphicObject* object : drawables_) object->Draw(device_.get());
 }
 
-void CRenderView::WaitFrame(bool /*capture*/) {
+int CRenderView::WaitFrame(bool /*capture*/) {
+  // Traces take their next point before the frame that shows it.
   UpdateObjects(false);
   {
     CMutexLock stateLock(g_renderStateMutex);
@@ -95,9 +112,24 @@ void CRenderView::WaitFrame(bool /*capture*/) {
     dirty_ = true;
   }
   // No mutex of the view's is held here but g_renderViewMutex, which the render thread never takes.
-  frameDone_.Wait(kFrameTimeoutMs);
+  WaitForFrameDone();
   CMutexLock stateLock(g_renderStateMutex);
   enabled_ = false;
+  return 1;
+}
+
+void CRenderView::WaitForFrameDone() {
+  platform::Waitable* abort;
+  {
+    CMutexLock stateLock(g_renderStateMutex);
+    abort = abortEvent_;
+  }
+  // The program's close ends the wait at once; a frame that never comes ends it after the time-out.
+  if (abort) {
+    platform::WaitForAny({&frameDone_, abort}, kFrameTimeoutMs);
+  } else {
+    frameDone_.Wait(kFrameTimeoutMs);
+  }
 }
 
 void CRenderView::OnPresent(const platform::Image& image) {

@@ -116,7 +116,7 @@ void CRenderView::DeleteDeviceObjects() {
     if (g_vertexBufferPool) g_vertexBufferPool->ReleaseUnused();
   }
   CMutexLock stateLock(g_renderStateMutex);
-  frameCounter_ = 0;
+  camera_.frameCounter = 0;
 }
 
 void CRenderView::CheckStencil() {
@@ -160,11 +160,11 @@ void CRenderView::RestoreDeviceObjects() {
 void CRenderView::SetBackView() {
   // The "Back view" preset: looking along +z at the origin, the camera standing still.
   CMutexLock stateLock(g_renderStateMutex);
-  lookAt_ = {};
-  cameraMode_ = 0;
-  elevation_ = 0;
-  azimuth_ = 0;
-  frameCounter_ = 0;
+  camera_.lookAt = {};
+  camera_.mode = CRenderCamera::kStatic;
+  camera_.elevation = 0;
+  camera_.azimuth = 0;
+  camera_.frameCounter = 0;
 }
 
 // --- Drawing requests ------------------------------------------------------------------------------
@@ -221,6 +221,27 @@ std::size_t CRenderView::ResourceCount() const {
 int CRenderView::EnvTextureCount() const {
   CMutexLock listLock(g_renderListMutex);
   return envTextureCount_;
+}
+
+CRenderCamera CRenderView::GetCamera() const {
+  CMutexLock stateLock(g_renderStateMutex);
+  return camera_;
+}
+
+void CRenderView::SetCameraMode(int mode) {
+  CMutexLock stateLock(g_renderStateMutex);
+  camera_.mode = mode;
+  dirty_ = true;
+}
+
+float CRenderView::GetLightIntensity() const {
+  CMutexLock stateLock(g_renderStateMutex);
+  return lightIntensity_;
+}
+
+void CRenderView::SetAbortEvent(platform::Waitable* abort) {
+  CMutexLock stateLock(g_renderStateMutex);
+  abortEvent_ = abort;
 }
 
 void CRenderView::SetReportedDepthStencilFormat(std::optional<gfx::Format> format) { reportedDepthStencil_ = format; }

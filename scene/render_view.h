@@ -25,6 +25,7 @@
 #include "platform/gfx/device.h"
 #include "platform/image/image.h"
 #include "platform/sync/sync.h"
+#include "scene/render_camera.h"
 #include "script/run_services.h"
 
 class CGraphicObject;
@@ -99,7 +100,10 @@ public:
   void SetRenderingEnabled(bool enabled) override;
   void SetDirty() override;
   void UpdateObjects(bool reset) override;
-  void WaitFrame(bool capture) override;
+  // Asks the render thread for a frame and waits for it (at most 5000 ms, or until the abort
+  // event); 1.
+  int WaitFrame(bool capture) override;
+  void SetAbortEvent(platform::Waitable* abort) override;
   // There is no AVI capture yet: nothing to close.
   void CloseCapture() override {}
 
@@ -119,6 +123,14 @@ public:
   // Test hook: the depth-stencil format the device reports (the layer always makes D24S8).
   void SetReportedDepthStencilFormat(std::optional<platform::gfx::Format> format);
 
+  // --- The camera (any thread) ---
+  // A copy of the camera as the last frame left it.
+  CRenderCamera GetCamera() const;
+  // Static, rotate around or wobble (CRenderCamera's modes); asks for a frame.
+  void SetCameraMode(int mode);
+  // The default-light intensity that the view and the scene exchange (0 to 1).
+  float GetLightIntensity() const;
+
 private:
   // --- Device (render_view_device.cpp) ---
   // One creation try with one vertex-processing kind.
@@ -133,10 +145,12 @@ private:
   // Whether this tick draws; starts the frame under the state mutex so that a reset waits for it.
   bool BeginFrameIfWanted();
   platform::gfx::Result RenderFrame();
-  // The scene's device state and background for the frame, then every resource's update.
-  void ApplySceneState();
+  // The frame's camera, the scene's device state and background, then every resource's update.
+  void SetupCamera();
   platform::gfx::Result DrawScene();
   void DrawObjects();
+  // Waits for the frame-done or the abort event, at most the frame time-out.
+  void WaitForFrameDone();
   // Keeps the presented picture for the window.
   void OnPresent(const platform::Image& image);
 
@@ -164,12 +178,15 @@ private:
   bool enabled_ = false;
   bool dirty_ = false;
   bool stencilAvailable_ = false;
-  int cameraMode_ = 0;  // 0 static, 1 rotate around, 2 wobble
-  float cameraDistance_ = 100.0f;
-  int elevation_ = 0;  // degrees
-  int azimuth_ = 0;    // degrees
-  platform::gfx::Vec3 lookAt_;
-  int frameCounter_ = 0;  // 0 to 359
+  CRenderCamera camera_;
+  float lightIntensity_ = 0.5f;  // default lights, 0 to 1
+  // The frame changed the intensity or the distance: the frame window's sliders follow.
+  bool pushIntensity_ = false;
+  bool pushDistance_ = false;
+  platform::Waitable* abortEvent_ = nullptr;
+  // The frame's view and projection, copied from the camera by the render thread (its own).
+  platform::gfx::Matrix frameView_;
+  platform::gfx::Matrix frameProjection_;
 
   // Object lists, under g_renderListMutex.
   std::vector<CGraphicObject*> ownObjects_;  // drawn first; nothing puts objects here yet

@@ -169,7 +169,7 @@ gfx::Result CRenderView::ResetDevice() {
     wasEnabled = enabled_;
     enabled_ = false;
   }
-  if (wasEnabled) frameDone_.Wait(kFrameTimeoutMs);
+  if (wasEnabled) WaitForFrameDone();
   if (!device_) return gfx::Result::InvalidDevice;
   // Before the first reset only a run started in between can have made device objects; they
   // must go too, as the device refuses a reset while a default-pool resource lives.

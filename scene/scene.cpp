@@ -83,7 +83,7 @@ void CScene::Reset() {
     shadowLights_ = 2;
     gravity_ = Vector3{0.0, kGravity, 0.0};
   }
-  MutablePlacement() = Placement{};
+  SetPlacement(Placement{});
   OnPlacementChanged();
   value ignored;
   SetShadow(ignored, value(true), false);
@@ -93,7 +93,8 @@ void CScene::Reset() {
 
 void CScene::RebuildScaleMatrix() {
   const float s = g_sceneScale.load();
-  const gfx::Matrix world = gfx::MatrixFromDoubles(GetWorldMatrix()->m);
+  // A copy: the render thread rebuilds the matrix while the script thread may move the scene.
+  const gfx::Matrix world = gfx::MatrixFromDoubles(WorldMatrixCopy().m);
   SetScaleMatrix(gfx::MatrixMultiply(gfx::MatrixScaling(s, s, s), world));
 }
 

@@ -28,6 +28,7 @@ enum MessageNumber : int {
   kMsgOneTwoOrSixArguments = 3026,     // E111
   kMsgNot3ElementVector = 3027,        // E112
   kMsgNotAVector = 3028,               // E113
+  kMsgArgumentNotTexture = 3030,       // E115
   kMsgArgumentShouldBePositive = 3031, // E116
   kMsgShouldBePositive = 3032,         // E117
   kMsgUnknownVariable = 3034,          // E119
@@ -43,6 +44,7 @@ enum MessageNumber : int {
   kMsgVectorExpected = 3044,           // E137
   kMsgBadColorArgument = 3045,         // E138
   kMsgEnvTextureOneInstance = 3046,    // E139
+  kMsgTraceLength = 3051,              // E144
   kMsgNotAMethod = 3052,               // E129
   kMsgNotAFunction = 3053,             // E130
   kMsgNotAnObjectForMember = 3054,     // E134

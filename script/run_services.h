@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/com/variant.h"
+#include "platform/sync/sync.h"
 #include "script/syntax_tree.h"
 
 class CClassDef;
@@ -61,9 +62,13 @@ public:
   // Lets every drawn object update itself for the next frame; reset starts their per-frame
   // history again (traces clear their trails).
   virtual void UpdateObjects(bool reset) = 0;
-  // Has the render thread draw one frame and waits for it, at most 5000 ms; with capture a
-  // running AVI capture records it.
-  virtual void WaitFrame(bool capture) = 0;
+  // Has the render thread draw one frame and waits for it, at most 5000 ms or until the abort
+  // event given to SetAbortEvent is set; with capture a running AVI capture records it. 1 (the
+  // view exists), whether or not a frame came.
+  virtual int WaitFrame(bool capture) = 0;
+  // The event that ends the view's waits for a frame at once (the program is closing), or none.
+  // The event outlives the view's use of it: its owner takes it back before it goes.
+  virtual void SetAbortEvent(platform::Waitable* abort) = 0;
   // Closes a running AVI capture (asked of the user-interface thread, never waited for).
   virtual void CloseCapture() = 0;
 

@@ -59,9 +59,9 @@ private:
 class CCountingView : public CFakeRenderView {
 public:
   CCountingView(std::vector<std::wstring>& log, CReplayProbe*& probe) : CFakeRenderView(log), probe_(probe) {}
-  void WaitFrame(bool capture) override {
+  int WaitFrame(bool capture) override {
     appliedAtDraw.push_back(probe_->AppliedCount());
-    CFakeRenderView::WaitFrame(capture);
+    return CFakeRenderView::WaitFrame(capture);
   }
   std::vector<std::size_t> appliedAtDraw;  // replay thread; read after the replay ended
 

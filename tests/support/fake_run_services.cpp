@@ -20,9 +20,10 @@ IClassInstance* CFakeRunServices::CreateClassInstance(std::shared_ptr<CClassDef>
   return new CClassInstance(std::move(definition));
 }
 
-void CFakeRenderView::WaitFrame(bool capture) {
+int CFakeRenderView::WaitFrame(bool capture) {
   if (frameMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(frameMs));
   Log(capture ? L"wait frame capture" : L"wait frame");
+  return 1;
 }
 
 std::vector<std::wstring> CFakeRenderView::LogCopy() const {

@@ -106,7 +106,8 @@ public:
   void SetDirty() override { Log(L"dirty"); }
   void UpdateObjects(bool reset) override { Log(reset ? L"update objects reset" : L"update objects"); }
   // Stands for the render thread's drawing, which takes frameMs.
-  void WaitFrame(bool capture) override;
+  int WaitFrame(bool capture) override;
+  void SetAbortEvent(platform::Waitable*) override {}
   void CloseCapture() override { Log(L"close capture"); }
   void InvalidateDeviceObjects() override { Log(L"invalidate"); }
   void DeleteDeviceObjects() override { Log(L"delete device objects"); }

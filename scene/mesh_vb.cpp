@@ -1,0 +1,131 @@
+// The mesh part of solid shapes: world coordinates, recording of deformed vertices, and the
+// contact searches against another mesh shape and against a sphere.
+#include "scene/mesh_vb.h"
+
+#include <cmath>
+
+#include "scene/contact_point_set.h"
+#include "scene/state_records.h"
+#include "script/root_context.h"
+#include "script/vector3_ops.h"
+
+namespace {
+
+constexpr double kGeometryTolerance = 1e-32;
+// The circle of a sphere's cut is sampled every 45 degrees.
+constexpr int kCirclePoints = 8;
+constexpr double kCircleStep = 3.14159265358979323846 / 4.0;
+
+}  // namespace
+
+CMeshVB::CMeshVB() = default;
+
+CMeshVB::CMeshVB(const ValueList& args) : CVB(args) {}
+
+// --- Placement and recording -----------------------------------------------------------------------
+
+void CMeshVB::UpdateWorldMesh() { mesh_->UpdateWorldCoordinates(*GetWorldMatrix(), *GetInverseWorldMatrix()); }
+
+void CMeshVB::OnPlacementChanged() {
+  CVB::OnPlacementChanged();
+  mesh_->InvalidateWorld();
+}
+
+void CMeshVB::RecordChanges(RecordedFrame& frame) {
+  CVB::RecordChanges(frame);
+  if (!(changeBits & kChangedCoordinates)) return;
+  std::vector<Vector3> points;
+  points.reserve(mesh_->Vertices().size());
+  for (const MeshVertex& vertex : mesh_->Vertices()) points.push_back(vertex.model);
+  frame.records.push_back(std::make_unique<CCoordinatesRecord>(frame.time, id, std::move(points)));
+  changeBits &= static_cast<std::uint8_t>(~kChangedCoordinates);
+}
+
+void CMeshVB::ApplyRecord(const CStateRecord& record) {
+  CVB::ApplyRecord(record);
+  std::vector<MeshVertex>& vertices = mesh_->Vertices();
+  const bool moved = record.ApplyCoordinates(
+      vertices.size(), [&](std::size_t i, const Vector3& p) { vertices[i].model = p; });
+  if (!moved) return;
+  mesh_->InvalidateWorld();
+  InvalidateGeometry();
+  InvalidateMassProperties(true);
+}
+
+// --- Contacts --------------------------------------------------------------------------------------
+
+bool CMeshVB::IsFlat(ContactPointSet& contacts) const {
+  contacts.degenerate = 0;
+  const Vector3 size = SizeCopy();
+  if (size.x > kGeometryTolerance && size.y > kGeometryTolerance && size.z > kGeometryTolerance) return false;
+  contacts.degenerate = 1;
+  return true;
+}
+
+void CMeshVB::CollideMeshVB(CMeshVB& other, ContactPointSet& contacts) {
+  UpdateWorldMesh();
+  other.UpdateWorldMesh();
+  if (IsFlat(contacts)) return;
+  // The other's vertices inside this solid.
+  const std::vector<MeshVertex>& vertices = other.Mesh().Vertices();
+  for (std::size_t i = 0; i < vertices.size(); ++i) {
+    if (ContainsWorldPoint(vertices[i].world, nullptr))
+      contacts.AddVertexPoint(static_cast<int>(i) + 1, vertices[i].faces, vertices[i].world);
+  }
+  // The other's edges where they cross this solid's faces.
+  for (const MeshFace& face : mesh_->Faces()) {
+    const Vector3& n = face.world.normal;
+    for (const MeshEdge& edge : other.Mesh().Edges()) {
+      const double length = std::sqrt(Vec3Dot(edge.worldDirection, edge.worldDirection));
+      if (length <= kGeometryTolerance) continue;
+      const Vector3 d = edge.worldDirection * (1.0 / length);
+      const double h = Vec3Dot(n, d);
+      if (std::fabs(h) < kGeometryTolerance) continue;  // parallel to the face
+      const double t = -(Vec3Dot(n, edge.worldStart) + face.world.w) / h;
+      if (t < -kGeometryTolerance || t > edge.length) continue;
+      const Vector3 p = edge.worldStart + d * t;
+      if (ContainsWorldPoint(p, &face)) contacts.AddCrossing(edge.faces, face.number, p);
+    }
+  }
+}
+
+void CMeshVB::CollideSphere(const Vector3& centre, double radius, ContactPointSet& contacts) {
+  if (IsFlat(contacts)) return;
+  for (const MeshFace& face : mesh_->Faces()) {
+    const Vector3& n = face.world.normal;
+    const double m = -(Vec3Dot(n, centre) + face.world.w);
+    const double q = radius * radius - m * m;
+    if (q < kGeometryTolerance) continue;  // the sphere does not cut the face's plane
+    // The deepest point.
+    const Vector3 deepest = centre - n * radius;
+    if (ContainsWorldPoint(deepest, &face)) contacts.AddFacePoint(face.number, deepest);
+    // Points on the circle where the sphere cuts the plane.
+    const Vector3 circleCentre = centre + n * m;
+    const double rho = std::sqrt(q);
+    Vector3 u;
+    Vector3 v;
+    MakePerpendicularBasis(n, u, v);
+    for (int k = 0; k < kCirclePoints; ++k) {
+      const double a = k * kCircleStep;
+      const Vector3 p = circleCentre + (u * std::cos(a) + v * std::sin(a)) * rho;
+      if (ContainsWorldPoint(p, &face)) contacts.AddFacePoint(face.number, p);
+    }
+  }
+}
+
+void CMeshVB::GetFaceNormal(int k, Vector3& normal) const {
+  normal = mesh_->Faces()[static_cast<std::size_t>(k - 1)].world.normal;
+}
+
+void MakePerpendicularBasis(const Vector3& n, Vector3& u, Vector3& v) {
+  constexpr double kNearlyParallel = 0.9f;
+  u = Vector3{1.0, 0.0, 0.0};
+  if (std::fabs(Vec3Dot(u, n)) > kNearlyParallel) {
+    u = Vector3{0.0, 1.0, 0.0};
+    if (std::fabs(Vec3Dot(u, n)) > kNearlyParallel) u = Vector3{0.0, 0.0, 1.0};
+  }
+  v = Vec3Cross(n, u);
+  Vec3Normalize(v);
+  u = Vec3Cross(n, v);
+  Vec3Normalize(u);
+}

@@ -1,0 +1,59 @@
+// The visual body with a polyhedral mesh of its own: the base of the solid shapes. It keeps the
+// mesh's world coordinates in step with the placement, records and replays the mesh's deformed
+// vertices, and finds where another mesh shape or a sphere pierces it.
+//
+// Threads: the contact searches and the world update run on the script thread inside the
+// simulation run; the mesh is read without a lock of its own.
+#pragma once
+
+#include <memory>
+
+#include "scene/poly_mesh.h"
+#include "scene/vb.h"
+
+struct ContactPointSet;
+
+class CMeshVB : public CVB {
+public:
+  // Both build the visual body as CVB does, then an empty mesh.
+  CMeshVB();
+  explicit CMeshVB(const ValueList& args);
+
+  // --- Object model ---
+  // The mesh's world coordinates from the world matrix and its inverse.
+  void UpdateWorldMesh() override;
+  // As the placed base's, and the mesh's world coordinates go out of date.
+  void OnPlacementChanged() override;
+  // The visual body's records, then the vertex positions of a deformed mesh (change bit 32).
+  void RecordChanges(RecordedFrame& frame) override;
+  // The visual body's replay, then the record's vertex positions, when it carries them.
+  void ApplyRecord(const CStateRecord& record) override;
+
+  // --- Contacts ---
+  // Whether the world point lies on the face (with one) or inside the solid (without); the
+  // solids answer, the mesh base says no.
+  virtual bool ContainsWorldPoint(const Vector3& /*point*/, const MeshFace* /*face*/) { return false; }
+  // The contacts of the other mesh shape with this one: its vertices inside this solid and its
+  // edges crossing this solid's faces. A flat shape reports only the degenerate flag.
+  void CollideMeshVB(CMeshVB& other, ContactPointSet& contacts);
+  // The contacts of a sphere (centre and radius, m) with this shape: per face it cuts, the deepest
+  // point and eight points on the circle of the cut, as far as they lie on the face.
+  void CollideSphere(const Vector3& centre, double radius, ContactPointSet& contacts);
+  // The world normal of face k (1-based).
+  void GetFaceNormal(int k, Vector3& normal) const;
+
+  CPolyMesh& Mesh() { return *mesh_; }
+  const CPolyMesh& Mesh() const { return *mesh_; }
+
+protected:
+  // The derived solids put their full model in place of the plain one.
+  void SetMesh(std::unique_ptr<CPolyMesh> mesh) { mesh_ = std::move(mesh); }
+  // True, with the degenerate flag set, when a size component is at most 1e-32.
+  bool IsFlat(ContactPointSet& contacts) const;
+
+private:
+  std::unique_ptr<CPolyMesh> mesh_ = std::make_unique<CPolyMesh>();
+};
+
+// Two unit vectors u, v across the unit direction n, with v = n x u and u = n x v.
+void MakePerpendicularBasis(const Vector3& n, Vector3& u, Vector3& v);
