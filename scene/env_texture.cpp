@@ -81,12 +81,6 @@ InspectItem CEnvTexture::AddInspectItems(IInspectTree& tree, InspectItem parent,
                                          std::vector<CScriptObject*>& expanding, int category, bool display) {
   if (category != 0 && category != InspectCategory()) return parent;
   const InspectItem item = CGraphicObject::AddInspectItems(tree, parent, name, expanding, category, display);
-  CScriptObject* attached = GetAttachedObject();
-  if (attached && display) {
-    attached->AddInspectItems(tree, item, L"attached to", expanding, 0, false);
-  } else {
-    tree.InsertItem(attached ? L"attached to = <attached>" : L"attached to = <empty>", kInspectImageValue,
-                    kInspectImageValue, 0, item);
-  }
+  AddAttachedToItem(tree, item, GetAttachedObject(), expanding, display);
   return item;
 }

@@ -197,6 +197,16 @@ InspectItem CGraphicObject::AddInspectItems(IInspectTree& tree, InspectItem pare
   return tree.InsertItem(name + L" = " + AsTypeName(), kInspectImagePlaced, kInspectImagePlaced, 0, parent);
 }
 
+void CGraphicObject::AddAttachedToItem(IInspectTree& tree, InspectItem item, CScriptObject* attached,
+                                       std::vector<CScriptObject*>& expanding, bool display) {
+  if (attached && display) {
+    attached->AddInspectItems(tree, item, L"attached to", expanding, 0, false);
+  } else {
+    tree.InsertItem(attached ? L"attached to = <attached>" : L"attached to = <empty>", kInspectImageValue,
+                    kInspectImageValue, 0, item);
+  }
+}
+
 void CGraphicObject::RecordChanges(RecordedFrame& frame) {
   RecordPlacementChanges(frame, id, placement_, visible_.load(), changeBits);
 }

@@ -76,6 +76,10 @@ public:
   // "name = type" with image 35; nothing (and the parent returned) for an empty name.
   InspectItem AddInspectItems(IInspectTree& tree, InspectItem parent, const std::wstring& name,
                               std::vector<CScriptObject*>& expanding, int category, bool display) override;
+  // The "attached to" line under item of an object that follows another (textures, traces): the
+  // followed object's own items when displayed, else a plain line saying whether there is one.
+  static void AddAttachedToItem(IInspectTree& tree, InspectItem item, CScriptObject* attached,
+                                std::vector<CScriptObject*>& expanding, bool display);
   void RecordChanges(RecordedFrame& frame) override;
   // Replay: takes the record's visible flag and placement, as far as the record carries them.
   void ApplyRecord(const CStateRecord& record) override;

@@ -79,12 +79,6 @@ InspectItem CTrace::AddInspectItems(IInspectTree& tree, InspectItem parent, cons
                                     std::vector<CScriptObject*>& expanding, int category, bool display) {
   if (category != 0 && category != 4) return parent;
   const InspectItem item = CVB::AddInspectItems(tree, parent, name, expanding, 0, display);
-  CScriptObject* attached = attached_.ToObject();
-  if (attached && display) {
-    attached->AddInspectItems(tree, item, L"attached to", expanding, 0, false);
-  } else {
-    tree.InsertItem(attached ? L"attached to = <attached>" : L"attached to = <empty>", kInspectImageValue,
-                    kInspectImageValue, 0, item);
-  }
+  AddAttachedToItem(tree, item, attached_.ToObject(), expanding, display);
   return item;
 }

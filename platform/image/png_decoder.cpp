@@ -8,24 +8,9 @@
 
 #include "platform/image/format_decoders.h"
 #include "platform/image/image_decoder.h"
+#include "platform/image/png_image_guard.h"
 
 namespace platform::image_internal {
-namespace {
-
-// Releases libpng's reader whichever way the decoding ends (also when allocating the pixels
-// throws).
-class PngImageGuard {
- public:
-  explicit PngImageGuard(png_image* image) : image_(image) {}
-  ~PngImageGuard() { png_image_free(image_); }
-  PngImageGuard(const PngImageGuard&) = delete;
-  PngImageGuard& operator=(const PngImageGuard&) = delete;
-
- private:
-  png_image* image_;
-};
-
-}  // namespace
 
 std::optional<Image> DecodePng(const std::uint8_t* data, std::size_t size) {
   png_image png{};

@@ -6,21 +6,10 @@
 #include <vector>
 
 #include "platform/image/format_encoders.h"
+#include "platform/image/png_image_guard.h"
 
 namespace platform::image_internal {
 namespace {
-
-// Releases libpng's writer whichever way the encoding ends.
-class PngImageGuard {
- public:
-  explicit PngImageGuard(png_image* image) : image_(image) {}
-  ~PngImageGuard() { png_image_free(image_); }
-  PngImageGuard(const PngImageGuard&) = delete;
-  PngImageGuard& operator=(const PngImageGuard&) = delete;
-
- private:
-  png_image* image_;
-};
 
 EncodedImage Failed(const png_image& png, std::string* error) {
   *error = std::string("PNG encoder: ") + png.message;
