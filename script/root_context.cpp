@@ -32,6 +32,7 @@ RecordedFrame::~RecordedFrame() = default;
 
 CRootContext::CRootContext(IRunServices& services) : CContext(RootTag{}), services_(services) {
   g_nextObjectId = 1;
+  BumpBindingEpoch();  // identifiers start again, so a scope's address and identifier may recur
 }
 
 CRootContext::~CRootContext() {
@@ -107,6 +108,7 @@ void CRootContext::Clear() {
   g_callDepth = 0;
   classesUnderConstruction.clear();
   classes_.clear();
+  BumpBindingEpoch();
   functions_.clear();
   // Objects held only by the dropped classes and functions go now.
   SetCollectFlag();
@@ -129,6 +131,7 @@ CContext* CRootContext::Pop() { throw CError(kMsgCannotPopRoot); }
 
 void CRootContext::DeclareClass(const std::wstring& name, const NameList& parameterNames, const SyntaxTree& body) {
   classes_[name] = std::make_shared<CClassDef>(name, parameterNames, body);
+  BumpBindingEpoch();  // a class hides variables of its name
 }
 
 void CRootContext::DeclareFunction(const std::wstring& name, const NameList& parameterNames,
