@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "script/context.h"
+#include "script/object_registry.h"
 
 class CClassDef;
 class CUserFunction;
@@ -99,7 +100,7 @@ public:
   CScriptObject* GetSimulator() const { return simulator_; }
   // The graphs by identifier.
   const std::map<std::int32_t, CScriptObject*>& GetGraphs() const { return graphs_; }
-  std::size_t GetRegisteredCount() const { return registry_.size(); }
+  std::size_t GetRegisteredCount() const { return registry_.Size(); }
   IRunServices& GetServices() const { return services_; }
 
   // Bodies in contact, by the identifiers of the first and second body, ordered like the
@@ -129,7 +130,7 @@ private:
   std::unordered_map<std::wstring, CScriptObject*> textureCache_;  // counted
   std::unordered_map<std::wstring, std::shared_ptr<CClassDef>> classes_;
   std::unique_ptr<IScriptWalker> walker_;
-  std::map<std::int32_t, CScriptObject*> registry_;  // by identifier, not counted
+  CObjectRegistry registry_;  // not counted
   std::vector<std::shared_ptr<CUserFunction>> functions_;
   std::atomic<bool> collectFlag_{false};  // set by the script thread, read by the timer
   CScriptObject* scene_ = nullptr;      // counted
