@@ -83,6 +83,8 @@ private:
   void ExecuteIfLine(const LineAST* condition, int& returnState, value& r, bool inLoop);
   void ExecuteWhileLine(const LineAST* condition, int& returnState, value& r);
   void ExecuteForLine(const LineAST* init, int& returnState, value& r);
+  // A function or class body as executeBody runs it, on the nodes when it has the BODY shape.
+  value RunBody(const SyntaxTree& body);
   // The `for` condition (true when empty) and iterator on their nodes.
   bool ForConditionHolds(const LineAST* condition);
   void ExecuteForIteratorLine(const LineAST* iterator);

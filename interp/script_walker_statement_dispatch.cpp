@@ -166,6 +166,22 @@ bool CScriptWalker::RunPass(const LineAST* body, int& returnState, value& last) 
   return returnState != 2;
 }
 
+value CScriptWalker::RunBody(const SyntaxTree& body) {
+  const LineAST* node = LineAST::AsLine(body.get());
+  if (!node || node->NodeType() != BODY) return executeBody(body);
+  node->SetCurrentPosition();
+  // The body's value is its last statement's; a `return` directly in it (returnState 2) ends it.
+  value last;
+  int returnState = 1;
+  for (const LineAST* statement = node->FirstChildLine(); statement; statement = statement->NextSiblingLine()) {
+    value result;
+    ExecuteLine(statement, returnState, result, false);
+    last = std::move(result);
+    if (returnState == 2) break;
+  }
+  return last;
+}
+
 bool CScriptWalker::ForConditionHolds(const LineAST* condition) {
   condition->SetCurrentPosition();
   const LineAST* test = condition->FirstChildLine();
