@@ -16,6 +16,7 @@ header "post_include_cpp" {
 
 header "pre_include_hpp" {
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -51,6 +52,7 @@ public:
   // Runs a function or class body in the current scope; result receives the value of its last
   // statement or of a `return` directly in it, dereferenced.
   void ExecuteBody(value& result, const SyntaxTree& body) override;
+  void ExecuteFunctionBody(value& result, const SyntaxTree& body) override;
 
 private:
   // --- Statements (script_walker_statements.cpp) ---
@@ -67,6 +69,34 @@ private:
   void DeclareFunction(const antlr::RefAST& name, const CContext::NameList& parameters, const antlr::RefAST& body);
   // Whether a case label selects its group: label == selector, the label on the left.
   static bool CaseLabelMatches(const value& label, const value& selector);
+
+  // --- Direct execution of the common statement kinds (script_walker_statement_dispatch.cpp) ---
+  // Runs the statement into r as its alternative of executeFullStatement would, when it is of a
+  // kind handled here and its children have the shape that alternative matches; false, with
+  // nothing done, otherwise. inLoop: the statement lies in the body of a loop that runs it
+  // through this dispatcher with only blocks and `if` between, so a `break` or `continue` there
+  // ends the pass by m_jump instead of an exception.
+  bool ExecuteDirect(const LineAST* node, int& returnState, value& r, bool inLoop);
+  // A statement: directly when it can be, else through executeFullStatement.
+  void ExecuteLine(const LineAST* node, int& returnState, value& r, bool inLoop);
+  void ExecuteBlockLine(const LineAST* block, int& returnState, value& r, bool inLoop);
+  void ExecuteIfLine(const LineAST* condition, int& returnState, value& r, bool inLoop);
+  void ExecuteWhileLine(const LineAST* condition, int& returnState, value& r);
+  void ExecuteForLine(const LineAST* init, int& returnState, value& r);
+  // A function or class body as executeBody runs it, on the nodes when it has the BODY shape.
+  value RunBody(const SyntaxTree& body);
+  // The `for` condition (true when empty) and iterator on their nodes.
+  bool ForConditionHolds(const LineAST* condition);
+  void ExecuteForIteratorLine(const LineAST* iterator);
+  // One pass of a loop body: false when the loop ends (`break`, or `return` ending the function
+  // body); last receives the value of a pass that was not cut short.
+  bool RunPass(const LineAST* body, int& returnState, value& last);
+  // A `break` or `continue` on its way to the loop whose pass it ends (see ExecuteDirect).
+  enum class Jump : std::uint8_t { kNone, kBreak, kContinue };
+  Jump m_jump = Jump::kNone;
+  // A script function's body is running (not a class body): a block there passes a returnState
+  // of 1 on, so a `return` inside braces ends the body as one directly in it does.
+  bool m_inFunctionBody = false;
 
   // --- Expressions (script_walker_expressions.cpp) ---
   // The value of a literal or named constant node.
@@ -153,8 +183,21 @@ program returns [value r]
   ;
 
 // One statement. returnState is 1 directly under a function or class body (through `if`, `while`
-// and `for`), where `return` sets it to 2 instead of throwing; 0 everywhere else.
+// and `for`), where `return` sets it to 2 instead of throwing; 0 everywhere else. The common kinds
+// run directly on the nodes (ExecuteStatementLine, which does what their alternatives of
+// executeFullStatement do); every other kind goes to executeFullStatement.
 executeStatement[int& returnState] returns [value r]
+{
+  if (const LineAST* node = LineAST::AsLine(_t.get()); node && ExecuteDirect(node, returnState, r, false)) {
+    _retTree = _t->getNextSibling();
+    return r;
+  }
+}
+  : r=executeFullStatement[returnState]
+  ;
+
+// One statement, each kind by its own alternative.
+executeFullStatement[int& returnState] returns [value r]
 { BeginStatement(_t); }
   : executeBlock
   // The empty branch or loop body: it reaches the statement hook and does nothing else.

@@ -14,12 +14,18 @@ void CScriptWalkerBase::ApplyPendingWriteBack(std::size_t count) {
 
 void CScriptWalkerBase::BeginStatement(const antlr::RefAST& node) {
   if (const LineAST* line = LineAST::AsLine(node.get())) {
-    if (m_statementHook) {
-      const SourcePosition position = line->GetPosition();
-      if (!m_statementHook->IsQuietAt(position)) m_statementHook->OnStatement(position);
-    }
-    line->SetCurrentPosition();
+    BeginStatement(line);
+    return;
   }
+  m_pendingWriteBacks.clear();
+}
+
+void CScriptWalkerBase::BeginStatement(const LineAST* line) {
+  if (m_statementHook) {
+    const SourcePosition position = line->GetPosition();
+    if (!m_statementHook->IsQuietAt(position)) m_statementHook->OnStatement(position);
+  }
+  line->SetCurrentPosition();
   m_pendingWriteBacks.clear();
 }
 

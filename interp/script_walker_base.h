@@ -52,6 +52,7 @@ protected:
   // The statement prologue, in this order: the hook, the current source position, an empty list
   // of write-backs (what the previous statement left unapplied is dropped).
   void BeginStatement(const antlr::RefAST& node);
+  void BeginStatement(const LineAST* line);
   // Makes the node's position the current source position; a missing node changes nothing.
   static void MakePositionCurrent(const antlr::RefAST& node);
   // Whether the node stands for a missing one (null, or the library's null node).

@@ -67,7 +67,7 @@ bool CScriptWalker::EvaluateDirect(const LineAST* node, int mode, value& r) {
       node->SetCurrentPosition();
       // There is no implicit declaration: assigning to an unknown name fails as reading it does.
       const std::wstring& name = WideTextOf(node);
-      if (!m_scope->Lookup(name, r, mode, true)) throw CError(kMsgUnknownVariable, name);
+      if (!m_scope->LookupCached(name, r, mode, CacheOf(node).lookup)) throw CError(kMsgUnknownVariable, name);
       return true;
     }
     case UNARY_MIN:

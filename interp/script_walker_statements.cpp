@@ -2,7 +2,26 @@
 // and the declarations, each a member named after the rule or alternative that calls it.
 #include "interp/script_walker.h"
 
+#include <utility>
+
 #include "script/messages.h"
+
+namespace {
+
+// Sets a flag for as long as it lives, then gives it back its earlier value.
+class FlagSetting {
+public:
+  FlagSetting(bool& flag, bool setting) : flag_(flag), earlier_(std::exchange(flag, setting)) {}
+  ~FlagSetting() { flag_ = earlier_; }
+  FlagSetting(const FlagSetting&) = delete;
+  FlagSetting& operator=(const FlagSetting&) = delete;
+
+private:
+  bool& flag_;
+  bool earlier_;
+};
+
+}  // namespace
 
 // --- Entry points ----------------------------------------------------------------------------
 
@@ -18,8 +37,14 @@ value CScriptWalker::EvaluateExpression(const SyntaxTree& node, int mode) {
 }
 
 void CScriptWalker::ExecuteBody(value& result, const SyntaxTree& body) {
+  const FlagSetting classBody(m_inFunctionBody, false);
   // The caller pops the body's scope next: a place in it must not outlive it.
-  result = executeBody(body).Deref();
+  result = RunBody(body).Deref();
+}
+
+void CScriptWalker::ExecuteFunctionBody(value& result, const SyntaxTree& body) {
+  const FlagSetting functionBody(m_inFunctionBody, true);
+  result = RunBody(body).Deref();
 }
 
 // --- Statements ------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "script/error.h"
 #include "script/factory.h"
 #include "script/global_mutexes.h"
+#include "script/lookup_cache.h"
 #include "script/messages.h"
 #include "script/root_context.h"
 #include "script/run_services.h"
@@ -87,6 +88,7 @@ void CClassDef::AddMethod(const std::wstring& methodName, const std::vector<std:
                           const SyntaxTree& methodBody) {
   if (methods.count(methodName)) return;
   methods[methodName] = std::make_shared<CUserFunction>(parameters, methodBody);
+  BumpBindingEpoch();  // a method hides variables of its name below the instance's scope
 }
 
 void CClassDef::InspectMethods(IInspectTree& tree, InspectItem item, std::vector<CScriptObject*>& /*expanding*/,

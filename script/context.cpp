@@ -48,6 +48,9 @@ CContext::CContext(RootTag) : id(0) {}
 CContext::~CContext() {
   // Nothing can ask for a factory that was never made any more.
   ForgetLazyFactory();
+  // Every scope below this one is gone, so no cached lookup can start where it would pass here.
+  variables.ForgetSearches();
+  parameters.ForgetSearches();
   CContext::Clear();
   SetFactory(nullptr);
 }
@@ -185,7 +188,26 @@ void CContext::DeclareFunction(const std::wstring& name, const NameList& paramet
   if (g_rootContext) g_rootContext->DeclareFunction(name, parameterNames, body);
 }
 
+std::atomic<std::uint64_t> g_bindingEpoch{1};
+
 bool CContext::Lookup(const std::wstring& name, value& out, int mode, bool searchParents) {
+  return LookupFrom(name, out, mode, searchParents, nullptr);
+}
+
+bool CContext::LookupCached(const std::wstring& name, value& out, int mode, CLookupCache& cache) {
+  if (cache.scope == this && cache.scopeId == id && cache.epoch == g_bindingEpoch.load(std::memory_order_relaxed)) {
+    if (mode == CScriptObject::kAssign)
+      value::MakeReference(cache.place).CopyTo(out);
+    else
+      cache.place->CopyTo(out);
+    return true;
+  }
+  return LookupFrom(name, out, mode, true, &cache);
+}
+
+bool CContext::LookupFrom(const std::wstring& name, value& out, int mode, bool searchParents, CLookupCache* cache) {
+  // Read before the search: a change while it runs leaves the entry stale, never wrong.
+  const std::uint64_t epoch = g_bindingEpoch.load(std::memory_order_relaxed);
   const std::uint64_t bit = CVariableMap::BitOf(name);
   for (CContext* scope = this; scope; scope = searchParents ? scope->parent : nullptr) {
     // A method of the instance whose member scope this is comes first.
@@ -199,9 +221,11 @@ bool CContext::Lookup(const std::wstring& name, value& out, int mode, bool searc
     // the root's, so asking at the first level stands for asking at every level.
     if (scope == this && FindClassValue(name, out)) return true;
     for (VariableMap* map : {&scope->variables, &scope->parameters}) {
+      if (cache) map->MarkSearched();
       if (!map->MayHold(bit)) continue;
       auto it = map->find(name);
       if (it == map->end()) continue;
+      if (cache) *cache = CLookupCache{this, id, epoch, &it->second};
       if (mode == CScriptObject::kAssign)
         value::MakeReference(&it->second).CopyTo(out);
       else

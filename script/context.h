@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "script/variable_tree.h"
+#include "script/lookup_cache.h"
 #include "script/member_ref.h"
 #include "script/script_object.h"
 #include "script/syntax_tree.h"
@@ -51,6 +52,8 @@ public:
 // passes a map that cannot hold the name without searching it. Invariant: every name in the map
 // has its bit set; names enter only through operator[], which sets it (the other ways of entering
 // are not available), and removing a name leaves its bit, which costs only a search.
+// A map that a cached lookup has searched moves the binding epoch when a name enters or leaves it
+// (see lookup_cache.h).
 class CVariableMap : public std::map<std::wstring, value> {
 public:
   using Base = std::map<std::wstring, value>;
@@ -65,8 +68,24 @@ public:
 
   value& operator[](const std::wstring& name) {
     bits_ |= BitOf(name);
-    return Base::operator[](name);
+    auto it = lower_bound(name);
+    if (it != end() && it->first == name) return it->second;
+    if (searched_) BumpBindingEpoch();
+    return Base::emplace_hint(it, name, value())->second;
   }
+  template <class K>
+  size_type erase(const K& key) {
+    if (searched_) BumpBindingEpoch();
+    return Base::erase(key);
+  }
+  void clear() {
+    if (searched_) BumpBindingEpoch();
+    Base::clear();
+  }
+  // A cached lookup relies on what the map holds.
+  void MarkSearched() { searched_ = true; }
+  // No lookup can reach the map any more (its scope is going).
+  void ForgetSearches() { searched_ = false; }
   template <class... A>
   void emplace(A&&...) = delete;
   template <class... A>
@@ -78,6 +97,7 @@ public:
 
 private:
   std::uint64_t bits_ = 0;
+  bool searched_ = false;
 };
 
 class CContext {
@@ -123,6 +143,9 @@ public:
   // Resolves a name: self's method, a script class, a variable, a parameter, then the parent.
   // Mode 1 gives a reference to a variable or parameter; other modes a copy.
   bool Lookup(const std::wstring& name, value& out, int mode, bool searchParents);
+  // Lookup through the parents, remembering a variable or parameter found in cache and going
+  // straight to it while the cache holds (methods and classes are looked up every time).
+  bool LookupCached(const std::wstring& name, value& out, int mode, CLookupCache& cache);
   // Whether the name is a script class or a variable or parameter of this scope (or its parents).
   bool IsNameDefined(const std::wstring& name, bool searchParents) const;
   // Declares (or redeclares) a variable by script assignment. In an instance's member scope an
@@ -192,6 +215,8 @@ protected:
   void SetFactory(CFactory* factory);
 
 private:
+  // Lookup, filling cache (when not null) with a variable or parameter found.
+  bool LookupFrom(const std::wstring& name, value& out, int mode, bool searchParents, CLookupCache* cache);
   // A new class value registered for this scope when the root has a class of that name.
   bool FindClassValue(const std::wstring& name, value& out) const;
   // Calls f(object) for every variable whose resolved value holds an object, in map order.

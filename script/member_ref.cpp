@@ -111,7 +111,10 @@ value& CMemberRef::Call(const ValueList& args, const CMemberRef& member, value& 
 }
 
 value& value::Call(CContext* callingScope, value& result, const value& callee, const ValueList& args) {
-  return CMemberRef::Call(args, callee.GetMemberRef(), result, callingScope);
+  // The callee's own copy keeps its member reference alive even when the call assigns the variable
+  // that the callee was read from.
+  const value held(callee.Resolved());
+  return CMemberRef::Call(args, held.PeekMemberRef(), result, callingScope);
 }
 
 bool value::GetMember(const value& object, const std::wstring& name, value& out, int mode) {
@@ -123,7 +126,7 @@ bool value::GetMember(const value& object, const std::wstring& name, value& out,
 value& value::Index(const value& index, CPropertyWriteBack* writeBack, const value& indexed, value& result, int mode) {
   // An indexed property: the getter's container, kept alive by the temporary until we return.
   value container;
-  const CMemberRef& member = indexed.memberRef_;
+  const CMemberRef& member = indexed.PeekMemberRef();
   const bool viaProperty = indexed.type_ == kMemberRef && member.kind == CMemberRef::kBuiltInProperty &&
                            member.object && member.getter && member.setter;
   if (viaProperty) (member.object->*member.getter)(container);

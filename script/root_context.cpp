@@ -32,6 +32,7 @@ RecordedFrame::~RecordedFrame() = default;
 
 CRootContext::CRootContext(IRunServices& services) : CContext(RootTag{}), services_(services) {
   g_nextObjectId = 1;
+  BumpBindingEpoch();  // identifiers start again, so a scope's address and identifier may recur
 }
 
 CRootContext::~CRootContext() {
@@ -97,7 +98,7 @@ void CRootContext::Clear() {
   if (simulator_) simulator_->Reset();
   if (GetFactory()) GetFactory()->Reset();
   std::vector<CScriptObject*> registered;
-  for (auto& entry : registry_) registered.push_back(entry.second);
+  registry_.ForEach([&registered](CScriptObject* object) { registered.push_back(object); });
   // Instances clear their members at their reset, which breaks their cycles; arrays are emptied.
   for (CScriptObject* object : registered) object->Reset();
   ReleaseArraysOfEarlierRun(registered);
@@ -107,6 +108,7 @@ void CRootContext::Clear() {
   g_callDepth = 0;
   classesUnderConstruction.clear();
   classes_.clear();
+  BumpBindingEpoch();
   functions_.clear();
   // Objects held only by the dropped classes and functions go now.
   SetCollectFlag();
@@ -129,6 +131,7 @@ CContext* CRootContext::Pop() { throw CError(kMsgCannotPopRoot); }
 
 void CRootContext::DeclareClass(const std::wstring& name, const NameList& parameterNames, const SyntaxTree& body) {
   classes_[name] = std::make_shared<CClassDef>(name, parameterNames, body);
+  BumpBindingEpoch();  // a class hides variables of its name
 }
 
 void CRootContext::DeclareFunction(const std::wstring& name, const NameList& parameterNames,
@@ -159,7 +162,7 @@ void CRootContext::RegisterObjectWithId(CScriptObject* object, std::int32_t obje
   {
     CMutexLock lock(g_sceneMutex);
     object->id = objectId;
-    registry_[object->id] = object;
+    registry_.Put(object->id, object);
     if (object->AsGraph()) graphs_[object->id] = object;
   }
   if (CGraphicObject* placed = object->AsGraphicObject()) {
@@ -169,8 +172,7 @@ void CRootContext::RegisterObjectWithId(CScriptObject* object, std::int32_t obje
 }
 
 CScriptObject* CRootContext::FindObject(std::int32_t objectId) const {
-  auto it = registry_.find(objectId);
-  return it == registry_.end() ? nullptr : it->second;
+  return registry_.Find(objectId);
 }
 
 void CRootContext::CollectGarbage() {
@@ -217,11 +219,10 @@ void CRootContext::CollectUnheldObjects() {
       pass = false;
       // Newest first, with the counts read as they fall: newer objects usually hold older ones
       // (a = {a} in a loop), so one pass frees a whole chain instead of one link per pass.
-      for (auto it = registry_.end(); it != registry_.begin();) {
-        --it;
-        CScriptObject* object = it->second;
-        if (object->GetRefCount() >= 1) continue;
-        it = registry_.erase(it);
+      for (std::size_t i = registry_.End(); i-- > 0;) {
+        CScriptObject* object = registry_.At(i);
+        if (!object || object->GetRefCount() >= 1) continue;
+        registry_.RemoveAt(i);
         graphs_.erase(object->id);
         pass = true;
         if (object->AsGraphicObject())
@@ -240,6 +241,7 @@ void CRootContext::CollectUnheldObjects() {
     }
     for (CScriptObject* object : placed) object->Destroy();
   }
+  registry_.Compact();
 }
 
 CScriptObject* CRootContext::GetTexture(const std::wstring& fileName, bool optional) {

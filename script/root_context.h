@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "script/context.h"
+#include "script/object_registry.h"
 
 class CClassDef;
 class CUserFunction;
@@ -102,7 +103,7 @@ public:
   // Every graph samples its series for the mode (0x1000 from the simulation run, 0x2000 from
   // WaitFrame). Graph objects do not sample yet, so there is nothing to ask.
   void SampleGraphs(int /*modeMask*/) {}
-  std::size_t GetRegisteredCount() const { return registry_.size(); }
+  std::size_t GetRegisteredCount() const { return registry_.Size(); }
   IRunServices& GetServices() const { return services_; }
 
   // Bodies in contact, by the identifiers of the first and second body, ordered like the
@@ -132,7 +133,7 @@ private:
   std::unordered_map<std::wstring, CScriptObject*> textureCache_;  // counted
   std::unordered_map<std::wstring, std::shared_ptr<CClassDef>> classes_;
   std::unique_ptr<IScriptWalker> walker_;
-  std::map<std::int32_t, CScriptObject*> registry_;  // by identifier, not counted
+  CObjectRegistry registry_;  // not counted
   std::vector<std::shared_ptr<CUserFunction>> functions_;
   std::atomic<bool> collectFlag_{false};  // set by the script thread, read by the timer
   CScriptObject* scene_ = nullptr;      // counted

@@ -31,6 +31,9 @@ public:
   // Runs the statements of a function or class body in the current scope; result receives the
   // value of the last statement. Errors, `return` and `break` pass through.
   virtual void ExecuteBody(value& result, const SyntaxTree& body) = 0;
+  // ExecuteBody for the body of a script function, which a `return` anywhere in it ends (in a
+  // class body a `return` inside braces leaves through the enclosing call instead).
+  virtual void ExecuteFunctionBody(value& result, const SyntaxTree& body) { ExecuteBody(result, body); }
   // Makes the scopes that the walker left unmade for the blocks and loop passes it is in (their
   // statements could not tell them from the enclosing scope) real, with the identifiers they
   // reserved, and the innermost current: done before code from elsewhere runs in the current

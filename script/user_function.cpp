@@ -27,7 +27,7 @@ value& CUserFunction::Call(value& result, CContext* callingScope, const ValueLis
   scope->BindArguments(parameterNames_, args);
   value yielded;
   try {
-    walker->ExecuteBody(yielded, body_);
+    walker->ExecuteFunctionBody(yielded, body_);
   } catch (const CReturn& returned) {
     yielded = returned.GetValue();
   }

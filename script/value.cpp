@@ -1,5 +1,6 @@
 #include "script/value.h"
 
+#include <atomic>
 #include <utility>
 
 #include "script/callable.h"
@@ -9,78 +10,51 @@
 #include "script/script_object.h"
 #include "script/text_format.h"
 
+struct value::TextBox {
+  explicit TextBox(std::wstring t) : text(std::move(t)) {}
+  std::atomic<std::int32_t> count{1};
+  const std::wstring text;
+};
+
+struct value::MemberRefBox {
+  explicit MemberRefBox(const CMemberRef& r) : ref(r) {}
+  std::atomic<std::int32_t> count{1};
+  const CMemberRef ref;
+};
+
 namespace {
 
-// The object that a value of this type holds a counted reference to, if any.
-CScriptObject* HeldObject(value::Type type, CScriptObject* object, const CMemberRef& memberRef) {
-  if (type == value::kObject) return object;
-  if (type == value::kMemberRef) return memberRef.object;
-  return nullptr;
+template <class Box>
+void Share(Box* box) {
+  box->count.fetch_add(1, std::memory_order_relaxed);
+}
+
+template <class Box>
+void Unshare(Box* box) {
+  if (box->count.fetch_sub(1, std::memory_order_acq_rel) == 1) delete box;
 }
 
 }  // namespace
 
 // --- Construction ---------------------------------------------------------------------------------
 
-value::value(bool b) : type_(kInt) { payload_.i = b ? 1 : 0; }
-value::value(std::int32_t i) : type_(kInt) { payload_.i = i; }
-value::value(double d) : type_(kDouble) { payload_.d = d; }
-value::value(const std::wstring& s) : text_(s), type_(kString) {}
-value::value(const wchar_t* s) : text_(s ? s : L""), type_(kString) {}
+value::value(const std::wstring& s) : type_(kString) { payload_.text = new TextBox(s); }
+value::value(const wchar_t* s) : type_(kString) { payload_.text = new TextBox(s ? s : L""); }
 
 value::value(CScriptObject* object) : type_(kObject) {
   payload_.object = object;
   AddHold();
 }
 
-value::value(const CMemberRef& memberRef) : memberRef_(memberRef), type_(kMemberRef) { AddHold(); }
-
-// Only the field that the type gives meaning is copied: values are copied on every step of the
-// interpreter, and the member reference and the text are the expensive parts.
-value::value(const value& other) : isConst_(other.isConst_), payload_(other.payload_), type_(other.type_) {
-  if (type_ == kMemberRef) memberRef_ = other.memberRef_;
-  if (type_ == kString) text_ = other.text_;
-  AddHold();
-}
-
-value::value(value&& other) noexcept
-    : isConst_(other.isConst_), payload_(other.payload_), type_(other.type_) {
-  if (type_ == kMemberRef) memberRef_ = std::move(other.memberRef_);
-  if (type_ == kString) text_ = std::move(other.text_);
-  // The hold moves with the content.
-  other.type_ = kEmpty;
+value::value(const CMemberRef& memberRef) : type_(kMemberRef) {
+  payload_.memberRef = new MemberRefBox(memberRef);
+  if (memberRef.object) memberRef.object->AddRef();
 }
 
 value& value::operator=(const value& other) {
   if (this == &other) return *this;
   value copy(other);
   return *this = std::move(copy);
-}
-
-value& value::operator=(value&& other) noexcept {
-  if (this == &other) return *this;
-  // A container's plain replacement: the old hold goes, without a const check.
-  try {
-    DropHold();
-  } catch (const CError&) {
-    // An unbalanced count is already reported where it arose; never let a move fail.
-  }
-  isConst_ = other.isConst_;
-  payload_ = other.payload_;
-  type_ = other.type_;
-  if (type_ == kMemberRef) memberRef_ = std::move(other.memberRef_);
-  if (type_ == kString) text_ = std::move(other.text_);
-  other.type_ = kEmpty;
-  return *this;
-}
-
-value::~value() {
-  isConst_ = false;
-  // A destructor must not throw: an unbalanced count (E9004) is left at 0 and dropped here.
-  try {
-    DropHold();
-  } catch (const CError&) {
-  }
 }
 
 value value::MakeReference(value* target) {
@@ -94,28 +68,47 @@ value value::MakeReference(value* target) {
 // --- Holds ----------------------------------------------------------------------------------------
 
 void value::AddHold() {
-  if (CScriptObject* held = HeldObject(type_, payload_.object, memberRef_)) held->AddRef();
+  switch (type_) {
+    case kString: Share(payload_.text); break;
+    case kObject:
+      if (payload_.object) payload_.object->AddRef();
+      break;
+    case kMemberRef:
+      Share(payload_.memberRef);
+      if (payload_.memberRef->ref.object) payload_.memberRef->ref.object->AddRef();
+      break;
+    default: break;
+  }
 }
 
 void value::DropHold() {
-  CScriptObject* held = HeldObject(type_, payload_.object, memberRef_);
+  const Type type = type_;
   // Empty first, so a failing release leaves no second chance to release again.
   type_ = kEmpty;
+  CScriptObject* held = nullptr;
+  switch (type) {
+    case kString: Unshare(payload_.text); break;
+    case kObject: held = payload_.object; break;
+    case kMemberRef:
+      held = payload_.memberRef->ref.object;
+      Unshare(payload_.memberRef);
+      break;
+    default: break;
+  }
   if (held) held->Release();
 }
 
-void value::TakeContent(const value& src) {
-  type_ = src.type_;
-  switch (src.type_) {
-    case kInt: payload_.i = src.payload_.i; break;
-    case kDouble: payload_.d = src.payload_.d; break;
-    case kString: text_ = src.text_; break;
-    case kObject: payload_.object = src.payload_.object; break;
-    case kMemberRef: memberRef_ = src.memberRef_; break;
-    case kReference: payload_.target = src.payload_.target; break;
-    default: break;
+void value::DropHoldQuietly() noexcept {
+  isConst_ = false;
+  try {
+    DropHold();
+  } catch (const CError&) {
   }
-  AddHold();
+}
+
+const std::wstring& value::Text() const {
+  static const std::wstring empty;
+  return type_ == kString ? payload_.text->text : empty;
 }
 
 // --- Changing a value -----------------------------------------------------------------------------
@@ -132,32 +125,43 @@ void value::Clear(bool follow) {
   v->DropHold();
 }
 
+// A property, COM property or COM event place: the assignment goes to the object.
+bool value::AssignThroughMember(const value& source) {
+  const value keep(*this);  // the member reference stays alive while its object runs code
+  const CMemberRef& ref = keep.payload_.memberRef->ref;
+  CScriptObject* object = ref.object;
+  if (!object) return false;
+  switch (ref.kind) {
+    case CMemberRef::kBuiltInProperty: {
+      if (!ref.setter) return false;
+      value result;
+      (object->*ref.setter)(result, source, false);
+      DropHold();
+      result.CopyTo(*this);
+      return true;
+    }
+    case CMemberRef::kComProperty: {
+      value result;
+      object->CallMember(result, nullptr, ref.dispId, ValueList{source}, true);
+      DropHold();
+      result.CopyTo(*this);
+      return true;
+    }
+    case CMemberRef::kComEvent: object->ConnectEvent(ref.eventIid, ref.dispId, source); return true;
+    default: return false;
+  }
+}
+
 void value::Assign(const value& source) {
   if (isConst_) throw CError(kMsgValueIsConst, L"=");
-  if (type_ == kMemberRef && memberRef_.object) {
-    CScriptObject* object = memberRef_.object;
-    switch (memberRef_.kind) {
-      case CMemberRef::kBuiltInProperty:
-        if (memberRef_.setter) {
-          value result;
-          (object->*memberRef_.setter)(result, source, false);
-          DropHold();
-          result.CopyTo(*this);
-          return;
-        }
-        break;
-      case CMemberRef::kComProperty: {
-        value result;
-        object->CallMember(result, nullptr, memberRef_.dispId, ValueList{source}, true);
-        DropHold();
-        result.CopyTo(*this);
-        return;
-      }
-      case CMemberRef::kComEvent:
-        object->ConnectEvent(memberRef_.eventIid, memberRef_.dispId, source);
-        return;
-      default: break;
-    }
+  if (type_ == kMemberRef && AssignThroughMember(source)) return;
+  const value& from = source.Resolved();
+  // A number into a plain place: nothing to hold, nothing that the source can share with us.
+  if ((from.type_ == kInt || from.type_ == kDouble) && type_ != kReference) {
+    if (HoldsSomething()) DropHold();
+    type_ = from.type_;
+    payload_ = from.payload_;
+    return;
   }
   // Hold the source's content before emptying the target: the source may live in the target.
   const value content = source.Deref();
@@ -172,6 +176,12 @@ void value::Assign(const value& source) {
 void value::CopyTo(value& target) const {
   if (target.isConst_) throw CError(kMsgValueIsConst, L"=");
   if (&target == this) return;
+  if (!HoldsSomething()) {
+    if (target.HoldsSomething()) target.DropHold();
+    target.type_ = type_;
+    target.payload_ = payload_;
+    return;
+  }
   const value copy(*this);
   target.DropHold();
   target.TakeContent(copy);
@@ -188,12 +198,12 @@ void value::SetObject(CScriptObject* object) {
 }
 
 void value::SetMemberRef(const CMemberRef& memberRef) {
-  const CMemberRef copy(memberRef);  // memberRef may be this value's own
+  value made(memberRef);  // memberRef may be this value's own: copied before the clear
   Clear(true);
   value& v = Resolved();
   v.type_ = kMemberRef;
-  v.memberRef_ = copy;
-  v.AddHold();
+  v.payload_ = made.payload_;
+  made.type_ = kEmpty;  // the box and the hold move to v
 }
 
 void value::SetInt(std::int32_t i) {
@@ -211,33 +221,26 @@ void value::SetDouble(double d) {
 }
 
 void value::SetString(const std::wstring& s) {
-  std::wstring copy(s);  // s may be this value's own text
+  value made(s);  // s may be this value's own text: copied before the clear
   Clear(true);
   value& v = Resolved();
   v.type_ = kString;
-  v.text_ = std::move(copy);
+  v.payload_ = made.payload_;
+  made.type_ = kEmpty;  // the box moves to v
 }
 
 void value::SetString(const wchar_t* s) { SetString(std::wstring(s ? s : L"")); }
 
 // --- Reading --------------------------------------------------------------------------------------
 
-const value& value::Resolved() const {
-  const value* v = this;
-  while (v->type_ == kReference && v->payload_.target) v = v->payload_.target;
-  return *v;
-}
-
-value& value::Resolved() { return const_cast<value&>(std::as_const(*this).Resolved()); }
-
 bool value::IsFalse() const {
   const value& v = Resolved();
   switch (v.type_) {
     case kInt: return v.payload_.i == 0;
     case kDouble: return v.payload_.d == 0.0;
-    case kString: return v.text_.empty();
+    case kString: return v.Text().empty();
     case kObject: return v.payload_.object == nullptr;
-    case kMemberRef: return v.memberRef_.object == nullptr;
+    case kMemberRef: return v.payload_.memberRef->ref.object == nullptr;
     default: return true;
   }
 }
@@ -260,9 +263,12 @@ CScriptObject* value::ToObject() const {
   return v.type_ == kObject ? v.payload_.object : nullptr;
 }
 
-CMemberRef value::GetMemberRef() const {
+CMemberRef value::GetMemberRef() const { return PeekMemberRef(); }
+
+const CMemberRef& value::PeekMemberRef() const {
+  static const CMemberRef none;
   const value& v = Resolved();
-  return v.type_ == kMemberRef ? v.memberRef_ : CMemberRef();
+  return v.type_ == kMemberRef ? v.payload_.memberRef->ref : none;
 }
 
 std::wstring value::ToString() const {
@@ -270,9 +276,9 @@ std::wstring value::ToString() const {
   switch (v.type_) {
     case kInt: return FormatTextOf(L"%ld", v.payload_.i);
     case kDouble: return FormatTextOf(L"%.3g", v.payload_.d);
-    case kString: return v.text_;
+    case kString: return v.Text();
     case kObject: return v.payload_.object ? v.payload_.object->AsTypeName() : L"NULL";
-    case kMemberRef: return v.memberRef_.GetText();
+    case kMemberRef: return v.payload_.memberRef->ref.GetText();
     default: return L"?";
   }
 }
@@ -298,7 +304,7 @@ InspectItem value::Inspect(std::vector<CScriptObject*>& expanding, IInspectTree&
       if (plainCategory) InsertFormattedItem(kInspectImageValue, tree, parent, L"%s = %.3g", {name, v.payload_.d});
       return parent;
     case kString:
-      if (plainCategory) InsertFormattedItem(kInspectImageValue, tree, parent, L"%s = %s", {name, v.text_});
+      if (plainCategory) InsertFormattedItem(kInspectImageValue, tree, parent, L"%s = %s", {name, v.Text()});
       return parent;
     case kObject: {
       CScriptObject* object = v.payload_.object;
@@ -317,7 +323,8 @@ InspectItem value::Inspect(std::vector<CScriptObject*>& expanding, IInspectTree&
       return item;
     }
     case kMemberRef:
-      if (v.memberRef_.callable) v.memberRef_.callable->InspectDisplay(tree, parent, name, display, category);
+      if (CCallable* callable = v.payload_.memberRef->ref.callable)
+        callable->InspectDisplay(tree, parent, name, display, category);
       return parent;
     default: return parent;
   }

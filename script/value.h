@@ -34,19 +34,35 @@ public:
 
   // --- Construction (never const, except as the copy of a const value) ---
   value() = default;
-  value(bool b);
-  value(std::int32_t i);
-  value(double d);
+  value(bool b) : type_(kInt) { payload_.i = b ? 1 : 0; }
+  value(std::int32_t i) : type_(kInt) { payload_.i = i; }
+  value(double d) : type_(kDouble) { payload_.d = d; }
   value(const std::wstring& s);
   value(const wchar_t* s);
   explicit value(CScriptObject* object);
   explicit value(const CMemberRef& memberRef);
-  value(const value& other);
-  value(value&& other) noexcept;
+  // Copies share the text or member reference box and take their own hold on an object.
+  value(const value& other) : payload_(other.payload_), type_(other.type_), isConst_(other.isConst_) {
+    if (HoldsSomething()) AddHold();
+  }
+  value(value&& other) noexcept : payload_(other.payload_), type_(other.type_), isConst_(other.isConst_) {
+    other.type_ = kEmpty;  // the hold moves with the content
+  }
   // Copies type, content and the const flag (a container's plain copy; scripts assign with Assign).
   value& operator=(const value& other);
-  value& operator=(value&& other) noexcept;
-  ~value();
+  value& operator=(value&& other) noexcept {
+    if (this == &other) return *this;
+    // A container's plain replacement: the old hold goes, without a const check.
+    if (HoldsSomething()) DropHoldQuietly();
+    payload_ = other.payload_;
+    type_ = other.type_;
+    isConst_ = other.isConst_;
+    other.type_ = kEmpty;
+    return *this;
+  }
+  ~value() {
+    if (HoldsSomething()) DropHoldQuietly();
+  }
 
   // A reference to target (const when the target is, or when there is no target).
   static value MakeReference(value* target);
@@ -74,8 +90,12 @@ public:
   bool IsConst() const { return isConst_; }
   bool IsReference() const { return type_ == kReference; }
   // The value at the end of the reference chain (this value when it is no reference).
-  const value& Resolved() const;
-  value& Resolved();
+  const value& Resolved() const {
+    const value* v = this;
+    while (v->type_ == kReference && v->payload_.target) v = v->payload_.target;
+    return *v;
+  }
+  value& Resolved() { return const_cast<value&>(static_cast<const value&>(*this).Resolved()); }
 
   // Whether the value counts as false.
   bool IsFalse() const;
@@ -84,6 +104,9 @@ public:
   double ToDouble() const;
   CScriptObject* ToObject() const;
   CMemberRef GetMemberRef() const;
+  // The member reference of the resolved value without a copy (an empty one when it holds none);
+  // valid only while that value keeps holding it.
+  const CMemberRef& PeekMemberRef() const;
   // "%ld" for integers, "%.3g" for doubles, the type text of an object ("NULL" for none), the
   // display text of a member reference, "?" for empty.
   std::wstring ToString() const;
@@ -144,21 +167,40 @@ public:
                       const std::wstring& name, int category, bool display) const;
 
 private:
-  // Takes a counted hold on the object of an object or member-reference value.
-  void AddHold();
-  // Gives up that hold (CScriptObject::Release; E9004 when the count is already 0).
-  void DropHold();
-  // Copies type and content of src (already resolved by the caller when needed), counting holds.
-  void TakeContent(const value& src);
+  // Immutable boxes shared between copies, with a count of the values that share them. The
+  // count is atomic because a value may be copied by a thread that inspects a paused script.
+  struct TextBox;
+  struct MemberRefBox;
+  // The types that own something: a text box, a hold on an object, a member reference box.
+  static constexpr std::uint8_t kHoldingTypes = kString | kObject | kMemberRef;
 
-  bool isConst_ = false;
-  union {
+  bool HoldsSomething() const { return (type_ & kHoldingTypes) != 0; }
+  // Takes a counted hold on the text box, the object, or the member reference box and its object.
+  void AddHold();
+  // Gives up that hold (CScriptObject::Release; E9004 when the count is already 0) and empties.
+  void DropHold();
+  // DropHold for destructors and moves, which must not throw (an unbalanced count is already
+  // reported where it arose).
+  void DropHoldQuietly() noexcept;
+  // Copies type and content of src (already resolved by the caller when needed), counting holds.
+  void TakeContent(const value& src) {
+    type_ = src.type_;
+    payload_ = src.payload_;
+    if (HoldsSomething()) AddHold();
+  }
+  const std::wstring& Text() const;
+  // Assign on a member reference place; false when the place takes a plain assignment.
+  bool AssignThroughMember(const value& source);
+
+  // 8 bytes of content and two bytes of type and flag: 16 bytes in all, cheap to copy and move.
+  union Payload {
     std::int32_t i;
     double d;
     CScriptObject* object;
     value* target;
+    TextBox* text;
+    MemberRefBox* memberRef;
   } payload_{};
-  CMemberRef memberRef_;
-  std::wstring text_;
   Type type_ = kEmpty;
+  bool isConst_ = false;
 };

@@ -81,6 +81,10 @@ TEST_F(WalkerControlFlowTest, ContinueStartsTheNextPassOfTheInnermostLoop) {
       {L"function skip() { continue; }; for (var i = 0; i < 3; i++) { if (i == 1) skip(); print(i); }", L"02"},
       // The loop's value is not changed by a pass that continued.
       {L"for (var i = 0; i < 3; i++) continue;", L""},
+      // From inside nested blocks and either branch of an `if`.
+      {L"for (var i = 0; i < 4; i++) { { if (i == 1) { continue; } else { if (i == 2) { { continue; } } } } print(i); }",
+       L"03"},
+      {L"var i = 0; while (i < 4) { i++; { var t = i; if (t % 2) continue; print(t); } print(\"-\"); }", L"2-4-"},
   });
   EXPECT_EQ(ProgramValue(L"var i = 0; while (i < 4) { i++; if (i > 2) continue; i; }").GetType(), value::kEmpty);
 }
@@ -90,7 +94,13 @@ TEST_F(WalkerControlFlowTest, BreakEndsTheInnermostLoopOrSwitch) {
       {L"for (var i = 0; i < 3; i++) { for (;;) break; print(i); }", L"012"},
       {L"function stop() { break; }; var i = 0; while (1) { i++; if (i == 3) stop(); } print(i);", L"3"},
       {L"var i = 0; while (i < 3) { switch (i) { case 1: break; default: print(i); } i++; }", L"02"},
+      // From nested blocks; only the innermost loop ends, and statements after it in the pass run.
+      {L"for (var i = 0; i < 3; i++) { var j = 0; while (1) { { if (j == i) { break; } } j++; } print(j); }", L"012"},
+      {L"var i = 0; while (1) { { i++; if (i < 3) { } else { { break; } } } print(i); } print(\"/\", i);",
+       L"12/3"},
   });
+  // The value of a pass cut short is dropped; the loop keeps the last completed one.
+  EXPECT_EQ(ProgramValue(L"var i = 0; while (1) if (i++ == 2) break; else i;").ToInt(), 2);
 }
 
 TEST_F(WalkerControlFlowTest, MisplacedJumpsReachTheTopOfTheRun) {
@@ -150,6 +160,16 @@ TEST_F(WalkerControlFlowTest, ReturnEndsTheFunctionWithOrWithoutAnException) {
       // A returned place is handed back as its value.
       {L"var t = 1; function r() { return t; }; var u = r(); u = 5; print(t);", L"1"},
       {L"function q() { var local = 3; local = 4; }; print(q());", L"4"},
+      // Inside blocks, loops and nested blocks the value still reaches the caller.
+      {L"function f(n) { if (n < 2) { return n; } return f(n - 1) + f(n - 2); }; print(f(10));", L"55"},
+      {L"function g() { var i = 0; while (1) { i++; { if (i == 3) { return i * 100; } } } }; print(g());", L"300"},
+      {L"function h() { for (var i = 0; ; i++) { print(i); if (i == 2) { { return \"x\" + i; } } } }; print(h());",
+       L"012x2"},
+      {L"function p() { { var a = 5; return a; } }; var r = p(); print(r);", L"5"},
+      // A `return` in braces in a class body leaves through the call that made the instance.
+      {L"class K() { if (1) { return 5; } print(\"k\"); };\n"
+       L"function make() { var k = K(); print(\"after\"); return 7; }; print(make());",
+       L"5"},
   });
 }
 

@@ -97,6 +97,59 @@ TEST_F(ContextTest, NamesDefinedIncludeScriptClasses) {
   child->Pop();
 }
 
+// A name node keeps where its last lookup ended; the next lookup from the same scope must still
+// see every declaration, removal and class made since, and never reuse the entry elsewhere.
+TEST_F(ContextTest, CachedLookupsSeeWhatChangedSince) {
+  constexpr int kRead = CScriptObject::kRead;
+  root_.DeclareVariable(L"x", value(1), false);
+  CContext* child = CContext::NewChild(&root_, nullptr);
+  CLookupCache cache;
+  value out;
+  ASSERT_TRUE(child->LookupCached(L"x", out, kRead, cache));
+  EXPECT_EQ(out.ToInt(), 1);
+  root_.variables[L"x"].SetInt(2);
+  ASSERT_TRUE(child->LookupCached(L"x", out, kRead, cache));
+  EXPECT_EQ(out.ToInt(), 2);
+  value place;
+  ASSERT_TRUE(child->LookupCached(L"x", place, CScriptObject::kAssign, cache));
+  place.Assign(value(3));
+  EXPECT_EQ(root_.variables[L"x"].ToInt(), 3);
+
+  // A nearer declaration hides the variable found before; removals uncover it, then nothing.
+  child->BindArguments({L"x"}, {value(10)});
+  ASSERT_TRUE(child->LookupCached(L"x", out, kRead, cache));
+  EXPECT_EQ(out.ToInt(), 10);
+  child->DeclareVariable(L"x", value(20), false);
+  ASSERT_TRUE(child->LookupCached(L"x", out, kRead, cache));
+  EXPECT_EQ(out.ToInt(), 20);
+  child->variables.erase(L"x");
+  child->parameters.clear();
+  ASSERT_TRUE(child->LookupCached(L"x", out, kRead, cache));
+  EXPECT_EQ(out.ToInt(), 3);
+  root_.variables.erase(L"x");
+  EXPECT_FALSE(child->LookupCached(L"x", out, kRead, cache));
+
+  // The entry belongs to the scope it started from.
+  CContext* other = CContext::NewChild(&root_, nullptr);
+  child->DeclareVariable(L"y", value(5), false);
+  other->DeclareVariable(L"y", value(6), false);
+  ASSERT_TRUE(child->LookupCached(L"y", out, kRead, cache));
+  EXPECT_EQ(out.ToInt(), 5);
+  ASSERT_TRUE(other->LookupCached(L"y", out, kRead, cache));
+  EXPECT_EQ(out.ToInt(), 6);
+
+  // A class hides a variable of its name.
+  root_.DeclareVariable(L"C", value(1), false);
+  ASSERT_TRUE(child->LookupCached(L"C", out, kRead, cache));
+  EXPECT_EQ(out.ToInt(), 1);
+  root_.DeclareClass(L"C", {}, SyntaxTree());
+  ASSERT_TRUE(child->LookupCached(L"C", out, kRead, cache));
+  EXPECT_EQ(out.GetType(), value::kMemberRef);
+  out.Reset();
+  other->Pop();
+  child->Pop();
+}
+
 TEST_F(ContextTest, MisplacedSelfAndIntegrationOutsideAState) {
   EXPECT_EQ(ErrorText([&] { root_.GetSelf(); }), L"E121: Misplaced <self> expression");
   EXPECT_EQ(ErrorText([&] { root_.Integrate(SyntaxTree()); }),

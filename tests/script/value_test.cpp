@@ -224,6 +224,56 @@ TEST(ValueAssign, PropertyMemberReferenceCallsTheSetterOnceAndKeepsItsResult) {
   EXPECT_EQ(probe.GetRefCount(), 0);  // the member reference's hold went with it
 }
 
+// Copies of texts and member references share what they hold; changing one copy must never show
+// in another, and a value given its own content must keep it.
+TEST(ValueSharing, CopiesOfTextsAndMemberReferencesStayIndependent) {
+  value original(L"first");
+  value copy(original);
+  value assigned;
+  assigned.Assign(original);
+  copy.SetString(L"second");
+  assigned.Assign(value(L"third"));
+  EXPECT_EQ(original.ToString(), L"first");
+  EXPECT_EQ(copy.ToString(), L"second");
+  EXPECT_EQ(assigned.ToString(), L"third");
+
+  // Through a reference the target changes, and the value read before keeps its text.
+  value target(L"old");
+  const value before(target);
+  value::MakeReference(&target).Assign(value(L"new"));
+  EXPECT_EQ(target.ToString(), L"new");
+  EXPECT_EQ(before.ToString(), L"old");
+
+  CProbeObject probe;
+  CCountingCallable method;
+  value function(CMemberRef(&method, &probe));
+  {
+    value other(function);
+    EXPECT_EQ(probe.GetRefCount(), 2);  // each copy holds the object
+    other.SetInt(1);
+    EXPECT_EQ(probe.GetRefCount(), 1);
+  }
+  // Given its own member reference or text back, a value keeps it.
+  function.SetMemberRef(function.PeekMemberRef());
+  EXPECT_EQ(function.PeekMemberRef().callable, &method);
+  EXPECT_EQ(probe.GetRefCount(), 1);
+  original.Assign(original);
+  EXPECT_EQ(original.ToString(), L"first");
+  function.Reset();
+  EXPECT_EQ(probe.GetRefCount(), 0);
+}
+
+TEST(ValueSharing, NumbersAssignedOverHeldContentReleaseIt) {
+  CProbeObject probe;
+  value place(&probe);
+  place.Assign(value(2.5));
+  EXPECT_EQ(place.GetType(), value::kDouble);
+  EXPECT_EQ(probe.GetRefCount(), 0);
+  value text(L"t");
+  value(7).CopyTo(text);
+  EXPECT_EQ(text.ToInt(), 7);
+}
+
 TEST(ValueAssign, EmptySourceEmptiesTarget) {
   value target(L"text");
   target.Assign(value());
