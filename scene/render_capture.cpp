@@ -149,7 +149,7 @@ void CRenderView::StartCapture() {
   if (captureStateHandler_) captureStateHandler_(0);
 
   // Open the file, define the stream, set its format; the first failure names its step.
-  auto avi = std::make_unique<platform::AviWriter>();
+  auto avi = std::make_unique<platform::AviWriter>(aviSizeLimit_);
   platform::AviStreamInfo info;
   std::wstring file;
   {

@@ -158,6 +158,8 @@ public:
   void SetSettingsHandler(std::function<bool(std::wstring&, int&)> handler);
   void SetTitleHandler(std::function<void(const std::wstring&)> handler);
   void SetCaptureStateHandler(std::function<void(int)> handler);
+  // Test hook: the largest AVI file a capture may write (just below 2 GiB unless set).
+  void SetCaptureSizeLimit(std::uint64_t bytes) { aviSizeLimit_ = bytes; }
 
 private:
   // --- Capture (render_capture.cpp) ---
@@ -265,6 +267,7 @@ private:
   std::function<void(const platform::Image&)> snapshotHandler_;
   // User-interface thread only.
   std::int64_t lastTitleUpdateMs_ = 0;
+  std::uint64_t aviSizeLimit_ = platform::kMaxAviFileSize;
   std::function<bool(std::wstring&, int&)> settingsHandler_;
   std::function<void(const std::wstring&)> titleHandler_;
   std::function<void(int)> captureStateHandler_;
