@@ -180,8 +180,10 @@ InspectItem CLight::AddInspectItems(IInspectTree& tree, InspectItem parent, cons
 
 // Like every other exported node, the light stands in VRML's right-handed frame (z negated) at its
 // world place; the export has no scale.
-void CLight::WriteVrml(std::ostream& out, int indent, ObjectIdSet& written, std::int32_t scopeId) {
-  if (ownerScopeId != scopeId || !written.insert(id).second) return;
+void CLight::WriteVrml(std::ostream& out, int indent, ObjectIdSet& /*written*/, std::int32_t scopeId) {
+  // A light is a bare node with no Transform: its id stays out of the written set, which names
+  // the Transforms that the motion's interpolators drive.
+  if (ownerScopeId != scopeId) return;
   const std::string tabs(static_cast<std::size_t>(indent > 0 ? indent : 0), '\t');
   Vector3 p;
   Vector3 d;

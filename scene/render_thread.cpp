@@ -46,6 +46,8 @@ gfx::Result CRenderView::RenderFrame() {
     camera_.AdvanceFrame();
   }
   device_->Present();
+  // A capture or a snapshot keeps the picture just presented.
+  if (WantsCopy()) CopyBackBuffer(GetPresentedImage());
   CMutexLock stateLock(g_renderStateMutex);
   dirty_ = false;
   return gfx::Result::Ok;
@@ -102,9 +104,11 @@ void CRenderView::DrawObjects() {
   for (CGraphicObject* object : drawables_) object->Draw(device_.get());
 }
 
-int CRenderView::WaitFrame(bool /*capture*/) {
+int CRenderView::WaitFrame(bool capture) {
   // Traces take their next point before the frame that shows it.
   UpdateObjects(false);
+  // A running capture records this frame, once the previous one is written.
+  const bool record = capture && MarkCaptureFrame();
   {
     CMutexLock stateLock(g_renderStateMutex);
     frameDone_.Reset();
@@ -113,6 +117,7 @@ int CRenderView::WaitFrame(bool /*capture*/) {
   }
   // No mutex of the view's is held here but g_renderViewMutex, which the render thread never takes.
   WaitForFrameDone();
+  if (record) RunOnUiThread([this] { WriteCaptureFrame(); }, false);
   CMutexLock stateLock(g_renderStateMutex);
   enabled_ = false;
   return 1;

@@ -151,6 +151,7 @@ void CRenderView::RestoreDeviceObjects() {
       background_ = kDefaultBackground;
     }
   }
+  MakeCaptureBuffer();
   envMapRenderer_ = device_->CreateEnvMapRenderer(kEnvMapEdge);
   for (CGraphicObject* object : drawables_) object->RestoreDeviceObjects(device_.get());
   for (CGraphicObject* object : resources_) object->RestoreDeviceObjects(device_.get());

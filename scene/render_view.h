@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/avi/avi_writer.h"
+#include "platform/avi/capture_frame.h"
 #include "platform/gfx/device.h"
 #include "platform/image/image.h"
 #include "platform/sync/sync.h"
@@ -29,6 +31,7 @@
 #include "script/run_services.h"
 
 class CGraphicObject;
+class QObject;
 class QTimer;
 
 // Start-up option "g1": the device is made with software vertex processing only.
@@ -104,8 +107,9 @@ public:
   // event); 1.
   int WaitFrame(bool capture) override;
   void SetAbortEvent(platform::Waitable* abort) override;
-  // There is no AVI capture yet: nothing to close.
-  void CloseCapture() override {}
+  // Closes a running AVI capture; from another thread than the user-interface thread it is posted
+  // there.
+  void CloseCapture() override;
 
   // --- State for the window and tests (any thread) ---
   platform::gfx::Device* GetDevice() const { return device_.get(); }
@@ -131,7 +135,55 @@ public:
   // The default-light intensity that the view and the scene exchange (0 to 1).
   float GetLightIntensity() const;
 
+  // --- AVI capture and snapshots (render_capture.cpp) ---
+  // The text shown while no capture can be made.
+  static const wchar_t* IncompatibleColorText() { return L"Incompatible color settings. Cannot capture render output."; }
+  // A script's record: the file and frame rate of the capture, started at once without asking for
+  // settings. From another thread the start runs on the user-interface thread and is waited for.
+  void RecordToFile(const std::wstring& file, int framesPerSecond);
+  // Closes a running capture and starts a new one (user-interface thread). It asks for settings
+  // (SetSettingsHandler) unless a script supplied the file since the last capture closed; errors
+  // are shown in a "Capture error" box and leave no capture running.
+  void StartCapture();
+  bool IsCapturing() const;
+  // The render frame's text: "Render output", with the recorded megabytes while capturing.
+  std::wstring CaptureTitle() const;
+  // Asks for the next drawn frame; the handler receives it on the user-interface thread, after
+  // the capture mutex is released. False, with the incompatible-colour box, when nothing can be
+  // captured.
+  bool RequestSnapshot(std::function<void(const platform::Image&)> handler);
+  // Seams to the windows around the view (user-interface thread): the capture settings dialog
+  // (file, rate; false when cancelled), the frame's window text, and the frame message that a
+  // capture starts (0) or ended (1).
+  void SetSettingsHandler(std::function<bool(std::wstring&, int&)> handler);
+  void SetTitleHandler(std::function<void(const std::wstring&)> handler);
+  void SetCaptureStateHandler(std::function<void(int)> handler);
+  // Test hook: the largest AVI file a capture may write (just below 2 GiB unless set).
+  void SetCaptureSizeLimit(std::uint64_t bytes) { aviSizeLimit_ = bytes; }
+
 private:
+  // --- Capture (render_capture.cpp) ---
+  // A new capture header and buffer for the back buffer's size (at every device restore).
+  void MakeCaptureBuffer();
+  void FreeCaptureBuffer();
+  // Render thread, after presenting: keeps the frame when a capture or a snapshot wants it.
+  void CopyBackBuffer(const platform::Image& picture);
+  bool WantsCopy() const;
+  // WaitFrame's part: marks the frame it asks for, and has the copied frame written after it.
+  bool MarkCaptureFrame();
+  // User-interface thread: writes the copied frame to the AVI file, or hands it to the snapshot
+  // handler.
+  void WriteCaptureFrame();
+  void SaveSnapshot();
+  bool CaptureSettings();
+  void CloseCaptureNow();
+  void UpdateCaptureTitle(bool forced);
+  // Closes the capture and shows the numbered error with the failed call's errno.
+  void FailCapture(int number, int code);
+  // Runs work on the user-interface thread: now when called there, else posted (or, blocking,
+  // waited for).
+  void RunOnUiThread(std::function<void()> work, bool wait);
+
   // --- Device (render_view_device.cpp) ---
   // One creation try with one vertex-processing kind.
   platform::gfx::Result CreateDevice(bool softwareVertexProcessing);
@@ -197,6 +249,29 @@ private:
   // Scene, under g_scenePointerMutex.
   CScriptObject* scene_ = nullptr;
   platform::gfx::ArgbColor background_ = kDefaultBackground;
+
+  // Capture and snapshots, under g_captureMutex: the header of the back buffer's picture
+  // (size_image 0 when nothing can be captured), the one frame buffer that capture and snapshots
+  // share, and the AVI file (written on the user-interface thread only).
+  platform::BitmapInfoHeader captureHeader_;
+  std::vector<std::uint8_t> captureBuffer_;
+  bool frameReady_ = false;
+  bool snapshotPending_ = false;
+  bool capturing_ = false;
+  bool captureThisFrame_ = false;
+  std::unique_ptr<platform::AviWriter> avi_;
+  std::uint32_t aviFrameIndex_ = 0;
+  std::wstring aviFileName_;
+  int framesPerSecond_ = 15;
+  bool settingsNeeded_ = true;
+  std::function<void(const platform::Image&)> snapshotHandler_;
+  // User-interface thread only.
+  std::int64_t lastTitleUpdateMs_ = 0;
+  std::uint64_t aviSizeLimit_ = platform::kMaxAviFileSize;
+  std::function<bool(std::wstring&, int&)> settingsHandler_;
+  std::function<void(const std::wstring&)> titleHandler_;
+  std::function<void(int)> captureStateHandler_;
+  std::unique_ptr<QObject> uiContext_;  // lives on the user-interface thread; posted work goes with it
 
   // The presented picture.
   mutable std::mutex presentMutex_;

@@ -14,6 +14,7 @@ namespace gfx = platform::gfx;
 
 void CRenderView::OnCreate() {
   DeletePendingObjects();
+  uiContext_ = std::make_unique<QObject>();
   retryTimer_ = std::make_unique<QTimer>();
   retryTimer_->setInterval(kRetryPeriodMs);
   QObject::connect(retryTimer_.get(), &QTimer::timeout, [this] { TestDevice(); });
@@ -65,6 +66,8 @@ void CRenderView::OnDestroy() {
   if (renderThread_.joinable()) renderThread_.join();
   DestroyDevice();
   retryTimer_.reset();
+  // Work posted by the threads that are gone now is dropped with its context.
+  uiContext_.reset();
 }
 
 // --- The device ----------------------------------------------------------------------------------
@@ -122,6 +125,7 @@ void CRenderView::DestroyDevice() {
   if (device_) {
     InvalidateDeviceObjects();
     DeleteDeviceObjects();
+    FreeCaptureBuffer();
   }
   StopRetryTimer();
   SetDeviceState(gfx::Result::InvalidDevice);

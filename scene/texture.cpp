@@ -1,5 +1,6 @@
 // Flat textures from image files.
 #include "scene/texture.h"
+#include "scene/vrml_export.h"
 
 #include <ostream>
 
@@ -56,5 +57,5 @@ InspectItem CTexture::AddInspectItems(IInspectTree& tree, InspectItem parent, co
 void CTexture::WriteVrmlTexture(std::ostream& out, int indent) const {
   const std::string tabs(static_cast<std::size_t>(indent > 0 ? indent : 0), '\t');
   out << tabs << "texture ImageTexture {\n";
-  out << tabs << "\turl \"" << platform::WideToUtf8(name_) << "\" }\n";
+  out << tabs << "\turl " << VrmlQuoted(name_) << " }\n";
 }

@@ -20,6 +20,10 @@ enum MessageNumber : int {
   kMsgValueIsConst = 3011,             // E103
   kMsgArraySizeUnequal = 3014,         // E104
   kMsgFailedToOpenFile = 3015,         // E201
+  kMsgAviCreateFile = 3016,            // E202
+  kMsgAviCreateStream = 3017,          // E203
+  kMsgAviSetFormat = 3018,             // E204
+  kMsgAviWrite = 3019,                 // E205
   kMsgUnknownType = 3033,              // E118
   kMsgNoArgumentsExpected = 3020,      // E105
   kMsgOneArgumentExpected = 3021,      // E106

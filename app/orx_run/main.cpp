@@ -1,17 +1,23 @@
-// orx-run [--view WIDTHxHEIGHT] FILE.orx: runs a script without a window, on the run thread
-// exactly as the program's Start does, and prints the output pane's lines as they come. With
-// --view the run has an offscreen render view of that client size that draws as the program's
-// view does; without it there is no render view. The main thread plays the
-// user-interface thread: its event loop flushes the output and serves the automation server
-// "Orrikan.Parser" (when a session bus is there and no other program holds the name) until the
-// run has ended. Output is written as it comes, unfinished lines included. Exit status: 0 after a
-// run without error, 1 after an error line, 2 when the file is not a regular file that can be read.
+// orx-run [--view WIDTHxHEIGHT [--snapshot IMAGE]] [--vrml WORLD.wrl] FILE.orx: runs a script
+// without a window, on the run thread exactly as the program's Start does, and prints the output
+// pane's lines as they come. With --view the run has an offscreen render view of that client size
+// that draws as the program's view does (and records the AVI files a script asks for); without it
+// there is no render view. After the run, --snapshot saves the view's last frame as an image of
+// the type its extension names, and --vrml exports the world with the script's file name as the
+// document name. The main thread plays the user-interface thread: its event loop flushes the output
+// and serves the automation server "Orrikan.Parser" (when a session bus is there and no other
+// program holds the name) until the run has ended. Output is written as it comes, unfinished lines
+// included. Exit status: 0 after a run without error, 1 after an error line or a failed snapshot
+// or export, 2 for a bad command line or when the file is not a regular file that can be read.
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QTimer>
 #include <memory>
@@ -21,14 +27,86 @@
 #include "app/orx_run/offscreen_view.h"
 #include "interp/execution_control.h"
 #include "interp/parser_server.h"
-#include "script/main_frame.h"
 #include "platform/text/utf8.h"
+#include "scene/render_view.h"
+#include "scene/snapshot_file.h"
+#include "scene/vrml_export.h"
+#include "script/main_frame.h"
 
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: orx-run [--view WIDTHxHEIGHT] FILE.orx\n");
+  std::fprintf(stderr, "usage: orx-run [--view WIDTHxHEIGHT [--snapshot IMAGE]] [--vrml WORLD.wrl] FILE.orx\n");
   return 2;
+}
+
+struct Options {
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> viewSize;
+  std::string snapshot;
+  std::string vrml;
+  std::string script;
+};
+
+// False for anything but the switches, each at most once, and one script file last.
+bool ParseOptions(int argc, char** argv, Options& options) {
+  int at = 1;
+  for (; at + 1 < argc; at += 2) {
+    const std::string name = argv[at];
+    const std::string argument = argv[at + 1];
+    if (name == "--view" && !options.viewSize) {
+      std::uint32_t width = 0, height = 0;
+      if (!ParseViewSize(argument, width, height)) return false;
+      options.viewSize.emplace(width, height);
+    } else if (name == "--snapshot" && options.snapshot.empty() && !argument.empty()) {
+      options.snapshot = argument;
+    } else if (name == "--vrml" && options.vrml.empty() && !argument.empty()) {
+      options.vrml = argument;
+    } else {
+      break;
+    }
+  }
+  if (at != argc - 1) return false;
+  options.script = argv[at];
+  // A snapshot is taken of the view.
+  return options.snapshot.empty() || options.viewSize.has_value();
+}
+
+// The view's next frame saved as the snapshot command saves it; errors go to the message box
+// (standard error).
+bool TakeSnapshot(QCoreApplication& app, CRenderView& view, const std::string& path) {
+  bool done = false;
+  bool saved = false;
+  const bool asked = view.RequestSnapshot([&](const platform::Image& picture) {
+    saved = SaveSnapshotFile(picture, platform::Utf8ToWide(path), platform::ImageFileType::Unknown);
+    done = true;
+  });
+  if (!asked) return false;
+  // The view draws on its own after the run; the frame comes within a few render periods.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(CRenderView::kFrameTimeoutMs);
+  while (!done && std::chrono::steady_clock::now() < deadline) {
+    app.processEvents(QEventLoop::AllEvents, 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (!done) std::fprintf(stderr, "orx-run: no frame was drawn for the snapshot\n");
+  return saved;
+}
+
+// The world of the last run, as the export command writes it.
+bool ExportVrml(CExecutionControl& control, const std::string& path, const std::wstring& documentName) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    std::fprintf(stderr, "Orrikan: Could not open or create VRML file\n");
+    return false;
+  }
+  out.exceptions(std::ios::failbit | std::ios::badbit);
+  try {
+    WriteVrmlWorld(out, documentName, control.GetRootContext());
+    out.flush();
+  } catch (const std::ios::failure&) {
+    std::fprintf(stderr, "Orrikan: Failure on writing to VRML file\n");
+    return false;
+  }
+  return true;
 }
 
 // How often the event loop looks whether the run has ended.
@@ -50,15 +128,10 @@ bool RunToEnd(QCoreApplication& app, CExecutionControl& control, std::int32_t fi
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::optional<std::pair<std::uint32_t, std::uint32_t>> viewSize;
-  if (argc == 4 && std::string(argv[1]) == "--view") {
-    std::uint32_t width = 0, height = 0;
-    if (!ParseViewSize(argv[2], width, height)) return Usage();
-    viewSize.emplace(width, height);
-  } else if (argc != 2) {
-    return Usage();
-  }
-  const std::string path = argv[argc - 1];
+  Options options;
+  if (!ParseOptions(argc, argv, options)) return Usage();
+  const auto& viewSize = options.viewSize;
+  const std::string& path = options.script;
   // Only a regular file is a script: a folder cannot be read, and a FIFO or a device could block
   // or never end.
   std::error_code error;
@@ -85,7 +158,12 @@ int main(int argc, char** argv) {
     // Without a bus, or with the name taken by another program, scripts run all the same.
     platform::ComError ignored;
     parser.Publish(ignored);
-    succeeded = RunToEnd(app, *control, host.GetFileIndex(platform::Utf8ToWide(path)));
+    const std::wstring documentName = platform::Utf8ToWide(path);
+    succeeded = RunToEnd(app, *control, host.GetFileIndex(documentName));
+    // What the run's end posted (the last captured frame, the capture's close) is done first.
+    app.processEvents();
+    if (!options.snapshot.empty() && !TakeSnapshot(app, view->View(), options.snapshot)) succeeded = false;
+    if (!options.vrml.empty() && !ExportVrml(*control, options.vrml, documentName)) succeeded = false;
   }
   host.FlushAll();
   g_mainFrame = nullptr;

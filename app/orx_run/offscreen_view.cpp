@@ -6,6 +6,7 @@
 
 #include "scene/render_view.h"
 #include "scene/vertex_buffer_pool.h"
+#include "script/global_mutexes.h"
 
 namespace {
 
@@ -31,16 +32,36 @@ void PrepareGuiWithoutDisplay() {
     qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
 }
 
-COffscreenView::COffscreenView(std::uint32_t width, std::uint32_t height) : view_(std::make_unique<CRenderView>()) {
+COffscreenView::COffscreenView(std::uint32_t width, std::uint32_t height)
+    : view_(std::make_unique<CRenderView>()), width_(width), height_(height) {
   CreateVertexBufferPool();
   view_->OnCreate();
   // As a window that already has its size when the device is made.
   view_->OnSize(width, height);
   view_->OnStart();
+  CMutexLock viewLock(g_renderViewMutex);
+  g_renderPane = this;
 }
 
 COffscreenView::~COffscreenView() {
+  {
+    CMutexLock viewLock(g_renderViewMutex);
+    g_renderPane = nullptr;
+  }
   view_->OnDestroy();
   view_.reset();
   CVertexBufferPool::Delete(g_vertexBufferPool);
 }
+
+bool COffscreenView::GetClientRect(int& left, int& top, int& right, int& bottom) {
+  left = top = 0;
+  right = static_cast<int>(width_);
+  bottom = static_cast<int>(height_);
+  return true;
+}
+
+void COffscreenView::StartCapture(const std::wstring& file, int framesPerSecond) {
+  view_->RecordToFile(file, framesPerSecond);
+}
+
+void COffscreenView::StopCapture() { view_->CloseCapture(); }

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "scene/scene.h"
+
 class CRenderView;
 
 // Reads "WIDTHxHEIGHT" (each 1 to 16384); false for anything else.
@@ -16,15 +18,28 @@ bool ParseViewSize(const std::string& text, std::uint32_t& width, std::uint32_t&
 // reports whether it could be made.
 void PrepareGuiWithoutDisplay();
 
-class COffscreenView {
+// The view is also the run's Render pane: a script's `scene` reads its client area and records AVI
+// files through it (it has no window to move or resize).
+class COffscreenView : public IRenderPane {
 public:
   // The shared vertex buffers and the view, started at that client size.
   COffscreenView(std::uint32_t width, std::uint32_t height);
   // The view goes first (its objects give their buffers back), then the buffers.
-  ~COffscreenView();
+  ~COffscreenView() override;
   COffscreenView(const COffscreenView&) = delete;
   COffscreenView& operator=(const COffscreenView&) = delete;
 
+  CRenderView& View() { return *view_; }
+
+  // --- The Render pane (script thread, under g_renderViewMutex) ---
+  bool GetClientRect(int& left, int& top, int& right, int& bottom) override;
+  void MoveTo(int /*x*/, int /*y*/) override {}
+  void ResizeClient(int /*width*/, int /*height*/) override {}
+  void StartCapture(const std::wstring& file, int framesPerSecond) override;
+  void StopCapture() override;
+
 private:
   std::unique_ptr<CRenderView> view_;
+  std::uint32_t width_;
+  std::uint32_t height_;
 };

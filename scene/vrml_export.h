@@ -1,0 +1,17 @@
+// Writing the scene of the last run and its recorded motion as a VRML 2.0 world: the background
+// and default lights, every visible object reachable from the script's variables, and one
+// interpolator per object and kind of motion, driven by a time sensor that starts on a click.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+class CRootContext;
+
+// Writes the whole world to `out` (imbued with the classic locale first, so numbers always use a
+// '.'), with `title` (the document's name) in its WorldInfo. The stream's failure exception, when
+// its mask asks for one, ends the writing.
+void WriteVrmlWorld(std::ostream& out, const std::wstring& title, CRootContext& root);
+
+// A text as a quoted VRML string: '"' and '\' are escaped.
+std::string VrmlQuoted(const std::wstring& text);

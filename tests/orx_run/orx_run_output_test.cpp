@@ -1,0 +1,220 @@
+// What the headless host leaves behind on a display (xvfb-run): the AVI file a script records, the
+// snapshot of the view's last frame in each image type, and the exported VRML world.
+#include <gtest/gtest.h>
+#include <gif_lib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/image/image_decoder.h"
+#include "tests/platform/avi/riff_reader.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/vrml_syntax.h"
+
+namespace {
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+
+struct Outcome {
+  int status = -1;
+  std::string err;
+};
+
+std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class OrxRunOutputTest : public ::testing::Test {
+protected:
+  // Runs orx-run with the arguments and then the script; standard output is dropped.
+  Outcome Run(std::vector<std::string> args, const std::string& script) {
+    const std::string scriptPath = platform::WideToUtf8(folder_.Write("run.orx", script));
+    const std::string errPath = (folder_.Path() / "stderr.txt").string();
+    args.insert(args.begin(), ORX_RUN_PATH);
+    args.push_back(scriptPath);
+    const pid_t child = fork();
+    if (child == 0) {
+      std::freopen("/dev/null", "w", stdout);
+      std::freopen(errPath.c_str(), "w", stderr);
+      std::vector<char*> argv;
+      for (std::string& arg : args) argv.push_back(arg.data());
+      argv.push_back(nullptr);
+      execv(ORX_RUN_PATH, argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(errPath)};
+    if (outcome.err.find("No suitable output device") != std::string::npos) noDevice_ = true;
+    return outcome;
+  }
+  std::string PathOf(const std::string& name) const { return (folder_.Path() / name).string(); }
+
+  CTempFolder folder_;
+  bool noDevice_ = false;
+};
+
+// A red view: the background is the whole picture.
+const std::string kRedScene = "scene.backColor = RGB(255, 0, 0);\n";
+
+TEST_F(OrxRunOutputTest, ARecordedRunHoldsEveryWaitedFrameAsAKeyFrameOfTheView) {
+  const std::string avi = PathOf("red.avi");
+  const Outcome run = Run({"--view", "64x48"}, kRedScene + "scene.record(\"" + avi + "\", 15);\n" +
+                                                   "for (var i = 0; i < 10; i++) WaitFrame();\n");
+  if (noDevice_) GTEST_SKIP() << "no display";
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string error;
+  const auto riff = platform::test::ReadRiff(platform::test::ReadFileBytes(avi), &error);
+  ASSERT_TRUE(riff) << error;
+  // The stream: video, uncompressed, 15 frames per second, the view's rectangle.
+  const platform::test::RiffChunk* strl = riff->Find("hdrl")->Find("strl");
+  ASSERT_NE(strl, nullptr);
+  const platform::test::RiffChunk& strh = *strl->Find("strh");
+  EXPECT_EQ(std::string(strh.data.begin(), strh.data.begin() + 8), "vidsDIB ");
+  EXPECT_EQ(strh.U32(20), 1u);   // scale
+  EXPECT_EQ(strh.U32(24), 15u);  // rate
+  EXPECT_EQ(strh.U32(32), 10u);  // length
+  EXPECT_EQ(strh.U32(40), 0xFFFFFFFFu);  // quality -1
+  EXPECT_EQ(strh.U16(52), kWidth);
+  EXPECT_EQ(strh.U16(54), kHeight);
+  const platform::test::RiffChunk& strf = *strl->Find("strf");
+  EXPECT_EQ(strf.U32(4), static_cast<std::uint32_t>(kWidth));
+  EXPECT_EQ(strf.U32(8), static_cast<std::uint32_t>(kHeight));
+  EXPECT_EQ(strf.U16(14), 32);
+  // Ten frames, each a key frame of pure red BGRX pixels.
+  const platform::test::RiffChunk* movi = riff->Find("movi");
+  ASSERT_NE(movi, nullptr);
+  ASSERT_EQ(movi->children.size(), 10u);
+  for (const platform::test::RiffChunk& frame : movi->children) {
+    ASSERT_EQ(frame.id, "00db");
+    ASSERT_EQ(frame.data.size(), static_cast<std::size_t>(kWidth * kHeight * 4));
+    for (std::size_t at = 0; at < frame.data.size(); at += 4) {
+      ASSERT_EQ(frame.data[at], 0) << "blue at " << at;
+      ASSERT_EQ(frame.data[at + 1], 0) << "green at " << at;
+      ASSERT_EQ(frame.data[at + 2], 255) << "red at " << at;
+    }
+  }
+  const platform::test::RiffChunk* index = riff->Find("idx1");
+  ASSERT_NE(index, nullptr);
+  ASSERT_EQ(index->data.size(), 10u * 16);
+  for (std::size_t entry = 0; entry < 10; ++entry) EXPECT_EQ(index->U32(entry * 16 + 4), 0x10u) << entry;
+
+  // A player's reading of it.
+  if (std::system("ffprobe -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ffprobe is not installed";
+  const std::string probeOut = PathOf("probe.txt");
+  const std::string probeErr = PathOf("probe-err.txt");
+  ASSERT_EQ(std::system(("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
+                         "-of csv=p=0 '" + avi + "' > '" + probeOut + "' 2> '" + probeErr + "'").c_str()),
+            0);
+  EXPECT_EQ(ReadText(probeErr), "");
+  EXPECT_EQ(ReadText(probeOut), "10\n");
+}
+
+TEST_F(OrxRunOutputTest, ARecordingThatCannotCreateItsFileShowsE202AndTheRunGoesOn) {
+  const Outcome run = Run({"--view", "64x48"}, "scene.record(\"" + PathOf("missing/x.avi") + "\", 15);\n" +
+                                                   "WaitFrame();\nprint(\"after\");\n");
+  if (noDevice_) GTEST_SKIP() << "no display";
+  EXPECT_EQ(run.status, 0);
+  // No such folder: errno 2, in the box's text after the position of the record call.
+  EXPECT_NE(run.err.find("Capture error: "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("E202: Failed to create file: error code = 2\n"), std::string::npos) << run.err;
+}
+
+// The snapshot of the red view in each type, decoded back.
+TEST_F(OrxRunOutputTest, SnapshotsDecodeBackToTheView) {
+  const struct {
+    const char* name;
+    int tolerance;  // per channel
+  } cases[] = {{"shot.bmp", 0}, {"shot.PNG", 0}, {"shot.JPEG", 8}, {"shot.jpg", 8}};
+  for (const auto& c : cases) {
+    const Outcome run = Run({"--view", "64x48", "--snapshot", PathOf(c.name)}, kRedScene);
+    if (noDevice_) GTEST_SKIP() << "no display";
+    ASSERT_EQ(run.status, 0) << c.name << ": " << run.err;
+    const auto image = platform::LoadImageFile(PathOf(c.name));
+    ASSERT_TRUE(image) << c.name;
+    ASSERT_EQ(image->width, kWidth);
+    ASSERT_EQ(image->height, kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const std::uint8_t* p = image->Pixel(x, y);
+        ASSERT_NEAR(p[0], 255, c.tolerance) << c.name << " at " << x << "," << y;
+        ASSERT_NEAR(p[1], 0, c.tolerance) << c.name << " at " << x << "," << y;
+        ASSERT_NEAR(p[2], 0, c.tolerance) << c.name << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+// Pure red is a colour of the 6x6x6 cube: the GIF holds it exactly.
+TEST_F(OrxRunOutputTest, AGifSnapshotHoldsAPaletteColourExactly) {
+  const std::string gif = PathOf("shot.gif");
+  const Outcome run = Run({"--view", "64x48", "--snapshot", gif}, kRedScene);
+  if (noDevice_) GTEST_SKIP() << "no display";
+  ASSERT_EQ(run.status, 0) << run.err;
+  int error = 0;
+  GifFileType* file = DGifOpenFileName(gif.c_str(), &error);
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(DGifSlurp(file), GIF_OK);
+  ASSERT_EQ(file->ImageCount, 1);
+  const SavedImage& image = file->SavedImages[0];
+  const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : file->SColorMap;
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(image.ImageDesc.Width, kWidth);
+  EXPECT_EQ(image.ImageDesc.Height, kHeight);
+  for (int i = 0; i < kWidth * kHeight; ++i) {
+    const GifColorType& colour = map->Colors[image.RasterBits[i]];
+    ASSERT_EQ(colour.Red, 255) << i;
+    ASSERT_EQ(colour.Green, 0) << i;
+    ASSERT_EQ(colour.Blue, 0) << i;
+  }
+  DGifCloseFile(file, &error);
+}
+
+TEST_F(OrxRunOutputTest, ASnapshotOfAnUnknownTypeIsRefused) {
+  for (const char* name : {"shot.tif", "shot"}) {
+    const Outcome run = Run({"--view", "64x48", "--snapshot", PathOf(name)}, kRedScene);
+    if (noDevice_) GTEST_SKIP() << "no display";
+    EXPECT_EQ(run.status, 1) << name;
+    EXPECT_NE(run.err.find("Snapshot error: Unknown file type"), std::string::npos) << name << ": " << run.err;
+    EXPECT_FALSE(std::filesystem::exists(PathOf(name))) << name;
+  }
+}
+
+// The drawn objects a script can make today: a class instance around a light, a light that moves
+// (a bare node: no interpolator), an arrow (not exported), the scene's background and lights.
+TEST_F(OrxRunOutputTest, TheExportedWorldMatchesTheGoldenFile) {
+  const std::string world = PathOf("world.wrl");
+  const Outcome run = Run({"--vrml", world}, ReadText(ORX_VRML_GOLDEN_DIR "/lamp_post.orx"));
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string written = ReadText(world);
+  EXPECT_EQ(CheckVrmlSyntax(written), "");
+  // The title is the script's path, which differs from run to run.
+  const std::string title = " title \"" + PathOf("run.orx") + "\"\n";
+  const std::size_t at = written.find(title);
+  ASSERT_NE(at, std::string::npos);
+  written.replace(at, title.size(), " title \"lamp_post.orx\"\n");
+  EXPECT_EQ(written, ReadText(ORX_VRML_GOLDEN_DIR "/lamp_post.wrl"));
+}
+
+TEST_F(OrxRunOutputTest, AWorldThatCannotBeCreatedFailsTheRun) {
+  const Outcome run = Run({"--vrml", PathOf("missing/world.wrl")}, "var a = 1;\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("Could not open or create VRML file"), std::string::npos) << run.err;
+}
+
+TEST_F(OrxRunOutputTest, ASnapshotNeedsAView) {
+  EXPECT_EQ(Run({"--snapshot", PathOf("shot.png")}, kRedScene).status, 2);
+}
+
+}  // namespace

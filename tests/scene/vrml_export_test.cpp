@@ -1,0 +1,154 @@
+// The VRML world written from a root context: the golden world of a moving object and a moving
+// light, the strict syntax check, the motion's sensors and interpolators, quoting, and numbers
+// written with a '.' whatever the stream's locale says.
+#include "scene/vrml_export.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <locale>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "scene/graphic_object.h"
+#include "scene/light.h"
+#include "script/root_context.h"
+#include "tests/support/fake_run_services.h"
+#include "tests/support/number_values.h"
+#include "tests/support/vrml_syntax.h"
+
+namespace {
+
+// A placed object that exports as the drawn classes do: a Transform named after it around a node.
+class CMovingProbe : public CGraphicObject {
+public:
+  std::wstring AsTypeName() override { return L"Probe"; }
+  void RestoreDeviceObjects(platform::gfx::Device*) override {}
+  void WriteVrml(std::ostream& out, int indent, ObjectIdSet& written, std::int32_t scopeId) override {
+    if (ownerScopeId != scopeId || !IsVisible()) return;
+    written.insert(id);
+    const int inner = WriteVrmlTransform(out, indent, true);
+    out << std::string(static_cast<std::size_t>(inner), '\t') << "Shape { geometry Box { size 1 1 1 } }\n";
+    WriteVrmlTransform(out, indent, false);
+  }
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A decimal comma, as a German LC_NUMERIC would give.
+struct CommaDecimal : std::numpunct<char> {
+  char do_decimal_point() const override { return ','; }
+};
+
+class VrmlExportTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    probe_ = new CMovingProbe();
+    light_ = new CLight(ValueList{NumberArray({0, 2, 0})});
+    // The stand-in services number no objects: the records need ids of their own.
+    probe_->id = 7;
+    light_->id = 8;
+    started_.root.DeclareVariable(L"probe", value(probe_), false);
+    started_.root.DeclareVariable(L"lamp", value(light_), false);
+  }
+
+  // Three frames in which both the probe and the light move; the probe also turns.
+  void RecordMotion() {
+    for (int frame = 0; frame < 3; ++frame) {
+      value ignored;
+      probe_->SetPosition(ignored, NumberArray({0.5 * frame, 1, 2}), false);
+      probe_->SetOrientation(ignored, NumberArray({0, 0, frame == 0 ? 0.0 : 0.6, frame == 0 ? 1.0 : 0.8}), false);
+      light_->SetPosition(ignored, NumberArray({0, 2, 1.0 * frame}), false);
+      started_.root.RecordFrame();
+    }
+  }
+
+  std::string Write(const std::wstring& title, std::ostringstream out = std::ostringstream()) {
+    WriteVrmlWorld(out, title, started_.root);
+    return out.str();
+  }
+
+  CStartedRoot started_;
+  CMovingProbe* probe_ = nullptr;
+  CLight* light_ = nullptr;
+};
+
+TEST_F(VrmlExportTest, AMovingObjectMatchesTheGoldenWorldAndPassesTheSyntaxCheck) {
+  RecordMotion();
+  const std::string written = Write(L"moving.orx");
+  EXPECT_EQ(CheckVrmlSyntax(written), "");
+  const std::vector<std::string> actual = Lines(written);
+  const std::vector<std::string> golden = Lines(ReadText(ORX_VRML_GOLDEN_DIR "/moving_probe.wrl"));
+  ASSERT_FALSE(golden.empty());
+  for (std::size_t i = 0; i < std::max(actual.size(), golden.size()); ++i) {
+    ASSERT_EQ(i < actual.size() ? actual[i] : "<end>", i < golden.size() ? golden[i] : "<end>") << "line " << i + 1;
+  }
+}
+
+// The light moved as well, but it is a bare node without a Transform: a route to "T" + its id would
+// name a node that does not exist.
+TEST_F(VrmlExportTest, OnlyObjectsWrittenInATransformGetInterpolators) {
+  RecordMotion();
+  const std::string written = Write(L"moving.orx");
+  const std::string probe = std::to_string(probe_->id);
+  const std::string light = std::to_string(light_->id);
+  EXPECT_NE(written.find("DEF P_INT" + probe + " "), std::string::npos);
+  EXPECT_NE(written.find("DEF R_INT" + probe + " "), std::string::npos);
+  EXPECT_EQ(written.find("INT" + light + " "), std::string::npos);
+  EXPECT_NE(written.find("TimeSensor {cycleInterval 0.3 }"), std::string::npos);
+}
+
+TEST_F(VrmlExportTest, WithoutRecordsOrWithAHiddenMoverNoSensorIsWritten) {
+  // No frames at all.
+  EXPECT_EQ(Write(L"still.orx").find("TimeSensor"), std::string::npos);
+  // Frames whose mover is hidden: it is not written, so its records are ignored.
+  value ignored;
+  probe_->SetVisible(ignored, value(false), false);
+  RecordMotion();
+  const std::string written = Write(L"hidden.orx");
+  EXPECT_EQ(written.find("Transform"), std::string::npos);
+  EXPECT_EQ(written.find("TimeSensor"), std::string::npos);
+  EXPECT_EQ(CheckVrmlSyntax(written), "");
+}
+
+TEST_F(VrmlExportTest, TheTitleIsQuotedAndNumbersKeepTheirPointInAnyLocale) {
+  value ignored;
+  probe_->SetPosition(ignored, NumberArray({1.5, -0.25, 2}), false);
+  std::ostringstream comma;
+  comma.imbue(std::locale(std::locale::classic(), new CommaDecimal));
+  const std::string written = Write(L"C:\\scripts\\say \"hi\".orx", std::move(comma));
+  EXPECT_NE(written.find(" title \"C:\\\\scripts\\\\say \\\"hi\\\".orx\"\n"), std::string::npos);
+  EXPECT_NE(written.find("\ttranslation 1.5 -0.25 -2\n"), std::string::npos);
+  EXPECT_EQ(CheckVrmlSyntax(written), "");
+}
+
+TEST(VrmlSyntaxCheckTest, CatchesTheFaultsItIsMeantFor) {
+  const std::string header = "#VRML V2.0 utf8\n\n";
+  const struct {
+    std::string text;
+    std::string fault;
+  } cases[] = {
+      {"Group {\n", "unclosed '{'"},
+      {"Group { children [ }", "unbalanced '}'"},
+      {"Gruop { }", "unknown node type Gruop"},
+      {"DEF T1 Transform { }\nROUTE A.b TO T1.translation", "ROUTE to an undefined node A.b"},
+      {"WorldInfo { title \"a } [\" }", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CheckVrmlSyntax(header + c.text), c.fault) << c.text;
+  EXPECT_EQ(CheckVrmlSyntax("Group { }"), "no VRML 2.0 header");
+}
+
+}  // namespace
