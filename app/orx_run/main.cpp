@@ -1,7 +1,8 @@
-// orx-run [--view WIDTHxHEIGHT] FILE.orx: runs a script without a window, on the run thread
+// orx-run [--view WIDTHxHEIGHT [--shadows]] FILE.orx: runs a script without a window, on the run thread
 // exactly as the program's Start does, and prints the output pane's lines as they come. With
 // --view the run has an offscreen render view of that client size that draws as the program's
-// view does; without it there is no render view. The main thread plays the
+// view does; without it there is no render view. --shadows checks the view's shadow box, as the
+// render frame's check box does in the program. The main thread plays the
 // user-interface thread: its event loop flushes the output and serves the automation server
 // "Orrikan.Parser" (when a session bus is there and no other program holds the name) until the
 // run has ended. Output is written as it comes, unfinished lines included. Exit status: 0 after a
@@ -27,7 +28,7 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: orx-run [--view WIDTHxHEIGHT] FILE.orx\n");
+  std::fprintf(stderr, "usage: orx-run [--view WIDTHxHEIGHT [--shadows]] FILE.orx\n");
   return 2;
 }
 
@@ -51,7 +52,8 @@ bool RunToEnd(QCoreApplication& app, CExecutionControl& control, std::int32_t fi
 
 int main(int argc, char** argv) {
   std::optional<std::pair<std::uint32_t, std::uint32_t>> viewSize;
-  if (argc == 4 && std::string(argv[1]) == "--view") {
+  const bool shadows = argc == 5 && std::string(argv[3]) == "--shadows";
+  if ((argc == 4 || shadows) && std::string(argv[1]) == "--view") {
     std::uint32_t width = 0, height = 0;
     if (!ParseViewSize(argv[2], width, height)) return Usage();
     viewSize.emplace(width, height);
@@ -78,6 +80,7 @@ int main(int argc, char** argv) {
   {
     std::optional<COffscreenView> view;
     if (viewSize) view.emplace(viewSize->first, viewSize->second);
+    if (view && shadows) view->CheckShadowBox();
     // The view's device messages come out before the run's banner.
     host.FlushAll();
     CExecutionControl::Ptr control = CExecutionControl::Create(host);

@@ -44,3 +44,5 @@ COffscreenView::~COffscreenView() {
   view_.reset();
   CVertexBufferPool::Delete(g_vertexBufferPool);
 }
+
+void COffscreenView::CheckShadowBox() { view_->SetShadowCheckState(1); }

@@ -24,6 +24,8 @@ public:
   ~COffscreenView();
   COffscreenView(const COffscreenView&) = delete;
   COffscreenView& operator=(const COffscreenView&) = delete;
+  // Shadows are drawn from now on, as with the render frame's shadow box checked.
+  void CheckShadowBox();
 
 private:
   std::unique_ptr<CRenderView> view_;
