@@ -1,6 +1,7 @@
 // The render view's recorded state blocks and its stencil shadows: an ambient pass lit by the
 // lights that cast no shadow, then for each shadow-casting light the casters' volumes counted
 // into the stencil buffer and a lit pass that adds the light only where no volume covers.
+#include <algorithm>
 #include <vector>
 
 #include "scene/graphic_object.h"

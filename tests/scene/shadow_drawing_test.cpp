@@ -263,6 +263,24 @@ TEST_F(FloorAndBlocker, WithoutTheCheckBoxOrAStencilBufferThereIsNoShadow) {
   }
 }
 
+TEST_F(FloorAndBlocker, DefaultLightOneCastsItsShadowOnlyWithinTheSceneShadowLightCount) {
+  ASSERT_NE(view_.GetDevice(), nullptr) << "a display is needed (xvfb-run)";
+  view_.SetShadowCheckState(1);
+  // Default light 1 stands far out along (1, 1, -2): the blocker's centre falls on the floor at
+  // (0, -10, 20).
+  const Vector3 underLightOne{0, -10, 20};
+  // A grey floor, so that four default lights together stay below white.
+  Set(&CScriptObject::SetDiffuse, floor_, NumberArray({150, 150, 150}));
+  auto brightness = [&](int shadowLights) {
+    value ignored;
+    scene_.defaultLights(ignored, nullptr, {value(std::int32_t{1}), value(std::int32_t{shadowLights})});
+    return At(Frame(), underLightOne) & 0xFF;
+  };
+  const std::uint32_t withShadow = brightness(1);
+  const std::uint32_t without = brightness(0);
+  EXPECT_GT(without, withShadow + 15) << "count 0: no default light casts a shadow";
+}
+
 // --- Environment maps ------------------------------------------------------------------------------
 
 class Reflection : public ShadowDrawingTest {
@@ -305,6 +323,8 @@ protected:
 
 TEST_F(Reflection, ABoxAtPlusXIsReflectedOnTheRightOfTheBall) {
   ASSERT_NE(view_.GetDevice(), nullptr) << "a display is needed (xvfb-run)";
+  // The faces are drawn from the ball's centre: were the ball itself drawn into them, it would
+  // hide the box from every face.
   Set(&CScriptObject::SetPosition, red_, NumberArray({30, 0, 0}));
   Add(red_);
   const auto [right, left] = RedRightAndLeft(Frame());
@@ -321,15 +341,6 @@ TEST_F(Reflection, ABoxOutsideTheCamerasFieldButInsideTheFaceIsReflected) {
   const auto [right, left] = RedRightAndLeft(Frame());
   EXPECT_GT(right, 0);
   EXPECT_EQ(left, 0);
-}
-
-TEST_F(Reflection, TheOwnerIsNotDrawnIntoItsOwnMap) {
-  ASSERT_NE(view_.GetDevice(), nullptr) << "a display is needed (xvfb-run)";
-  // Nothing but the ball: a ball drawn into its own map would fill it with its own colour; the
-  // faces hold the black background and the ball shows black.
-  const platform::Image picture = Frame();
-  const std::uint8_t* centre = picture.Pixel(kWidth / 2, kHeight / 2);
-  EXPECT_LT(centre[0] + centre[1] + centre[2], 30);
 }
 
 }  // namespace
