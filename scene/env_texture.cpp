@@ -56,7 +56,7 @@ void CEnvTexture::ApplyTexture(gfx::Device* device, int /*part*/, bool /*mirror*
   device->SetSamplerState(0, gfx::SamplerState::AddressV, gfx::TextureAddress::Clamp);
 }
 
-bool CEnvTexture::GetCubeFaceView(int face, gfx::Matrix& view, float distance) {
+bool CEnvTexture::GetCubeFaceView(int face, gfx::Matrix& view, float distance, const gfx::Matrix& cameraView) {
   CScriptObject* object = GetAttachedObject();
   if (object == nullptr || object->GetPlacement() == nullptr) return false;
   Vector3 position;
@@ -71,7 +71,13 @@ bool CEnvTexture::GetCubeFaceView(int face, gfx::Matrix& view, float distance) {
       {{0, -1, 0}, {0, 0, 1}}, {{0, 0, 1}, {0, 1, 0}},  {{0, 0, -1}, {0, 1, 0}},
   };
   if (face < 0 || face >= 6) return false;
-  view = gfx::MatrixLookAtLH(p, p + kFaces[face].towards * distance, kFaces[face].up);
+  // The camera's view with the owner as eye: its rotation applied to points seen from the owner.
+  // (A face look-at with the world-space eye after the camera's view would mix the two spaces.)
+  gfx::Matrix turn = cameraView;
+  turn.At(3, 0) = turn.At(3, 1) = turn.At(3, 2) = 0.0f;
+  const gfx::Matrix fromOwner = gfx::MatrixMultiply(gfx::MatrixTranslation(-p.x, -p.y, -p.z), turn);
+  const gfx::Matrix look = gfx::MatrixLookAtLH({0, 0, 0}, kFaces[face].towards * distance, kFaces[face].up);
+  view = gfx::MatrixMultiply(fromOwner, look);
   return true;
 }
 

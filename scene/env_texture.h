@@ -40,9 +40,10 @@ public:
   void SetAttachedObject(CScriptObject* object) override;
   CScriptObject* GetAttachedObject() override;
 
-  // The view of cube face 0 to 5 from the attached object's position, looking distance away;
-  // false without an attached placed object or for another face number.
-  bool GetCubeFaceView(int face, platform::gfx::Matrix& view, float distance);
+  // The view of cube face 0 to 5 from the attached object's position, looking distance away, in
+  // the camera's orientation: the faces are looked up by the reflection vector in camera axes, so
+  // they are drawn in those axes. False without an attached placed object or for another face.
+  bool GetCubeFaceView(int face, platform::gfx::Matrix& view, float distance, const platform::gfx::Matrix& cameraView);
   std::shared_ptr<platform::gfx::CubeTexture> GetCubeTexture() const { return cube_; }
 
 protected:

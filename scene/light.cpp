@@ -10,6 +10,7 @@
 #include "script/error.h"
 #include "script/messages.h"
 #include "script/simulation_time.h"
+#include "script/vector3_ops.h"
 #include "script/vector_builtins.h"
 
 namespace gfx = platform::gfx;
@@ -22,6 +23,9 @@ constexpr float kSpotTheta = 0.5235988f;  // pi/6
 constexpr float kSpotPhi = 1.0471976f;    // pi/3
 // The radius written for point and spot lights in VRML.
 constexpr int kVrmlRadius = 200000;
+// A directional light casts its shadows from this far against its direction, as the default lights
+// stand far out along theirs (m).
+constexpr double kDirectionalShadowDistance = 1e5;
 
 gfx::Vec3 ToVec3(const Vector3& v) {
   return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
@@ -77,6 +81,14 @@ gfx::Light CLight::BuildDeviceLight() {
   light.attenuation1 = a;
   light.attenuation2 = 0.0f;
   return light;
+}
+
+Vector3 CLight::ShadowPosition() {
+  Vector3 point;
+  if (lightType_.load() != static_cast<int>(gfx::LightType::Directional)) return GetPositionVector(point);
+  Vector3 direction;
+  GetDirectionVector(direction);
+  return direction * -kDirectionalShadowDistance;
 }
 
 void CLight::RestoreDeviceObjects(gfx::Device* device) {

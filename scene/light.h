@@ -53,6 +53,9 @@ public:
   // The device light as the render thread sets it: position and direction through the scene's
   // scale matrix, attenuation divided by the scene's scale squared.
   platform::gfx::Light BuildDeviceLight();
+  // Where the light's shadows are cast from, in world coordinates: its position, or for a
+  // directional light a far point against its direction (its placed position says nothing there).
+  Vector3 ShadowPosition();
 
 private:
   value& SetColor(std::atomic<std::uint32_t>& color, value& result, const value& newValue);

@@ -52,6 +52,19 @@ void CMeshVB::ApplyRecord(const CStateRecord& record) {
   InvalidateMassProperties(true);
 }
 
+// --- Shadows -------------------------------------------------------------------------------------
+
+bool CMeshVB::BuildShadowVolume(ShadowVolumeTarget& target, const Vector3& lightPosition) {
+  if (!IsVisible() || !CastsShadow()) return false;
+  // The placement is rigid: the inverse takes the translation off and turns back by the
+  // transposed rotation. Read from a copy, as the script thread may move the object meanwhile.
+  const Matrix4 world = WorldMatrixCopy();
+  const double* m = world.m;
+  const Vector3 d = lightPosition - Vector3{m[12], m[13], m[14]};
+  const Vector3 local{Vec3Dot(d, {m[0], m[1], m[2]}), Vec3Dot(d, {m[4], m[5], m[6]}), Vec3Dot(d, {m[8], m[9], m[10]})};
+  return mesh_->ExtrudeSilhouette(target, local);
+}
+
 // --- Contacts --------------------------------------------------------------------------------------
 
 bool CMeshVB::IsFlat(ContactPointSet& contacts) const {

@@ -29,6 +29,11 @@ public:
   // The visual body's replay, then the record's vertex positions, when it carries them.
   void ApplyRecord(const CStateRecord& record) override;
 
+  // --- Shadows ---
+  // While visible and casting shadows: the mesh's silhouette extruded away from the light, whose
+  // position is carried into the model's axes.
+  bool BuildShadowVolume(ShadowVolumeTarget& target, const Vector3& lightPosition) override;
+
   // --- Contacts ---
   // Whether the world point lies on the face (with one) or inside the solid (without); the
   // solids answer, the mesh base says no.

@@ -4,12 +4,19 @@
 // CPolyhedron adds the construction and analysis machinery behind the same virtual operations.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "script/math3d.h"
 
 struct MeshFacetRecord;
+struct DrawnVertex;
+namespace platform::gfx {
+class VertexBuffer;
+}
 
 // A point of the model.
 struct MeshVertex {
@@ -55,6 +62,31 @@ struct MeshEdge {
   int second = 0;
 };
 
+// A spring of the finite-element lattice clipped where it leaves the surface: the vertex made at
+// the crossing, the crossing itself, and the element and connection positions it came from.
+struct MeshCutRecord {
+  int vertex = 0;
+  Vector3 crossing;
+  int element = 0;
+  int connection = 0;
+};
+
+// Where the silhouette extrusion writes: the shared shadow-volume buffer (none when it could not
+// be made) and the number of vertices the last extrusion wrote.
+struct ShadowVolumeTarget {
+  std::shared_ptr<platform::gfx::VertexBuffer> buffer;
+  std::uint32_t vertexCount = 0;
+};
+
+// The results of a segment tested against a face.
+enum SegmentFaceCode {
+  kSegmentMisses = 0,        // no crossing (or a degenerate face)
+  kSegmentCrosses = 1,       // the open segment crosses strictly inside the polygon
+  kSegmentStartsOnFace = 2,  // the start lies on the polygon (boundary included)
+  kSegmentEndsOnFace = 3,    // the end lies on the polygon (boundary included)
+  kSegmentAmbiguous = 4,     // in the plane, or through an edge or a corner
+};
+
 // The plain model: containers and the few operations that need no topology.
 class CPolyMesh {
 public:
@@ -95,6 +127,34 @@ public:
   virtual void GetBoundingSphere(Vector3& /*centre*/, double& /*radius*/) const {}
   // Makes the face orientation consistent where it can.
   virtual void RepairOrientation() {}
+  // The 1-based face through which the model segment p1 -> p2 first leaves, with the crossing;
+  // 0 on the plain model.
+  virtual int FindFaceHitBySegment(const Vector3& /*p1*/, const Vector3& /*p2*/, Vector3& /*crossing*/) const {
+    return 0;
+  }
+  // The surface vertices in the plane through the centre spanned by p1 - p0 and p2 - p0 and
+  // inside their wedge, the nearest per direction; nothing on the plain model.
+  virtual void FindVisibleVertices(const Vector3& /*p0*/, const Vector3& /*p1*/, const Vector3& /*p2*/,
+                                   const Vector3& /*centre*/, std::set<int>& /*out*/) const {}
+  // Moves the interior vertices of the set into the surface group (the cut records follow them)
+  // and rebuilds the edge map, giving each edge's (face number, edge) pairs; nothing on the plain
+  // model.
+  virtual void PromoteVertices(std::set<int>& /*vertices*/, std::vector<MeshCutRecord>& /*cuts*/,
+                               std::vector<std::pair<int, int>>& /*pairs*/) {}
+  // Spherical texture coordinates about the centre for every corner; nothing on the plain model.
+  virtual void MapTexturesSpherical() {}
+  // Three vertices per face (zero vertices for missing corners) and two per edge, for drawing;
+  // nothing on the plain model.
+  virtual void WriteFaceVertices(DrawnVertex* /*out*/, int /*first*/, int /*count*/) const {}
+  virtual void WriteEdgeVertices(DrawnVertex* /*out*/, int /*first*/, int /*count*/) const {}
+
+  // --- Queries shared by every model ---
+  // The segment s -> e against the face (model or world coordinates): a SegmentFaceCode.
+  int TestSegment(const Vector3& s, const Vector3& e, const MeshFace& face, bool world) const;
+  // The shadow volume of the surface for the model-space light vector (pointing towards the light):
+  // the silhouette edges (cached while the light moves by at most 0.01) each extruded into two
+  // triangles. False, with nothing written, when there is no silhouette or no buffer.
+  bool ExtrudeSilhouette(ShadowVolumeTarget& target, const Vector3& light);
 
   // --- Direct building, for the shape builders ---
   // Appends a vertex at the point with the positive references in its face set; no welding.

@@ -43,7 +43,28 @@ public:
   double GetVolume() const override { return volume_; }
   void GetBoundingSphere(Vector3& centre, double& radius) const override;
 
+  // --- Queries (polyhedron_queries.cpp) ---
+  // 0 outside, 1 on the surface, 2 inside, by random rays (far points without any ray).
+  int ClassifyPoint(const Vector3& point) const override;
+  // With a face: whether the world point's normal line passes through that face. Without one:
+  // whether the world point is on the surface or inside, by random rays. False beyond the
+  // bounding sphere about centre + offset.
+  bool ContainsPoint(const Vector3& point, int face, const Vector3& offset) const override;
+  int FindFaceHitBySegment(const Vector3& p1, const Vector3& p2, Vector3& crossing) const override;
+  void FindVisibleVertices(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Vector3& centre,
+                           std::set<int>& out) const override;
+  void PromoteVertices(std::set<int>& vertices, std::vector<MeshCutRecord>& cuts,
+                       std::vector<std::pair<int, int>>& pairs) override;
+  void MapTexturesSpherical() override;
+  void WriteFaceVertices(DrawnVertex* out, int first, int count) const override;
+  void WriteEdgeVertices(DrawnVertex* out, int first, int count) const override;
+
 private:
+  // The parity classification along random rays of the given length from the point: 1 when a
+  // ray starts on a face, else 2 for an odd crossing count, 0 for an even one.
+  int ClassifyByRays(const Vector3& point, double rayLength, bool world) const;
+  // Swaps the roles of vertices a and b everywhere in the faces, edges and vertex list.
+  void SwapVertices(int a, int b);
   // Appends a face over three positions and corners, wound to agree with the reference normal
   // (or with its own winding when that is zero), and files it on its edges.
   void AddFace(const Vector3 (&points)[3], const Vector3& referenceNormal, const MeshCorner (&corners)[3]);

@@ -16,6 +16,7 @@
 #include "scene/vertex_buffer_pool.h"
 
 class CTexture;
+struct ShadowVolumeTarget;
 
 // One vertex of a drawn object: position, normal, one texture coordinate pair (format 0x112).
 struct DrawnVertex {
@@ -61,6 +62,9 @@ public:
     return false;
   }
   virtual CTexture* GetPartTexture(int /*part*/) { return nullptr; }
+  // Writes the object's shadow volume for a light at the world position into the target, in the
+  // object's own coordinates; false when it casts no shadow (as here).
+  virtual bool BuildShadowVolume(ShadowVolumeTarget& /*target*/, const Vector3& /*lightPosition*/) { return false; }
 
   // --- For the draw calls ---
   // The first vertex of the object in the bound stream: its slot's start, 0 for an own buffer.

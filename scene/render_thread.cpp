@@ -40,6 +40,11 @@ gfx::Result CRenderView::RenderFrame() {
   if (!device_) return gfx::Result::InvalidDevice;
   if (const gfx::Result state = GetDeviceState(); state != gfx::Result::Ok) return state;
   SetupCamera();
+  {
+    CMutexLock listLock(g_renderListMutex);
+    if (drawingBlock_) drawingBlock_->Apply();
+  }
+  RenderEnvironmentMaps();
   if (const gfx::Result drawn = DrawScene(); drawn != gfx::Result::Ok) return drawn;
   {
     CMutexLock stateLock(g_renderStateMutex);
@@ -73,6 +78,8 @@ void CRenderView::SetupCamera() {
     // Kept for the drawing, which runs under the list mutex and may not take the state mutex.
     frameView_ = camera_.view;
     frameProjection_ = camera_.projection;
+    frameDistance_ = camera_.distance;
+    frameShadowsChecked_ = stencilAvailable_ && shadowCheckState_ == 1;
   }
   // Lights set themselves again when the script changed them since the last frame.
   CMutexLock listLock(g_renderListMutex);
@@ -89,16 +96,20 @@ gfx::Result CRenderView::DrawScene() {
   const gfx::Result cleared = device_->Clear(gfx::kClearTarget | gfx::kClearZBuffer, background, 1.0f, 0);
   if (cleared != gfx::Result::Ok) return cleared;
   if (device_->BeginScene() != gfx::Result::Ok) return gfx::Result::Ok;
-  DrawObjects();
+  if (ShadowsWanted()) {
+    DrawShadows();
+  } else {
+    DrawObjects(frameView_);
+  }
   device_->EndScene();
   return gfx::Result::Ok;
 }
 
-void CRenderView::DrawObjects() {
+void CRenderView::DrawObjects(const gfx::Matrix& view) {
   const gfx::PresentParameters params = device_->GetPresentParameters();
   device_->SetViewport({0, 0, params.backBufferWidth, params.backBufferHeight, 0.0f, 1.0f});
   device_->SetTransform(gfx::TransformType::World, GetScaleMatrix());
-  device_->SetTransform(gfx::TransformType::View, frameView_);
+  device_->SetTransform(gfx::TransformType::View, view);
   device_->SetTransform(gfx::TransformType::Projection, frameProjection_);
   for (CGraphicObject* object : ownObjects_) object->Draw(device_.get());
   for (CGraphicObject* object : drawables_) object->Draw(device_.get());

@@ -103,6 +103,7 @@ void CRenderView::InvalidateDeviceObjects() {
   ReleaseListedDeviceObjects();
   // The renderer's depth buffer is a default-pool resource: no reset succeeds while it lives.
   envMapRenderer_.reset();
+  shadowBuffers_.Release();
   deviceObjectsLive_ = false;
 }
 
@@ -110,6 +111,9 @@ void CRenderView::DeleteDeviceObjects() {
   {
     CMutexLock listLock(g_renderListMutex);
     ReleaseListedDeviceObjects();
+    drawingBlock_.reset();
+    volumeBlock_.reset();
+    litBlock_.reset();
     drawables_.clear();
     resources_.clear();
     envTextureCount_ = 0;
@@ -152,7 +156,10 @@ void CRenderView::RestoreDeviceObjects() {
     }
   }
   MakeCaptureBuffer();
+  RecordStateBlocks();
   envMapRenderer_ = device_->CreateEnvMapRenderer(kEnvMapEdge);
+  const gfx::PresentParameters params = device_->GetPresentParameters();
+  shadowBuffers_.Create(device_.get(), params.backBufferWidth, params.backBufferHeight);
   for (CGraphicObject* object : drawables_) object->RestoreDeviceObjects(device_.get());
   for (CGraphicObject* object : resources_) object->RestoreDeviceObjects(device_.get());
   deviceObjectsLive_ = true;
@@ -238,6 +245,17 @@ void CRenderView::SetCameraMode(int mode) {
 float CRenderView::GetLightIntensity() const {
   CMutexLock stateLock(g_renderStateMutex);
   return lightIntensity_;
+}
+
+void CRenderView::SetShadowCheckState(int state) {
+  CMutexLock stateLock(g_renderStateMutex);
+  shadowCheckState_ = state;
+  dirty_ = true;
+}
+
+int CRenderView::GetShadowCheckState() const {
+  CMutexLock stateLock(g_renderStateMutex);
+  return shadowCheckState_;
 }
 
 void CRenderView::SetAbortEvent(platform::Waitable* abort) {

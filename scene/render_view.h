@@ -28,6 +28,7 @@
 #include "platform/image/image.h"
 #include "platform/sync/sync.h"
 #include "scene/render_camera.h"
+#include "scene/shadow_buffers.h"
 #include "script/run_services.h"
 
 class CGraphicObject;
@@ -134,6 +135,10 @@ public:
   void SetCameraMode(int mode);
   // The default-light intensity that the view and the scene exchange (0 to 1).
   float GetLightIntensity() const;
+  // The frame window's shadow check box as the view last read it: -1 without a frame, else its
+  // check state; shadows are drawn only at exactly 1.
+  void SetShadowCheckState(int state);
+  int GetShadowCheckState() const;
 
   // --- AVI capture and snapshots (render_capture.cpp) ---
   // The text shown while no capture can be made.
@@ -200,7 +205,23 @@ private:
   // The frame's camera, the scene's device state and background, then every resource's update.
   void SetupCamera();
   platform::gfx::Result DrawScene();
-  void DrawObjects();
+  // Draws every object over the whole back buffer, seen through the view matrix.
+  void DrawObjects(const platform::gfx::Matrix& view);
+
+  // --- Shadows and environment maps (render_view_shadows.cpp, render_view_env_maps.cpp) ---
+  // Records the drawing, volume and lit-pass state blocks (user-interface thread, device objects).
+  void RecordStateBlocks();
+  // Whether this frame draws shadows: a stencil buffer and the check box checked (both read by
+  // SetupCamera), and the scene's visible and shadow flags.
+  bool ShadowsWanted();
+  // The ambient pass, then per shadow-casting light its volumes and its lit pass.
+  void DrawShadows();
+  void DrawShadowVolumes(const Vector3& lightPosition);
+  // Renders the cube faces of every attached environment texture from its owner.
+  void RenderEnvironmentMaps();
+  // One cube face: every drawable but the owner through the face's view and projection.
+  void DrawFace(const platform::gfx::Matrix& view, const platform::gfx::Matrix& projection,
+                const CGraphicObject* owner);
   // Waits for the frame-done or the abort event, at most the frame time-out.
   void WaitForFrameDone();
   // Keeps the presented picture for the window.
@@ -223,6 +244,11 @@ private:
   std::uint32_t clientHeight_ = 0;
   std::unique_ptr<QTimer> retryTimer_;
   std::shared_ptr<platform::gfx::EnvMapRenderer> envMapRenderer_;  // under g_renderListMutex
+  // The recorded state blocks and the shadow buffers, under g_renderListMutex.
+  std::shared_ptr<platform::gfx::StateBlock> drawingBlock_;
+  std::shared_ptr<platform::gfx::StateBlock> volumeBlock_;
+  std::shared_ptr<platform::gfx::StateBlock> litBlock_;
+  CShadowBuffers shadowBuffers_;
   std::optional<platform::gfx::Format> reportedDepthStencil_;
 
   // Drawing state, under g_renderStateMutex.
@@ -230,6 +256,7 @@ private:
   bool enabled_ = false;
   bool dirty_ = false;
   bool stencilAvailable_ = false;
+  int shadowCheckState_ = -1;
   CRenderCamera camera_;
   float lightIntensity_ = 0.5f;  // default lights, 0 to 1
   // The frame changed the intensity or the distance: the frame window's sliders follow.
@@ -239,6 +266,8 @@ private:
   // The frame's view and projection, copied from the camera by the render thread (its own).
   platform::gfx::Matrix frameView_;
   platform::gfx::Matrix frameProjection_;
+  float frameDistance_ = 0.0f;
+  bool frameShadowsChecked_ = false;  // a stencil buffer and the check box at exactly 1
 
   // Object lists, under g_renderListMutex.
   std::vector<CGraphicObject*> ownObjects_;  // drawn first; nothing puts objects here yet

@@ -9,6 +9,7 @@
 #include "script/global_mutexes.h"
 #include "script/root_context.h"
 #include "script/variable_tree.h"
+#include "script/vector3_ops.h"
 
 namespace gfx = platform::gfx;
 
@@ -179,6 +180,11 @@ Vector3 CScene::GetGravityVector() const {
 bool CScene::DefaultLightsOn() const {
   CMutexLock lock(g_scenePointerMutex);
   return defaultLightsOn_ != 0;
+}
+
+Vector3 CScene::DefaultLightShadowPosition(int i) {
+  const gfx::Vec3& v = kDefaultLights[i].direction;
+  return Vector3{v.x, v.y, v.z} * static_cast<double>(kDefaultLightDistance);
 }
 
 int CScene::ShadowLightCount() const {

@@ -108,6 +108,8 @@ public:
   bool DefaultLightsOn() const;
   int ShadowLightCount() const;
   float LightIntensity() const;
+  // Where default light i casts its shadows from: far out along its (unnormalised) vector.
+  static Vector3 DefaultLightShadowPosition(int i);
 
 private:
   // Builds the scale matrix from g_sceneScale and the scene's world matrix.

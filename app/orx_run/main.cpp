@@ -1,8 +1,9 @@
-// orx-run [--view WIDTHxHEIGHT [--snapshot IMAGE]] [--vrml WORLD.wrl] FILE.orx: runs a script
-// without a window, on the run thread exactly as the program's Start does, and prints the output
-// pane's lines as they come. With --view the run has an offscreen render view of that client size
+// orx-run [--view WIDTHxHEIGHT [--shadows] [--snapshot IMAGE]] [--vrml WORLD.wrl] FILE.orx:
+// runs a script without a window, on the run thread exactly as the program's Start does, and
+// prints the output pane's lines as they come. With --view the run has an offscreen render view of that client size
 // that draws as the program's view does (and records the AVI files a script asks for); without it
-// there is no render view. After the run, --snapshot saves the view's last frame as an image of
+// there is no render view. --shadows checks the view's shadow box, as the render frame's check box
+// does in the program. After the run, --snapshot saves the view's last frame as an image of
 // the type its extension names, and --vrml exports the world with the script's file name as the
 // document name. The main thread plays the user-interface thread: its event loop flushes the output
 // and serves the automation server "Orrikan.Parser" (when a session bus is there and no other
@@ -36,7 +37,7 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: orx-run [--view WIDTHxHEIGHT [--snapshot IMAGE]] [--vrml WORLD.wrl] FILE.orx\n");
+  std::fprintf(stderr, "usage: orx-run [--view WIDTHxHEIGHT [--shadows] [--snapshot IMAGE]] [--vrml WORLD.wrl] FILE.orx\n");
   return 2;
 }
 
@@ -45,6 +46,7 @@ struct Options {
   std::string snapshot;
   std::string vrml;
   std::string script;
+  bool shadows = false;
 };
 
 // False for anything but the switches, each at most once, and one script file last.
@@ -52,6 +54,11 @@ bool ParseOptions(int argc, char** argv, Options& options) {
   int at = 1;
   for (; at + 1 < argc; at += 2) {
     const std::string name = argv[at];
+    if (name == "--shadows" && !options.shadows) {
+      options.shadows = true;
+      --at;  // a switch without an argument
+      continue;
+    }
     const std::string argument = argv[at + 1];
     if (name == "--view" && !options.viewSize) {
       std::uint32_t width = 0, height = 0;
@@ -67,8 +74,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
   }
   if (at != argc - 1) return false;
   options.script = argv[at];
-  // A snapshot is taken of the view.
-  return options.snapshot.empty() || options.viewSize.has_value();
+  // A snapshot is taken of the view, whose shadow box is checked.
+  return (options.snapshot.empty() && !options.shadows) || options.viewSize.has_value();
 }
 
 // The view's next frame saved as the snapshot command saves it; errors go to the message box
@@ -151,6 +158,7 @@ int main(int argc, char** argv) {
   {
     std::optional<COffscreenView> view;
     if (viewSize) view.emplace(viewSize->first, viewSize->second);
+    if (view && options.shadows) view->CheckShadowBox();
     // The view's device messages come out before the run's banner.
     host.FlushAll();
     CExecutionControl::Ptr control = CExecutionControl::Create(host);

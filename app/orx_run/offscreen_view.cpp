@@ -65,3 +65,5 @@ void COffscreenView::StartCapture(const std::wstring& file, int framesPerSecond)
 }
 
 void COffscreenView::StopCapture() { view_->CloseCapture(); }
+
+void COffscreenView::CheckShadowBox() { view_->SetShadowCheckState(1); }

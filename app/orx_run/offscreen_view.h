@@ -28,6 +28,8 @@ public:
   ~COffscreenView() override;
   COffscreenView(const COffscreenView&) = delete;
   COffscreenView& operator=(const COffscreenView&) = delete;
+  // Shadows are drawn from now on, as with the render frame's shadow box checked.
+  void CheckShadowBox();
 
   CRenderView& View() { return *view_; }
 

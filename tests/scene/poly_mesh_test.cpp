@@ -93,11 +93,11 @@ TEST_F(PlacedCube, TransformVerticesCarriesWorldPositionsBackIntoTheModel) {
 TEST(PlainModel, PointTestsUseTheFacePlanes) {
   CPolyhedron cube;
   BuildFromFacets(cube, BoxFacets({0, 0, 0}, {1, 1, 1}), nullptr);
-  // The plain model's half-space test, which the polyhedron keeps until its ray test exists.
+  // The plain model's half-space test (the polyhedron answers by rays).
   EXPECT_EQ(cube.CPolyMesh::ClassifyPoint({0.5, 0.5, 0.5}), 2);
   EXPECT_EQ(cube.CPolyMesh::ClassifyPoint({0.5, 0.5, 1.5}), 0);
-  EXPECT_TRUE(cube.ContainsPoint({0.2, 0.9, 0.1}, 0, {}));
-  EXPECT_FALSE(cube.ContainsPoint({-0.1, 0.5, 0.5}, 0, {}));
+  EXPECT_TRUE(cube.CPolyMesh::ContainsPoint({0.2, 0.9, 0.1}, 0, {}));
+  EXPECT_FALSE(cube.CPolyMesh::ContainsPoint({-0.1, 0.5, 0.5}, 0, {}));
 }
 
 TEST(PlainModel, ShapeBuildersAppendWithoutWelding) {
