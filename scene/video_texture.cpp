@@ -25,9 +25,6 @@ constexpr int kActionMask = 0xF;
 constexpr int kLoopFlag = 256;
 // How long play and replay wait for the frame a seek shows.
 constexpr platform::Milliseconds kFrameWaitMs = 1000;
-// "E303: Next step needs timestep as second argument" and "E304: Prev step ...".
-constexpr int kMsgNextStepNeedsTimestep = 3058;
-constexpr int kMsgPrevStepNeedsTimestep = 3059;
 
 double Seconds(std::int64_t position) { return static_cast<double>(position) / platform::video::kUnitsPerSecond; }
 
