@@ -203,8 +203,8 @@ value& CVideoTexture::Rewind(VideoPlayer& player, value& result) {
 void CVideoTexture::SeekAndWait(VideoPlayer& player, std::int64_t position) {
   player.FrameEvent().Reset();
   player.Seek(position);
-  if (abort_ != nullptr) {
-    platform::WaitForAny({&player.FrameEvent(), abort_}, kFrameWaitMs);
+  if (platform::Waitable* abort = abort_.load()) {
+    platform::WaitForAny({&player.FrameEvent(), abort}, kFrameWaitMs);
   } else {
     player.FrameEvent().Wait(kFrameWaitMs);
   }
