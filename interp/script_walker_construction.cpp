@@ -9,10 +9,23 @@
 #include "scene/env_texture.h"
 #include "scene/light.h"
 #include "scene/trace.h"
+#include "scene/video_texture.h"
 #include "script/global_mutexes.h"
 #include "script/messages.h"
+#include "script/root_context.h"
+#include "script/run_services.h"
 
 namespace {
+
+// A video texture of the file the argument names, found as script files are; without an
+// argument it has no file and never plays.
+CScriptObject* NewVideoTexture(const ValueList& args) {
+  if (args.empty()) return new CVideoTexture(L"", L"");
+  const std::wstring name = args[0].Deref().ToString();
+  const std::wstring path = g_rootContext ? g_rootContext->GetServices().ResolveScriptPath(name) : std::wstring();
+  if (path.empty()) throw CError(kMsgFailedToOpenFile, name);
+  return new CVideoTexture(path, name);
+}
 
 // One constructible class: its keyword, its constructor over the argument list, and the step
 // after adoption (none for most).
@@ -28,6 +41,7 @@ constexpr ConstructionRow kConstructions[] = {
     {L"Trace", [](const ValueList& args) -> CScriptObject* { return new CTrace(args); }, nullptr},
     // The arguments are evaluated and not used.
     {L"EnvTexture", [](const ValueList&) -> CScriptObject* { return new CEnvTexture; }, nullptr},
+    {L"VideoTexture", NewVideoTexture, nullptr},
     // The material's own friction is kept under its identifier, which adoption gives.
     {L"Material", [](const ValueList&) -> CScriptObject* { return new CMaterial; },
      [](CScriptObject& object, const ValueList& args) { object.AsMaterial()->SetArguments(args); }},

@@ -9,6 +9,9 @@
 #include "scene/graphic_object.h"
 
 class CEnvTexture;
+namespace platform {
+class Waitable;
+}
 
 class CRenderResource : public CGraphicObject {
 public:
@@ -17,6 +20,9 @@ public:
   virtual void UpdateResource(platform::gfx::Device* /*device*/) {}
   // The environment-texture part, which the view counts; none here.
   virtual CEnvTexture* AsEnvTexture() { return nullptr; }
+  // The render view hands every resource it keeps the event that aborts the run (none when it
+  // keeps the resource no longer), for resources that wait on the device's side; nothing here.
+  virtual void SetAbortWaitable(platform::Waitable* /*abort*/) {}
 
 protected:
   // The device object must be created or refreshed. The script thread raises it and the render

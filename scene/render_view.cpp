@@ -45,11 +45,17 @@ bool CRenderView::Contains(const std::vector<CGraphicObject*>& list, const CGrap
 // --- Registration ----------------------------------------------------------------------------------
 
 void CRenderView::AddObject(CGraphicObject* object) {
+  platform::Waitable* abort = nullptr;
+  {
+    CMutexLock stateLock(g_renderStateMutex);
+    abort = abortEvent_;
+  }
   CMutexLock listLock(g_renderListMutex);
   // Without a device nothing is registered: there is nothing to draw with.
   if (!device_ || object == nullptr) return;
   if (CRenderResource* resource = object->AsRenderResource()) {
     if (Contains(resources_, object)) return;
+    resource->SetAbortWaitable(abort);
     object->RestoreDeviceObjects(device_.get());
     resources_.push_back(object);
     if (resource->AsEnvTexture()) ++envTextureCount_;
@@ -65,6 +71,7 @@ void CRenderView::RemoveObject(CGraphicObject* object) {
   if (object == nullptr) return;
   if (auto it = std::find(resources_.begin(), resources_.end(), object); it != resources_.end()) {
     resources_.erase(it);
+    object->AsRenderResource()->SetAbortWaitable(nullptr);
     object->ReleaseDeviceObjects(device_.get());
     if (object->AsRenderResource()->AsEnvTexture()) --envTextureCount_;
     object->Reset();
@@ -114,6 +121,7 @@ void CRenderView::DeleteDeviceObjects() {
     drawingBlock_.reset();
     volumeBlock_.reset();
     litBlock_.reset();
+    for (CGraphicObject* object : resources_) object->AsRenderResource()->SetAbortWaitable(nullptr);
     drawables_.clear();
     resources_.clear();
     envTextureCount_ = 0;
@@ -259,8 +267,13 @@ int CRenderView::GetShadowCheckState() const {
 }
 
 void CRenderView::SetAbortEvent(platform::Waitable* abort) {
-  CMutexLock stateLock(g_renderStateMutex);
-  abortEvent_ = abort;
+  {
+    CMutexLock stateLock(g_renderStateMutex);
+    abortEvent_ = abort;
+  }
+  // The resources that wait for the device (a video's frame) end their waits on it too.
+  CMutexLock listLock(g_renderListMutex);
+  for (CGraphicObject* object : resources_) object->AsRenderResource()->SetAbortWaitable(abort);
 }
 
 void CRenderView::SetReportedDepthStencilFormat(std::optional<gfx::Format> format) { reportedDepthStencil_ = format; }

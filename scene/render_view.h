@@ -107,6 +107,7 @@ public:
   // Asks the render thread for a frame and waits for it (at most 5000 ms, or until the abort
   // event); 1.
   int WaitFrame(bool capture) override;
+  // The event also goes to every resource kept, now and as they are added.
   void SetAbortEvent(platform::Waitable* abort) override;
   // Closes a running AVI capture; from another thread than the user-interface thread it is posted
   // there.

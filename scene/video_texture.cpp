@@ -25,9 +25,6 @@ constexpr int kActionMask = 0xF;
 constexpr int kLoopFlag = 256;
 // How long play and replay wait for the frame a seek shows.
 constexpr platform::Milliseconds kFrameWaitMs = 1000;
-// "E303: Next step needs timestep as second argument" and "E304: Prev step ...".
-constexpr int kMsgNextStepNeedsTimestep = 3058;
-constexpr int kMsgPrevStepNeedsTimestep = 3059;
 
 double Seconds(std::int64_t position) { return static_cast<double>(position) / platform::video::kUnitsPerSecond; }
 
@@ -206,8 +203,8 @@ value& CVideoTexture::Rewind(VideoPlayer& player, value& result) {
 void CVideoTexture::SeekAndWait(VideoPlayer& player, std::int64_t position) {
   player.FrameEvent().Reset();
   player.Seek(position);
-  if (abort_ != nullptr) {
-    platform::WaitForAny({&player.FrameEvent(), abort_}, kFrameWaitMs);
+  if (platform::Waitable* abort = abort_.load()) {
+    platform::WaitForAny({&player.FrameEvent(), abort}, kFrameWaitMs);
   } else {
     player.FrameEvent().Wait(kFrameWaitMs);
   }

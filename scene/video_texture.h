@@ -52,7 +52,7 @@ public:
   value& play(value& result, CContext* callingScope, const ValueList& args) override;
 
   // The waitable that is set when the user aborts the run; it ends the wait for a frame.
-  void SetAbortWaitable(platform::Waitable* abort) { abort_ = abort; }
+  void SetAbortWaitable(platform::Waitable* abort) override { abort_ = abort; }
   // The last stream position stepped or replayed to (100 ns units).
   std::int64_t StreamPosition() const { return streamPosition_; }
 
@@ -70,5 +70,5 @@ private:
   std::int64_t streamPosition_ = 0;                        // 100 ns, script or replay thread
   std::atomic<int> playMode_{0};                           // 0 stop ... 5 rewind; read by the render thread
   std::atomic<bool> loop_{false};
-  platform::Waitable* abort_ = nullptr;
+  std::atomic<platform::Waitable*> abort_{nullptr};  // set by the render view, read by the waiting thread
 };

@@ -52,6 +52,8 @@ enum MessageNumber : int {
   kMsgNotAMethod = 3052,               // E129
   kMsgNotAFunction = 3053,             // E130
   kMsgNotAnObjectForMember = 3054,     // E134
+  kMsgNextStepNeedsTimestep = 3058,    // E303
+  kMsgPrevStepNeedsTimestep = 3059,    // E304
   kMsgUserStop = 3060,
   kMsgArgumentNotObject = 3061,        // E124
   kMsgDerefUnreferenced = 3062,        // E9004

@@ -1,5 +1,6 @@
 // Video textures at a real device (under Xvfb): what play, recording and replay leave in the
-// texture's texels, with videos written by the program's own AVI writer.
+// texture's texels, with videos written by the program's own AVI writer; the run's abort ending
+// the wait for a frame; and scripts that make and step a video in a run with a render view.
 #include "scene/video_texture.h"
 
 #include <gtest/gtest.h>
@@ -14,13 +15,20 @@
 
 #include "platform/gfx/device.h"
 #include "platform/gfx/texture.h"
+#include "interp/execution_control.h"
+#include "platform/sync/sync.h"
 #include "platform/video/video_frame.h"
+#include "scene/render_view.h"
+#include "scene/vertex_buffer_pool.h"
 #include "script/error.h"
 #include "script/global_mutexes.h"
+#include "script/messages.h"
 #include "script/root_context.h"
+#include "tests/interp/execution_test_host.h"
 #include "tests/platform/video/test_video_writer.h"
 #include "tests/platform/video/video_test_files.h"
 #include "tests/support/fake_main_frame.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -223,6 +231,116 @@ TEST_F(VideoTextureTest, AVideoThatDoesNotPlayStaysWithoutTextureAndPlayDoesNoth
     video.RecordChanges(frame);
     EXPECT_TRUE(frame.records.empty()) << path;
   }
+}
+
+// --- In a render view ---------------------------------------------------------------------------
+
+class VideoTextureViewTest : public ::testing::Test {
+protected:
+  VideoTextureViewTest() {
+    CreateVertexBufferPool();
+    view_.OnCreate();
+    view_.OnSize(16, 16);
+    view_.OnStart();
+  }
+  ~VideoTextureViewTest() override {
+    view_.SetAbortEvent(nullptr);
+    view_.OnDestroy();
+    CVertexBufferPool::Delete(g_vertexBufferPool);
+  }
+
+  FakeMainFrame frame_;
+  ScopedMainFrame scopedFrame_{frame_};
+  platform::video::testing::ScratchFolder files_;
+  CRenderView view_;
+};
+
+// The frame a step shows is held back (the player's copy waits for g_renderListMutex, which the
+// stepping thread holds), so only the view's abort event can end the wait before its 1000 ms.
+TEST_F(VideoTextureViewTest, TheViewsAbortEventEndsTheWaitForAVideoFrame) {
+  ASSERT_NE(view_.GetDevice(), nullptr) << "a display is needed (xvfb-run)";
+  const std::string path = files_.Path("video.avi");
+  ASSERT_TRUE(platform::video::testing::WriteTestVideo(path, {}));
+  platform::Event abort(platform::Event::ResetMode::Manual);
+  enum class Given { BeforeAdding, AfterAdding, Withdrawn };
+  for (Given given : {Given::BeforeAdding, Given::AfterAdding, Given::Withdrawn}) {
+    SCOPED_TRACE(static_cast<int>(given));
+    // Destroy deletes it.
+    CVideoTexture& video = *new CVideoTexture(std::wstring(path.begin(), path.end()), L"video.avi");
+    if (given == Given::BeforeAdding) view_.SetAbortEvent(&abort);
+    {
+      CMutexLock viewLock(g_renderViewMutex);
+      view_.AddObject(&video);
+    }
+    if (given != Given::BeforeAdding) view_.SetAbortEvent(&abort);
+    if (given == Given::Withdrawn) view_.SetAbortEvent(nullptr);
+    value result;
+    // The first step pauses the player on its frame; the second is the one held back. The abort
+    // comes between them, so the player is idle when the second step starts.
+    abort.Reset();
+    video.play(result, nullptr, {value(VT_NEXT), value(kStep)});
+    abort.Set();
+    const auto start = std::chrono::steady_clock::now();
+    {
+      CMutexLock listLock(g_renderListMutex);
+      video.play(result, nullptr, {value(VT_NEXT), value(kStep)});
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    if (given == Given::Withdrawn) {
+      EXPECT_GE(waited, std::chrono::milliseconds(900));
+    } else {
+      EXPECT_LT(waited, std::chrono::milliseconds(500));
+    }
+    {
+      CMutexLock viewLock(g_renderViewMutex);
+      view_.RemoveObject(&video);
+    }
+    view_.SetAbortEvent(nullptr);
+    video.Destroy();
+  }
+}
+
+class VideoTextureRunTest : public VideoTextureViewTest {
+protected:
+  ~VideoTextureRunTest() override { control_.reset(); }
+  // Runs the script beside the test video; the output pane's text.
+  std::wstring Run(const std::wstring& script) {
+    EXPECT_TRUE(platform::video::testing::WriteTestVideo((folder_.Path() / "video.avi").string(), {}));
+    const std::int32_t document = host_.GetFileIndex(folder_.Write("run.orx", script));
+    EXPECT_TRUE(control_->Start(document));
+    EXPECT_TRUE(control_->WaitForRunEnd(30000));
+    return host_.PaneText(kOutputPane);
+  }
+  // The run's video textures.
+  std::vector<CVideoTexture*> VideoTextures() {
+    std::vector<CVideoTexture*> found;
+    const CRootContext& root = control_->GetRootContext();
+    for (std::int32_t id = 1; id < 1000; ++id)
+      if (auto* video = dynamic_cast<CVideoTexture*>(root.FindObject(id))) found.push_back(video);
+    return found;
+  }
+
+  CTempFolder folder_;
+  CTestExecutionHost host_;
+  ScopedMainFrame hostFrame_{host_};
+  CExecutionControl::Ptr control_ = CExecutionControl::Create(host_);
+};
+
+TEST_F(VideoTextureRunTest, AScriptStepsAVideoBesideItAndNeedsTheStepsLength) {
+  ASSERT_NE(view_.GetDevice(), nullptr) << "a display is needed (xvfb-run)";
+  const std::wstring output = Run(
+      L"var v = VideoTexture(\"video.avi\");\n"
+      L"var r = v.play(VT_NEXT, 1.0/15);\n"
+      L"print(abs(r - 0.0666666) < 1e-9, newline);\n"
+      L"v.play(VT_NEXT);\n");
+  EXPECT_NE(output.find(L"\r\n1\r\n"), std::wstring::npos) << output;
+  EXPECT_NE(output.find(L"(4, "), std::wstring::npos) << output;
+  EXPECT_NE(output.find(L"E303: Next step needs timestep as second argument"), std::wstring::npos) << output;
+  // The view took the video as a resource and the first restore opened it.
+  const std::vector<CVideoTexture*> videos = VideoTextures();
+  ASSERT_EQ(videos.size(), 1u);
+  EXPECT_TRUE(videos[0]->HasDeviceTexture());
+  EXPECT_EQ(videos[0]->StreamPosition(), 666666);
 }
 
 }  // namespace
