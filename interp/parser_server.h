@@ -1,7 +1,8 @@
 // The automation server `Parser`: lets other programs evaluate script text in the running
 // interpreter, on the session bus under the name "Orrikan.Parser" at "/Orrikan/Parser" (the name a
 // client's createObject("Orrikan.Parser") reaches) and, for clients that ask for the versioned
-// name, "Orrikan.Parser.1" at "/Orrikan/Parser/1". A client may take the external lock for
+// name, "Orrikan.Parser._1" at "/Orrikan/Parser/1": a bus name's element may not begin with a
+// digit, so the version "1" is written "_1" as D-Bus recommends. A client may take the external lock for
 // several evaluations in a row; a client that leaves the bus loses its lock.
 //
 // Threads: everything here runs on the user-interface thread, the one with the event loop.
@@ -18,7 +19,7 @@ class CExecutionControl;
 inline constexpr const wchar_t* kParserBusName = L"Orrikan.Parser";
 inline constexpr const wchar_t* kParserObjectPath = L"/Orrikan/Parser";
 inline constexpr const wchar_t* kParserInterface = L"Orrikan.IParser";
-inline constexpr const wchar_t* kParserVersionedBusName = L"Orrikan.Parser.1";
+inline constexpr const wchar_t* kParserVersionedBusName = L"Orrikan.Parser._1";
 inline constexpr const wchar_t* kParserVersionedObjectPath = L"/Orrikan/Parser/1";
 
 class CParser : public platform::IExportHandler {

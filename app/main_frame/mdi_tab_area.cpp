@@ -35,11 +35,13 @@ QMdiSubWindow* CMdiTabArea::AddDocument(QWidget* document) {
   const int index = tabs_->addTab(document->windowTitle());
   tabs_->setTabData(index, QVariant::fromValue(window));
   tabs_->show();
-  connect(document, &QWidget::windowTitleChanged, this, [this, window](const QString& title) {
+  // The tab bar is the context: windows that go after it (as the area's children do when this
+  // widget is destroyed) find no tab to update.
+  connect(document, &QWidget::windowTitleChanged, tabs_, [this, window](const QString& title) {
     const int at = TabOf(window);
     if (at >= 0) tabs_->setTabText(at, title);
   });
-  connect(window, &QObject::destroyed, this, [this, window] { RemoveTab(window); });
+  connect(window, &QObject::destroyed, tabs_, [this, window] { RemoveTab(window); });
   window->showMaximized();
   area_->setActiveSubWindow(window);
   return window;

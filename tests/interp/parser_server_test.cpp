@@ -142,7 +142,7 @@ TEST(ParserRegistryTest, RegistrationWritesBothActivationFilesAndUnregistrationR
   const CTempFolder folder;
   setenv("XDG_DATA_HOME", folder.Path().c_str(), 1);
   ASSERT_TRUE(CParser::UpdateRegistry(true, L"/opt/my apps/orrikan"));
-  for (const std::string name : {"Orrikan.Parser", "Orrikan.Parser.1"}) {
+  for (const std::string name : {"Orrikan.Parser", "Orrikan.Parser._1"}) {
     const std::filesystem::path file = folder.Path() / "dbus-1/services" / (name + ".service");
     std::stringstream text;
     text << std::ifstream(file).rdbuf();
