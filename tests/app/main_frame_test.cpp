@@ -32,9 +32,13 @@ protected:
 
 class MainFrameTest : public AppTest {
 protected:
+  ~MainFrameTest() override { g_mainFrame = nullptr; }
+
   // A frame as the program makes it, once its layout is restored (it is then shown).
   std::unique_ptr<CMainFrame> OpenFrame() {
     auto frame = std::make_unique<CMainFrame>();
+    // Scripts write through the main frame, as the program installs it.
+    g_mainFrame = frame.get();
     EXPECT_TRUE(ProcessEventsUntil([&] { return frame->isVisible(); }));
     return frame;
   }
