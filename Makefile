@@ -4,9 +4,15 @@ JOBS ?= $(shell nproc)
 
 .PHONY: run test test-sanitize test-tsan build deps clean
 
-# Builds and runs the program on the example script.
+# Builds and runs the program on the example script: with a display the program's window opens
+# (closing it ends the program with 1, which counts as success); without one the headless host
+# runs the script and prints its output.
 run: build
-	./$(BUILD)/bin/orx-run examples/hello.orx
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  ./$(BUILD)/bin/orrikan examples/hello.orx; code=$$?; [ $$code -eq 0 ] || [ $$code -eq 1 ]; \
+	else \
+	  ./$(BUILD)/bin/orx-run examples/hello.orx; \
+	fi
 
 # Builds and runs every test (under a virtual display and a private session bus).
 test: build

@@ -68,12 +68,31 @@ std::string QuotedForExec(const std::string& path) {
   return quoted + "'";
 }
 
+// Writes (or removes) the activation file of one bus name; the bus starts the program as a server.
+bool UpdateActivationFile(bool doRegister, const std::string& busName, const std::string& programPath) {
+  std::error_code ec;
+  const std::filesystem::path file = ServiceFolder() / (busName + ".service");
+  if (!doRegister) return std::filesystem::remove(file, ec) || !ec;
+  std::filesystem::create_directories(file.parent_path(), ec);
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << "[D-BUS Service]\nName=" << busName << "\nExec=" << QuotedForExec(programPath) << " -Embedding\n";
+  return static_cast<bool>(out.flush());
+}
+
 }  // namespace
 
-CParser::~CParser() { export_.Stop(); }
+CParser::~CParser() {
+  versionedExport_.Stop();
+  export_.Stop();
+}
 
-bool CParser::Publish(platform::ComError& error) {
-  return export_.Start(kParserBusName, kParserObjectPath, Describe(), *this, error);
+bool CParser::Publish(platform::ComError& error, platform::NameOwnership ownership) {
+  if (!export_.Start(kParserBusName, kParserObjectPath, Describe(), *this, error, L"", ownership)) return false;
+  if (versionedExport_.Start(kParserVersionedBusName, kParserVersionedObjectPath, Describe(), *this, error, L"",
+                             ownership))
+    return true;
+  export_.Stop();
+  return false;
 }
 
 platform::ExportedInterface CParser::Describe() {
@@ -89,14 +108,11 @@ platform::ExportedInterface CParser::Describe() {
 }
 
 bool CParser::UpdateRegistry(bool doRegister, const std::wstring& programPath) {
-  std::error_code ec;
-  const std::filesystem::path file = ServiceFolder() / (platform::WideToUtf8(kParserBusName) + ".service");
-  if (!doRegister) return std::filesystem::remove(file, ec) || !ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << "[D-BUS Service]\nName=" << platform::WideToUtf8(kParserBusName) << "\nExec=" << QuotedForExec(platform::WideToUtf8(programPath))
-      << "\n";
-  return static_cast<bool>(out.flush());
+  bool done = true;
+  for (const wchar_t* busName : {kParserBusName, kParserVersionedBusName}) {
+    done = UpdateActivationFile(doRegister, platform::WideToUtf8(busName), platform::WideToUtf8(programPath)) && done;
+  }
+  return done;
 }
 
 CVariant CParser::Eval(const std::wstring& sender, const std::wstring& text, int cookie) {

@@ -1,6 +1,8 @@
 // The automation server `Parser`: lets other programs evaluate script text in the running
 // interpreter, on the session bus under the name "Orrikan.Parser" at "/Orrikan/Parser" (the name a
-// client's createObject("Orrikan.Parser") reaches). A client may take the external lock for
+// client's createObject("Orrikan.Parser") reaches) and, for clients that ask for the versioned
+// name, "Orrikan.Parser._1" at "/Orrikan/Parser/1": a bus name's element may not begin with a
+// digit, so the version "1" is written "_1" as D-Bus recommends. A client may take the external lock for
 // several evaluations in a row; a client that leaves the bus loses its lock.
 //
 // Threads: everything here runs on the user-interface thread, the one with the event loop.
@@ -17,20 +19,27 @@ class CExecutionControl;
 inline constexpr const wchar_t* kParserBusName = L"Orrikan.Parser";
 inline constexpr const wchar_t* kParserObjectPath = L"/Orrikan/Parser";
 inline constexpr const wchar_t* kParserInterface = L"Orrikan.IParser";
+inline constexpr const wchar_t* kParserVersionedBusName = L"Orrikan.Parser._1";
+inline constexpr const wchar_t* kParserVersionedObjectPath = L"/Orrikan/Parser/1";
 
 class CParser : public platform::IExportHandler {
 public:
   explicit CParser(CExecutionControl& control) : control_(control) {}
   ~CParser() override;
 
-  // Offers the server on the session bus; false (with the reason) when there is no bus or another
-  // program holds the name already: the program then runs without it.
-  bool Publish(platform::ComError& error);
+  // Offers the server on the session bus under both names; false (with the reason) when there is
+  // no bus or, in exclusive mode, another program holds a name already: the program then runs
+  // without it. In queueing mode a second program waits for the names of the first.
+  bool Publish(platform::ComError& error,
+               platform::NameOwnership ownership = platform::NameOwnership::Exclusive);
+  // How many clients that have called are still on the bus.
+  std::size_t CallerCount() const { return export_.CallerCount() + versionedExport_.CallerCount(); }
   // The interface as clients see it (members, argument names and types, help texts).
   static platform::ExportedInterface Describe();
 
-  // Writes the activation file that lets the bus start the program for a client (register), or
-  // removes it; the file goes to $XDG_DATA_HOME/dbus-1/services (~/.local/share when unset).
+  // Writes the activation files of both names, which let the bus start the program for a client
+  // ("<program> -Embedding"), or removes them (register false); the files go to
+  // $XDG_DATA_HOME/dbus-1/services (~/.local/share when unset).
   static bool UpdateRegistry(bool doRegister, const std::wstring& programPath);
 
   // --- The members, by calling client ---
@@ -54,6 +63,7 @@ public:
 private:
   CExecutionControl& control_;
   platform::CDBusExport export_;
+  platform::CDBusExport versionedExport_;
   std::map<std::wstring, std::wstring> lastErrors_;  // by client
   std::wstring lockOwner_;                           // the client whose lock call holds the lock
   int ownedCookie_ = 0;

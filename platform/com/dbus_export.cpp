@@ -16,8 +16,10 @@ std::atomic<int> g_exportCounter{0};
 
 // The bus's answers to RequestName.
 constexpr uint kPrimaryOwner = 1;
+constexpr uint kInQueue = 2;
 constexpr uint kAlreadyOwner = 4;
 constexpr uint kDoNotQueue = 4;
+constexpr uint kAllowQueueing = 0;
 
 bool AllTypesValid(const std::vector<ExportedArg>& args) {
   for (const ExportedArg& arg : args) {
@@ -49,7 +51,8 @@ CDBusExport::CDBusExport() = default;
 CDBusExport::~CDBusExport() { Stop(); }
 
 bool CDBusExport::Start(const std::wstring& busName, const std::wstring& objectPath, const ExportedInterface& iface,
-                        IExportHandler& handler, ComError& error, const std::wstring& address) {
+                        IExportHandler& handler, ComError& error, const std::wstring& address,
+                        NameOwnership ownership) {
   Stop();
   if (!IsValidDescription(busName, objectPath, iface)) {
     error = MakeComError(E_INVALIDARG);
@@ -74,10 +77,12 @@ bool CDBusExport::Start(const std::wstring& busName, const std::wstring& objectP
     return false;
   }
   QDBusMessage request = BusMethodCall(QStringLiteral("RequestName"));
-  request << QString::fromStdWString(busName) << kDoNotQueue;
+  const bool queue = ownership == NameOwnership::Queue;
+  request << QString::fromStdWString(busName) << (queue ? kAllowQueueing : kDoNotQueue);
   const QDBusMessage reply = connection.call(request);
   const uint result = reply.arguments().value(0).toUInt();
-  if (reply.type() != QDBusMessage::ReplyMessage || (result != kPrimaryOwner && result != kAlreadyOwner)) {
+  const bool taken = result == kPrimaryOwner || result == kAlreadyOwner || (queue && result == kInQueue);
+  if (reply.type() != QDBusMessage::ReplyMessage || !taken) {
     error = reply.type() == QDBusMessage::ReplyMessage
                 ? ComError{E_FAIL, L"The bus name '" + busName + L"' is owned by another program"}
                 : ErrorOfReply(reply);
@@ -113,5 +118,7 @@ bool CDBusExport::EmitSignal(const std::wstring& name, const std::vector<CVarian
 std::wstring CDBusExport::UniqueName() const {
   return object_ ? object_->Connection().baseService().toStdWString() : std::wstring();
 }
+
+std::size_t CDBusExport::CallerCount() const { return object_ ? object_->CallerCount() : 0; }
 
 }  // namespace platform

@@ -65,6 +65,11 @@ public:
 
 class CExportObject;
 
+// What Start does when another connection owns the bus name already: fail, or wait in the bus's
+// queue for the name (the export serves its object path meanwhile and owns the name as soon as
+// the owners before it release it).
+enum class NameOwnership { Exclusive, Queue };
+
 class CDBusExport {
 public:
   CDBusExport();
@@ -74,11 +79,13 @@ public:
   ~CDBusExport();
 
   // Exports the interface at objectPath on a connection of its own to the session bus (or to the
-  // bus at address) and takes busName, neither queueing for it nor replacing its owner. False
-  // with the error when the bus cannot be reached (RPC_E_SERVER_UNAVAILABLE), the name is taken or
-  // the description is invalid (E_INVALIDARG). Create and use on the event-loop thread.
+  // bus at address) and takes busName, never replacing its owner; with NameOwnership::Queue a taken
+  // name puts the export in the name's queue instead of failing. False with the error when the
+  // bus cannot be reached (RPC_E_SERVER_UNAVAILABLE), the name is taken (exclusive mode) or the
+  // description is invalid (E_INVALIDARG). Create and use on the event-loop thread.
   bool Start(const std::wstring& busName, const std::wstring& objectPath, const ExportedInterface& iface,
-             IExportHandler& handler, ComError& error, const std::wstring& address = L"");
+             IExportHandler& handler, ComError& error, const std::wstring& address = L"",
+             NameOwnership ownership = NameOwnership::Exclusive);
   // Releases the name and the object and closes the connection; the handler is not called again.
   // Calls still waiting for their handler are answered with an error.
   void Stop();
@@ -87,6 +94,8 @@ public:
   bool EmitSignal(const std::wstring& name, const std::vector<CVariant>& args);
   // The unique name of the export's connection (empty when not started).
   std::wstring UniqueName() const;
+  // How many clients that have called are still on the bus (0 when not started).
+  std::size_t CallerCount() const;
 
 private:
   std::shared_ptr<CExportObject> object_;

@@ -42,6 +42,8 @@ public:
   // Detaches the handler: later calls are refused, vanished clients no longer reported.
   void Detach();
   const QDBusConnection& Connection() const { return connection_; }
+  // The callers still on the bus.
+  std::size_t CallerCount() const { return senders_.size(); }
 
 private:
   CExportObject(QDBusConnection connection, QString objectPath, ExportedInterface iface, IExportHandler& handler);

@@ -138,16 +138,18 @@ TEST_F(ParserServerTest, AClientThatLeavesHoldingTheLockDoesNotBlockTheNextRun) 
   EXPECT_EQ(lines.back(), L"Evaluation of script ready.");
 }
 
-TEST(ParserRegistryTest, RegistrationWritesTheActivationFileAndUnregistrationRemovesIt) {
+TEST(ParserRegistryTest, RegistrationWritesBothActivationFilesAndUnregistrationRemovesThem) {
   const CTempFolder folder;
   setenv("XDG_DATA_HOME", folder.Path().c_str(), 1);
   ASSERT_TRUE(CParser::UpdateRegistry(true, L"/opt/my apps/orrikan"));
-  const std::filesystem::path file = folder.Path() / "dbus-1/services/Orrikan.Parser.service";
-  std::stringstream text;
-  text << std::ifstream(file).rdbuf();
-  EXPECT_EQ(text.str(), "[D-BUS Service]\nName=Orrikan.Parser\nExec='/opt/my apps/orrikan'\n");
+  for (const std::string name : {"Orrikan.Parser", "Orrikan.Parser._1"}) {
+    const std::filesystem::path file = folder.Path() / "dbus-1/services" / (name + ".service");
+    std::stringstream text;
+    text << std::ifstream(file).rdbuf();
+    EXPECT_EQ(text.str(), "[D-BUS Service]\nName=" + name + "\nExec='/opt/my apps/orrikan' -Embedding\n");
+  }
   ASSERT_TRUE(CParser::UpdateRegistry(false, L""));
-  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_TRUE(std::filesystem::is_empty(folder.Path() / "dbus-1/services"));
   unsetenv("XDG_DATA_HOME");
 }
 

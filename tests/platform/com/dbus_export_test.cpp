@@ -232,3 +232,45 @@ TEST_F(DBusExportTest, TheNameIsExclusiveAndReleasedOnStop) {
 }
 
 }  // namespace
+
+namespace {
+
+// Calls Ping on whoever owns the test's name, from a client process of its own.
+bool PingByName() {
+  QProcess client;
+  client.start(QStringLiteral("dbus-send"), {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                                             QStringLiteral("--dest=org.orrikan.ExportTest"),
+                                             QStringLiteral("/org/orrikan/ExportTest"),
+                                             QStringLiteral("org.orrikan.ExportTest.Ping")});
+  return orx_test::SpinUntil([&] { return client.state() == QProcess::NotRunning; }) && client.exitCode() == 0;
+}
+
+TEST_F(DBusExportTest, AQueueingExportWaitsForTheNameAndTakesItOnRelease) {
+  RecordingHandler other;
+  CDBusExport second;
+  ComError error;
+  ASSERT_TRUE(second.Start(kName, kPath, TestInterface(), other, error, L"", NameOwnership::Queue))
+      << FormatHResultText(error);
+  // The first owner keeps serving the name while the second waits in the queue.
+  ASSERT_TRUE(PingByName());
+  EXPECT_FALSE(handler_.lastSender.empty());
+  EXPECT_TRUE(other.lastSender.empty());
+  exporter_.Stop();
+  EXPECT_TRUE(PingByName());
+  EXPECT_FALSE(other.lastSender.empty());
+}
+
+TEST_F(DBusExportTest, CallersAreCountedWhileTheyStayOnTheBus) {
+  EXPECT_EQ(exporter_.CallerCount(), 0u);
+  // This process's shared connection stays on the bus after its call; dbus-send leaves.
+  std::string answer;
+  ASSERT_TRUE(orx_test::RunOffMainThread([&] {
+    auto object = BindClient();
+    ASSERT_TRUE(object);
+    answer = Call(*object, L"Ping");
+  }));
+  ASSERT_TRUE(PingByName());
+  EXPECT_TRUE(orx_test::SpinUntil([&] { return exporter_.CallerCount() == 1; }));
+}
+
+}  // namespace

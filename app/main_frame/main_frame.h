@@ -1,0 +1,146 @@
+// The program's main window and its host of execution control: the menus, the main tool bar and
+// the status bar, the document windows in a tabbed MDI area, and the docked panes "Output",
+// "Immediate" and "Inspect" (tabbed together at the bottom) and "Render" (on the right). It owns
+// execution control, the automation server over it and the shared vertex-buffer pool for the life
+// of the window, keeps its layout under the settings key "WndState1", collects script garbage
+// once a second while nothing runs, and closes in a fixed order.
+//
+// Threads: the window lives on the user-interface thread. Script threads reach it only as
+// IExecutionHost: output is queued and drained by one posted call, message boxes and status
+// refreshes are posted, and nothing they call waits for this thread.
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "app/output_router.h"
+#include "interp/execution_control.h"
+#include "interp/execution_host.h"
+#include "platform/com/dbus_export.h"
+#include "script/file_index_map.h"
+
+class CImmediateView;
+class CInspectView;
+class CMdiTabArea;
+class COutputView;
+class CParser;
+class CRenderFrame;
+class QAction;
+class QDockWidget;
+class QLabel;
+class QSessionManager;
+class QTimer;
+class QToolBar;
+
+// The settings sub-key of the window and pane layout.
+inline constexpr const char* kWindowStateKey = "WndState1";
+
+// Whether the frame's creation may show the splash window (0 when the bus started the program).
+extern int g_showSplash;
+
+class CMainFrame : public QMainWindow, public IExecutionHost {
+  Q_OBJECT
+
+public:
+  // The pane indexes: the pane command of pane i is 10000 + i.
+  enum Pane { kOutput = 0, kImmediate = 1, kInspect = 2, kRender = 3, kPaneCount = 4 };
+
+  explicit CMainFrame(QWidget* parent = nullptr);
+  ~CMainFrame() override;
+
+  // Offers the automation server over this frame's interpreter on the session bus.
+  bool PublishServer(platform::ComError& error, platform::NameOwnership ownership);
+  // Opens a script file as a document. The editor's document windows are not in the frame yet,
+  // so nothing opens.
+  void OpenScriptFile(const std::wstring& /*path*/) {}
+  // Writes a line into the output pane (any thread).
+  void WriteOutputLine(const std::wstring& line);
+
+  // Applies the stored layout (nothing stored: maximised, panes as created) and shows the window;
+  // then the one-second timer starts. Posted by the constructor, callable again.
+  void RestoreWindowState();
+  // Writes the window placement, tool-bar, status-bar and pane layout under "WndState1".
+  void SaveWindowState() const;
+  // The session is ending: closes the documents (each may ask to save); true when the user
+  // cancelled a save question, and so the session end.
+  bool OnSessionEndRequested();
+
+  // --- Parts, for the program and its tests ---
+  QAction* Command(int id) const;
+  QDockWidget* PaneDock(int pane) const { return docks_[pane]; }
+  CMdiTabArea* Documents() const { return documents_; }
+  COutputView* OutputView() const { return outputView_; }
+  CImmediateView* ImmediateView() const { return immediateView_; }
+  CInspectView* InspectView() const { return inspectView_; }
+  CRenderFrame* RenderFrame() const { return renderFrame_; }
+  QLabel* StatusPane(int pane) const;
+  QTimer* CollectionTimer() const { return collectionTimer_; }
+  CExecutionControl& Control() { return *control_; }
+
+  // Asked while clients of the automation server are on the bus: true lets the close go on.
+  std::function<bool()> askExitAnyway;
+  // Called when a run did not end within the close's time-out: its thread may still reach this
+  // frame, so by default the process ends here (exit code 1) instead of destroying it.
+  std::function<void()> onCloseTimedOut;
+
+  // --- IExecutionHost ---
+  std::int32_t GetFileIndex(const std::wstring& documentName) override { return fileMap_.GetFileIndex(documentName); }
+  std::wstring GetFileName(std::int32_t fileIndex) override { return fileMap_.GetFileName(fileIndex); }
+  void WriteOutput(int pane, const std::wstring& text, bool clearFirst) override;
+  void ShowMessageBox(const std::wstring& caption, const std::wstring& text) override;
+  bool HasBreakpoint(std::int32_t, std::int32_t) override { return false; }
+  const CBreakpointSet* GetBreakpointSet() const override { return &breakpoints_; }
+  std::map<std::int32_t, std::wstring> SnapshotEditorTexts() override { return {}; }
+  void ShowSourcePosition(const SourcePosition&, int) override {}
+  void ClearCurrentLineMarks() override {}
+  void RefreshInspectView(const std::function<void(IInspectTree&)>& fill) override;
+  void RemoveAllGraphPanes() override {}
+  void RepaintGraphPanes() override {}
+  void PurgeFileIndexes() override {}
+  void PostToUiThread(std::function<void()> work) override;
+  bool PumpEvents() override;
+  void OnRunStateChanged(int newState) override;
+  IClassInstance* CreateClassInstance(std::shared_ptr<CClassDef> definition) override;
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  // Creation, in order.
+  void CreateMenus();
+  void CreateMainToolBar();
+  void CreateStatusBar();
+  void CreatePanes();
+  QDockWidget* AddPane(Pane pane, const char* caption, QWidget* view, Qt::DockWidgetArea area);
+  void ConnectFrameCommands();
+
+  // Close sequence steps.
+  bool MayExitWithClients();
+  void DestroyPanes();
+
+  // The status panes of the run state and the simulation time.
+  void RefreshStatus();
+  // Collects script garbage when no run, line or external code holds the interpreter.
+  void OnTimer();
+  void TogglePane(int pane);
+
+  CFileIndexMap fileMap_;
+  const CBreakpointSet breakpoints_;  // the editors' breakpoints come with the documents
+  COutputRouter output_;
+  CExecutionControl::Ptr control_;
+  std::unique_ptr<CParser> parser_;  // over control_, so it goes first
+
+  std::map<int, QAction*> commands_;
+  QToolBar* mainToolBar_ = nullptr;
+  std::vector<QLabel*> statusPanes_;
+  CMdiTabArea* documents_ = nullptr;
+  QDockWidget* docks_[kPaneCount] = {};
+  COutputView* outputView_ = nullptr;
+  CImmediateView* immediateView_ = nullptr;
+  CInspectView* inspectView_ = nullptr;
+  CRenderFrame* renderFrame_ = nullptr;
+  QTimer* collectionTimer_ = nullptr;
+  bool closing_ = false;
+};
