@@ -13,6 +13,7 @@ constexpr std::uint8_t kFamilyModern = 0x30;
 
 // Pixels of a point size at the 96 dots per inch the stored heights assume.
 int PixelsOfPoints(double points) { return static_cast<int>(std::lround(points * 96.0 / 72.0)); }
+double PointsOfPixels(int pixels) { return pixels * 72.0 / 96.0; }
 
 bool WantsMonospace(const platform::LogFont& logFont, const QString& face) {
   return (logFont.pitchAndFamily & kFixedPitch) != 0 || (logFont.pitchAndFamily & kFamilyMask) == kFamilyModern ||
@@ -29,9 +30,11 @@ QFont FontFromLogFont(const platform::LogFont& logFont) {
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
   }
-  // Height 0 keeps the default size; the int32 range is wider than any sensible pixel size.
+  // Height 0 keeps the default size; the int32 range is wider than any sensible pixel size. The
+  // size is given in points: Scintilla takes a font's point size, which a pixel-sized QFont
+  // reports as -1, and then draws its text a pixel high.
   const int pixels = static_cast<int>(std::min<std::int64_t>(std::abs(std::int64_t{logFont.height}), 1000));
-  if (pixels > 0) font.setPixelSize(pixels);
+  if (pixels > 0) font.setPointSizeF(PointsOfPixels(pixels));
   if (logFont.weight > 0) font.setWeight(static_cast<QFont::Weight>(std::clamp<int>(logFont.weight, 1, 1000)));
   font.setItalic(logFont.italic != 0);
   font.setUnderline(logFont.underline != 0);

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "app/editor/editor_ctrl.h"
+#include "app/editor/editor_font.h"
 #include "app_test_support.h"
 #include "platform/settings/settings.h"
 
@@ -30,7 +31,7 @@ TEST_F(EditorCtrlTest, TakesFontAndTabSizeFromTheSettings) {
   {
     CEditorCtrl fresh;
     EXPECT_EQ(fresh.TabSize(), 4);
-    EXPECT_EQ(fresh.EditorFont().pixelSize(), 13);
+    EXPECT_EQ(LogFontFromFont(fresh.EditorFont()).height, -13);
     EXPECT_TRUE(QFontInfo(fresh.EditorFont()).fixedPitch());
   }
   platform::LogFont font = platform::DefaultEditorLogFont();
@@ -40,7 +41,18 @@ TEST_F(EditorCtrlTest, TakesFontAndTabSizeFromTheSettings) {
   CEditorCtrl configured;
   EXPECT_EQ(configured.TabSize(), 8);
   EXPECT_EQ(configured.tabWidth(), 8);
-  EXPECT_EQ(configured.EditorFont().pixelSize(), 17);
+  EXPECT_EQ(LogFontFromFont(configured.EditorFont()).height, -17);
+}
+
+// Scintilla sizes its styles from the font's point size: a pixel-sized font reached it as -1 and
+// the panes drew their text one pixel high.
+TEST_F(EditorCtrlTest, DrawsTextInTheEditorFontSize) {
+  CEditorCtrl editor;
+  constexpr unsigned long kPlainStyle = 0;
+  for (unsigned long style : {kPlainStyle, static_cast<unsigned long>(QsciScintillaBase::STYLE_DEFAULT)}) {
+    // 13 pixels at 96 dots per inch are 9.75 points, in hundredths.
+    EXPECT_EQ(editor.SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZEFRACTIONAL, style), 975) << style;
+  }
 }
 
 TEST_F(EditorCtrlTest, TabSizeOfZeroOrLessGivesFourAndKeepsTheModifiedFlag) {

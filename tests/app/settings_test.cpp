@@ -138,7 +138,7 @@ TEST_F(SettingsTest, LongStoredFontLeavesTheDefault) {
 TEST(EditorFontTest, LogFontAndQFontConvertBothWays) {
   // The default is a 13-pixel typewriter face, even where "Courier New" itself is missing.
   const QFont font = FontFromLogFont(DefaultEditorLogFont());
-  EXPECT_EQ(font.pixelSize(), 13);
+  EXPECT_EQ(LogFontFromFont(font).height, -13);
   EXPECT_TRUE(QFontInfo(font).fixedPitch());
 
   LogFont bold = DefaultEditorLogFont();

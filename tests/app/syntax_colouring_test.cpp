@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/editor/editor_ctrl.h"
+#include "app/editor/editor_font.h"
 #include "app/editor/keyword_categories.h"
 #include "app/editor/syntax_lexer.h"
 #include "app/editor/syntax_scanner.h"
@@ -126,7 +127,7 @@ TEST_F(SyntaxLexerTest, StylesTakeTheCategoryColoursAndTheEditorFont) {
   EXPECT_EQ(lexer.color(CSyntaxLexer::StyleOf(kClassCategory)), QColor(255, 0, 0));
   EXPECT_TRUE(lexer.font(CSyntaxLexer::StyleOf(kKeywordCategory)).bold());
   EXPECT_FALSE(lexer.font(CSyntaxLexer::StyleOf(kClassCategory)).bold());
-  EXPECT_EQ(lexer.font(CSyntaxLexer::StyleOf(kClassCategory)).pixelSize(), 13);
+  EXPECT_EQ(LogFontFromFont(lexer.font(CSyntaxLexer::StyleOf(kClassCategory))).height, -13);
 
   SyntaxCategories changed = DefaultSyntaxCategories();
   changed[kClassCategory].bold = true;
@@ -138,8 +139,8 @@ TEST_F(SyntaxLexerTest, StylesTakeTheCategoryColoursAndTheEditorFont) {
   platform::LogFont big = platform::DefaultEditorLogFont();
   big.height = -20;
   editor.SetEditorFont(big);
-  EXPECT_EQ(lexer.font(CSyntaxLexer::kPlainStyle).pixelSize(), 20);
-  EXPECT_EQ(lexer.font(CSyntaxLexer::StyleOf(kClassCategory)).pixelSize(), 20);
+  EXPECT_EQ(LogFontFromFont(lexer.font(CSyntaxLexer::kPlainStyle)).height, -20);
+  EXPECT_EQ(LogFontFromFont(lexer.font(CSyntaxLexer::StyleOf(kClassCategory))).height, -20);
   EXPECT_TRUE(lexer.font(CSyntaxLexer::StyleOf(kClassCategory)).bold());
 }
 
