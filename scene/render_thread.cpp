@@ -2,6 +2,9 @@
 // enabled and the picture is dirty. A frame sets up the camera and the scene's device state,
 // clears to the background colour, draws the registered drawables under g_renderListMutex and
 // presents. WaitFrame is the handshake through which a script thread has one frame drawn.
+#include <chrono>
+#include <cstdint>
+
 #include "scene/graphic_object.h"
 #include "scene/render_resource.h"
 #include "scene/render_view.h"
@@ -17,9 +20,18 @@ void CRenderView::RenderLoop() {
   timer.Set(kRenderPeriodMs, kRenderPeriodMs);
   while (platform::WaitForAny({&quitEvent_, &timer}) != 0) {
     if (!BeginFrameIfWanted()) continue;
-    // A frame that cannot be drawn is ignored; its waiters are let go all the same.
-    RenderFrame();
+    // A frame that cannot be drawn is ignored; its waiters are let go all the same, and it is
+    // tried again at the next tick.
+    const gfx::Result drawn = RenderFrame();
+    CMutexLock stateLock(g_renderStateMutex);
+    if (drawn != gfx::Result::Ok) dirty_ = true;
+    frameDoneFor_ = frameStartedFor_;
     frameDone_.Set();
+  }
+  {
+    // No frame comes any more: every waiter goes.
+    CMutexLock stateLock(g_renderStateMutex);
+    frameDoneFor_ = UINT64_MAX;
   }
   frameDone_.Set();
   // The device's drawing context belongs to this thread until it lets it go.
@@ -33,12 +45,17 @@ bool CRenderView::BeginFrameIfWanted() {
   if (!dirty_ || !enabled_) return false;
   // Reset while the flags are held: a reset that clears the enabled flag afterwards waits for it.
   frameDone_.Reset();
+  // What changes from now on wants another frame.
+  dirty_ = false;
+  frameStartedFor_ = frameRequests_;
   return true;
 }
 
 gfx::Result CRenderView::RenderFrame() {
   if (!device_) return gfx::Result::InvalidDevice;
   if (const gfx::Result state = GetDeviceState(); state != gfx::Result::Ok) return state;
+  // A capture or snapshot asked for while this frame was already under way takes the next one.
+  const bool copy = WantsCopy();
   SetupCamera();
   {
     CMutexLock listLock(g_renderListMutex);
@@ -52,9 +69,7 @@ gfx::Result CRenderView::RenderFrame() {
   }
   device_->Present();
   // A capture or a snapshot keeps the picture just presented.
-  if (WantsCopy()) CopyBackBuffer(GetPresentedImage());
-  CMutexLock stateLock(g_renderStateMutex);
-  dirty_ = false;
+  if (copy) CopyBackBuffer(GetPresentedImage());
   return gfx::Result::Ok;
 }
 
@@ -120,31 +135,43 @@ int CRenderView::WaitFrame(bool capture) {
   UpdateObjects(false);
   // A running capture records this frame, once the previous one is written.
   const bool record = capture && MarkCaptureFrame();
+  std::uint64_t request;
   {
     CMutexLock stateLock(g_renderStateMutex);
+    request = ++frameRequests_;
     frameDone_.Reset();
     enabled_ = true;
     dirty_ = true;
   }
   // No mutex of the view's is held here but g_renderViewMutex, which the render thread never takes.
-  WaitForFrameDone();
+  WaitForFrameDone(request);
   if (record) RunOnUiThread([this] { WriteCaptureFrame(); }, false);
   CMutexLock stateLock(g_renderStateMutex);
   enabled_ = false;
   return 1;
 }
 
-void CRenderView::WaitForFrameDone() {
+void CRenderView::WaitForFrameDone(std::uint64_t request) {
   platform::Waitable* abort;
   {
     CMutexLock stateLock(g_renderStateMutex);
     abort = abortEvent_;
   }
   // The program's close ends the wait at once; a frame that never comes ends it after the time-out.
-  if (abort) {
-    platform::WaitForAny({&frameDone_, abort}, kFrameTimeoutMs);
-  } else {
-    frameDone_.Wait(kFrameTimeoutMs);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFrameTimeoutMs);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    const auto ms = static_cast<std::uint32_t>(left.count());
+    if (abort) {
+      if (platform::WaitForAny({&frameDone_, abort}, ms) != 0) return;
+    } else if (frameDone_.Wait(ms) != platform::WaitResult::Signalled) {
+      return;
+    }
+    CMutexLock stateLock(g_renderStateMutex);
+    if (frameDoneFor_ >= request) return;
+    // The frame that ended began before the request: wait for the one after it.
+    frameDone_.Reset();
   }
 }
 

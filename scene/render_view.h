@@ -223,8 +223,9 @@ private:
   // One cube face: every drawable but the owner through the face's view and projection.
   void DrawFace(const platform::gfx::Matrix& view, const platform::gfx::Matrix& projection,
                 const CGraphicObject* owner);
-  // Waits for the frame-done or the abort event, at most the frame time-out.
-  void WaitForFrameDone();
+  // Waits until a frame begun after request has ended (0: the frame in progress, if any), the
+  // abort event or at most the frame time-out.
+  void WaitForFrameDone(std::uint64_t request = 0);
   // Keeps the presented picture for the window.
   void OnPresent(const platform::Image& image);
 
@@ -256,6 +257,11 @@ private:
   platform::gfx::Result deviceState_ = platform::gfx::Result::InvalidDevice;
   bool enabled_ = false;
   bool dirty_ = false;
+  // WaitFrame's requests in order, the last request a frame began after, and the last request
+  // whose frame has ended: a frame already drawing when a request comes does not answer it.
+  std::uint64_t frameRequests_ = 0;
+  std::uint64_t frameStartedFor_ = 0;
+  std::uint64_t frameDoneFor_ = 0;
   bool stencilAvailable_ = false;
   int shadowCheckState_ = -1;
   CRenderCamera camera_;
