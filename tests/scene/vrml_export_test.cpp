@@ -58,9 +58,10 @@ protected:
   void SetUp() override {
     probe_ = new CMovingProbe();
     light_ = new CLight(ValueList{NumberArray({0, 2, 0})});
-    // The stand-in services number no objects: the records need ids of their own.
-    probe_->id = 7;
-    light_->id = 8;
+    // The stand-in services number no objects: the records need ids of their own. Registered, the
+    // root's end collects them.
+    started_.root.RegisterObjectWithId(probe_, 7);
+    started_.root.RegisterObjectWithId(light_, 8);
     started_.root.DeclareVariable(L"probe", value(probe_), false);
     started_.root.DeclareVariable(L"lamp", value(light_), false);
   }
