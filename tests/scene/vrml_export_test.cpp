@@ -58,10 +58,11 @@ protected:
   void SetUp() override {
     probe_ = new CMovingProbe();
     light_ = new CLight(ValueList{NumberArray({0, 2, 0})});
-    // The stand-in services number no objects: the records need ids of their own. Registered, the
-    // root's end collects them.
-    started_.root.RegisterObjectWithId(probe_, 7);
-    started_.root.RegisterObjectWithId(light_, 8);
+    // Registered as a construction registers (an identifier of the run's sequence, which the
+    // records need), the root's end collects them. An identifier picked by hand would be handed
+    // out again to the arrays the members make and take the object's place in the registry.
+    started_.root.RegisterObject(probe_);
+    started_.root.RegisterObject(light_);
     started_.root.DeclareVariable(L"probe", value(probe_), false);
     started_.root.DeclareVariable(L"lamp", value(light_), false);
   }
