@@ -9,8 +9,10 @@ bool PositionLess::operator()(const Vector3& p, const Vector3& q) const {
 }
 
 bool ContactPointLess::operator()(const ContactPoint& p, const ContactPoint& q) const {
-  if (p.key != 0 && q.key != 0) return p.key < q.key;
-  return PositionLess()(p.position, q.position);
+  const PositionLess byPosition;
+  if (byPosition(p.position, q.position)) return true;
+  if (byPosition(q.position, p.position)) return false;
+  return p.key < q.key;
 }
 
 void ContactPointSet::File(int faceRef, const ContactPoint& point) {

@@ -17,8 +17,11 @@ struct ContactPoint {
   Vector3 position;
 };
 
-// Two vertex points compare by their keys; otherwise by x, then y, then z, so a point reached
-// twice (the same vertex, the same crossing) is filed once.
+// Points compare by x, then y, then z, and at one position by key, so a point reached twice (the
+// same vertex, the same crossing) is filed once. Keys alone would order two vertex points while
+// positions order a vertex against a crossing: three such points can form a cycle, which the
+// ordered sets and the walk over two faces' common points cannot survive. A vertex is always
+// reached at one position, so ordering vertex points by position first files the same ones once.
 struct ContactPointLess {
   bool operator()(const ContactPoint& p, const ContactPoint& q) const;
 };

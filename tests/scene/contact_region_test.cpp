@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <vector>
 
 #include "scene/poly_mesh.h"
@@ -65,6 +66,29 @@ TEST(ContactPointSet, FilesPointsUnderTheFacesOfBothBodies) {
   swapped.sign = -1;
   swapped.AddCrossing({3}, 2, {1, 2, 3});
   EXPECT_EQ(swapped.faceReferences, (std::set<int>{-2, 3}));
+}
+
+// Vertex 1 at x = 5, vertex 3 at x = 0 and a crossing at x = 2: ordered by keys between vertices
+// and by position otherwise they would form a cycle (1 < 3 < crossing < 1), and a set could file
+// a point twice or lose the common points of two faces, depending on the insertion order.
+TEST(ContactPointSet, MixedVertexAndCrossingPointsAreFiledOnceInAnyOrder) {
+  const ContactPoint points[] = {{1, {5, 0, 0}}, {3, {0, 0, 0}}, {0, {2, 0, 0}}};
+  std::array<int, 3> order{0, 1, 2};
+  do {
+    ContactPointList face;
+    ContactPointList other;
+    for (int i : order) {
+      face.insert(points[i]);
+      face.insert(points[i]);  // reached twice
+      other.insert(points[2 - i]);
+    }
+    ASSERT_EQ(face.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(face.begin(), face.end(), ContactPointLess()));
+    std::vector<ContactPoint> common;
+    std::set_intersection(face.begin(), face.end(), other.begin(), other.end(), std::back_inserter(common),
+                          ContactPointLess());
+    EXPECT_EQ(common.size(), 3u);
+  } while (std::next_permutation(order.begin(), order.end()));
 }
 
 TEST(ContactRegions, UnitSquareHasAreaOneInAnyInsertionOrder) {
