@@ -181,7 +181,9 @@ void CArray::RecordChanges(RecordedFrame& frame) {
 
 void CArray::WriteVrml(std::ostream& out, int indent, ObjectIdSet& written, std::int32_t scopeId) {
   ForEachElementObject(*this, Walk::kVrml,
-                       [&](CScriptObject& object) { object.WriteVrml(out, indent, written, scopeId); });
+                       [&](CScriptObject& object) {
+                         if (written.FirstOffer(&object, scopeId)) object.WriteVrml(out, indent, written, scopeId);
+                       });
 }
 
 value& CArray::count(value& result, CContext* /*callingScope*/, const ValueList& args) {

@@ -364,7 +364,9 @@ void CContext::RecordObjects(RecordedFrame& frame) {
 
 void CContext::WriteVrml(std::ostream& out, int indent, ObjectIdSet& written) {
   const std::int32_t scopeId = GetOwnerScopeId();
-  ForEachObject([&](CScriptObject* object) { object->WriteVrml(out, indent, written, scopeId); });
+  ForEachObject([&](CScriptObject* object) {
+    if (written.FirstOffer(object, scopeId)) object->WriteVrml(out, indent, written, scopeId);
+  });
 }
 
 void CContext::CollectSimulationObjects(CSimCollection& collection, bool searchParents) {

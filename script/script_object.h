@@ -12,6 +12,7 @@
 #include <iosfwd>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "script/variable_tree.h"
@@ -42,7 +43,17 @@ struct RecordedFrame;
 struct Placement;
 
 using ObjectSet = std::set<CScriptObject*>;
-using ObjectIdSet = std::set<std::int32_t>;
+// What one VRML export has written: the identifiers of the objects written in a Transform ("T" +
+// id, which the motion's interpolators drive), and every (object, owner scope) pair already
+// offered, so an object that two variables or an array and a variable hold is written once.
+class ObjectIdSet : public std::set<std::int32_t> {
+public:
+  // True the first time the object is offered for that owner scope.
+  bool FirstOffer(const CScriptObject* object, std::int32_t scopeId) { return offered_.insert({object, scopeId}).second; }
+
+private:
+  std::set<std::pair<const CScriptObject*, std::int32_t>> offered_;
+};
 
 // One bound property: the setter it feeds, the source evaluated during a simulation run (naming
 // its object by identifier only) and the last result.

@@ -137,6 +137,27 @@ TEST_F(VrmlExportTest, TheTitleIsQuotedAndNumbersKeepTheirPointInAnyLocale) {
   EXPECT_EQ(CheckVrmlSyntax(written), "");
 }
 
+// Scripts keep bodies in arrays as well as in variables: each object is still one node, so the
+// world shows it once and its "T" + id names one Transform.
+TEST_F(VrmlExportTest, AnObjectHeldTwiceIsWrittenOnce) {
+  started_.root.DeclareVariable(L"sameProbe", value(probe_), false);
+  started_.root.DeclareVariable(L"sameLamp", value(light_), false);
+  CScriptObject* array = NewArrayObject();
+  value held(array);
+  array->GetArrayValues()->push_back(value(probe_));
+  array->GetArrayValues()->push_back(value(light_));
+  started_.root.DeclareVariable(L"all", held, false);
+  const std::string written = Write(L"twice.orx");
+  const auto count = [&written](const std::string& text) {
+    std::size_t n = 0;
+    for (std::size_t at = written.find(text); at != std::string::npos; at = written.find(text, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("DEF T" + std::to_string(probe_->id) + " Transform"), 1u);
+  EXPECT_EQ(count("PointLight"), 1u);
+  EXPECT_EQ(CheckVrmlSyntax(written), "");
+}
+
 TEST(VrmlSyntaxCheckTest, CatchesTheFaultsItIsMeantFor) {
   const std::string header = "#VRML V2.0 utf8\n\n";
   const struct {

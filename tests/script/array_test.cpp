@@ -412,7 +412,6 @@ TEST_F(SelfContainingArrayTest, ForwardedOperationsReachEachElementObjectOnce) {
   CBindingScope scope;
   RecordedFrame frame;
   std::ostringstream vrml;
-  ObjectIdSet written;
   alignas(std::max_align_t) unsigned char storage[64] = {};
   // The array only passes the collection on; the probe never looks at it.
   auto& collection = *reinterpret_cast<CSimCollection*>(storage);
@@ -422,6 +421,7 @@ TEST_F(SelfContainingArrayTest, ForwardedOperationsReachEachElementObjectOnce) {
     array_.CollectSimulationObjects(collection);
     array_.CollectBindings(list, scope);
     array_.RecordChanges(frame);
+    ObjectIdSet written;  // each export has its own
     array_.WriteVrml(vrml, 4, written, 17);
     EXPECT_EQ(probe.resetCalls, round);
     EXPECT_EQ(probe.simulationCalls, round);
