@@ -130,7 +130,7 @@ void CAbsForce::BuildGeometry(DrawnVertex* vertices) {
   vertices[1] = {end, {0.0f, 0.0f, 1.0f}, 0.0f, 1.0f};
 }
 
-void CAbsForce::Draw(platform::gfx::Device* device) { DrawAttachedLines(*this, device); }
+void CAbsForce::Draw(platform::gfx::Device* device) { DrawAttachedLines(*this, device, IsAttached()); }
 
 // --- Script members --------------------------------------------------------------------------------
 

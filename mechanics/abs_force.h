@@ -41,6 +41,7 @@ public:
   // --- Render table ---
   // The application point and the far end of the line; nothing while detached.
   void BuildGeometry(DrawnVertex* vertices) override;
+  // One line; nothing while detached.
   void Draw(platform::gfx::Device* device) override;
 
   // --- Script members ---

@@ -17,9 +17,9 @@ Vector3 BodyWorldPoint(CMechanicsBody& body, const Vector3& local) {
   return Vec3TransformPoint(local, BodyWorldMatrix(body));
 }
 
-void DrawAttachedLines(CVB& element, gfx::Device* device) {
+void DrawAttachedLines(CVB& element, gfx::Device* device, bool attached) {
   element.InvalidateGeometry();
-  if (!element.IsVisible()) return;
+  if (!element.IsVisible() || !attached) return;
   element.PrepareDraw(device);
   device->SetTexture(0, nullptr);
   device->DrawPrimitive(gfx::PrimitiveType::LineList, element.BaseVertex(), element.VertexCount() / 2);

@@ -17,8 +17,9 @@ Matrix4 BodyWorldMatrix(CMechanicsBody& body);
 Vector3 BodyWorldPoint(CMechanicsBody& body, const Vector3& local);
 
 // Draws the element's vertices as a line list. The ends follow bodies that move between frames,
-// so the vertices are rebuilt at every draw, also while the element is hidden.
-void DrawAttachedLines(CVB& element, platform::gfx::Device* device);
+// so the vertices are rebuilt at every draw, also while the element is hidden. A detached element
+// writes no vertices, so it draws nothing rather than the line it last had.
+void DrawAttachedLines(CVB& element, platform::gfx::Device* device, bool attached);
 // The element's Transform holding its lines as one line set, when it belongs to the scope being
 // written and is visible; its id joins the written objects.
 void WriteAttachedLinesVrml(CVB& element, std::ostream& out, int indent, ObjectIdSet& written, std::int32_t scopeId);

@@ -134,7 +134,7 @@ void CConnector::BuildGeometry(DrawnVertex* vertices) {
   vertices[1] = LineVertex(pB, 1.0f);
 }
 
-void CConnector::Draw(platform::gfx::Device* device) { DrawAttachedLines(*this, device); }
+void CConnector::Draw(platform::gfx::Device* device) { DrawAttachedLines(*this, device, IsAttached()); }
 
 void CConnector::GetBoundingBox(BoundingBox& box) {
   BoundingBoxSetEmpty(box);

@@ -42,6 +42,7 @@ public:
   // --- Render table ---
   // The two ends in world coordinates; nothing while detached.
   void BuildGeometry(DrawnVertex* vertices) override;
+  // One line between the ends; nothing while detached (no stale line from before the reset).
   void Draw(platform::gfx::Device* device) override;
   // The box around the two ends; the empty box while detached.
   void GetBoundingBox(BoundingBox& box) override;
