@@ -4,7 +4,11 @@
 #include <string_view>
 
 #include "interp/script_walker.h"
+#include "mechanics/abs_force.h"
+#include "mechanics/damper.h"
+#include "mechanics/force.h"
 #include "mechanics/material.h"
+#include "mechanics/spring.h"
 #include "scene/arrow.h"
 #include "scene/env_texture.h"
 #include "scene/light.h"
@@ -45,6 +49,12 @@ constexpr ConstructionRow kConstructions[] = {
     // The material's own friction is kept under its identifier, which adoption gives.
     {L"Material", [](const ValueList&) -> CScriptObject* { return new CMaterial; },
      [](CScriptObject& object, const ValueList& args) { object.AsMaterial()->SetArguments(args); }},
+    // Force elements between bodies, and forces on one body in world or body axes.
+    {L"Force", [](const ValueList& args) -> CScriptObject* { return new CForce(args); }, nullptr},
+    {L"Spring", [](const ValueList& args) -> CScriptObject* { return new CSpring(args); }, nullptr},
+    {L"Damper", [](const ValueList& args) -> CScriptObject* { return new CDamper(args); }, nullptr},
+    {L"AbsForce", [](const ValueList& args) -> CScriptObject* { return new CAbsForce(args, false); }, nullptr},
+    {L"RelForce", [](const ValueList& args) -> CScriptObject* { return new CAbsForce(args, true); }, nullptr},
 };
 
 const ConstructionRow* FindConstruction(std::wstring_view keyword) {

@@ -8,6 +8,8 @@
 // never draws a colour or a size half-written.
 #pragma once
 
+#include <iosfwd>
+
 #include "scene/render_object.h"
 
 class CVB : public CRenderObject {
@@ -55,6 +57,11 @@ public:
   value& GetSize(value& result) override;
   value& SetSize(value& result, const value& newValue, bool binding) override;
   value& useTexture(value& result, CContext* callingScope, const ValueList& args) override;
+
+  // --- Export ---
+  // A VRML Shape of `segments` line segments from 2 x segments vertices, its coordinates named
+  // "CP<id>" for the coordinate interpolator, drawn in the diffuse colour.
+  void WriteVrmlLineSet(std::ostream& out, int indent, const DrawnVertex* vertices, int segments);
 
   // --- For the derived classes, the export and tests (any thread) ---
   platform::gfx::Material MaterialCopy() const;

@@ -75,7 +75,7 @@ void CScriptObject::EvaluateBindings(CContext* context) {
     binding->result.Reset();
     const CMemberRef source = binding->source;
     value out;
-    CMemberRef::Call({}, source, out, context);
+    CMemberRef::Call(BindingArguments(source), source, out, context);
     if ((binding = FindBinding(bindings, setter))) binding->result = out.Deref();
   }
 }

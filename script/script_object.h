@@ -177,8 +177,8 @@ public:
   virtual void CollectStates(ObjectSet& /*visited*/, CStateSet& /*states*/) {}
   // Adds the object to the scope's entry when it has bindings.
   virtual void CollectBindings(CBindingList& list, CBindingScope& scope);
-  // Evaluates every binding source in the context and keeps the results; an error leaves the
-  // remaining sources unevaluated.
+  // Evaluates every binding source in the context, called with BindingArguments, and keeps the
+  // results; an error leaves the remaining sources unevaluated.
   virtual void EvaluateBindings(CContext* context);
   // Applies every kept result through its setter with the binding flag set.
   virtual void ApplyBindings(CContext* context);
@@ -219,6 +219,10 @@ public:
   // function or method or to a State's value and answers true (the setter then must not assign),
   // or removes any binding of that setter and answers false for every other value.
   bool BindProperty(const value& newValue, PropertySetter setter);
+
+  // The arguments a binding's source is called with at each evaluation; none here. Objects that
+  // hand their bodies to functions taking them override it.
+  virtual ValueList BindingArguments(const CMemberRef& /*source*/) { return {}; }
 
   // The shared bodies of the member defaults.
   value& DefaultCall(const wchar_t* name, value& result, CContext* callingScope, const ValueList& args);

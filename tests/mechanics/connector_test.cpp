@@ -1,0 +1,445 @@
+// Connectors (forces, springs, dampers) and absolute and relative forces on minimal bodies: their
+// forces as laws of motion (a spring's period, a damper's exponential approach, a relative force
+// that turns with its body), the forces of each kind at given ends, and the line they draw, record,
+// show and export, before and after the reset that detaches them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cwchar>
+#include <functional>
+#include <memory>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "mechanics/abs_force.h"
+#include "mechanics/damper.h"
+#include "mechanics/force.h"
+#include "mechanics/simulator.h"
+#include "mechanics/spring.h"
+#include "scene/state_records.h"
+#include "scene/vrml_export.h"
+#include "script/root_context.h"
+#include "script/simulation_time.h"
+#include "tests/mechanics/test_body.h"
+#include "tests/support/error_text.h"
+#include "tests/support/fake_run_services.h"
+#include "tests/support/fake_variable_tree.h"
+#include "tests/support/number_values.h"
+#include "tests/support/vrml_syntax.h"
+#include "script/vector_builtins.h"
+
+namespace {
+
+void ExpectNear(const Vector3& actual, const Vector3& expected, double tol) {
+  EXPECT_NEAR(actual.x, expected.x, tol);
+  EXPECT_NEAR(actual.y, expected.y, tol);
+  EXPECT_NEAR(actual.z, expected.z, tol);
+}
+
+Vector3 At(const DrawnVertex& v) { return {v.position.x, v.position.y, v.position.z}; }
+
+// Turns the body so that its local axes are the world axes turned by the angle about the axis.
+void Turn(CTestBody& body, double angle, const Vector3& axis) {
+  QuaternionFromAxisAngle(angle, axis, body.GetPlacement()->orientation);
+  body.OnPlacementChanged();
+}
+
+void Set(PropertySetter setter, CScriptObject& object, const value& v) {
+  value ignored;
+  (object.*setter)(ignored, v, false);
+}
+
+double Get(PropertyGetter getter, CScriptObject& object) {
+  value v;
+  return (object.*getter)(v).ToDouble();
+}
+
+class ConnectorTest : public ::testing::Test {
+protected:
+  ConnectorTest() {
+    g_simTime = 0.0;
+    g_simPrevTime = 0.0;
+    g_simStep = 0.001;
+    value ignored;
+    simulator_.SetMethod(ignored, value(4), false);
+  }
+  void TearDown() override {
+    // Detached first, so the bodies' holds are given back before the bodies go.
+    for (CScriptObject* element : elements_) element->Reset();
+  }
+
+  template <class T>
+  T& Connect(CTestBody& a, const Vector3& offsetA, CTestBody& b, const Vector3& offsetB) {
+    auto* connector = new T(ValueList{value(static_cast<CScriptObject*>(&a)), Vec(offsetA),
+                                      value(static_cast<CScriptObject*>(&b)), Vec(offsetB)});
+    return Own(connector);
+  }
+  CAbsForce& Push(CTestBody& body, const Vector3& point, double scale, bool relative) {
+    return Own(new CAbsForce(ValueList{value(static_cast<CScriptObject*>(&body)), Vec(point), value(scale)}, relative));
+  }
+  template <class T>
+  T& Own(T* element) {
+    element->id = 300 + static_cast<std::int32_t>(owned_.size());
+    owned_.emplace_back(element);
+    elements_.push_back(element);
+    Hold(element);
+    return *element;
+  }
+  void Hold(CScriptObject* object) {
+    started_.root.DeclareVariable(L"v" + std::to_wstring(object->id), value(object), true);
+  }
+  static value Vec(const Vector3& v) { return NumberArray({v.x, v.y, v.z}); }
+  static void SetMass(CTestBody& body, double m) {
+    value ignored;
+    body.SetMass(ignored, value(m), false);
+  }
+  void Run(double duration) {
+    value ignored;
+    simulator_.run(ignored, &started_.root, ValueList{value(duration)});
+  }
+
+  // Bodies and elements outlive the root that holds them in variables.
+  CTestBody a_{201};
+  CTestBody b_{202};
+  CTestBody c_{203};
+  CTestBody d_{204};
+  std::vector<std::unique_ptr<CScriptObject>> owned_;
+  std::vector<CScriptObject*> elements_;
+  CSimulator simulator_;
+  CStartedRoot started_;
+};
+
+// --- Laws of motion --------------------------------------------------------------------------------
+
+// A spring from a static body to a free one: x'' = -(k/m) x, whose period is 2 pi sqrt(m/k). The
+// zero rest length keeps the x motion apart from the fall along y.
+TEST_F(ConnectorTest, ASpringFromAStaticBodyOscillatesWithTheClosedFormPeriod) {
+  Hold(&a_);
+  Hold(&b_);
+  Set(&CScriptObject::SetStatic, a_, value(true));
+  b_.PlaceAt(Vector3{1, 0, 0});
+  SetMass(b_, 2.0);
+  CSpring& spring = Connect<CSpring>(a_, {0, 0, 0}, b_, {0, 0, 0});
+  Set(&CScriptObject::SetSpringConstant, spring, value(8.0));
+  std::vector<double> crossings;
+  double previous = b_.At().x;
+  for (int i = 0; i < 4000 && crossings.size() < 2; ++i) {
+    Run(0.001);
+    const double x = b_.At().x;
+    if (previous > 0 && x <= 0) crossings.push_back(g_simTime - x / b_.GetVelocity().linear.x);
+    previous = x;
+  }
+  ASSERT_EQ(crossings.size(), 2u);
+  EXPECT_NEAR(crossings[1] - crossings[0], 2 * std::numbers::pi * std::sqrt(2.0 / 8.0), 1e-6);
+  // The static end never moves.
+  ExpectNear(a_.At(), Vector3{0, 0, 0}, 0.0);
+}
+
+// A damper hanging a body from a static one along y: m v' = -m g - c v, so the speed approaches
+// -m g / c as e^(-c t / m). Two bodies moving together feel nothing from a damper between them.
+TEST_F(ConnectorTest, ADamperResistsRelativeMotionAlongItsLineOnly) {
+  Hold(&a_);
+  Hold(&b_);
+  Set(&CScriptObject::SetStatic, a_, value(true));
+  b_.PlaceAt(Vector3{0, -1, 0});
+  SetMass(b_, 2.0);
+  CDamper& damper = Connect<CDamper>(a_, {0, 0, 0}, b_, {0, 0, 0});
+  Set(&CScriptObject::SetDamperConstant, damper, value(4.0));
+  Run(1.0);
+  const double terminal = -2.0 * 9.81 / 4.0;
+  EXPECT_NEAR(b_.GetVelocity().linear.y, terminal * (1.0 - std::exp(-4.0 / 2.0)), 1e-6);
+
+  Hold(&c_);
+  Hold(&d_);
+  c_.PlaceAt(Vector3{5, 0, 0});
+  d_.PlaceAt(Vector3{7, 0, 1});
+  for (CTestBody* body : {&c_, &d_}) {
+    SetMass(*body, 1.0);
+    body->SetVelocity(SpatialVector{Vector3{0.5, 1, 2}, Vector3{0, 0, 0}});
+  }
+  CDamper& together = Connect<CDamper>(c_, {0, 0, 0}, d_, {0, 0, 0});
+  Set(&CScriptObject::SetDamperConstant, together, value(100.0));
+  Run(0.5);
+  ExpectNear(together.AppliedForce(), Vector3{0, 0, 0}, 0.0);
+  ExpectNear(d_.GetVelocity().linear, Vector3{0.5, 1 - 9.81 * 0.5, 2}, 1e-9);
+}
+
+// A body turned so that its local y axis points along world x: a relative force along local y
+// accelerates it along world x, an absolute one along world y (gravity pulls along -y in both).
+TEST_F(ConnectorTest, ARelativeForceTurnsWithItsBodyAndAnAbsoluteOneDoesNot) {
+  for (bool relative : {true, false}) {
+    SCOPED_TRACE(relative ? "RelForce" : "AbsForce");
+    g_simTime = 0.0;
+    CTestBody& body = relative ? c_ : d_;
+    Hold(&body);
+    SetMass(body, 2.0);
+    Turn(body, -std::numbers::pi / 2, Vector3{0, 0, 1});
+    CAbsForce& force = Push(body, {0, 0, 0}, 1.0, relative);
+    Set(&CScriptObject::SetForce, force, NumberArray({0, 4, 0}));
+    Run(1.0);
+    const Vector3 expected = relative ? Vector3{2, -9.81, 0} : Vector3{0, -9.81 + 2, 0};
+    ExpectNear(body.GetVelocity().linear, expected, 1e-9);
+    force.Reset();
+  }
+}
+
+// --- The force of each kind ------------------------------------------------------------------------
+
+// Bodies 2 apart along x; the force each kind applies to body A (B gets the opposite).
+TEST_F(ConnectorTest, EachKindAppliesItsForceEquallyAndOppositely) {
+  struct Case {
+    const char* name;
+    std::function<CConnector&(CTestBody&, CTestBody&)> make;
+    Vector3 velocityB;
+    Vector3 expected;
+  };
+  const auto spring = [this](double k, double rest) {
+    return [this, k, rest](CTestBody& a, CTestBody& b) -> CConnector& {
+      CSpring& s = Connect<CSpring>(a, {0, 0, 0}, b, {0, 0, 0});
+      Set(&CScriptObject::SetSpringConstant, s, value(k));
+      Set(&CScriptObject::SetDefaultLength, s, value(rest));
+      return s;
+    };
+  };
+  const auto force = [this](double f) {
+    return [this, f](CTestBody& a, CTestBody& b) -> CConnector& {
+      CForce& s = Connect<CForce>(a, {0, 0, 0}, b, {0, 0, 0});
+      Set(&CScriptObject::SetForce, s, value(f));
+      return s;
+    };
+  };
+  const auto damper = [this](CTestBody& a, CTestBody& b) -> CConnector& {
+    CDamper& s = Connect<CDamper>(a, {0, 0, 0}, b, {0, 0, 0});
+    Set(&CScriptObject::SetDamperConstant, s, value(3.0));
+    return s;
+  };
+  const Case cases[] = {
+      {"spring at rest length 0 pulls with k d", spring(10, 0), {}, {20, 0, 0}},
+      {"spring at its rest length applies zero", spring(10, 2), {}, {0, 0, 0}},
+      {"spring stretched past its rest length", spring(10, 1.5), {}, {5, 0, 0}},
+      {"a new spring applies nothing", spring(0, 0), {}, {0, 0, 0}},
+      {"positive force pulls together", force(5), {}, {5, 0, 0}},
+      {"negative force pushes apart", force(-5), {}, {-5, 0, 0}},
+      {"damper: B moving away along the line", damper, {1, 4, -2}, {3, 0, 0}},
+      {"damper: B moving sideways only", damper, {0, 4, -2}, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTestBody a{210}, b{211};
+    b.PlaceAt(Vector3{2, 0, 0});
+    b.SetVelocity(SpatialVector{c.velocityB, {}});
+    CConnector& connector = c.make(a, b);
+    connector.ApplyForces();
+    ExpectNear(connector.AppliedForce(), c.expected, 1e-12);
+    ExpectNear(a.GetForceSum(), c.expected, 1e-12);
+    ExpectNear(b.GetForceSum(), -c.expected, 1e-12);
+    // The script reads the same force as a new array.
+    value applied;
+    Vector3 read;
+    ASSERT_TRUE(ValuesToVec3(ValueList{connector.GetAppliedForce(applied)}, read));
+    ExpectNear(read, c.expected, 1e-12);
+    connector.Reset();
+  }
+}
+
+// Coincident ends give a force and a spring with a rest length nothing to point along: nothing is
+// applied and the last applied force stays.
+TEST_F(ConnectorTest, CoincidentEndsApplyNothingAndKeepTheLastForce) {
+  b_.PlaceAt(Vector3{0, 3, 0});
+  CForce& force = Connect<CForce>(a_, {0, 0, 0}, b_, {0, 0, 0});
+  Set(&CScriptObject::SetForce, force, value(2.0));
+  force.ApplyForces();
+  ExpectNear(force.AppliedForce(), Vector3{0, 2, 0}, 1e-15);
+  b_.PlaceAt(Vector3{0, 0, 0});
+  force.ApplyForces();
+  ExpectNear(force.AppliedForce(), Vector3{0, 2, 0}, 0.0);
+  ExpectNear(b_.GetForceSum(), Vector3{0, -2, 0}, 0.0);
+}
+
+// --- Members, drawing, records, inspection and reset -----------------------------------------------
+
+TEST_F(ConnectorTest, NegativeParametersAreRefusedAndLeaveTheValue) {
+  CSpring& spring = Connect<CSpring>(a_, {0, 0, 0}, b_, {0, 0, 0});
+  CDamper& damper = Connect<CDamper>(a_, {0, 0, 0}, b_, {0, 0, 0});
+  struct Case {
+    CScriptObject& object;
+    PropertySetter setter;
+    PropertyGetter getter;
+    const wchar_t* error;
+  };
+  const Case cases[] = {
+      {spring, &CScriptObject::SetSpringConstant, &CScriptObject::GetSpringConstant,
+       L"E117: springConstant should be positive"},
+      {spring, &CScriptObject::SetDefaultLength, &CScriptObject::GetDefaultLength,
+       L"E117: defaultLength should be positive"},
+      {damper, &CScriptObject::SetDamperConstant, &CScriptObject::GetDamperConstant,
+       L"E117: damperConstant should be positive"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.error, c.error + std::wcslen(c.error)));
+    Set(c.setter, c.object, value(3.5));
+    EXPECT_EQ(ErrorText([&] { Set(c.setter, c.object, value(-1.0)); }), c.error);
+    EXPECT_EQ(Get(c.getter, c.object), 3.5);
+    Set(c.setter, c.object, value(0));
+    EXPECT_EQ(Get(c.getter, c.object), 0.0);
+  }
+  // A force may be any number; a relative force takes only vectors and ignores the rest.
+  CForce& force = Connect<CForce>(a_, {0, 0, 0}, b_, {0, 0, 0});
+  Set(&CScriptObject::SetForce, force, value(-7));
+  EXPECT_EQ(Get(&CScriptObject::GetForce, force), -7.0);
+  CAbsForce& push = Push(a_, {0, 0, 0}, 1.0, true);
+  Set(&CScriptObject::SetForce, push, NumberArray({1, 2, 3}));
+  value result;
+  push.SetForce(result, value(5), false);
+  EXPECT_EQ(result.ToInt(), 5);
+  ExpectNear(push.ForceCopy(), Vector3{1, 2, 3}, 0.0);
+}
+
+// The line runs between the world ends; they follow the bodies' placements and offsets.
+TEST_F(ConnectorTest, TheLineRecordsAndLengthFollowTheEndsUntilTheReset) {
+  a_.PlaceAt(Vector3{0, 0, 0});
+  b_.PlaceAt(Vector3{2, 0, 0});
+  // A quarter turn about z takes B's local x offset to world y.
+  Turn(b_, std::numbers::pi / 2, Vector3{0, 0, 1});
+  CSpring& spring = Connect<CSpring>(a_, {0, 0, 1}, b_, {1, 0, 0});
+  EXPECT_EQ(a_.GetRefCount(), 1);
+  DrawnVertex v[2] = {};
+  spring.BuildGeometry(v);
+  ExpectNear(At(v[0]), Vector3{0, 0, 1}, 1e-6);
+  ExpectNear(At(v[1]), Vector3{2, 1, 0}, 1e-6);
+  EXPECT_EQ(v[1].v, 1.0f);
+  EXPECT_NEAR(Get(&CScriptObject::GetLength, spring), std::sqrt(6.0), 1e-12);
+  BoundingBox box;
+  spring.GetBoundingBox(box);
+  ExpectNear(box.min, Vector3{0, 0, 0}, 1e-12);
+  ExpectNear(box.max, Vector3{2, 1, 1}, 1e-12);
+
+  // A colour change adds a material record; the ends are written into every frame.
+  Set(&CScriptObject::SetDiffuse, spring, value(0x00FF00));
+  for (std::size_t expectedRecords : {2u, 1u}) {
+    RecordedFrame frame;
+    spring.RecordChanges(frame);
+    ASSERT_EQ(frame.records.size(), expectedRecords);
+    Vector3 pA, pB;
+    ASSERT_TRUE(frame.records.back()->ReadPoints(pA, pB));
+    ExpectNear(pB, Vector3{2, 1, 0}, 1e-12);
+  }
+
+  spring.Reset();
+  EXPECT_FALSE(spring.IsAttached());
+  EXPECT_EQ(a_.GetRefCount(), 0);
+  EXPECT_EQ(b_.GetRefCount(), 0);
+  EXPECT_EQ(Get(&CScriptObject::GetLength, spring), 0.0);
+  RecordedFrame frame;
+  spring.RecordChanges(frame);
+  EXPECT_TRUE(frame.records.empty());
+  spring.GetBoundingBox(box);
+  EXPECT_TRUE(BoundingBoxIsEmpty(box));
+  DrawnVertex untouched[2] = {};
+  untouched[1].u = 7.0f;
+  spring.BuildGeometry(untouched);
+  EXPECT_EQ(untouched[1].u, 7.0f);
+  spring.ApplyForces();
+  ExpectNear(spring.AppliedForce(), Vector3{0, 0, 0}, 0.0);
+}
+
+// A scale of 0.1 draws a force of 10 as a line of length 1: along the force for an absolute force,
+// along the force turned with the body for a relative one.
+TEST_F(ConnectorTest, AForceDrawsItsScaledLineFromItsPoint) {
+  a_.PlaceAt(Vector3{1, 2, 3});
+  Turn(a_, -std::numbers::pi / 2, Vector3{0, 0, 1});
+  struct Case {
+    bool relative;
+    Vector3 end;
+  };
+  for (const Case& c : {Case{false, {1, 3, 3}}, Case{true, {2, 2, 3}}}) {
+    CAbsForce& push = Push(a_, {0, 0, 0}, 0.1, c.relative);
+    ExpectNear(push.ForceCopy(), Vector3{0, 0, 0}, 0.0);  // a new force is zero
+    Set(&CScriptObject::SetForce, push, NumberArray({0, 10, 0}));
+    DrawnVertex v[2] = {};
+    push.BuildGeometry(v);
+    ExpectNear(At(v[0]), Vector3{1, 2, 3}, 1e-6);
+    ExpectNear(At(v[1]), c.end, 1e-6);
+    RecordedFrame frame;
+    push.RecordChanges(frame);
+    ASSERT_EQ(frame.records.size(), 1u);
+    Vector3 start, end;
+    ASSERT_TRUE(frame.records[0]->ReadPoints(start, end));
+    ExpectNear(end, c.end, 1e-12);
+    push.Reset();
+    ExpectNear(push.ForceCopy(), Vector3{0, 0, 0}, 0.0);
+  }
+}
+
+TEST_F(ConnectorTest, InspectShowsTheBodiesThenTheParameters) {
+  CSpring& spring = Connect<CSpring>(a_, {0, 0, 0}, b_, {0, 0, 0});
+  Set(&CScriptObject::SetSpringConstant, spring, value(10.0));
+  std::vector<CScriptObject*> expanding;
+  FakeInspectTree tree;
+  const InspectItem item = spring.AddInspectItems(tree, 0, L"s", expanding, 4, false);
+  EXPECT_EQ(tree.At(item).text, L"s = Spring");
+  const std::vector<std::wstring> expected = {L"color", L"dimension", L"A = <attached>", L"B = <attached>",
+                                              L"springConstant = 10", L"defaultLength = 0"};
+  EXPECT_EQ(tree.ChildTexts(item), expected);
+  // Other modes add nothing.
+  FakeInspectTree other;
+  EXPECT_EQ(spring.AddInspectItems(other, 0, L"s", expanding, 3, false), 0u);
+  EXPECT_TRUE(other.items.empty());
+
+  spring.Reset();
+  FakeInspectTree detached;
+  const InspectItem after = spring.AddInspectItems(detached, 0, L"s", expanding, 0, true);
+  EXPECT_EQ(detached.ChildTexts(after)[2], L"A = <empty>");
+  EXPECT_EQ(detached.ChildTexts(after)[3], L"B = <empty>");
+
+  CDamper& damper = Connect<CDamper>(a_, {0, 0, 0}, b_, {0, 0, 0});
+  FakeInspectTree damperTree;
+  const InspectItem damperItem = damper.AddInspectItems(damperTree, 0, L"d", expanding, 0, false);
+  EXPECT_EQ(damperTree.ChildTexts(damperItem).back(), L"dampingConstant = 0");
+
+  // A detached force shows no body, only its force.
+  CAbsForce& push = Push(a_, {0, 0, 0}, 1.0, false);
+  Set(&CScriptObject::SetForce, push, NumberArray({1, 2.5, 0}));
+  push.Reset();
+  FakeInspectTree pushTree;
+  const InspectItem pushItem = push.AddInspectItems(pushTree, 0, L"f", expanding, 0, true);
+  const std::vector<std::wstring> pushExpected = {L"color", L"dimension", L"force = {0, 0, 0}"};
+  EXPECT_EQ(pushTree.ChildTexts(pushItem), pushExpected);
+}
+
+// The exported world names each line's coordinates, so the recorded ends drive them.
+TEST_F(ConnectorTest, TheExportedLineIsDrivenByTheRecordedEnds) {
+  auto* a = new CTestBody(0);
+  auto* b = new CTestBody(0);
+  auto* spring = new CSpring(ValueList{value(static_cast<CScriptObject*>(a)), Vec({0, 0, 0}),
+                                       value(static_cast<CScriptObject*>(b)), Vec({0, 0, 0})});
+  started_.root.RegisterObjectWithId(a, 11);
+  started_.root.RegisterObjectWithId(b, 12);
+  started_.root.RegisterObjectWithId(spring, 13);
+  started_.root.DeclareVariable(L"a", value(static_cast<CScriptObject*>(a)), false);
+  started_.root.DeclareVariable(L"b", value(static_cast<CScriptObject*>(b)), false);
+  started_.root.DeclareVariable(L"s", value(static_cast<CScriptObject*>(spring)), false);
+  for (int frame = 0; frame < 2; ++frame) {
+    b->PlaceAt(Vector3{1.0 + frame, 0.5, 2});
+    started_.root.RecordFrame();
+  }
+  std::ostringstream out;
+  WriteVrmlWorld(out, L"spring.orx", started_.root);
+  const std::string world = out.str();
+  EXPECT_EQ(CheckVrmlSyntax(world), "");
+  EXPECT_NE(world.find("\t\tcoordIndex [0, 1, -1 ]\n"), std::string::npos) << world;
+  EXPECT_NE(world.find("\t\tcoord DEF CP13 Coordinate { point [0 0 -0, 2 0.5 -2] }\n"), std::string::npos);
+  EXPECT_NE(world.find("\t\t\temissiveColor 1 1 1}}\n"), std::string::npos);
+  EXPECT_NE(world.find("\tkeyValue [0 0 -0, 1 0.5 -2, 0 0 -0, 2 0.5 -2] }"), std::string::npos);
+  EXPECT_NE(world.find("ROUTE C_INT13.value_changed TO CP13.set_point"), std::string::npos);
+  // A hidden connector is not written.
+  Set(&CScriptObject::SetVisible, *spring, value(false));
+  std::ostringstream hidden;
+  WriteVrmlWorld(hidden, L"spring.orx", started_.root);
+  EXPECT_EQ(hidden.str().find("CP13"), std::string::npos);
+  spring->Reset();
+}
+
+}  // namespace
