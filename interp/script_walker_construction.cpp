@@ -8,6 +8,7 @@
 #include "mechanics/damper.h"
 #include "mechanics/force.h"
 #include "mechanics/material.h"
+#include "mechanics/sphere.h"
 #include "mechanics/spring.h"
 #include "scene/arrow.h"
 #include "scene/env_texture.h"
@@ -43,6 +44,8 @@ constexpr ConstructionRow kConstructions[] = {
     {L"Light", [](const ValueList& args) -> CScriptObject* { return new CLight(args); }, nullptr},
     {L"Arrow", [](const ValueList& args) -> CScriptObject* { return new CArrow(args); }, nullptr},
     {L"Trace", [](const ValueList& args) -> CScriptObject* { return new CTrace(args); }, nullptr},
+    // An optional radius, then an optional position.
+    {L"Sphere", [](const ValueList& args) -> CScriptObject* { return new CSphere(args); }, nullptr},
     // The arguments are evaluated and not used.
     {L"EnvTexture", [](const ValueList&) -> CScriptObject* { return new CEnvTexture; }, nullptr},
     {L"VideoTexture", NewVideoTexture, nullptr},

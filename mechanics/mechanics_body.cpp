@@ -53,6 +53,9 @@ SpatialVector Difference(const SpatialVector& a, const SpatialVector& b) {
   return SpatialVector{a.linear - b.linear, a.angular - b.angular};
 }
 
+// The image of the inspect pane's "mechanics" node.
+constexpr int kInspectImageMechanics = 10;
+
 bool ReadVector(const value& v, Vector3& out) { return ValuesToVec3(ValueList{v}, out); }
 
 }  // namespace
@@ -178,6 +181,28 @@ const CMassProperties& CMechanicsBody::GetMassProperties() {
 }
 
 // --- Script-object operations ---
+
+void CMechanicsBody::AddMechanicsItems(IInspectTree& tree, InspectItem parent) {
+  UpdateMassProperties();
+  const CMassProperties& m = massProperties_;
+  const Vector3 c = GetWorldCenterOfMass();
+  const Vector3& v = velocity_.linear;
+  const Vector3 w = velocity_.angular * (g_useDegrees ? 1.0 / kDegree : 1.0);
+  const auto flag = [](bool on) { return on ? L"true" : L"false"; };
+  const InspectItem node = tree.InsertItem(L"mechanics", kInspectImageMechanics, kInspectImageMechanics, 0, parent);
+  const auto line = [&](std::wstring_view format, std::initializer_list<FormatArg> args) {
+    InsertFormattedItem(kInspectImageValue, tree, node, format, args);
+  };
+  line(L"volume = %.3g", {ComputeVolume()});
+  line(L"mass = %.3g", {m.mass});
+  line(L"inertia = {%.3g, %.3g, %.3g, %.3g, %.3g, %.3g}", {m.ixx, m.iyy, m.izz, m.ixy, m.ixz, m.iyz});
+  line(L"centerOfMass = {%.3g, %.3g, %.3g}", {c.x, c.y, c.z});
+  line(L"velocity = {%.3g, %.3g, %.3g}", {v.x, v.y, v.z});
+  line(L"rotVelocity = {%.3g, %.3g, %.3g}", {w.x, w.y, w.z});
+  line(L"calcMechanics = %s", {flag(calcMechanics_)});
+  line(L"detectCollision = %04x", {detectMask_});
+  line(L"static = %s", {flag(static_)});
+}
 
 void CMechanicsBody::Reset() {
   CScriptObject::Reset();

@@ -92,6 +92,9 @@ public:
   static bool ContactForce(const ContactRegion& region, Vector3& force, CMechanicsBody& a, CMechanicsBody& b);
   // The body's onCollision handler with the body and the other as arguments; the result is dropped.
   void FireOnCollision(CContext* context, CMechanicsBody& other);
+  // The inspect pane's "mechanics" node under the object's line: volume, mass, inertia, world
+  // centre of mass, velocities and the flags.
+  void AddMechanicsItems(IInspectTree& tree, InspectItem parent);
 
   // --- Script properties ---
   value& GetVelocity(value& result) override;

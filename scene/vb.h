@@ -8,7 +8,7 @@
 // never draws a colour or a size half-written.
 #pragma once
 
-#include <iosfwd>
+#include <ostream>
 
 #include "scene/render_object.h"
 
@@ -62,6 +62,9 @@ public:
   // A VRML Shape of `segments` line segments from 2 x segments vertices, its coordinates named
   // "CP<id>" for the coordinate interpolator, drawn in the diffuse colour.
   void WriteVrmlLineSet(std::ostream& out, int indent, const DrawnVertex* vertices, int segments);
+  // The part's "appearance Appearance {" node at indent: its material and, when the part has
+  // one, its texture.
+  void WriteVrmlAppearance(std::ostream& out, int indent, int part);
 
   // --- For the derived classes, the export and tests (any thread) ---
   platform::gfx::Material MaterialCopy() const;

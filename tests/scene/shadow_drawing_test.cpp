@@ -1,6 +1,6 @@
 // Stencil shadows and environment maps as a frame shows them on a real device (under Xvfb): a
-// floor, a blocker between it and a light, and the floor's points inside and outside the shadow;
-// a mirror ball that reflects a red box.
+// floor, a blocker (a box or a sphere) between it and a light, and the floor's points inside and
+// outside the shadow; a mirror ball (a mesh or a sphere) that reflects a red box.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "interp/builtin_functions.h"
+#include "mechanics/sphere.h"
 #include "platform/gfx/matrices.h"
 #include "scene/env_texture.h"
 #include "scene/light.h"
@@ -146,6 +147,21 @@ protected:
     value ignored;
     (object.*setter)(ignored, v, false);
   }
+  // The count of clearly red pixels on a ball's right and left halves.
+  static std::pair<int, int> RedRightAndLeft(const platform::Image& picture) {
+    int right = 0, left = 0;
+    for (int y = 0; y < static_cast<int>(kHeight); ++y) {
+      for (int x = 0; x < static_cast<int>(kWidth); ++x) {
+        const std::uint8_t* p = picture.Pixel(x, y);
+        if (p[0] < 128 || p[1] > 60 || p[2] > 60) continue;
+        // Only a ball's disc (radius 10 at the origin, seen from -z) counts, not the red box itself.
+        const int dx = x - static_cast<int>(kWidth) / 2, dy = y - static_cast<int>(kHeight) / 2;
+        if (dx * dx + dy * dy > 20 * 20) continue;
+        (dx > 0 ? right : left) += 1;
+      }
+    }
+    return {right, left};
+  }
   platform::Image Frame() {
     CMutexLock lock(g_renderViewMutex);
     view_.WaitFrame(false);
@@ -281,6 +297,37 @@ TEST_F(FloorAndBlocker, DefaultLightOneCastsItsShadowOnlyWithinTheSceneShadowLig
   EXPECT_GT(without, withShadow + 15) << "count 0: no default light casts a shadow";
 }
 
+// A sphere as the blocker: its shadow volume is its silhouette circle, extruded.
+class FloorAndSphere : public ShadowDrawingTest {
+protected:
+  FloorAndSphere() {
+    Set(&CScriptObject::SetDiffuse, floor_, NumberArray({255, 255, 255}));
+    Add(floor_);
+    Add(sphere_);
+  }
+  ~FloorAndSphere() override { RemoveAll(); }
+
+  TestSolid floor_{BoxFacets({-25, -12, -25}, {25, -10, 25})};
+  CSphere sphere_{ValueList{value(3.0), NumberArray({10, 0, 0})}};
+};
+
+TEST_F(FloorAndSphere, APointLightAboveLeavesOnlyTheAmbientColourUnderTheSphere) {
+  ASSERT_NE(view_.GetDevice(), nullptr) << "a display is needed (xvfb-run)";
+  ASSERT_TRUE(view_.IsStencilAvailable());
+  CLight& light = AddLight(ValueList{NumberArray({0, 50, 0})});
+  Add(light);
+  view_.SetShadowCheckState(1);
+  // The silhouette circle, extruded away from the light at y 50, meets the floor about (12, 0)
+  // with its radius of 3; the camera sees the floor's part with z below 1 beside the ball.
+  const platform::Image picture = Frame();
+  EXPECT_EQ(At(picture, {14, -10, -1}), kAmbient);
+  EXPECT_EQ(At(picture, {12, -10, -2}), kAmbient);
+  const std::uint32_t open = At(picture, {-14, -10, -1});
+  EXPECT_GT(open & 0xFF, (kAmbient & 0xFF) + 40) << std::hex << open;
+  // Beside the shadow the floor is lit too.
+  EXPECT_GT(At(picture, {20, -10, -1}) & 0xFF, (kAmbient & 0xFF) + 40);
+}
+
 // --- Environment maps ------------------------------------------------------------------------------
 
 class Reflection : public ShadowDrawingTest {
@@ -299,21 +346,6 @@ protected:
   ~Reflection() override {
     env_.SetAttachedObject(nullptr);
     RemoveAll();
-  }
-  // The count of clearly red pixels on the ball's right and left halves.
-  std::pair<int, int> RedRightAndLeft(const platform::Image& picture) {
-    int right = 0, left = 0;
-    for (int y = 0; y < static_cast<int>(kHeight); ++y) {
-      for (int x = 0; x < static_cast<int>(kWidth); ++x) {
-        const std::uint8_t* p = picture.Pixel(x, y);
-        if (p[0] < 128 || p[1] > 60 || p[2] > 60) continue;
-        // Only the ball's disc counts, not the red box itself.
-        const int dx = x - static_cast<int>(kWidth) / 2, dy = y - static_cast<int>(kHeight) / 2;
-        if (dx * dx + dy * dy > 20 * 20) continue;
-        (dx > 0 ? right : left) += 1;
-      }
-    }
-    return {right, left};
   }
 
   CEnvTexture env_;
@@ -340,6 +372,39 @@ TEST_F(Reflection, ABoxOutsideTheCamerasFieldButInsideTheFaceIsReflected) {
   Add(red_);
   const auto [right, left] = RedRightAndLeft(Frame());
   EXPECT_GT(right, 0);
+  EXPECT_EQ(left, 0);
+}
+
+// A sphere carrying the environment texture: the texture attaches to it through useTexture's
+// path, and the cube faces are drawn from its centre.
+class SphereReflection : public ShadowDrawingTest {
+protected:
+  SphereReflection() {
+    Set(&CScriptObject::SetCamera, scene_, NumberArray({0, 0, -60}));
+    Set(&CScriptObject::SetAmbient, scene_, value(static_cast<std::int32_t>(0xFFFFFFFF)));
+    Set(&CScriptObject::SetDiffuse, red_, NumberArray({255, 0, 0}));
+    Set(&CScriptObject::SetAmbient, red_, NumberArray({255, 0, 0}));
+    Set(&CScriptObject::SetPosition, red_, NumberArray({30, 0, 0}));
+    Add(env_);
+    EXPECT_TRUE(ball_.SetPartTexture(&env_, 0, 0, 1.0f, 1.0f));
+    Add(ball_);
+    Add(red_);
+  }
+  ~SphereReflection() override {
+    ball_.SetPartTexture(nullptr, 0, 0, 1.0f, 1.0f);
+    RemoveAll();
+  }
+
+  CEnvTexture env_;
+  CSphere ball_{ValueList{value(10.0)}};
+  TestSolid red_{BoxFacets({-3, -3, -3}, {3, 3, 3})};
+};
+
+TEST_F(SphereReflection, ARedBoxAtPlusXIsReflectedOnTheRightOfTheSphere) {
+  ASSERT_NE(view_.GetDevice(), nullptr) << "a display is needed (xvfb-run)";
+  EXPECT_EQ(env_.GetAttachedObject(), static_cast<CScriptObject*>(&ball_));
+  const auto [right, left] = RedRightAndLeft(Frame());
+  EXPECT_GT(right, 5);
   EXPECT_EQ(left, 0);
 }
 

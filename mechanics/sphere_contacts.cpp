@@ -1,0 +1,141 @@
+// Contacts of spheres: with another sphere from the two radii alone, with a mesh shape from the
+// mesh's vertices and edges inside the ball and the ball's points on the mesh's faces.
+#include "mechanics/sphere.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "scene/contact_point_set.h"
+#include "scene/contact_region.h"
+#include "scene/mesh_vb.h"
+
+namespace {
+
+constexpr double kGeometryTolerance = 1e-32;
+constexpr int kApart = 0;
+constexpr int kTouching = 1;
+constexpr int kPushed = 2;
+
+Vector3 CentreOf(CScriptObject& object) {
+  Vector3 c;
+  return object.GetPositionVector(c);
+}
+
+}  // namespace
+
+int CSphere::Collide(CScriptObject* other) { return other->CollideWithSphere(this); }
+
+int CSphere::CollideWithSphere(CSphere* other) {
+  const double rS = ContactRadius();
+  const double rO = other->ContactRadius();
+  const Vector3 cS = CentreOf(*this);
+  const Vector3 d = CentreOf(*other) - cS;
+  const double dist = Vec3Length(d);
+  const double overlap = rS + rO - dist;
+  if (overlap < 0) return kApart;
+
+  ContactRegion region;
+  if (dist != 0) {
+    // The force acts in the middle of the overlapping stretch of the centre line, along it; the
+    // circle where the two surfaces cut gives the area and, times the overlap, the volume term.
+    region.normal = d * (-1.0 / dist);
+    region.point = cS + d * ((rS + dist - rO) / (2 * dist));
+    const double h = (rS * rS - rO * rO + dist * dist) / (2 * dist);
+    const double q = rS * rS - h * h;
+    if (q <= kGeometryTolerance) return kTouching;
+    region.area = 2 * std::numbers::pi * std::sqrt(q);
+    region.volume = region.area * overlap;
+  } else {
+    // Concentric: no direction to push in.
+    const double rs = rO <= rS ? rO : rS;
+    region.point = cS;
+    region.area = 2 * std::numbers::pi * rs;
+    region.volume = rs * region.area;
+  }
+  if (region.area < kGeometryTolerance || region.volume < kGeometryTolerance) return kTouching;
+
+  region.relativeVelocity = other->GetPointVelocity(region.point) - GetPointVelocity(region.point);
+  Vector3 force;
+  if (!ContactForce(region, force, *this, *other)) return kTouching;
+  ApplyForceAtPoint(force, region.point);
+  other->ApplyForceAtPoint(force * -1.0, region.point);
+  return kPushed;
+}
+
+int CSphere::CollideWithMesh(CMeshVB& mesh, CMechanicsBody& body) {
+  const Vector3 centre = CentreOf(*this);
+  const double r = SizeCopy().x;
+  if (!GetMaterialObject() || !body.GetMaterialObject()) return kApart;
+  if (!BoundingBoxContainsWithMargin(body.GetWorldBounds(), centre, r)) return kApart;
+
+  // The mesh's points in the ball on the mesh's faces (+), then the ball's points on them (-).
+  ContactPointSet contacts;
+  contacts.sign = 1;
+  CollectMeshContacts(mesh, contacts);
+  if (!contacts.degenerate) {
+    contacts.sign = -1;
+    mesh.CollideSphere(centre, r, contacts);
+  }
+  if (contacts.degenerate || contacts.points.empty()) return kTouching;
+
+  // Every face reference, of either sign, names a face of the mesh.
+  std::vector<ContactRegion> regions;
+  BuildContactRegions(contacts, mesh.Mesh(), mesh.Mesh(), regions);
+  int result = kTouching;
+  for (ContactRegion& region : regions) {
+    region.relativeVelocity = body.GetPointVelocity(region.point) - GetPointVelocity(region.point);
+    Vector3 force;
+    if (!ContactForce(region, force, *this, body)) continue;
+    ApplyForceAtPoint(force, region.point);
+    body.ApplyForceAtPoint(force * -1.0, region.point);
+    result = kPushed;
+  }
+  return result;
+}
+
+bool CSphere::ContainsPoint(const Vector3& point, int axis) {
+  const Vector3 s = SizeCopy();
+  if (s.x == 0) return false;
+  Vector3 p = point - CentreOf(*this);
+  if (axis >= 0 && axis < 3) Vec3Component(p, axis) = 0;
+  const double x = p.x / s.x, y = p.y / s.y, z = p.z / s.z;
+  return x * x + y * y + z * z < 1;
+}
+
+void CSphere::CollectMeshContacts(CMeshVB& mesh, ContactPointSet& contacts) {
+  const double r = SizeCopy().x;
+  if (r <= kGeometryTolerance) {
+    contacts.degenerate = 1;
+    return;
+  }
+  contacts.degenerate = 0;
+  mesh.UpdateWorldMesh();
+  const CPolyMesh& model = mesh.Mesh();
+  const Vector3 centre = CentreOf(*this);
+
+  // The mesh's corners inside the ball.
+  const std::vector<MeshVertex>& vertices = model.Vertices();
+  const int vertexCount = std::min(model.SurfaceVertexCount(), static_cast<int>(vertices.size()));
+  for (int k = 0; k < vertexCount; ++k) {
+    const MeshVertex& vertex = vertices[static_cast<std::size_t>(k)];
+    if (ContainsPoint(vertex.world)) contacts.AddVertexPoint(k + 1, vertex.faces, vertex.world);
+  }
+  // Where the mesh's edges pierce the ball's surface: o + s e on the sphere, 0 <= s <= l.
+  const std::vector<MeshEdge>& edges = model.Edges();
+  const int edgeCount = std::min(model.SurfaceEdgeCount(), static_cast<int>(edges.size()));
+  for (int k = 0; k < edgeCount; ++k) {
+    const MeshEdge& edge = edges[static_cast<std::size_t>(k)];
+    const double length = Vec3Length(edge.worldDirection);
+    if (length <= kGeometryTolerance) continue;
+    const Vector3 e = edge.worldDirection * (1.0 / length);
+    const Vector3 w = edge.worldStart - centre;
+    const double f = Vec3Dot(w, e);
+    const double disc = f * f + r * r - Vec3Dot(w, w);
+    if (disc <= 0) continue;
+    for (const double s : {std::sqrt(disc) - f, -std::sqrt(disc) - f}) {
+      if (s >= -kGeometryTolerance && s <= edge.length) contacts.AddVertexPoint(0, edge.faces, edge.worldStart + e * s);
+    }
+  }
+}
