@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTabBar>
@@ -377,6 +379,55 @@ TEST_F(ScriptDocumentsTest, BreakpointsOfADocumentReachTheRunUnderItsIndex) {
   const std::int32_t saved = view->FileIndex();
   ASSERT_TRUE(CloseDocument(view));
   EXPECT_FALSE(frame.HasBreakpoint(saved, 2));
+}
+
+TEST_F(ScriptDocumentsTest, RunToCursorFromTheContextMenuRunsToTheRightClickedLine) {
+  CMainFrame& frame = OpenFrame();
+  CScriptView* view = frame.OnFileNew();
+  view->SetWideText(L"var a = 1;\nvar b = 2;\nvar c = 3;\nvar d = 4;\n");
+  view->SetSelection(0, 0);
+  // A right click on the third line; the caret stays on the first.
+  const long third = view->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, 2UL);
+  const QPoint point(static_cast<int>(view->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, third)) + 2,
+                     static_cast<int>(view->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, third)) + 2);
+  QContextMenuEvent click(QContextMenuEvent::Mouse, point, view->viewport()->mapToGlobal(point));
+  QApplication::sendEvent(view->viewport(), &click);
+  QMenu* menu = view->findChild<QMenu*>();
+  ASSERT_NE(menu, nullptr);
+  QStringList texts;
+  for (QAction* action : menu->actions()) texts << action->text();
+  EXPECT_EQ(texts, QStringList({"Cut", "Copy", "Paste", "Pick RGB(...)", "", "Toggle Breakpoint", "Run to cursor", "", "Help"}));
+  menu->hide();
+  menu->actions()[6]->trigger();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return frame.Control().GetRunState() == kRunBreak && view->MarkLine() >= 0; }));
+  EXPECT_EQ(view->MarkLine(), 2);
+  EXPECT_EQ(view->MarkKind(), kIndicatorCurrentLine);
+  EXPECT_EQ(view->GetCaretText(), L"Ln 3, Col 1");
+  frame.Control().OnStop();
+  ASSERT_TRUE(frame.Control().WaitForRunEnd(30000));
+}
+
+TEST_F(ScriptDocumentsTest, SaveAndCloseReachTheDocumentOnlyWhileItHasTheFocus) {
+  CMainFrame& frame = OpenFrame();
+  frame.activateWindow();
+  const std::wstring path = files_.Write("focus.orx", "var a = 1;\n");
+  ASSERT_EQ(frame.OpenScriptFile(path), 0);
+  CScriptView* view = frame.ActiveView();
+  view->insert("x");
+  frame.OutputView()->setFocus();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return frame.OutputView()->hasFocus(); }));
+  frame.Command(cmd::kSave)->trigger();
+  frame.Command(cmd::kClose)->trigger();
+  EXPECT_TRUE(view->isModified());
+  EXPECT_EQ(frame.ScriptViews().size(), 1u);
+  view->setFocus();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return view->hasFocus(); }));
+  frame.Command(cmd::kSave)->trigger();
+  EXPECT_FALSE(view->isModified());
+  EXPECT_EQ(ReadBytes(path), "xvar a = 1;\n");
+  frame.Command(cmd::kClose)->trigger();
+  EXPECT_TRUE(frame.ScriptViews().empty());
+  EXPECT_TRUE(questions_.empty());
 }
 
 }  // namespace
