@@ -6,7 +6,21 @@
 
 // Command ids the frame itself refers to.
 namespace cmd {
+inline constexpr int kFileNew = 57600;
+inline constexpr int kFileOpen = 57601;
+inline constexpr int kClose = 57602;
+inline constexpr int kSave = 57603;
+inline constexpr int kSaveAs = 57604;
+inline constexpr int kSaveAll = 229;
+inline constexpr int kCloseAll = 230;
+inline constexpr int kPickRgb = 214;
+inline constexpr int kStart = 220;
+inline constexpr int kToggleBreakpoint = 223;
+inline constexpr int kStep = 224;
+inline constexpr int kStepToCursor = 225;
+inline constexpr int kRemoveAllBreakpoints = 226;
 inline constexpr int kRecentFileFirst = 57616;
+inline constexpr int kRecentFileLast = 57631;
 inline constexpr int kExit = 57665;
 inline constexpr int kCascade = 57650;
 inline constexpr int kTile = 57651;

@@ -88,6 +88,9 @@ CMainFrame::CMainFrame(QWidget* parent)
                                 QStringLiteral("Orrikan is used by another application. Would you like to exit anyway?"),
                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
   };
+  showMessageBox = [this](const std::wstring& caption, const std::wstring& text) {
+    QMessageBox::information(this, QString::fromStdWString(caption), QString::fromStdWString(text));
+  };
   onCloseTimedOut = [] {
     platform::SyncSettings();
     std::fflush(nullptr);
@@ -107,6 +110,7 @@ CMainFrame::CMainFrame(QWidget* parent)
   setCentralWidget(documents_);
   CreatePanes();
   ConnectFrameCommands();
+  InitDocuments();
   collectionTimer_ = new QTimer(this);
   connect(collectionTimer_, &QTimer::timeout, this, &CMainFrame::OnTimer);
   // The layout is restored once the event loop runs, as the window's last step of creation.
@@ -114,6 +118,9 @@ CMainFrame::CMainFrame(QWidget* parent)
 }
 
 CMainFrame::~CMainFrame() {
+  // The documents leave the file-index map while it exists.
+  delete documents_;
+  documents_ = nullptr;
   // The server and the control go while the panes they reach still exist; the render view's
   // device goes before the pool it draws from.
   parser_.reset();
@@ -159,6 +166,7 @@ void CMainFrame::CreateMenus() {
         menu->addSeparator();
       } else if (item.id == kSubmenu) {
         QMenu* submenu = menu->addMenu(QString::fromLatin1(item.text));
+        if (!item.submenu.empty() && item.submenu.front().id == cmd::kRecentFileFirst) recentFilesMenu_ = submenu;
         for (const MenuItem& entry : item.submenu) makeAction(entry, submenu);
       } else {
         makeAction(item, menu);
@@ -299,6 +307,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
   event->ignore();
   // Documents first: any may refuse (its save question cancelled).
   if (!documents_->CloseAllDocuments()) return;
+  recentFiles_.Write();
   SaveWindowState();
   if (!MayExitWithClients()) return;
   collectionTimer_->stop();
@@ -349,7 +358,7 @@ void CMainFrame::WriteOutput(int pane, const std::wstring& text, bool clearFirst
 
 void CMainFrame::ShowMessageBox(const std::wstring& caption, const std::wstring& text) {
   const auto show = [this, caption, text] {
-    QMessageBox::information(this, QString::fromStdWString(caption), QString::fromStdWString(text));
+    if (showMessageBox) showMessageBox(caption, text);
   };
   // A script thread must not wait for the box: it is shown when the user-interface thread gets to it.
   if (QThread::currentThread() == thread()) {

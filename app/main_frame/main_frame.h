@@ -14,7 +14,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
+#include "app/editor/script_view.h"
+#include "app/main_frame/recent_file_list.h"
 #include "app/output_router.h"
 #include "interp/execution_control.h"
 #include "interp/execution_host.h"
@@ -30,6 +33,7 @@ class CRenderFrame;
 class QAction;
 class QDockWidget;
 class QLabel;
+class QMenu;
 class QSessionManager;
 class QTimer;
 class QToolBar;
@@ -40,7 +44,7 @@ inline constexpr const char* kWindowStateKey = "WndState1";
 // Whether the frame's creation may show the splash window (0 when the bus started the program).
 extern int g_showSplash;
 
-class CMainFrame : public QMainWindow, public IExecutionHost {
+class CMainFrame : public QMainWindow, public IExecutionHost, public IScriptViewHost {
   Q_OBJECT
 
 public:
@@ -52,9 +56,29 @@ public:
 
   // Offers the automation server over this frame's interpreter on the session bus.
   bool PublishServer(platform::ComError& error, platform::NameOwnership ownership);
-  // Opens a script file as a document. The editor's document windows are not in the frame yet,
-  // so nothing opens.
-  void OpenScriptFile(const std::wstring& /*path*/) {}
+
+  // --- Documents ---
+  // A new untitled document.
+  CScriptView* OnFileNew();
+  // Asks for a script file (in the samples beside the program until a first file was chosen) and
+  // opens it.
+  void OnFileOpen();
+  // Opens a script file as a document, or activates the document that shows it: 0, or -1 when
+  // the file cannot be read (then nothing opens and nothing is reported).
+  int OpenScriptFile(const std::wstring& path);
+  // The recent-file command at a position of the list (0 = newest).
+  void OnFileMru(int position);
+  // The document that shows exactly this path, or null.
+  CScriptView* FindViewByPath(const std::wstring& path) const;
+  // The open documents' views, and the active one (null without documents).
+  std::vector<CScriptView*> ScriptViews() const;
+  CScriptView* ActiveView() const;
+  // The active document's view while the focus is inside its window, else null: the commands of
+  // one document reach it only then.
+  CScriptView* FocusedView() const;
+  const CRecentFileList& RecentFiles() const { return recentFiles_; }
+  // The view of a file index (user-interface thread only).
+  CScriptView* FindViewByFileIndex(std::int32_t fileIndex) const { return fileMap_.FindView(fileIndex); }
   // Writes a line into the output pane (any thread).
   void WriteOutputLine(const std::wstring& line);
 
@@ -81,6 +105,10 @@ public:
 
   // Asked while clients of the automation server are on the bus: true lets the close go on.
   std::function<bool()> askExitAnyway;
+  // Asks for a script file to open from the start folder; empty when cancelled.
+  std::function<std::wstring(const std::wstring& startFolder)> askOpenPath;
+  // Shows a message box (caption, text); the frame's own box by default.
+  std::function<void(const std::wstring& caption, const std::wstring& text)> showMessageBox;
   // Called when a run did not end within the close's time-out: its thread may still reach this
   // frame, so by default the process ends here (exit code 1) instead of destroying it.
   std::function<void()> onCloseTimedOut;
@@ -90,19 +118,32 @@ public:
   std::wstring GetFileName(std::int32_t fileIndex) override { return fileMap_.GetFileName(fileIndex); }
   void WriteOutput(int pane, const std::wstring& text, bool clearFirst) override;
   void ShowMessageBox(const std::wstring& caption, const std::wstring& text) override;
-  bool HasBreakpoint(std::int32_t, std::int32_t) override { return false; }
+  bool HasBreakpoint(std::int32_t fileIndex, std::int32_t line) override { return breakpoints_.Has(fileIndex, line); }
   const CBreakpointSet* GetBreakpointSet() const override { return &breakpoints_; }
-  std::map<std::int32_t, std::wstring> SnapshotEditorTexts() override { return {}; }
-  void ShowSourcePosition(const SourcePosition&, int) override {}
-  void ClearCurrentLineMarks() override {}
+  std::map<std::int32_t, std::wstring> SnapshotEditorTexts() override;
+  // Posts the position to the user-interface thread and returns: the view of the file is found
+  // (or the file opened) there, in the order of the calls.
+  void ShowSourcePosition(const SourcePosition& position, int kind) override;
+  void ClearCurrentLineMarks() override;
   void RefreshInspectView(const std::function<void(IInspectTree&)>& fill) override;
   void RemoveAllGraphPanes() override {}
   void RepaintGraphPanes() override {}
-  void PurgeFileIndexes() override {}
+  void PurgeFileIndexes() override { fileMap_.PurgeFileIndexes(); }
   void PostToUiThread(std::function<void()> work) override;
   bool PumpEvents() override;
   void OnRunStateChanged(int newState) override;
   IClassInstance* CreateClassInstance(std::shared_ptr<CClassDef> definition) override;
+
+  // --- IScriptViewHost ---
+  std::int32_t RegisterView(const std::wstring& path, CScriptView& view, std::int32_t oldIndex) override;
+  void UnregisterView(CScriptView& view) override { fileMap_.UnregisterView(&view); }
+  std::wstring DocumentName(std::int32_t fileIndex) override { return fileMap_.GetFileName(fileIndex); }
+  void AddRecentFile(const std::wstring& path) override;
+  void ActivateView(CScriptView& view) override;
+  CBreakpointSet& Breakpoints() override { return breakpoints_; }
+  void Start(CScriptView& view) override;
+  void Step(CScriptView& view) override;
+  void StepToCursor(const SourcePosition& target, CScriptView& view) override;
 
 protected:
   void closeEvent(QCloseEvent* event) override;
@@ -115,6 +156,19 @@ private:
   void CreatePanes();
   QDockWidget* AddPane(Pane pane, const char* caption, QWidget* view, Qt::DockWidgetArea area);
   void ConnectFrameCommands();
+  // The documents' part of the creation: the commands, the recent files, the first-open flag.
+  void InitDocuments();
+  void ConnectDocumentCommands();
+  // Runs the work on the focused document's view, when there is one.
+  void OnFocusedView(int command, const std::function<void(CScriptView&)>& work);
+  CScriptView* NewView();
+  void AddDocumentWindow(CScriptView* view);
+  // Opens the file in a new document; null when it cannot be read.
+  CScriptView* LoadDocument(const std::wstring& path);
+  void CreateRecentFileCommands();
+  void RebuildRecentFilesMenu();
+  // The handler of a posted source position, on the user-interface thread.
+  void OnShowSourcePosition(const SourcePosition& position, int kind);
 
   // Close sequence steps.
   bool MayExitWithClients();
@@ -127,7 +181,10 @@ private:
   void TogglePane(int pane);
 
   CFileIndexMap fileMap_;
-  const CBreakpointSet breakpoints_;  // the editors' breakpoints come with the documents
+  CBreakpointSet breakpoints_;
+  CRecentFileList recentFiles_;
+  QMenu* recentFilesMenu_ = nullptr;
+  bool firstOpen_ = true;
   COutputRouter output_;
   CExecutionControl::Ptr control_;
   std::unique_ptr<CParser> parser_;  // over control_, so it goes first

@@ -46,7 +46,7 @@ int RunFrame(QApplication& app, const CCommandLine& commandLine) {
       manager.release();
     });
     // A start by the bus keeps the window hidden until the layout is restored, which shows it.
-    if (commandLine.OpensFile()) frame->OpenScriptFile(platform::Utf8ToWide(commandLine.fileName));
+    OpenCommandLineFile(*frame, commandLine);
     exitCode = app.exec();
   }
   frame.reset();
@@ -55,6 +55,10 @@ int RunFrame(QApplication& app, const CCommandLine& commandLine) {
 }
 
 }  // namespace
+
+void OpenCommandLineFile(CMainFrame& frame, const CCommandLine& commandLine) {
+  if (commandLine.OpensFile()) frame.OpenScriptFile(platform::Utf8ToWide(commandLine.fileName));
+}
 
 int RunProgram(int argc, char** argv) {
   const CCommandLine commandLine = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));

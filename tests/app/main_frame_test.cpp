@@ -140,6 +140,8 @@ TEST_F(MainFrameTest, DocumentTabsFollowTheWindows) {
 TEST_F(MainFrameTest, AScriptStartedThroughTheControlPrintsIntoOutput) {
   auto frame = OpenFrame();
   const std::wstring path = ConfigFolder().Write("hello.orx", "print(\"from the frame\", newline);\n");
+  // A run starts from a document: names that no document shows are forgotten when it starts.
+  ASSERT_EQ(frame->OpenScriptFile(path), 0);
   ASSERT_TRUE(frame->Control().Start(frame->GetFileIndex(path)));
   EXPECT_TRUE(ProcessEventsUntil([&] {
     return frame->OutputView()->WideText().find(L"from the frame") != std::wstring::npos;

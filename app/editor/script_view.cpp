@@ -1,0 +1,275 @@
+#include "app/editor/script_view.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSaveFile>
+#include <algorithm>
+#include <cerrno>
+
+#include "app/editor/pick_rgb.h"
+#include "app/editor/syntax_lexer.h"
+#include "interp/breakpoint_set.h"
+#include "lang/latin1.h"
+#include "platform/text/utf8.h"
+#include "script/error.h"
+#include "script/text_format.h"
+
+namespace {
+
+const char* const kScriptFilter = "Orrikan script files (*.orx);;All Files (*.*)";
+
+SaveAnswer AskSaveQuestion(QWidget* owner, const std::wstring& text) {
+  const auto answer = QMessageBox::question(owner, QString(), QString::fromStdWString(text),
+                                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  return answer == QMessageBox::Yes ? SaveAnswer::Yes : answer == QMessageBox::No ? SaveAnswer::No : SaveAnswer::Cancel;
+}
+
+std::optional<std::wstring> AskSavePath(QWidget* owner, const std::wstring& initialPath) {
+  QFileDialog dialog(owner, QStringLiteral("Save As"), QString::fromStdWString(initialPath),
+                     QString::fromLatin1(kScriptFilter));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix(QStringLiteral("orx"));
+  // Replacing an existing file is not asked about.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().front().toStdWString();
+}
+
+SaveQuestionFunction& TheSaveQuestion() {
+  static SaveQuestionFunction question = AskSaveQuestion;
+  return question;
+}
+
+SaveAsDialogFunction& TheSaveAsDialog() {
+  static SaveAsDialogFunction dialog = AskSavePath;
+  return dialog;
+}
+
+QString FileName(const std::wstring& path) { return QString::fromStdWString(path); }
+
+// The shown name of a document: the last part of its name.
+std::wstring FileTitle(const std::wstring& name) {
+  return QFileInfo(FileName(name)).fileName().left(260).toStdWString();
+}
+
+// Shows the save error from the failing call's errno (a failure that set none counts as an I/O
+// error, so the box never reads "Success").
+void ReportSaveError(int code) {
+  errno = code != 0 ? code : EIO;
+  ShowSaveFileError();
+}
+
+}  // namespace
+
+void SetSaveQuestionFunction(SaveQuestionFunction question) {
+  TheSaveQuestion() = question ? std::move(question) : SaveQuestionFunction(AskSaveQuestion);
+}
+
+void SetSaveAsDialogFunction(SaveAsDialogFunction dialog) {
+  TheSaveAsDialog() = dialog ? std::move(dialog) : SaveAsDialogFunction(AskSavePath);
+}
+
+CScriptView::CScriptView(IScriptViewHost& host, QWidget* parent)
+    : CEditorCtrl(parent), host_(host), lexer_(new CSyntaxLexer(this)) {
+  SetStyler(lexer_);
+  setWindowTitle(QString::fromStdWString(title_));
+}
+
+CScriptView::~CScriptView() { Leave(); }
+
+void CScriptView::Leave() {
+  if (fileIndex_ < 0) return;
+  MoveBreakpoints(fileIndex_, -1);
+  host_.UnregisterView(*this);
+  fileIndex_ = -1;
+}
+
+// --- Name and file -----------------------------------------------------------------------------------
+
+void CScriptView::SetPathName(const std::wstring& path) {
+  const std::int32_t oldIndex = fileIndex_;
+  fileIndex_ = host_.RegisterView(path, *this, oldIndex);
+  if (oldIndex >= 0 && oldIndex != fileIndex_) MoveBreakpoints(oldIndex, fileIndex_);
+  path_ = path;
+  if (!path.empty()) host_.AddRecentFile(path);
+  const std::wstring title = FileTitle(path.empty() ? host_.DocumentName(fileIndex_) : path);
+  if (title != title_) {
+    title_ = title;
+    setWindowTitle(QString::fromStdWString(title_));
+  }
+}
+
+int CScriptView::Load(const std::wstring& path) {
+  const std::wstring target = path.empty() ? path_ : path;
+  QFile file(FileName(target));
+  if (target.empty() || !file.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray bytes = file.readAll();
+  const int result = file.error() == QFileDevice::NoError ? 0 : static_cast<int>(file.error());
+  file.close();
+  SetWideText(WidenLatin1(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+  SetPathName(target);
+  lineCount_ = lines();
+  setModified(false);
+  return result;
+}
+
+int CScriptView::Save(const std::wstring& path) {
+  const std::wstring target = path.empty() ? path_ : path;
+  const std::string bytes = NarrowLatin1(WideText());
+  QSaveFile file(FileName(target));
+  // errno is read right after the call that failed.
+  errno = 0;
+  bool saved = false;
+  if (file.open(QIODevice::WriteOnly)) {
+    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size())) {
+      errno = 0;
+      saved = file.commit();
+    } else {
+      file.cancelWriting();
+    }
+  }
+  if (!saved) {
+    ReportSaveError(errno);
+    return -1;
+  }
+  setModified(false);
+  if (target != path_) SetPathName(target);
+  return 0;
+}
+
+int CScriptView::SaveAs() {
+  const std::optional<std::wstring> chosen = TheSaveAsDialog()(this, path_);
+  if (!chosen || chosen->empty()) return -1;
+  return Save(*chosen);
+}
+
+int CScriptView::SaveModified(bool prompt) {
+  if (!isModified()) return 0;
+  if (prompt) {
+    const std::wstring text = FormatText(L"Do you want to save changes to '%s'?", {title_});
+    switch (TheSaveQuestion()(this, text)) {
+      case SaveAnswer::No: return 0;
+      case SaveAnswer::Cancel: return -1;
+      case SaveAnswer::Yes: break;
+    }
+  }
+  return path_.empty() ? SaveAs() : Save(path_);
+}
+
+int CScriptView::OnSaveCommand() {
+  if (!isModified()) return 0;
+  return path_.empty() ? SaveAs() : Save(path_);
+}
+
+void CScriptView::closeEvent(QCloseEvent* event) {
+  if (SaveModified(true) != 0) {
+    event->ignore();
+    return;
+  }
+  // Closing: the document's name and breakpoints are given up now, not when the window is
+  // finally deleted.
+  open_ = false;
+  Leave();
+  event->accept();
+}
+
+// --- Marks and breakpoints ---------------------------------------------------------------------------
+
+void CScriptView::ShowPosition(std::int32_t line, std::int32_t column, int kind) {
+  if (kind == 0) {
+    ClearMark();
+    return;
+  }
+  host_.ActivateView(*this);
+  if (markLine_ != line - 1) {
+    markLine_ = line - 1;
+    markKind_ = kind;
+  }
+  if (line - 1 < 0) return;
+  const long lineStart = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line - 1));
+  if (lineStart < 0) return;  // past the last line
+  const long lineEnd = SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line - 1));
+  const long caret = std::min(lineEnd, lineStart + std::max(column - 1, 0));
+  SetSelection(static_cast<int>(caret), static_cast<int>(caret));
+  ensureCursorVisible();
+}
+
+void CScriptView::ClearMark() {
+  markLine_ = -1;
+  markKind_ = 0;
+}
+
+void CScriptView::ToggleBreakpoint(int line0) {
+  if (line0 < 0) return;
+  const bool present = !breakpointLines_.contains(line0);
+  if (present) {
+    breakpointLines_.insert(line0);
+  } else {
+    breakpointLines_.erase(line0);
+  }
+  if (fileIndex_ >= 0) host_.Breakpoints().Set(fileIndex_, line0 + 1, present);
+}
+
+void CScriptView::RemoveAllBreakpoints() {
+  if (fileIndex_ >= 0) host_.Breakpoints().ClearFile(fileIndex_);
+  breakpointLines_.clear();
+  ClearMark();
+}
+
+void CScriptView::MoveBreakpoints(std::int32_t fromIndex, std::int32_t toIndex) {
+  CBreakpointSet& breakpoints = host_.Breakpoints();
+  breakpoints.ClearFile(fromIndex);
+  if (toIndex < 0) return;
+  for (const int line0 : breakpointLines_) breakpoints.Set(toIndex, line0 + 1, true);
+}
+
+int CScriptView::GetTargetLine(bool fromContextMenu) {
+  if (fromContextMenu && MenuPoint()) {
+    const QPoint point = *MenuPoint();
+    const long position = SendScintilla(SCI_POSITIONFROMPOINT, static_cast<unsigned long>(point.x()),
+                                        static_cast<long>(point.y()));
+    SetSelection(static_cast<int>(position), static_cast<int>(position));
+  }
+  ForgetMenuPoint();
+  return static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(Selection().first)));
+}
+
+void CScriptView::RunToCursor(bool fromContextMenu) {
+  const int line0 = GetTargetLine(fromContextMenu);
+  host_.StepToCursor(SourcePosition{line0 + 1, 0, fileIndex_}, *this);
+}
+
+// --- Context menu ------------------------------------------------------------------------------------
+
+std::unique_ptr<QMenu> CScriptView::CreateContextMenu() {
+  auto menu = std::make_unique<QMenu>(this);
+  QAction* cutAction = menu->addAction("Cut", this, [this] {
+    cut();
+    ForgetMenuPoint();
+  });
+  QAction* copyAction = menu->addAction("Copy", this, [this] {
+    copy();
+    ForgetMenuPoint();
+  });
+  QAction* pasteAction = menu->addAction("Paste", this, [this] {
+    paste();
+    ForgetMenuPoint();
+  });
+  menu->addAction("Pick RGB(...)", this, [this] { PickRgb(*this); });
+  menu->addSeparator();
+  menu->addAction("Toggle Breakpoint", this, [this] { ToggleBreakpoint(GetTargetLine(true)); });
+  menu->addAction("Run to cursor", this, [this] { RunToCursor(true); });
+  menu->addSeparator();
+  menu->addAction("Help", this, &CEditorCtrl::ShowHelpIndex);
+  connect(menu.get(), &QMenu::aboutToShow, this, [this, cutAction, copyAction, pasteAction] {
+    const EditCommandStates states = UpdateEditCommands();
+    cutAction->setEnabled(states.cut);
+    copyAction->setEnabled(states.copy);
+    pasteAction->setEnabled(states.paste);
+  });
+  return menu;
+}

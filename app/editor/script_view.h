@@ -1,0 +1,113 @@
+// The editor view of a script document: the editor control with the document's file (loaded and
+// saved byte for byte, line ends as they are), its name in the frame's file-index map, the save
+// questions, the execution mark that execution control sets, the breakpoints of its lines and
+// its context menu. It lives in a document window of the main frame.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "app/editor/editor_ctrl.h"
+#include "lang/line_ast.h"
+
+class CBreakpointSet;
+class CScriptView;
+class CSyntaxLexer;
+class QCloseEvent;
+class QMenu;
+
+// What a view needs of the frame it lives in. All on the user-interface thread.
+class IScriptViewHost {
+public:
+  virtual ~IScriptViewHost() = default;
+  // Binds the view to the index of its path (a new untitled name for an empty one); the view's
+  // old index is given so that its entry there goes.
+  virtual std::int32_t RegisterView(const std::wstring& path, CScriptView& view, std::int32_t oldIndex) = 0;
+  virtual void UnregisterView(CScriptView& view) = 0;
+  virtual std::wstring DocumentName(std::int32_t fileIndex) = 0;
+  virtual void AddRecentFile(const std::wstring& path) = 0;
+  // Makes the view's document window the active one.
+  virtual void ActivateView(CScriptView& view) = 0;
+  virtual CBreakpointSet& Breakpoints() = 0;
+  virtual void Start(CScriptView& view) = 0;
+  virtual void Step(CScriptView& view) = 0;
+  virtual void StepToCursor(const SourcePosition& target, CScriptView& view) = 0;
+};
+
+// The user's answers, replaceable so that tests answer for the user.
+enum class SaveAnswer { Yes, No, Cancel };
+using SaveQuestionFunction = std::function<SaveAnswer(QWidget* owner, const std::wstring& text)>;
+// The chosen path, or nothing when the dialog was cancelled.
+using SaveAsDialogFunction = std::function<std::optional<std::wstring>(QWidget* owner, const std::wstring& initialPath)>;
+void SetSaveQuestionFunction(SaveQuestionFunction question);
+void SetSaveAsDialogFunction(SaveAsDialogFunction dialog);
+
+class CScriptView : public CEditorCtrl {
+  Q_OBJECT
+
+public:
+  explicit CScriptView(IScriptViewHost& host, QWidget* parent = nullptr);
+  ~CScriptView() override;
+
+  // Binds the view to a path, or to a new untitled name for an empty one, and shows its name.
+  void SetPathName(const std::wstring& path);
+  // Replaces the text by the file's bytes (the view's own path for an empty one): 0, or -1 when
+  // the file cannot be read (nothing changes then).
+  int Load(const std::wstring& path);
+  // Writes the text's bytes to the file through a temporary file renamed into place, so that a
+  // failed write leaves the old file whole: 0, or -1 after the error box (still modified then).
+  int Save(const std::wstring& path);
+  // Asks for a path (starting at the view's own) and saves there; -1 when cancelled.
+  int SaveAs();
+  // Whether the document may close: 0 yes, -1 no. A modified one is saved, after asking when
+  // prompt is set (Yes saves, and a failed or cancelled save keeps it; No drops the changes).
+  int SaveModified(bool prompt);
+  // The Save command: a modified document is saved to its path, or through Save As without one.
+  int OnSaveCommand();
+
+  // Marks a position (line and column from 1) with a kind, activates the document and puts the
+  // caret there; kind 0 removes the mark. A line of 0 or less only activates.
+  void ShowPosition(std::int32_t line, std::int32_t column, int kind);
+  void ClearMark();
+  // The mark's line (from 0, -1 for none) and kind.
+  int MarkLine() const { return markLine_; }
+  int MarkKind() const { return markKind_; }
+
+  // Breakpoints by line from 1 (the run's numbering).
+  bool HasBreakpoint(std::int32_t line) const { return breakpointLines_.contains(line - 1); }
+  void ToggleBreakpoint(int line0);
+  void RemoveAllBreakpoints();
+  // The line (from 0) a command acts on: the right-clicked one for the context menu's commands,
+  // else the caret's.
+  int GetTargetLine(bool fromContextMenu);
+  void RunToCursor(bool fromContextMenu);
+
+  std::int32_t FileIndex() const { return fileIndex_; }
+  const std::wstring& Path() const { return path_; }
+  const std::wstring& Title() const { return title_; }
+  // False once its window has agreed to close.
+  bool IsOpen() const { return open_; }
+
+protected:
+  std::unique_ptr<QMenu> CreateContextMenu() override;
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  void Leave();
+  void MoveBreakpoints(std::int32_t fromIndex, std::int32_t toIndex);
+
+  IScriptViewHost& host_;
+  CSyntaxLexer* lexer_;
+  std::int32_t fileIndex_ = -1;
+  int lineCount_ = 0;
+  std::wstring path_;
+  std::wstring title_ = L"Untitled";
+  int markLine_ = -1;
+  int markKind_ = 0;
+  std::set<int> breakpointLines_;  // from 0
+  bool open_ = true;
+};
