@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "interp/script_walker.h"
+#include "mechanics/box.h"
 #include "mechanics/material.h"
 #include "scene/arrow.h"
 #include "scene/env_texture.h"
@@ -45,6 +46,8 @@ constexpr ConstructionRow kConstructions[] = {
     // The material's own friction is kept under its identifier, which adoption gives.
     {L"Material", [](const ValueList&) -> CScriptObject* { return new CMaterial; },
      [](CScriptObject& object, const ValueList& args) { object.AsMaterial()->SetArguments(args); }},
+    // Solid shapes: an optional size vector, then an optional position.
+    {L"Box", [](const ValueList& args) -> CScriptObject* { return new CBox(args); }, nullptr},
 };
 
 const ConstructionRow* FindConstruction(std::wstring_view keyword) {

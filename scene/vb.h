@@ -8,6 +8,8 @@
 // never draws a colour or a size half-written.
 #pragma once
 
+#include <ostream>
+
 #include "scene/render_object.h"
 
 class CVB : public CRenderObject {
@@ -55,6 +57,11 @@ public:
   value& GetSize(value& result) override;
   value& SetSize(value& result, const value& newValue, bool binding) override;
   value& useTexture(value& result, CContext* callingScope, const ValueList& args) override;
+
+  // --- Export ---
+  // The part's "appearance Appearance {" node at indent: its material and, when the part has
+  // one, its texture.
+  void WriteVrmlAppearance(std::ostream& out, int indent, int part);
 
   // --- For the derived classes, the export and tests (any thread) ---
   platform::gfx::Material MaterialCopy() const;
