@@ -18,6 +18,7 @@
 #include "scene/polyhedron.h"
 #include "scene/texture.h"
 #include "scene/vrml_export.h"
+#include "script/context.h"
 #include "script/root_context.h"
 #include "script/vector3_ops.h"
 #include "tests/support/fake_main_frame.h"
@@ -230,7 +231,8 @@ TEST_F(ChunkTest, TheFiniteElementSurfaceReplacesTheBoxMeshWithTheSameVolume) {
   // Drawn from the chunks: 36 face vertices and the surface's edges.
   box->RestoreDeviceObjects(nullptr);
   EXPECT_EQ(box->VertexCount(), 36u);
-  EXPECT_EQ(box->EdgeChunkSizes(), (std::vector<std::uint32_t>{2 * static_cast<std::uint32_t>(box->Mesh().Edges().size())}));
+  const auto edgeVertices = static_cast<std::uint32_t>(2 * box->Mesh().Edges().size());
+  EXPECT_EQ(box->EdgeChunkSizes(), (std::vector<std::uint32_t>{edgeVertices}));
 }
 
 // --- VRML ------------------------------------------------------------------------------------------
@@ -301,6 +303,9 @@ TEST_F(BoxTest, EveryFaceOfATexturedBoxWindsOutward) {
 // them, with the ids that run gives them. The world below the scene's own nodes (the scene is the
 // program's, not this test's) matches the golden file line for line.
 TEST_F(BoxTest, AMovingAndATexturedBoxWriteTheGoldenWorld) {
+  // The objects of this test number from far above the ids given below, so no registration
+  // replaces another (which would leave the replaced object uncollected).
+  g_nextObjectId = 100;
   auto* texture = new CTexture(L"/scripts/t.png", L"t.png");
   auto* box = new CBox(ValueList{Array({2, 4, 6})});
   auto* crate = new CBox(ValueList{Array({1, 1, 1}), Array({-3, 0.5, 0})});
