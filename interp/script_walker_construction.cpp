@@ -7,6 +7,7 @@
 #include "mechanics/abs_force.h"
 #include "mechanics/damper.h"
 #include "mechanics/force.h"
+#include "mechanics/box.h"
 #include "mechanics/material.h"
 #include "mechanics/sphere.h"
 #include "mechanics/spring.h"
@@ -58,6 +59,8 @@ constexpr ConstructionRow kConstructions[] = {
     {L"Damper", [](const ValueList& args) -> CScriptObject* { return new CDamper(args); }, nullptr},
     {L"AbsForce", [](const ValueList& args) -> CScriptObject* { return new CAbsForce(args, false); }, nullptr},
     {L"RelForce", [](const ValueList& args) -> CScriptObject* { return new CAbsForce(args, true); }, nullptr},
+    // Solid shapes: an optional size vector, then an optional position.
+    {L"Box", [](const ValueList& args) -> CScriptObject* { return new CBox(args); }, nullptr},
 };
 
 const ConstructionRow* FindConstruction(std::wstring_view keyword) {

@@ -77,10 +77,10 @@ protected:
   // Set by each derived class's constructor; 0 means no storage.
   void SetVertexCount(std::uint32_t count) { vertexCount_ = count; }
 
-private:
   // The buffer that holds the object's vertices, or none.
   std::shared_ptr<platform::gfx::VertexBuffer> Buffer() const;
 
+private:
   VertexBufferSlot slot_;  // under g_renderListMutex
   std::uint32_t vertexCount_ = 0;
 };

@@ -191,20 +191,56 @@ TEST_F(OrxRunOutputTest, ASnapshotOfAnUnknownTypeIsRefused) {
   }
 }
 
+// The world that `name`.orx of the golden folder exports matches `name`.wrl and passes the check.
+void ExpectGoldenWorld(const std::string& name, const std::string& scriptPath, const Outcome& run,
+                       const std::string& world) {
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string written = ReadText(world);
+  EXPECT_EQ(CheckVrmlSyntax(written), "");
+  // The title is the script's path, which differs from run to run.
+  const std::string title = " title \"" + scriptPath + "\"\n";
+  const std::size_t at = written.find(title);
+  ASSERT_NE(at, std::string::npos);
+  written.replace(at, title.size(), " title \"" + name + ".orx\"\n");
+  EXPECT_EQ(written, ReadText(ORX_VRML_GOLDEN_DIR "/" + name + ".wrl"));
+}
+
 // The drawn objects a script can make today: a class instance around a light, a light that moves
 // (a bare node: no interpolator), an arrow (not exported), the scene's background and lights.
 TEST_F(OrxRunOutputTest, TheExportedWorldMatchesTheGoldenFile) {
   const std::string world = PathOf("world.wrl");
   const Outcome run = Run({"--vrml", world}, ReadText(ORX_VRML_GOLDEN_DIR "/lamp_post.orx"));
+  ExpectGoldenWorld("lamp_post", PathOf("run.orx"), run, world);
+}
+
+// A box that moves and turns over three frames, and a box textured on two faces with the
+// texture beside the script.
+TEST_F(OrxRunOutputTest, TheExportedWorldOfMovingBoxesMatchesTheGoldenFile) {
+  folder_.Write("t.png", ReadText(ORX_VRML_GOLDEN_DIR "/../../scripts/scene/t.png"));
+  const std::string world = PathOf("world.wrl");
+  const Outcome run = Run({"--vrml", world}, ReadText(ORX_VRML_GOLDEN_DIR "/moving_box.orx"));
+  ExpectGoldenWorld("moving_box", PathOf("run.orx"), run, world);
+}
+
+// Lit only by the scene's ambient colour, a box's face shows exactly that colour.
+TEST_F(OrxRunOutputTest, AnAmbientLitBoxIsExactlyTheAmbientColourAtTheCentre) {
+  const std::string shot = PathOf("box.png");
+  const Outcome run = Run({"--view", "64x48", "--snapshot", shot},
+                          "scene.defaultLights(0);\n"
+                          "scene.ambient = RGB(51, 102, 153);\n"
+                          "scene.backColor = RGB(0, 0, 0);\n"
+                          "var b = Box({20, 20, 20});\n"
+                          "WaitFrame();\n");
+  if (noDevice_) GTEST_SKIP() << "no display";
   ASSERT_EQ(run.status, 0) << run.err;
-  std::string written = ReadText(world);
-  EXPECT_EQ(CheckVrmlSyntax(written), "");
-  // The title is the script's path, which differs from run to run.
-  const std::string title = " title \"" + PathOf("run.orx") + "\"\n";
-  const std::size_t at = written.find(title);
-  ASSERT_NE(at, std::string::npos);
-  written.replace(at, title.size(), " title \"lamp_post.orx\"\n");
-  EXPECT_EQ(written, ReadText(ORX_VRML_GOLDEN_DIR "/lamp_post.wrl"));
+  const auto image = platform::LoadImageFile(shot);
+  ASSERT_TRUE(image);
+  const std::uint8_t* centre = image->Pixel(kWidth / 2, kHeight / 2);
+  EXPECT_EQ(centre[0], 51);
+  EXPECT_EQ(centre[1], 102);
+  EXPECT_EQ(centre[2], 153);
+  const std::uint8_t* corner = image->Pixel(0, 0);
+  EXPECT_EQ(corner[0] + corner[1] + corner[2], 0) << "the background around the box";
 }
 
 TEST_F(OrxRunOutputTest, AWorldThatCannotBeCreatedFailsTheRun) {
