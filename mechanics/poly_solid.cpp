@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "mechanics/material.h"
+#include "mechanics/sphere.h"
 #include "platform/gfx/device.h"
 #include "scene/contact_point_set.h"
 #include "scene/contact_region.h"
@@ -274,7 +275,16 @@ void CPolySolid::ComputeInertia(CMassProperties& target, const Vector3& referenc
 
 // --- Contacts --------------------------------------------------------------------------------------
 
+InspectItem CPolySolid::AddInspectItems(IInspectTree& tree, InspectItem parent, const std::wstring& name,
+                                        std::vector<CScriptObject*>& expanding, int category, bool display) {
+  const InspectItem item = CVB::AddInspectItems(tree, parent, name, expanding, category, display);
+  if (category == 0 && item != parent) AddMechanicsItems(tree, item);
+  return item;
+}
+
 int CPolySolid::Collide(CScriptObject* other) { return other->CollideWithPolySolid(this); }
+
+int CPolySolid::CollideWithSphere(CSphere* sphere) { return sphere->CollideWithPolySolid(this); }
 
 int CPolySolid::CollideWithPolySolid(CPolySolid* other) {
   CPolySolid& a = *this;

@@ -52,11 +52,16 @@ public:
                       const Quaternion& referenceOrientation) override;
 
   // --- Script-object table ---
+  // The visual-body lines, then the rigid-body part's.
+  InspectItem AddInspectItems(IInspectTree& tree, InspectItem parent, const std::wstring& name,
+                              std::vector<CScriptObject*>& expanding, int category, bool display) override;
   // Double dispatch: the other body's CollideWithPolySolid with this solid.
   int Collide(CScriptObject* other) override;
   // The contact of this solid (A) with the other (B): 0 when they cannot touch (no material, the
   // boxes apart), 1 when they touch without a force, 2 when contact forces were applied.
   int CollideWithPolySolid(CPolySolid* other) override;
+  // The sphere's CollideWithPolySolid with this solid: the sphere's code handles that pair.
+  int CollideWithSphere(CSphere* sphere) override;
   // The mesh model's volume (m^3).
   double ComputeVolume() override;
 

@@ -67,6 +67,8 @@ public:
   int Collide(CScriptObject* other) override;
   // Two balls: one region in the lens where they overlap, with equal and opposite forces.
   int CollideWithSphere(CSphere* other) override;
+  // The ball against a polyhedral solid, as against any mesh body.
+  int CollideWithPolySolid(CPolySolid* solid) override;
   // The ball against a mesh shape's body (a polyhedral solid hands over its mesh and body part):
   // the solid's vertices and edges inside the ball, then the ball's points on the solid's faces,
   // grouped into regions. 0: apart, 1: touching without force, 2: forces applied.

@@ -7,6 +7,7 @@
 #include <numbers>
 #include <vector>
 
+#include "mechanics/poly_solid.h"
 #include "scene/contact_point_set.h"
 #include "scene/contact_region.h"
 #include "scene/mesh_vb.h"
@@ -63,6 +64,8 @@ int CSphere::CollideWithSphere(CSphere* other) {
   other->ApplyForceAtPoint(force * -1.0, region.point);
   return kPushed;
 }
+
+int CSphere::CollideWithPolySolid(CPolySolid* solid) { return CollideWithMesh(*solid, *solid); }
 
 int CSphere::CollideWithMesh(CMeshVB& mesh, CMechanicsBody& body) {
   const Vector3 centre = CentreOf(*this);
