@@ -243,6 +243,86 @@ TEST_F(OrxRunOutputTest, AnAmbientLitBoxIsExactlyTheAmbientColourAtTheCentre) {
   EXPECT_EQ(corner[0] + corner[1] + corner[2], 0) << "the background around the box";
 }
 
+// A red box at +x, seen from -z, is reflected on the right-hand half of a sphere that carries an
+// environment texture, and nowhere on its left.
+TEST_F(OrxRunOutputTest, ARedBoxIsReflectedOnTheRightOfASphereWithAnEnvironmentTexture) {
+  const std::string shot = PathOf("reflection.png");
+  const Outcome run = Run({"--view", "256x192", "--snapshot", shot},
+                          "scene.camera = {0, 0, -60};\n"
+                          "scene.ambient = RGB(255, 255, 255);\n"
+                          "scene.backColor = RGB(0, 0, 0);\n"
+                          "var env = EnvTexture();\n"
+                          "var ball = Sphere(10);\n"
+                          "ball.useTexture(env);\n"
+                          "var red = Box({20, 20, 20}, {30, 0, 0});\n"
+                          "red.diffuse = RGB(255, 0, 0);\n"
+                          "red.ambient = RGB(255, 0, 0);\n"
+                          "WaitFrame();\n"
+                          "WaitFrame();\n");
+  if (noDevice_) GTEST_SKIP() << "no display";
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto image = platform::LoadImageFile(shot);
+  ASSERT_TRUE(image);
+  // Only the pixels of the ball's disc (the box itself is seen further right).
+  int right = 0;
+  int left = 0;
+  for (int y = 96 - 40; y <= 96 + 40; ++y) {
+    for (int x = 128 - 40; x <= 128 + 40; ++x) {
+      if ((x - 128) * (x - 128) + (y - 96) * (y - 96) > 40 * 40) continue;
+      const std::uint8_t* p = image->Pixel(x, y);
+      if (p[0] < 150 || p[1] > 90 || p[2] > 90) continue;
+      (x > 128 ? right : left) += 1;
+    }
+  }
+  EXPECT_GT(right, 5);
+  EXPECT_EQ(left, 0);
+}
+
+// With the default lights off and one point light above, the floor in a sphere's shadow is exactly
+// the ambient colour, and the floor elsewhere is lit: without the shadow box no pixel has that colour.
+TEST_F(OrxRunOutputTest, TheShadowOfASphereLeavesOnlyTheAmbientColourOnTheFloorBeneath) {
+  const std::string script =
+      "scene.defaultLights(0);\n"
+      "scene.ambient = RGB(40, 40, 40);\n"
+      "scene.backColor = RGB(0, 0, 0);\n"
+      "scene.camera = {0, 30, -60};\n"
+      "var lamp = Light({0, 50, 0});\n"
+      "var ground = Box({60, 2, 60}, {0, -11, 0});\n"
+      "ground.diffuse = RGB(255, 255, 255);\n"
+      "ground.ambient = RGB(255, 255, 255);\n"
+      "var ball = Sphere(5);\n"
+      "ball.diffuse = RGB(0, 255, 0);\n"
+      "ball.ambient = RGB(0, 255, 0);\n"
+      "WaitFrame();\n"
+      "WaitFrame();\n";
+  const auto count = [this](const std::string& shot, int& ambient, int& lit) {
+    const auto image = platform::LoadImageFile(shot);
+    ASSERT_TRUE(image);
+    for (int y = 0; y < 96; ++y) {
+      for (int x = 0; x < 128; ++x) {
+        const std::uint8_t* p = image->Pixel(x, y);
+        if (p[0] == 40 && p[1] == 40 && p[2] == 40) ++ambient;
+        if (p[0] > 80 && p[0] == p[1] && p[1] == p[2]) ++lit;  // grey floor well above the ambient
+      }
+    }
+  };
+  const std::string shadowed = PathOf("shadow.png");
+  const Outcome withShadows = Run({"--view", "128x96", "--shadows", "--snapshot", shadowed}, script);
+  if (noDevice_) GTEST_SKIP() << "no display";
+  ASSERT_EQ(withShadows.status, 0) << withShadows.err;
+  const std::string plain = PathOf("plain.png");
+  const Outcome without = Run({"--view", "128x96", "--snapshot", plain}, script);
+  ASSERT_EQ(without.status, 0) << without.err;
+  int ambient = 0, lit = 0;
+  count(shadowed, ambient, lit);
+  EXPECT_GT(ambient, 20) << "the shadow beneath the sphere";
+  EXPECT_GT(lit, 1000) << "the open floor";
+  ambient = 0;
+  lit = 0;
+  count(plain, ambient, lit);
+  EXPECT_EQ(ambient, 0) << "no shadow without the shadow box";
+}
+
 TEST_F(OrxRunOutputTest, AWorldThatCannotBeCreatedFailsTheRun) {
   const Outcome run = Run({"--vrml", PathOf("missing/world.wrl")}, "var a = 1;\n");
   EXPECT_EQ(run.status, 1);
