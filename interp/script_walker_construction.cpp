@@ -7,6 +7,7 @@
 #include "mechanics/material.h"
 #include "scene/arrow.h"
 #include "scene/env_texture.h"
+#include "scene/graph.h"
 #include "scene/light.h"
 #include "scene/trace.h"
 #include "scene/video_texture.h"
@@ -45,6 +46,8 @@ constexpr ConstructionRow kConstructions[] = {
     // The material's own friction is kept under its identifier, which adoption gives.
     {L"Material", [](const ValueList&) -> CScriptObject* { return new CMaterial; },
      [](CScriptObject& object, const ValueList& args) { object.AsMaterial()->SetArguments(args); }},
+    // Asks the main frame for its pane with the title.
+    {L"Graph", [](const ValueList& args) -> CScriptObject* { return new CGraph(args); }, nullptr},
 };
 
 const ConstructionRow* FindConstruction(std::wstring_view keyword) {
