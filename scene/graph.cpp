@@ -60,8 +60,10 @@ void CGraph::SampleSeries(CContext* context, int modeMask) {
   const double t = g_simTime.load();
   for (std::size_t i = 0; i < sources_.size(); ++i) {
     if ((modes_[i] & modeMask) == 0) continue;
+    // A copy: the source may add series to this graph, which moves the list.
+    const value source = sources_[i];
     value sample;
-    value::Call(context, sample, sources_[i], ValueList());
+    value::Call(context, sample, source, ValueList());
     data_->AddPoint(i, GraphPoint{t, sample.ToDouble()});
   }
 }

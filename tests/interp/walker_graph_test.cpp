@@ -157,6 +157,23 @@ TEST_F(GraphTest, APaneThatClosedFirstStopsTheSampling) {
   EXPECT_EQ(RootVariable(L"n").ToInt(), 1);
 }
 
+TEST_F(GraphTest, ASourceMayAddSeriesWhileItIsSampled) {
+  // Each sample adds many series, so the list of sources moves while its source runs; the new
+  // series are sampled in the same round when their mode matches.
+  Output(
+      L"var g = Graph();\n"
+      L"function one() { return 1; };\n"
+      L"function grow() { for (var i = 0; i < 40; i = i + 1) g.addSeries(one, 0, 0, 0, GRAPH_ON_WAITFRAME); return 2; };\n"
+      L"g.addSeries(grow, 0, 0, 0, GRAPH_ON_UPDATE);\n"
+      L"g.update();\n");
+  CGraph* graph = GraphVariable(L"g");
+  ASSERT_NE(graph, nullptr);
+  EXPECT_EQ(graph->Modes().size(), 41u);
+  const std::vector<GraphPoint> points = Points(*graph, 0);
+  ASSERT_EQ(points.size(), 1u);
+  EXPECT_EQ(points[0].v, 2.0);
+}
+
 TEST_F(GraphTest, ASourceThatCannotBeCalledEndsTheRunAtTheSample) {
   const std::wstring error = Error(
       L"var g = Graph();\n"
