@@ -8,6 +8,8 @@
 #include "script/context.h"
 #include "script/error.h"
 #include "script/global_mutexes.h"
+#include "script/graph_data.h"
+#include "script/main_frame.h"
 #include "script/messages.h"
 #include "script/root_context.h"
 #include "script/run_services.h"
@@ -107,6 +109,9 @@ void WaitFrame(const ValueList& args) {
   const bool record = !(args.size() == 1 && args[0].IsFalse());
   // The script's value stays 0 whatever the view answers.
   WaitRenderFrame(record);
+  // The frame's samples, then the panes show them; the repaint is posted, not waited for.
+  if (g_rootContext) g_rootContext->SampleGraphs(kGraphOnWaitFrame);
+  if (g_mainFrame) g_mainFrame->RepaintGraphPanes();
   if (record && g_rootContext) g_rootContext->RecordFrame();
 }
 

@@ -6,6 +6,7 @@
 #include "interp/eval_text.h"
 #include "interp/script_walker.h"
 #include "mechanics/simulator.h"
+#include "scene/graph.h"
 #include "scene/scene.h"
 #include "scene/texture.h"
 #include "script/error.h"
@@ -76,6 +77,10 @@ CScriptObject* CExecutionControl::CreateSimulator() { return new CSimulator; }
 
 CScriptObject* CExecutionControl::CreateTexture(const std::wstring& resolvedPath, const std::wstring& name) {
   return new CTexture(resolvedPath, name);
+}
+
+void CExecutionControl::SampleGraph(CScriptObject* graph, CContext* context, int modeMask) {
+  if (CGraph* g = graph->AsGraph()) g->SampleSeries(context, modeMask);
 }
 
 void CExecutionControl::ResetDrawingScale() { g_sceneScale = 1.0f; }

@@ -192,7 +192,9 @@ public:
   IClassInstance* CreateClassInstance(std::shared_ptr<CClassDef> definition) override {
     return host_.CreateClassInstance(std::move(definition));
   }
+  // The graph empties its window's series in its own reset.
   void ResetGraph(CScriptObject*) override {}
+  void SampleGraph(CScriptObject* graph, CContext* context, int modeMask) override;
   // Frees the shared vertex buffers that no object uses.
   void ReleaseUnusedVertexBuffers() override;
   // The scene's drawing scale becomes 1.

@@ -60,8 +60,6 @@ public:
 
   // Closes every graph and canvas pane of the previous run.
   virtual void RemoveAllGraphPanes() = 0;
-  // Repaints the graph panes (after a frame was drawn); any thread, never waits.
-  virtual void RepaintGraphPanes() = 0;
   // Forgets the file indexes of documents that no editor holds; a host without editors keeps them.
   virtual void PurgeFileIndexes() = 0;
 

@@ -13,6 +13,7 @@
 #include "mechanics/spring.h"
 #include "scene/arrow.h"
 #include "scene/env_texture.h"
+#include "scene/graph.h"
 #include "scene/light.h"
 #include "scene/trace.h"
 #include "scene/video_texture.h"
@@ -61,6 +62,8 @@ constexpr ConstructionRow kConstructions[] = {
     {L"RelForce", [](const ValueList& args) -> CScriptObject* { return new CAbsForce(args, true); }, nullptr},
     // Solid shapes: an optional size vector, then an optional position.
     {L"Box", [](const ValueList& args) -> CScriptObject* { return new CBox(args); }, nullptr},
+    // Asks the main frame for its pane with the title.
+    {L"Graph", [](const ValueList& args) -> CScriptObject* { return new CGraph(args); }, nullptr},
 };
 
 const ConstructionRow* FindConstruction(std::wstring_view keyword) {

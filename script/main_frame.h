@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "script/text_format.h"
@@ -18,6 +19,8 @@ inline constexpr std::int32_t kFirstDocumentFileIndex = 10;
 inline constexpr int kOutputPane = 0;
 inline constexpr int kImmediatePane = 1;
 
+class CGraphData;
+
 class IMainFrame {
 public:
   virtual ~IMainFrame() = default;
@@ -31,6 +34,15 @@ public:
   virtual void WriteOutput(int pane, const std::wstring& text, bool clearFirst) = 0;
   // Shows a modal message with an OK button (caption, text).
   virtual void ShowMessageBox(const std::wstring& caption, const std::wstring& text) = 0;
+
+  // --- Graph panes. Any thread; none waits for the user-interface thread ---
+  // Asks for a pane with that title that draws the data; true when one will show it. A frame
+  // without windows answers false, and the graph then samples nothing.
+  virtual bool AddGraphPane(const std::wstring& /*title*/, std::shared_ptr<CGraphData> /*data*/) { return false; }
+  // The graph of that data is gone: its pane closes (nothing when it has none).
+  virtual void RemoveGraphPane(const std::shared_ptr<CGraphData>& /*data*/) {}
+  // Repaints the graph panes (after a frame was drawn).
+  virtual void RepaintGraphPanes() {}
 };
 
 // The single main frame, or null (then file names are empty and output is dropped).

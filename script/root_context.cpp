@@ -171,6 +171,17 @@ void CRootContext::RegisterObjectWithId(CScriptObject* object, std::int32_t obje
   }
 }
 
+void CRootContext::SampleGraphs(int modeMask) {
+  // Each graph is held while the sources run: a source may drop the script's last hold on a graph
+  // and the user-interface thread's collection must not take it meanwhile.
+  std::vector<value> held;
+  {
+    CMutexLock lock(g_sceneMutex);
+    for (const auto& entry : graphs_) held.emplace_back(entry.second);
+  }
+  for (const value& graph : held) services_.SampleGraph(graph.ToObject(), this, modeMask);
+}
+
 CScriptObject* CRootContext::FindObject(std::int32_t objectId) const {
   return registry_.Find(objectId);
 }

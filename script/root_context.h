@@ -100,9 +100,9 @@ public:
   CScriptObject* GetSimulator() const { return simulator_; }
   // The graphs by identifier.
   const std::map<std::int32_t, CScriptObject*>& GetGraphs() const { return graphs_; }
-  // Every graph samples its series for the mode (0x1000 from the simulation run, 0x2000 from
-  // WaitFrame). Graph objects do not sample yet, so there is nothing to ask.
-  void SampleGraphs(int /*modeMask*/) {}
+  // Every graph, in identifier order, samples its series of the mode (0x1000 from the simulation
+  // run, 0x2000 from WaitFrame) in this context.
+  void SampleGraphs(int modeMask);
   std::size_t GetRegisteredCount() const { return registry_.Size(); }
   IRunServices& GetServices() const { return services_; }
 

@@ -108,6 +108,9 @@ public:
   virtual std::wstring ResolveScriptPath(const std::wstring& fileName) = 0;
   // Empties a graph's series at the reset of a run.
   virtual void ResetGraph(CScriptObject* graph) = 0;
+  // Has a graph sample its series whose mode shares a bit with the mask, calling their sources in
+  // the context; a source's error reaches the caller.
+  virtual void SampleGraph(CScriptObject* graph, CContext* context, int modeMask) = 0;
   // Frees the vertex buffers of the shared pool none of whose slots is in use.
   virtual void ReleaseUnusedVertexBuffers() = 0;
   // Sets the global drawing scale back to 1.

@@ -10,6 +10,7 @@ packages=(
   xvfb xauth dbus dbus-x11
   qt6-base-dev libqt6opengl6-dev libgl-dev libegl-dev libgl1-mesa-dri mesa-utils
   libqscintilla2-qt6-dev fonts-liberation2
+  qt6-svg-dev  # graph windows copy their picture to the clipboard as SVG
   libpng-dev libjpeg-dev zlib1g-dev libgif-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   ffmpeg  # the AVI writer's tests read its files back with ffprobe

@@ -10,6 +10,8 @@
 
 #include "interp/execution_control.h"
 #include "scene/light.h"
+#include "script/global_mutexes.h"
+#include "script/graph_data.h"
 #include "script/source_position.h"
 #include "platform/text/utf8.h"
 #include "tests/interp/execution_test_host.h"
@@ -141,6 +143,30 @@ TEST_F(ExecutionControlTest, EveryRunsFifthLightTakesIndexEight) {
     EXPECT_EQ(lights->front().ToObject()->AsLight()->LightIndex(), 4);
     EXPECT_EQ(lights->back().ToObject()->AsLight()->LightIndex(), 8);
   }
+}
+
+TEST_F(ExecutionControlTest, GraphsAreSampledAtFramesAndAtTheStartAndEndOfASimulationRun) {
+  host_.showsGraphPanes = true;
+  const std::int32_t document = Document("graph.orx",
+                                         L"function one() { return 1; };\n"
+                                         L"var g = Graph(\"run\");\n"
+                                         L"g.addSeries(one, 0, 0, 0, GRAPH_ON_WAITFRAME);\n"
+                                         L"g.addSeries(one);\n"
+                                         L"WaitFrame(); WaitFrame(0);\n"
+                                         L"simulator.run(0.01);\n");
+  RunToEnd(document);
+  EXPECT_EQ(LastLine(), L"Evaluation of script ready.");
+  const auto panes = host_.GraphPanes();
+  ASSERT_EQ(panes.size(), 1u);
+  EXPECT_EQ(host_.GraphRepaints(), 2);
+  CMutexLock lock(g_graphMutex);
+  const auto& points = panes[0]->Points();
+  ASSERT_EQ(points.size(), 2u);
+  EXPECT_EQ(points[0].size(), 2u);
+  // A first run gives a point at time 0 and one at its end, not one per step.
+  ASSERT_EQ(points[1].size(), 2u);
+  EXPECT_EQ(points[1][0].t, 0.0);
+  EXPECT_NEAR(points[1][1].t, 0.01, 1e-9);
 }
 
 TEST_F(ExecutionControlTest, IncludesAreFoundBesideTheMainFileWithBlanksTrimmed) {

@@ -125,3 +125,24 @@ bool CTestExecutionHost::PumpEvents() {
 IClassInstance* CTestExecutionHost::CreateClassInstance(std::shared_ptr<CClassDef> definition) {
   return new CClassInstance(std::move(definition));
 }
+
+bool CTestExecutionHost::AddGraphPane(const std::wstring& /*title*/, std::shared_ptr<CGraphData> data) {
+  std::lock_guard lock(mutex_);
+  graphPanes_.push_back(std::move(data));
+  return showsGraphPanes.load();
+}
+
+void CTestExecutionHost::RepaintGraphPanes() {
+  std::lock_guard lock(mutex_);
+  ++graphRepaints_;
+}
+
+std::vector<std::shared_ptr<CGraphData>> CTestExecutionHost::GraphPanes() const {
+  std::lock_guard lock(mutex_);
+  return graphPanes_;
+}
+
+int CTestExecutionHost::GraphRepaints() const {
+  std::lock_guard lock(mutex_);
+  return graphRepaints_;
+}

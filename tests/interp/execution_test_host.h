@@ -3,12 +3,14 @@
 // threads write to it while the test thread waits for what it expects.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -39,7 +41,9 @@ public:
   void ClearCurrentLineMarks() override;
   void RefreshInspectView(const std::function<void(IInspectTree&)>& fill) override;
   void RemoveAllGraphPanes() override {}
-  void RepaintGraphPanes() override {}
+  // Keeps the data of every graph pane asked for; promises one when showsGraphPanes is set.
+  bool AddGraphPane(const std::wstring& title, std::shared_ptr<CGraphData> data) override;
+  void RepaintGraphPanes() override;
   void PurgeFileIndexes() override {}
   // Runs the work at once: the tests have no user-interface loop.
   void PostToUiThread(std::function<void()> work) override { work(); }
@@ -62,11 +66,15 @@ public:
   // The positions shown with the current-line indicator since the last clearing, in order: one
   // for each break.
   std::vector<SourcePosition> Breaks() const;
+  // The data of the graph panes asked for, in order, and how often the panes were repainted.
+  std::vector<std::shared_ptr<CGraphData>> GraphPanes() const;
+  int GraphRepaints() const;
 
   CFileIndexMap files;
   CBreakpointSet breakpoints;
   // Set by the test before a run: the texts that open editors hold.
   std::map<std::int32_t, std::wstring> editorTexts;
+  std::atomic<bool> showsGraphPanes{false};
 
 private:
   // Wakes the waiters; called after every record.
@@ -79,5 +87,7 @@ private:
   std::vector<Marker> markers_;
   std::vector<std::wstring> inspectLabels_;
   int inspectRefreshes_ = 0;
+  std::vector<std::shared_ptr<CGraphData>> graphPanes_;
+  int graphRepaints_ = 0;
   std::uint64_t version_ = 0;  // counts the records
 };

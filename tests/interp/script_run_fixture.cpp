@@ -2,10 +2,15 @@
 
 #include "interp/run_error_text.h"
 #include "lang/script_parsing.h"
+#include "scene/graph.h"
 #include "script/error.h"
 #include "script/source_position.h"
 
 IScriptWalker* CWalkerRunServices::CreateWalker(CContext* root) { return new CScriptWalker(root); }
+
+void CWalkerRunServices::SampleGraph(CScriptObject* graph, CContext* context, int modeMask) {
+  if (CGraph* g = graph->AsGraph()) g->SampleSeries(context, modeMask);
+}
 
 ScriptRunTest::ScriptRunTest() {
   root_.Start();

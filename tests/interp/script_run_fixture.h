@@ -14,10 +14,11 @@
 #include "tests/support/fake_main_frame.h"
 #include "tests/support/fake_run_services.h"
 
-// Fake services, except that the walker is the real one.
+// Fake services, except that the walker and the sampling of graphs are the real ones.
 class CWalkerRunServices : public CFakeRunServices {
 public:
   IScriptWalker* CreateWalker(CContext* root) override;
+  void SampleGraph(CScriptObject* graph, CContext* context, int modeMask) override;
 };
 
 // Records the position of every statement the walker announces.

@@ -32,3 +32,34 @@ std::wstring FakeMainFrame::PaneText(int pane) const {
   }
   return text;
 }
+
+bool FakeMainFrame::AddGraphPane(const std::wstring& title, std::shared_ptr<CGraphData> data) {
+  std::lock_guard lock(mutex_);
+  graphPanes_.push_back({title, std::move(data)});
+  return showsGraphPanes.load();
+}
+
+void FakeMainFrame::RemoveGraphPane(const std::shared_ptr<CGraphData>& data) {
+  std::lock_guard lock(mutex_);
+  removedGraphPanes_.push_back(data);
+}
+
+void FakeMainFrame::RepaintGraphPanes() {
+  std::lock_guard lock(mutex_);
+  ++graphRepaints_;
+}
+
+std::vector<FakeMainFrame::GraphPaneCall> FakeMainFrame::GraphPanes() const {
+  std::lock_guard lock(mutex_);
+  return graphPanes_;
+}
+
+std::vector<std::shared_ptr<CGraphData>> FakeMainFrame::RemovedGraphPanes() const {
+  std::lock_guard lock(mutex_);
+  return removedGraphPanes_;
+}
+
+int FakeMainFrame::GraphRepaints() const {
+  std::lock_guard lock(mutex_);
+  return graphRepaints_;
+}

@@ -66,6 +66,9 @@ public:
     return existingFiles.count(fileName) ? L"/scripts/" + fileName : L"";
   }
   void ResetGraph(CScriptObject* graph) override { log.push_back(L"reset graph " + graph->AsTypeName()); }
+  void SampleGraph(CScriptObject* graph, CContext*, int modeMask) override {
+    log.push_back(L"sample graph " + graph->AsTypeName() + L" " + std::to_wstring(modeMask));
+  }
   void ReleaseUnusedVertexBuffers() override { log.push_back(L"release vertex buffers"); }
   void ResetDrawingScale() override { log.push_back(L"reset drawing scale"); }
   void ClearComTypeCache() override { log.push_back(L"clear COM type cache"); }
