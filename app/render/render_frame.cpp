@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "app/glyph_icon.h"
+#include "app/render/render_view_commands.h"
 #include "app/render/render_view_widget.h"
 #include "platform/settings/settings.h"
 
@@ -160,7 +161,13 @@ CRenderFrame::CRenderFrame(QWidget* parent, CRenderView::DeviceFactory factory)
   layout->setSpacing(0);
   layout->addWidget(rebar_);
   layout->addWidget(view_, 1);
+
+  // The tool bar's capture and snapshot buttons are the view's.
+  ConnectCaptureToFrame(view_->View(), *this);
+  connect(this, &CRenderFrame::CommandRequested, this, &CRenderFrame::RunViewCommand);
 }
+
+bool CRenderFrame::RunViewCommand(int command) { return RunCaptureCommand(view_->View(), command, this); }
 
 CRenderFrame::~CRenderFrame() { SaveLayout(); }
 

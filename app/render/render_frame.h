@@ -65,6 +65,9 @@ public:
   // check box, 16 the tool bar; null for every other number.
   QWidget* Child(int index) const;
 
+  // A command for the view (capture settings, start, stop, snapshot); false when it is not one.
+  bool RunViewCommand(int command);
+
   // --- Capture: 0 while an AVI capture runs, 1 otherwise ---
   void SetCaptureFlag(int flag) { captureFlag_ = flag; }
   int CaptureFlag() const { return captureFlag_; }
