@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "app/glyph_icon.h"
+#include "app/render/render_pane.h"
 #include "app/render/render_view_commands.h"
 #include "app/render/render_view_widget.h"
 #include "platform/settings/settings.h"
@@ -165,11 +166,17 @@ CRenderFrame::CRenderFrame(QWidget* parent, CRenderView::DeviceFactory factory)
   // The tool bar's capture and snapshot buttons are the view's.
   ConnectCaptureToFrame(view_->View(), *this);
   connect(this, &CRenderFrame::CommandRequested, this, &CRenderFrame::RunViewCommand);
+  // Scripts reach the view's window through the pane.
+  pane_ = std::make_unique<CRenderPane>(view_);
 }
 
 bool CRenderFrame::RunViewCommand(int command) { return RunCaptureCommand(view_->View(), command, this); }
 
-CRenderFrame::~CRenderFrame() { SaveLayout(); }
+CRenderFrame::~CRenderFrame() {
+  // No script reaches the view once it begins to go.
+  pane_.reset();
+  SaveLayout();
+}
 
 QToolBar* CRenderFrame::MakeToolBar() {
   auto* toolBar = new QToolBar(this);

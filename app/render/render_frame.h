@@ -8,11 +8,13 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "app/render/band_layout.h"
 #include "scene/render_view.h"
 
+class CRenderPane;
 class CRenderViewWidget;
 class QCheckBox;
 class QComboBox;
@@ -103,4 +105,6 @@ private:
   std::map<int, QWidget*> bandWidgets_;  // by band id
   std::function<void(int)> speedHandler_;
   int captureFlag_ = 1;
+  // The run's Render pane, while the frame exists.
+  std::unique_ptr<CRenderPane> pane_;
 };

@@ -8,15 +8,22 @@
 
 #include "app/main_frame/vrml_export_command.h"
 #include "app/render/capture_settings_dialog.h"
+#include "app/render/render_frame.h"
+#include "app/render/render_view_widget.h"
 #include "app/render/render_view_commands.h"
 #include "app/save_file_dialog.h"
 #include "app_test_support.h"
 #include "interp/execution_control.h"
 #include "tests/interp/execution_test_host.h"
 #include "modal_dialog_driver.h"
+#include "pane_test_host.h"
 #include "platform/text/utf8.h"
 #include "tests/support/fake_main_frame.h"
+#include "scene/scene.h"
+#include "script/global_mutexes.h"
 #include "tests/support/fake_run_services.h"
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -205,6 +212,68 @@ TEST(VrmlExportNameTest, TheWorldIsNamedAfterTheLastRunsDocument) {
   ASSERT_TRUE(control->Start(host.GetFileIndex(script)));
   ASSERT_TRUE(control->WaitForRunEnd(10000));
   EXPECT_EQ(LastRunDocumentName(*control, host), script);
+}
+
+// --- The frame as the run's Render pane -------------------------------------------------------------
+
+// A device maker that fails: the pane needs no drawing.
+std::unique_ptr<platform::gfx::Device> NoDevice(const platform::gfx::PresentParameters&,
+                                                const platform::gfx::CreateOptions&, std::string* error) {
+  if (error) *error = "no device in this test";
+  return nullptr;
+}
+
+class RenderPaneTest : public AppTest {
+protected:
+  FakeMainFrame frame_;
+  ScopedMainFrame scopedFrame_{frame_};
+};
+
+TEST_F(RenderPaneTest, TheFrameIsThePaneWhileItExistsAndGivesTheViewsClientArea) {
+  auto renderFrame = std::make_unique<CRenderFrame>(nullptr, NoDevice);
+  renderFrame->resize(300, 240);
+  renderFrame->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(renderFrame.get()));
+  CRenderViewWidget* view = renderFrame->ViewWidget();
+  // As a script reads it: the view's client area on the screen, once the window has settled.
+  const auto paneShowsView = [&] {
+    int left = -1, top = -1, right = -1, bottom = -1;
+    {
+      CMutexLock viewLock(g_renderViewMutex);
+      if (g_renderPane == nullptr || !g_renderPane->GetClientRect(left, top, right, bottom)) return false;
+    }
+    const QPoint origin = view->mapToGlobal(QPoint(0, 0));
+    return left == origin.x() && top == origin.y() && right - left == view->width() && bottom - top == view->height();
+  };
+  EXPECT_TRUE(ProcessEventsUntil(paneShowsView));
+  // The view follows the frame's size and place.
+  renderFrame->setGeometry(40, 50, 360, 280);
+  EXPECT_TRUE(ProcessEventsUntil(paneShowsView));
+  renderFrame.reset();
+  CMutexLock viewLock(g_renderViewMutex);
+  EXPECT_EQ(g_renderPane, nullptr);
+}
+
+// A script starts a capture holding g_renderViewMutex; the start is posted to this thread, which
+// may be waiting for that mutex meanwhile, so the script must not wait for it.
+TEST_F(RenderPaneTest, AScriptsCaptureStartDoesNotWaitForTheUserInterfaceThread) {
+  CRenderFrame renderFrame(nullptr, NoDevice);
+  std::atomic<bool> started{false};
+  std::thread script([&] {
+    CMutexLock viewLock(g_renderViewMutex);
+    g_renderPane->StartCapture(L"/tmp/never.avi", 15);
+    started = true;
+  });
+  for (int waited = 0; !started && waited < 5000; waited += 5) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(started) << "the script thread waited for this thread";
+  // A script thread that waits anyway gets its answer here, so the test ends.
+  while (!started) QApplication::processEvents();
+  script.join();
+  // The posted start runs now: without a device there is nothing to capture.
+  QApplication::processEvents();
+  const auto boxes = frame_.MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, CRenderView::IncompatibleColorText());
 }
 
 }  // namespace
