@@ -22,6 +22,7 @@ bool CRenderPane::eventFilter(QObject* /*watched*/, QEvent* event) {
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::Show:
+    case QEvent::ParentChange:
       // The window's place on the screen is settled once the event is through: it is read then,
       // once for a burst of events.
       if (!updatePosted_) {
@@ -37,12 +38,16 @@ bool CRenderPane::eventFilter(QObject* /*watched*/, QEvent* event) {
 
 void CRenderPane::UpdateClientRect() {
   updatePosted_ = false;
-  // A docked pane that floats gets another window: its moves are watched from then on.
-  QWidget* window = view_->window();
-  if (window != window_) {
-    if (window_ && window_ != view_) window_->removeEventFilter(this);
-    window_ = window;
-    if (window != view_) window->installEventFilter(this);
+  // The view moves on the screen with every widget around it: the frame in its dock, the dock in
+  // the main window, the window itself. A docked pane that floats has other ones from then on.
+  std::vector<QPointer<QWidget>> around;
+  for (QWidget* widget = view_->parentWidget(); widget != nullptr; widget = widget->parentWidget()) around.emplace_back(widget);
+  if (around != watched_) {
+    for (const QPointer<QWidget>& widget : watched_) {
+      if (widget) widget->removeEventFilter(this);
+    }
+    for (const QPointer<QWidget>& widget : around) widget->installEventFilter(this);
+    watched_ = std::move(around);
   }
   const QRect rect(view_->mapToGlobal(QPoint(0, 0)), view_->size());
   std::lock_guard<std::mutex> lock(rectMutex_);

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QRect>
 #include <mutex>
+#include <vector>
 
 #include "scene/scene.h"
 
@@ -40,7 +41,7 @@ private:
   void UpdateClientRect();
 
   CRenderViewWidget* view_;
-  QPointer<QWidget> window_;  // the view's window, whose moves move the view
+  std::vector<QPointer<QWidget>> watched_;  // the widgets around the view, whose moves move it
   bool updatePosted_ = false;
   mutable std::mutex rectMutex_;
   QRect clientRect_;
