@@ -1,6 +1,8 @@
 // Drives a modal dialog that the code under test opens and waits in: the action runs on the
 // dialog from the event loop once it is the active modal widget. A dialog that never comes is a
-// failure, not a hung test; an action that leaves its dialog open is the test's to finish.
+// failure, not a hung test; an action that leaves its dialog open is the test's to finish. The
+// wait is long: a dialog that came after it was given up would wait for the user forever, and a
+// loaded machine can take seconds to show one.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,13 +12,14 @@
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <functional>
 #include <memory>
 
 template <class Dialog>
-void WhenModal(std::function<void(Dialog*)> action, int timeoutMs = 5000) {
+void WhenModal(std::function<void(Dialog*)> action, int timeoutMs = 60000) {
   auto* timer = new QTimer(qApp);
   auto elapsed = std::make_shared<QElapsedTimer>();
   elapsed->start();
@@ -46,7 +49,11 @@ inline QPushButton* DialogButton(QDialog* dialog, QDialogButtonBox::StandardButt
 // first), then the name as typed, then the dialog's Save.
 inline void ChooseFile(QFileDialog* dialog, const QString& path, const QString& filter = QString()) {
   if (!filter.isEmpty()) dialog->selectNameFilter(filter);
-  dialog->selectFile(path);
+  // Typed into the name edit: selectFile leaves an edit that has the focus as it is, and whether
+  // it has it yet depends on the window's activation.
+  auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  ASSERT_NE(edit, nullptr);
+  edit->setText(path);
   // QFileDialog hides its override of the public slot.
   static_cast<QDialog*>(dialog)->accept();
 }
