@@ -97,6 +97,8 @@ public:
   platform::Waitable& RunThreadEnded() { return runThreadEnded_; }
   // Whether the last run that ended did so without an error.
   bool LastRunSucceeded() const { return lastRunSucceeded_.load(); }
+  // The file index of the last run's main document; -1 until a run has started.
+  std::int32_t LastRunFileIndex() const { return lastRunFileIndex_.load(); }
 
   // Forgets the previous run: objects, kept tree, graph panes, forgotten file indexes. prepare is
   // true at the start of every run; false when the program closes, which first ends a run in
@@ -356,7 +358,7 @@ private:
   // line), so both go through scriptFolderMutex_ (taken alone, never around another lock).
   std::wstring scriptFolder_;
   mutable std::mutex scriptFolderMutex_;
-  std::int32_t lastRunFileIndex_ = -1;  // the render view keeps its camera for the same document
+  std::atomic<std::int32_t> lastRunFileIndex_{-1};  // the render view keeps its camera for the same document
   std::chrono::steady_clock::time_point lastCollection_{};  // run thread only
   // Statements the hook's common path lets pass before the full hook looks at the collection
   // again, counted by each thread that executes script code.

@@ -103,9 +103,10 @@ void CRenderView::RecordToFile(const std::wstring& file, int framesPerSecond) {
     aviFileName_ = file;
     framesPerSecond_ = framesPerSecond;
     settingsNeeded_ = false;
+    // Until the start has run, WaitFrame marks its frames for the new file.
+    startPending_ = true;
   }
-  // The script's next WaitFrame must find the capture running.
-  RunOnUiThread([this] { StartCapture(); }, true);
+  RunOnUiThread([this] { StartCapture(); }, false);
 }
 
 bool CRenderView::CaptureSettings() {
@@ -126,17 +127,22 @@ bool CRenderView::CaptureSettings() {
 
 void CRenderView::StartCapture() {
   bool settingsNeeded;
+  bool keepMarkedFrame;
   {
     CMutexLock captureLock(g_captureMutex);
     settingsNeeded = settingsNeeded_;
+    // Frames a script asked for after its record call belong to this capture.
+    keepMarkedFrame = startPending_ && captureThisFrame_;
+    startPending_ = false;
   }
-  CloseCaptureNow();
+  CloseCaptureNow(keepMarkedFrame);
   platform::BitmapInfoHeader header;
   {
     CMutexLock captureLock(g_captureMutex);
     header = captureHeader_;
   }
   if (header.size_image == 0) {
+    CloseCaptureNow();
     ShowBox(L"", IncompatibleColorText());
     return;
   }
@@ -145,7 +151,10 @@ void CRenderView::StartCapture() {
     CMutexLock captureLock(g_captureMutex);
     haveName = !aviFileName_.empty();
   }
-  if (!(haveName && !settingsNeeded) && !CaptureSettings()) return;
+  if (!(haveName && !settingsNeeded) && !CaptureSettings()) {
+    CloseCaptureNow();
+    return;
+  }
   if (captureStateHandler_) captureStateHandler_(0);
 
   // Open the file, define the stream, set its format; the first failure names its step.
@@ -167,7 +176,7 @@ void CRenderView::StartCapture() {
     avi_ = std::move(avi);
     aviFrameIndex_ = 0;
     capturing_ = true;
-    captureThisFrame_ = false;
+    captureThisFrame_ = keepMarkedFrame;
   }
   UpdateCaptureTitle(true);
 }
@@ -176,15 +185,18 @@ void CRenderView::CloseCapture() {
   RunOnUiThread([this] { CloseCaptureNow(); }, false);
 }
 
-void CRenderView::CloseCaptureNow() {
+void CRenderView::CloseCaptureNow(bool keepMarkedFrame) {
   {
     CMutexLock captureLock(g_captureMutex);
     // Closing writes the index: the file is complete and playable whatever ended the capture.
     if (avi_) avi_->Close();
     avi_.reset();
-    // A frame copied for the closed file is not written anywhere.
-    if (capturing_) frameReady_ = false;
-    captureThisFrame_ = false;
+    // A frame copied for the closed file, or for a start that did not happen, is not written
+    // anywhere.
+    if (!keepMarkedFrame) {
+      if (capturing_ || captureThisFrame_) frameReady_ = false;
+      captureThisFrame_ = false;
+    }
     capturing_ = false;
     aviFrameIndex_ = 0;
     settingsNeeded_ = true;
@@ -200,7 +212,8 @@ void CRenderView::FailCapture(int number, int code) {
 
 bool CRenderView::MarkCaptureFrame() {
   CMutexLock captureLock(g_captureMutex);
-  if (!capturing_) return false;
+  // A posted start runs before the write that this frame posts.
+  if (!capturing_ && !startPending_) return false;
   captureThisFrame_ = true;
   return true;
 }

@@ -144,9 +144,14 @@ public:
   // --- AVI capture and snapshots (render_capture.cpp) ---
   // The text shown while no capture can be made.
   static const wchar_t* IncompatibleColorText() { return L"Incompatible color settings. Cannot capture render output."; }
-  // A script's record: the file and frame rate of the capture, started at once without asking for
-  // settings. From another thread the start runs on the user-interface thread and is waited for.
+  // A script's record: the file and frame rate of the capture, started without asking for
+  // settings. From another thread the start is posted to the user-interface thread, not waited
+  // for: the caller holds g_renderViewMutex, which that thread may be waiting for itself. Frames
+  // asked for before the start has run are kept for the new file.
   void RecordToFile(const std::wstring& file, int framesPerSecond);
+  // The capture settings dialog (SetSettingsHandler) with the current file and rate; true, with
+  // both taken and no more settings needed, when the user confirmed it (user-interface thread).
+  bool CaptureSettings();
   // Closes a running capture and starts a new one (user-interface thread). It asks for settings
   // (SetSettingsHandler) unless a script supplied the file since the last capture closed; errors
   // are shown in a "Capture error" box and leave no capture running.
@@ -181,8 +186,9 @@ private:
   // handler.
   void WriteCaptureFrame();
   void SaveSnapshot();
-  bool CaptureSettings();
-  void CloseCaptureNow();
+  // keepMarkedFrame: a script's start closes the old capture but keeps the frame asked for after
+  // its record call.
+  void CloseCaptureNow(bool keepMarkedFrame = false);
   void UpdateCaptureTitle(bool forced);
   // Closes the capture and shows the numbered error with the failed call's errno.
   void FailCapture(int number, int code);
@@ -300,6 +306,7 @@ private:
   std::wstring aviFileName_;
   int framesPerSecond_ = 15;
   bool settingsNeeded_ = true;
+  bool startPending_ = false;  // a script's start is posted and has not run yet
   std::function<void(const platform::Image&)> snapshotHandler_;
   // User-interface thread only.
   std::int64_t lastTitleUpdateMs_ = 0;

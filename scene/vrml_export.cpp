@@ -1,6 +1,7 @@
 #include "scene/vrml_export.h"
 
 #include <cstdio>
+#include <fstream>
 #include <locale>
 #include <map>
 #include <vector>
@@ -105,4 +106,27 @@ void WriteVrmlWorld(std::ostream& out, const std::wstring& title, CRootContext& 
   root.WriteVrml(out, 0, written);
   WriteMotion(out, root.GetFrames(), written);
   out << "\n";
+}
+
+VrmlFileResult WriteVrmlFile(const std::string& path, const std::wstring& title, CRootContext& root) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return VrmlFileResult::OpenFailed;
+  out.exceptions(std::ios::failbit | std::ios::badbit);
+  try {
+    WriteVrmlWorld(out, title, root);
+    // A full disk shows only when the buffer goes out.
+    out.flush();
+  } catch (const std::ios::failure&) {
+    return VrmlFileResult::WriteFailed;
+  }
+  return VrmlFileResult::Written;
+}
+
+const wchar_t* VrmlFileResultText(VrmlFileResult result) {
+  switch (result) {
+    case VrmlFileResult::OpenFailed: return L"Could not open or create VRML file";
+    case VrmlFileResult::WriteFailed: return L"Failure on writing to VRML file";
+    case VrmlFileResult::Written: break;
+  }
+  return L"";
 }

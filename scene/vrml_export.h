@@ -13,5 +13,18 @@ class CRootContext;
 // its mask asks for one, ends the writing.
 void WriteVrmlWorld(std::ostream& out, const std::wstring& title, CRootContext& root);
 
+// How writing a world into a file ended.
+enum class VrmlFileResult {
+  Written,
+  // The file could not be opened or created.
+  OpenFailed,
+  // A write failed; what was written before stays in the file.
+  WriteFailed,
+};
+// Writes the world into the file at `path` (created or truncated), as the export command does.
+VrmlFileResult WriteVrmlFile(const std::string& path, const std::wstring& title, CRootContext& root);
+// The texts the export command shows for a failed open and a failed write.
+const wchar_t* VrmlFileResultText(VrmlFileResult result);
+
 // A text as a quoted VRML string: '"' and '\' are escaped.
 std::string VrmlQuoted(const std::wstring& text);

@@ -100,20 +100,10 @@ bool TakeSnapshot(QCoreApplication& app, CRenderView& view, const std::string& p
 
 // The world of the last run, as the export command writes it.
 bool ExportVrml(CExecutionControl& control, const std::string& path, const std::wstring& documentName) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    std::fprintf(stderr, "Orrikan: Could not open or create VRML file\n");
-    return false;
-  }
-  out.exceptions(std::ios::failbit | std::ios::badbit);
-  try {
-    WriteVrmlWorld(out, documentName, control.GetRootContext());
-    out.flush();
-  } catch (const std::ios::failure&) {
-    std::fprintf(stderr, "Orrikan: Failure on writing to VRML file\n");
-    return false;
-  }
-  return true;
+  const VrmlFileResult result = WriteVrmlFile(path, documentName, control.GetRootContext());
+  if (result == VrmlFileResult::Written) return true;
+  std::fprintf(stderr, "Orrikan: %s\n", platform::WideToUtf8(VrmlFileResultText(result)).c_str());
+  return false;
 }
 
 // How often the event loop looks whether the run has ended.

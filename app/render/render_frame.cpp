@@ -12,6 +12,8 @@
 #include <cmath>
 
 #include "app/glyph_icon.h"
+#include "app/render/render_pane.h"
+#include "app/render/render_view_commands.h"
 #include "app/render/render_view_widget.h"
 #include "platform/settings/settings.h"
 
@@ -160,9 +162,21 @@ CRenderFrame::CRenderFrame(QWidget* parent, CRenderView::DeviceFactory factory)
   layout->setSpacing(0);
   layout->addWidget(rebar_);
   layout->addWidget(view_, 1);
+
+  // The tool bar's capture and snapshot buttons are the view's.
+  ConnectCaptureToFrame(view_->View(), *this);
+  connect(this, &CRenderFrame::CommandRequested, this, &CRenderFrame::RunViewCommand);
+  // Scripts reach the view's window through the pane.
+  pane_ = std::make_unique<CRenderPane>(view_);
 }
 
-CRenderFrame::~CRenderFrame() { SaveLayout(); }
+bool CRenderFrame::RunViewCommand(int command) { return RunCaptureCommand(view_->View(), command, this); }
+
+CRenderFrame::~CRenderFrame() {
+  // No script reaches the view once it begins to go.
+  pane_.reset();
+  SaveLayout();
+}
 
 QToolBar* CRenderFrame::MakeToolBar() {
   auto* toolBar = new QToolBar(this);

@@ -8,11 +8,13 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "app/render/band_layout.h"
 #include "scene/render_view.h"
 
+class CRenderPane;
 class CRenderViewWidget;
 class QCheckBox;
 class QComboBox;
@@ -65,6 +67,9 @@ public:
   // check box, 16 the tool bar; null for every other number.
   QWidget* Child(int index) const;
 
+  // A command for the view (capture settings, start, stop, snapshot); false when it is not one.
+  bool RunViewCommand(int command);
+
   // --- Capture: 0 while an AVI capture runs, 1 otherwise ---
   void SetCaptureFlag(int flag) { captureFlag_ = flag; }
   int CaptureFlag() const { return captureFlag_; }
@@ -100,4 +105,6 @@ private:
   std::map<int, QWidget*> bandWidgets_;  // by band id
   std::function<void(int)> speedHandler_;
   int captureFlag_ = 1;
+  // The run's Render pane, while the frame exists.
+  std::unique_ptr<CRenderPane> pane_;
 };

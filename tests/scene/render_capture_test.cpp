@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -120,6 +121,35 @@ TEST_F(RenderCaptureTest, AFrameThatWouldPassTheSizeLimitClosesTheCaptureAsAWrit
       << boxes[0].text;
   EXPECT_EQ(FramesIn(file), 2u);
   EXPECT_LE(std::filesystem::file_size(platform::WideToUtf8(file)), headers + 2 * (kFrameChunk + kIndexEntry) + 8 + kFrameChunk / 2);
+}
+
+// A script's record comes from the script thread holding g_renderViewMutex, which the
+// user-interface thread may be waiting for (a resize does): the start is posted, not waited for,
+// and the frame the script asked for meanwhile still goes into the new file.
+TEST_F(RenderCaptureTest, AScriptsRecordDoesNotWaitForTheUserInterfaceThread) {
+  Open(32, 24);
+  const std::wstring file = folder_.PathOf("script.avi");
+  platform::Event holding(platform::Event::ResetMode::Manual);
+  std::atomic<bool> scriptDone{false};
+  std::thread script([&] {
+    CMutexLock viewLock(g_renderViewMutex);
+    holding.Set();
+    view_.RecordToFile(file, 15);
+    view_.WaitFrame(true);
+    scriptDone = true;
+  });
+  ASSERT_EQ(holding.Wait(10000), platform::WaitResult::Signalled);
+  const platform::WaitResult viewMutex = g_renderViewMutex.Wait(10000);
+  if (viewMutex == platform::WaitResult::Signalled) g_renderViewMutex.Release();
+  EXPECT_EQ(viewMutex, platform::WaitResult::Signalled) << "the script thread waited for this thread";
+  // A script thread that waits anyway gets its answer here, so the test ends.
+  while (!scriptDone) QCoreApplication::processEvents();
+  script.join();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(view_.IsCapturing());
+  view_.CloseCapture();
+  EXPECT_EQ(FramesIn(file), 1u);
+  EXPECT_TRUE(frame_.MessageBoxes().empty());
 }
 
 // The handler may ask the user for a name for as long as it likes: the render thread must be able

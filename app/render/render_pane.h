@@ -1,0 +1,48 @@
+// The render frame as the run's Render pane: a script reads the view's client area and starts and
+// stops AVI captures through it. Script threads call it under g_renderViewMutex, which the
+// user-interface thread may be waiting for, so nothing here waits for that thread: the client
+// area is kept up to date on it as the view moves and resizes, and a capture's start is posted
+// to it.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <mutex>
+#include <vector>
+
+#include "scene/scene.h"
+
+class CRenderViewWidget;
+
+class CRenderPane : public QObject, public IRenderPane {
+public:
+  // Becomes g_renderPane.
+  explicit CRenderPane(CRenderViewWidget* view);
+  // Stops being g_renderPane before the view goes.
+  ~CRenderPane() override;
+  CRenderPane(const CRenderPane&) = delete;
+  CRenderPane& operator=(const CRenderPane&) = delete;
+
+  // --- IRenderPane (script threads) ---
+  bool GetClientRect(int& left, int& top, int& right, int& bottom) override;
+  // Moving and resizing the pane for a script are the main frame's; until it offers them, these
+  // change nothing.
+  void MoveTo(int /*x*/, int /*y*/) override {}
+  void ResizeClient(int /*width*/, int /*height*/) override {}
+  void StartCapture(const std::wstring& file, int framesPerSecond) override;
+  void StopCapture() override;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  // Takes the view's client area in screen coordinates (user-interface thread).
+  void UpdateClientRect();
+
+  CRenderViewWidget* view_;
+  std::vector<QPointer<QWidget>> watched_;  // the widgets around the view, whose moves move it
+  bool updatePosted_ = false;
+  mutable std::mutex rectMutex_;
+  QRect clientRect_;
+};
