@@ -1,6 +1,10 @@
 #include "app/editor/script_view.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -10,6 +14,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "app/editor/break_band.h"
+#include "app/editor/info_wnd.h"
 #include "app/editor/pick_rgb.h"
 #include "app/editor/syntax_lexer.h"
 #include "interp/breakpoint_set.h"
@@ -19,6 +25,12 @@
 #include "script/text_format.h"
 
 namespace {
+
+// The text starts this far from the left edge, right of the breakpoint margin.
+constexpr int kTextLeft = 30;
+constexpr int kHoverInterval = 200;  // ms
+// Ticks of rest before the data tip is asked for, counted down to 0.
+constexpr int kHoverRestTicks = 3;
 
 const char* const kScriptFilter = "Orrikan script files (*.orx);;All Files (*.*)";
 
@@ -74,9 +86,29 @@ void SetSaveAsDialogFunction(SaveAsDialogFunction dialog) {
 }
 
 CScriptView::CScriptView(IScriptViewHost& host, QWidget* parent)
-    : CEditorCtrl(parent), host_(host), lexer_(new CSyntaxLexer(this)) {
+    : CEditorCtrl(parent),
+      host_(host),
+      lexer_(new CSyntaxLexer(this)),
+      band_(new CBreakBand(*this, [this](int line) { ToggleBreakpoint(line); })),
+      tip_(new CInfoWnd(this)),
+      hoverTimer_(new QTimer(this)) {
   SetStyler(lexer_);
   setWindowTitle(QString::fromStdWString(title_));
+  // A blank margin of the control keeps the text clear of the breakpoint margin above it.
+  setMarginWidth(1, kTextLeft);
+  setMarginSensitivity(1, false);
+  viewport()->setMouseTracking(true);
+  lineHeight_ = static_cast<int>(SendScintilla(SCI_TEXTHEIGHT, 0UL));
+  band_->SetLineHeight(lineHeight_);
+  PlaceMargin();
+  // A scroll moves the lines under the margin and the tip.
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &CScriptView::OnVerticalScroll);
+  connect(this, &QsciScintillaBase::SCN_UPDATEUI, band_, [this](int updated) {
+    if ((updated & SC_UPDATE_V_SCROLL) != 0) OnVerticalScroll();
+    band_->update();
+  });
+  connect(hoverTimer_, &QTimer::timeout, this, &CScriptView::OnHoverTick);
+  hoverTimer_->start(kHoverInterval);
 }
 
 CScriptView::~CScriptView() { Leave(); }
@@ -179,16 +211,21 @@ void CScriptView::closeEvent(QCloseEvent* event) {
 
 // --- Marks and breakpoints ---------------------------------------------------------------------------
 
+int CScriptView::MarkLine() const { return band_->MarkLine(); }
+
+int CScriptView::MarkKind() const { return band_->MarkKind(); }
+
+bool CScriptView::HasBreakpoint(std::int32_t line) const { return band_->Lines().contains(line - 1); }
+
+const std::set<int>& CScriptView::BreakpointLines() const { return band_->Lines(); }
+
 void CScriptView::ShowPosition(std::int32_t line, std::int32_t column, int kind) {
   if (kind == 0) {
     ClearMark();
     return;
   }
   host_.ActivateView(*this);
-  if (markLine_ != line - 1) {
-    markLine_ = line - 1;
-    markKind_ = kind;
-  }
+  if (band_->MarkLine() != line - 1) band_->SetMark(line - 1, kind);
   if (line - 1 < 0) return;
   const long lineStart = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line - 1));
   if (lineStart < 0) return;  // past the last line
@@ -199,24 +236,17 @@ void CScriptView::ShowPosition(std::int32_t line, std::int32_t column, int kind)
 }
 
 void CScriptView::ClearMark() {
-  markLine_ = -1;
-  markKind_ = 0;
+  if (band_->MarkLine() >= 0 || band_->MarkKind() != 0) band_->SetMark(-1, 0);
 }
 
 void CScriptView::ToggleBreakpoint(int line0) {
-  if (line0 < 0) return;
-  const bool present = !breakpointLines_.contains(line0);
-  if (present) {
-    breakpointLines_.insert(line0);
-  } else {
-    breakpointLines_.erase(line0);
-  }
-  if (fileIndex_ >= 0) host_.Breakpoints().Set(fileIndex_, line0 + 1, present);
+  if (!band_->ToggleBreakpoint(line0)) return;
+  if (fileIndex_ >= 0) host_.Breakpoints().Set(fileIndex_, line0 + 1, band_->Lines().contains(line0));
 }
 
 void CScriptView::RemoveAllBreakpoints() {
   if (fileIndex_ >= 0) host_.Breakpoints().ClearFile(fileIndex_);
-  breakpointLines_.clear();
+  band_->RemoveAll();
   ClearMark();
 }
 
@@ -224,7 +254,106 @@ void CScriptView::MoveBreakpoints(std::int32_t fromIndex, std::int32_t toIndex) 
   CBreakpointSet& breakpoints = host_.Breakpoints();
   breakpoints.ClearFile(fromIndex);
   if (toIndex < 0) return;
-  for (const int line0 : breakpointLines_) breakpoints.Set(toIndex, line0 + 1, true);
+  for (const int line0 : band_->Lines()) breakpoints.Set(toIndex, line0 + 1, true);
+}
+
+// --- Edits -------------------------------------------------------------------------------------------
+
+void CScriptView::AfterEdit(int caretLine) {
+  const int newCount = lines();
+  const std::set<int> before = band_->Lines();
+  if (band_->AdjustBreakpoints(newCount, lineCount_, caretLine) && fileIndex_ >= 0) {
+    // Only the lines that changed change in the run's set: a run that goes on meanwhile never
+    // misses a breakpoint that stayed.
+    const std::set<int>& after = band_->Lines();
+    CBreakpointSet& breakpoints = host_.Breakpoints();
+    for (const int line0 : before) {
+      if (!after.contains(line0)) breakpoints.Set(fileIndex_, line0 + 1, false);
+    }
+    for (const int line0 : after) {
+      if (!before.contains(line0)) breakpoints.Set(fileIndex_, line0 + 1, true);
+    }
+  }
+  lineCount_ = newCount;
+  ForgetMenuPoint();
+}
+
+int CScriptView::LineOf(int position) const {
+  return static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)));
+}
+
+void CScriptView::keyReleaseEvent(QKeyEvent* event) {
+  CEditorCtrl::keyReleaseEvent(event);
+  AfterEdit(LineOf(Selection().first));
+}
+
+void CScriptView::OnTextReplaced() { AfterEdit(LineOf(Selection().second)); }
+
+// --- Margin and data tips ----------------------------------------------------------------------------
+
+void CScriptView::SetEditorFont(const platform::LogFont& logFont) {
+  CEditorCtrl::SetEditorFont(logFont);
+  lineHeight_ = static_cast<int>(SendScintilla(SCI_TEXTHEIGHT, 0UL));
+  band_->SetLineHeight(lineHeight_);
+}
+
+void CScriptView::PlaceMargin() {
+  const QRect client = viewport()->geometry();
+  band_->setGeometry(client.x(), client.y(), CBreakBand::kWidth, client.height());
+  band_->raise();
+}
+
+void CScriptView::resizeEvent(QResizeEvent* event) {
+  CEditorCtrl::resizeEvent(event);
+  PlaceMargin();
+}
+
+void CScriptView::RestartHover() { hoverCount_ = kHoverRestTicks; }
+
+void CScriptView::OnVerticalScroll() {
+  RestartHover();
+  tip_->HideTip();
+  band_->update();
+}
+
+void CScriptView::mouseMoveEvent(QMouseEvent* event) {
+  CEditorCtrl::mouseMoveEvent(event);
+  mousePoint_ = event->position().toPoint();
+  RestartHover();
+  // The tip stands half a line above the point it was shown for.
+  const QPoint client = viewport()->pos();
+  tip_->HideIfMoved(QPoint(mousePoint_.x() + client.x(), mousePoint_.y() + client.y() - lineHeight_ / 2));
+}
+
+void CScriptView::mousePressEvent(QMouseEvent* event) {
+  RestartHover();
+  tip_->HideTip();
+  CEditorCtrl::mousePressEvent(event);
+}
+
+void CScriptView::OnHoverTick() {
+  if (hoverCount_ > 0) {
+    --hoverCount_;
+  } else if (hoverCount_ == 0) {
+    hoverCount_ = -1;
+    ShowDataTip();
+  }
+}
+
+void CScriptView::ShowDataTip() {
+  if (!viewport()->rect().contains(mousePoint_)) return;
+  const long position = SendScintilla(SCI_CHARPOSITIONFROMPOINT, static_cast<unsigned long>(mousePoint_.x()),
+                                      static_cast<long>(mousePoint_.y()));
+  // The first character of the text never gets a tip.
+  if (position <= 0) return;
+  const int line = LineOf(static_cast<int>(position));
+  const long lineStart = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+  const std::wstring text =
+      host_.EvaluateHover(SourcePosition{line + 1, static_cast<std::int32_t>(position - lineStart + 1), fileIndex_});
+  if (text.empty()) return;
+  // In the view's own coordinates, where the tip lives.
+  const QRect client = viewport()->geometry();
+  tip_->ShowTip(text, client, mousePoint_.x() + client.x(), mousePoint_.y() + client.y() - lineHeight_ / 2);
 }
 
 int CScriptView::GetTargetLine(bool fromContextMenu) {
@@ -249,7 +378,7 @@ std::unique_ptr<QMenu> CScriptView::CreateContextMenu() {
   auto menu = std::make_unique<QMenu>(this);
   QAction* cutAction = menu->addAction("Cut", this, [this] {
     cut();
-    ForgetMenuPoint();
+    AfterEdit(LineOf(Selection().second));
   });
   QAction* copyAction = menu->addAction("Copy", this, [this] {
     copy();
@@ -257,7 +386,7 @@ std::unique_ptr<QMenu> CScriptView::CreateContextMenu() {
   });
   QAction* pasteAction = menu->addAction("Paste", this, [this] {
     paste();
-    ForgetMenuPoint();
+    AfterEdit(LineOf(Selection().second));
   });
   menu->addAction("Pick RGB(...)", this, [this] { PickRgb(*this); });
   menu->addSeparator();

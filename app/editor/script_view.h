@@ -14,11 +14,14 @@
 #include "app/editor/editor_ctrl.h"
 #include "lang/line_ast.h"
 
+class CBreakBand;
 class CBreakpointSet;
+class CInfoWnd;
 class CScriptView;
 class CSyntaxLexer;
 class QCloseEvent;
 class QMenu;
+class QTimer;
 
 // What a view needs of the frame it lives in. All on the user-interface thread.
 class IScriptViewHost {
@@ -36,6 +39,8 @@ public:
   virtual void Start(CScriptView& view) = 0;
   virtual void Step(CScriptView& view) = 0;
   virtual void StepToCursor(const SourcePosition& target, CScriptView& view) = 0;
+  // The data tip for a position of the last run ("name = value"); empty for none.
+  virtual std::wstring EvaluateHover(const SourcePosition& position) = 0;
 };
 
 // The user's answers, replaceable so that tests answer for the user.
@@ -74,11 +79,13 @@ public:
   void ShowPosition(std::int32_t line, std::int32_t column, int kind);
   void ClearMark();
   // The mark's line (from 0, -1 for none) and kind.
-  int MarkLine() const { return markLine_; }
-  int MarkKind() const { return markKind_; }
+  int MarkLine() const;
+  int MarkKind() const;
 
   // Breakpoints by line from 1 (the run's numbering).
-  bool HasBreakpoint(std::int32_t line) const { return breakpointLines_.contains(line - 1); }
+  bool HasBreakpoint(std::int32_t line) const;
+  // The breakpoint lines, from 0.
+  const std::set<int>& BreakpointLines() const;
   void ToggleBreakpoint(int line0);
   void RemoveAllBreakpoints();
   // The line (from 0) a command acts on: the right-clicked one for the context menu's commands,
@@ -92,13 +99,41 @@ public:
   // False once its window has agreed to close.
   bool IsOpen() const { return open_; }
 
+  // Also keeps the line height for the margin and the data tips.
+  void SetEditorFont(const platform::LogFont& logFont) override;
+  int LineHeight() const { return lineHeight_; }
+
+  // The breakpoint margin and the data tip window, for the frame and tests.
+  CBreakBand& Margin() { return *band_; }
+  CInfoWnd& DataTip() { return *tip_; }
+  // One tick of the data tip's rest counter (every 200 ms): the tip is asked for on the fourth
+  // tick after the mouse came to rest, once.
+  void OnHoverTick();
+  int HoverCount() const { return hoverCount_; }
+  // Evaluates the expression under the mouse and shows its tip.
+  void ShowDataTip();
+
 protected:
   std::unique_ptr<QMenu> CreateContextMenu() override;
+  void OnTextReplaced() override;
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
 
 private:
   void Leave();
   void MoveBreakpoints(std::int32_t fromIndex, std::int32_t toIndex);
+  // After an edit the view made or saw: the breakpoints follow the lines, for the margin and the
+  // run alike; caretLine is the line at the end of the changed range.
+  void AfterEdit(int caretLine);
+  int LineOf(int position) const;
+  // The margin's place over the left edge of the client area.
+  void PlaceMargin();
+  // The mouse moved, was pressed or the text scrolled: the tip waits for the mouse to rest.
+  void RestartHover();
+  void OnVerticalScroll();
 
   IScriptViewHost& host_;
   CSyntaxLexer* lexer_;
@@ -106,8 +141,11 @@ private:
   int lineCount_ = 0;
   std::wstring path_;
   std::wstring title_ = L"Untitled";
-  int markLine_ = -1;
-  int markKind_ = 0;
-  std::set<int> breakpointLines_;  // from 0
+  int lineHeight_ = 0;
+  CBreakBand* band_;
+  CInfoWnd* tip_;
+  QTimer* hoverTimer_;
+  int hoverCount_ = 3;
+  QPoint mousePoint_{-1, -1};  // client coordinates of the last mouse move
   bool open_ = true;
 };

@@ -144,6 +144,7 @@ public:
   void Start(CScriptView& view) override;
   void Step(CScriptView& view) override;
   void StepToCursor(const SourcePosition& target, CScriptView& view) override;
+  std::wstring EvaluateHover(const SourcePosition& position) override;
 
 protected:
   void closeEvent(QCloseEvent* event) override;

@@ -14,6 +14,7 @@
 #include "app/main_frame/command_table.h"
 #include "app/main_frame/main_frame.h"
 #include "app/main_frame/mdi_tab_area.h"
+#include "interp/hover_evaluation.h"
 #include "platform/settings/settings.h"
 
 namespace {
@@ -248,6 +249,8 @@ void CMainFrame::Step(CScriptView& view) { control_->Step(view.FileIndex()); }
 void CMainFrame::StepToCursor(const SourcePosition& target, CScriptView& view) {
   control_->StepToCursor(view.FileIndex(), target);
 }
+
+std::wstring CMainFrame::EvaluateHover(const SourcePosition& position) { return ::EvaluateHover(*control_, position); }
 
 // ---------------------------------------------------------------------------------------------
 // Execution control's reach into the documents

@@ -16,7 +16,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/panes/info_wnd.h"
+#include "app/editor/info_wnd.h"
 #include "script/global_mutexes.h"
 
 namespace {
@@ -64,8 +64,7 @@ CGraphicWnd::CGraphicWnd(std::shared_ptr<CGraphData> graphData, QWidget* parent)
   setFocusPolicy(Qt::ClickFocus);
   font_.setFamily(QStringLiteral("Arial"));
   font_.setPixelSize(std::max(1, static_cast<int>(std::lround(kFontHeightUnits * ScaleY()))));
-  readout_ = new CInfoWnd(viewport());
-  readout_->SetPointer(true);
+  readout_ = new CInfoWnd(viewport(), true);
   contextMenu_ = new QMenu(this);
   connect(contextMenu_->addAction(tr("Copy")), &QAction::triggered, this, &CGraphicWnd::CopyToClipboard);
   contextMenu_->addSeparator();
@@ -190,7 +189,7 @@ void CGraphicWnd::UpdateReadoutAt(const QPoint& mouse) {
                        FormatNumber("%.3g", sample->t) + "," + FormatNumber("%.3g", sample->v) + ")";
   const QPoint anchor = ToPixels(sample->x, sample->y).toPoint();
   if (viewport()->rect().contains(anchor))
-    readout_->ShowTip(text, viewport()->rect(), anchor.x(), anchor.y());
+    readout_->ShowTip(text.toStdWString(), viewport()->rect(), anchor.x(), anchor.y());
   else
     readout_->HideIfMoved(mouse);
 }

@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "app/panes/graphic_wnd.h"
-#include "app/panes/info_wnd.h"
+#include "app/editor/info_wnd.h"
 
 namespace {
 
@@ -98,12 +98,12 @@ TEST_F(GraphicWndTest, TheReadOutShowsTheNearestSampleOfTheSelectedSeries) {
   // The mouse a little right of the sample at t = 1, in the middle of the plot.
   const double x = scale.TimeToX(1.0) + 20;
   window->UpdateReadoutAt(At(x, -100 - scale.plotHeight / 2.0));
-  ASSERT_TRUE(window->Readout()->IsTipShown());
-  EXPECT_EQ(window->Readout()->Text(), "speed(1,1.25)");
+  ASSERT_FALSE(window->Readout()->IsHidden());
+  EXPECT_EQ(window->Readout()->Text(), L"speed(1,1.25)");
   EXPECT_EQ(window->Readout()->Anchor(), At(scale.TimeToX(1.0), scale.ValueToY(1.25)));
   // Outside the plot the tip goes as soon as the mouse is not at its anchor.
   window->UpdateReadoutAt(At(60, -300));
-  EXPECT_FALSE(window->Readout()->IsTipShown());
+  EXPECT_TRUE(window->Readout()->IsHidden());
 }
 
 TEST_F(GraphicWndTest, ASeriesIsDrawnInItsColourOnceItHasTwoSamples) {
@@ -156,19 +156,18 @@ TEST(InfoWndTest, ATipNearTheRightEdgeOpensToTheLeft) {
   QWidget parent;
   parent.resize(400, 200);
   parent.show();
-  CInfoWnd tip(&parent);
-  tip.SetPointer(true);
-  tip.ShowTip("value(1,2)", parent.rect(), 50, 100);
-  EXPECT_TRUE(tip.IsTipShown());
+  CInfoWnd tip(&parent, true);
+  tip.ShowTip(L"value(1,2)", parent.rect(), 50, 100);
+  EXPECT_FALSE(tip.IsHidden());
   EXPECT_TRUE(tip.PointerLeft());
   EXPECT_EQ(tip.geometry().bottomLeft(), QPoint(50, 99));
-  tip.ShowTip("value(1,2)", parent.rect(), 395, 100);
+  tip.ShowTip(L"value(1,2)", parent.rect(), 395, 100);
   EXPECT_FALSE(tip.PointerLeft());
   EXPECT_EQ(tip.geometry().right() + 1, 395);
   tip.HideIfMoved(QPoint(395, 100));
-  EXPECT_TRUE(tip.IsTipShown());
+  EXPECT_FALSE(tip.IsHidden());
   tip.HideIfMoved(QPoint(396, 100));
-  EXPECT_FALSE(tip.IsTipShown());
+  EXPECT_TRUE(tip.IsHidden());
 }
 
 }  // namespace

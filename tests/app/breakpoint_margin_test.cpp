@@ -1,0 +1,221 @@
+// The breakpoint margin and the data tips of a script document: breakpoints follow the edits in
+// the margin and in the run's set alike, clicks on the margin toggle them, the discs' size, and
+// the data tip that appears once the mouse has rested.
+#include <gtest/gtest.h>
+
+#include <QMouseEvent>
+#include <QTest>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/editor/break_band.h"
+#include "app/editor/info_wnd.h"
+#include "app/editor/script_view.h"
+#include "app/main_frame/main_frame.h"
+#include "interp/run_state.h"
+#include "platform/text/utf8.h"
+#include "tests/app/app_test_support.h"
+#include "tests/app/pane_test_host.h"
+
+namespace {
+
+class BreakpointMarginTest : public AppTest {
+protected:
+  ~BreakpointMarginTest() override {
+    frame_.reset();
+    g_mainFrame = nullptr;
+  }
+
+  CMainFrame& OpenFrame() {
+    frame_ = std::make_unique<CMainFrame>();
+    g_mainFrame = frame_.get();
+    frame_->showMessageBox = [](const std::wstring&, const std::wstring&) {};
+    EXPECT_TRUE(ProcessEventsUntil([&] { return frame_->isVisible(); }));
+    return *frame_;
+  }
+
+  // A document with the file's text, as Open makes it.
+  CScriptView* OpenDocument(const std::string& name, const std::string& text) {
+    const std::wstring path = files_.Write(name, text);
+    EXPECT_EQ(frame_->OpenScriptFile(path), 0);
+    return frame_->FindViewByPath(path);
+  }
+
+  // The lines (from 1) of the document that the run's set holds, among the first count.
+  std::set<int> RunBreakpoints(const CScriptView& view, int count) const {
+    std::set<int> lines;
+    for (int line = 1; line <= count; ++line) {
+      if (frame_->HasBreakpoint(view.FileIndex(), line)) lines.insert(line);
+    }
+    return lines;
+  }
+
+  static long LineStart(const CScriptView& view, int line0) {
+    return view.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line0));
+  }
+
+  // A client point inside the character at a position.
+  static QPoint PointOf(const CScriptView& view, long position) {
+    return {static_cast<int>(view.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, position)) + 2,
+            static_cast<int>(view.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, position)) + 2};
+  }
+
+  static void MoveMouse(CScriptView& view, QPoint point) {
+    QMouseEvent move(QEvent::MouseMove, point, view.viewport()->mapToGlobal(point), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &move);
+  }
+
+  CTempFolder files_;
+  std::unique_ptr<CMainFrame> frame_;
+};
+
+struct EditCase {
+  const char* name;
+  std::string text;
+  std::set<int> before;  // lines from 0
+  int line;              // where the selection starts (from 0) ...
+  int column;
+  int selectedChars;  // ... and how far it reaches
+  Qt::Key key;
+  std::set<int> after;
+};
+
+TEST_F(BreakpointMarginTest, BreakpointsFollowTheEditsInTheMarginAndInTheRunsSet) {
+  const std::string six = "var a = 1;\nvar b = 2;\nvar c = 3;\nvar d = 4;\nvar e = 5;\nvar f = 6;\n";
+  const std::vector<EditCase> cases = {
+      {"Enter in the middle of a line moves it and every lower one down", six, {1, 2, 4}, 2, 5, 0, Qt::Key_Return, {1, 3, 5}},
+      {"Enter at the start of a line", six, {0, 3}, 3, 0, 0, Qt::Key_Return, {0, 4}},
+      {"deleting a whole line moves the lower ones up", six, {1, 3, 4}, 2, 0, 11, Qt::Key_Delete, {1, 2, 3}},
+      {"the deleted line's breakpoint merges with the one above", six, {1, 2, 5}, 2, 0, 11, Qt::Key_Delete, {1, 4}},
+      {"deleting two lines", six, {0, 4, 5}, 1, 0, 22, Qt::Key_Delete, {0, 2, 3}},
+      {"typing within a line moves none", six, {1, 2}, 2, 3, 0, Qt::Key_X, {1, 2}},
+      {"Enter on the last line moves none", "var a = 1;\nvar b = 2;\nvar c = 3;", {0, 2}, 2, 10, 0, Qt::Key_Return, {0, 2}},
+      {"typing on the last line moves none", six, {1, 5}, 6, 0, 0, Qt::Key_Return, {1, 5}},
+  };
+  CMainFrame& frame = OpenFrame();
+  int number = 0;
+  for (const EditCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CScriptView* view = OpenDocument("edit" + std::to_string(number++) + ".orx", c.text);
+    ASSERT_NE(view, nullptr);
+    for (const int line : c.before) view->ToggleBreakpoint(line);
+    const long start = LineStart(*view, c.line) + c.column;
+    view->SetSelection(static_cast<int>(start), static_cast<int>(start) + c.selectedChars);
+    QTest::keyClick(view, c.key);
+    EXPECT_EQ(view->BreakpointLines(), c.after);
+    std::set<int> fromOne;
+    for (const int line : c.after) fromOne.insert(line + 1);
+    EXPECT_EQ(RunBreakpoints(*view, 12), fromOne);
+    view->RemoveAllBreakpoints();
+    EXPECT_TRUE(RunBreakpoints(*view, 12).empty());
+  }
+  (void)frame;
+}
+
+TEST_F(BreakpointMarginTest, AClickOnTheMarginTogglesTheLineBesideIt) {
+  CMainFrame& frame = OpenFrame();
+  CScriptView* view = OpenDocument("click.orx", "var a = 1;\nvar b = 2;\nvar c = 3;\n");
+  ASSERT_NE(view, nullptr);
+  CBreakBand& margin = view->Margin();
+  EXPECT_EQ(margin.width(), CBreakBand::kWidth);
+  EXPECT_EQ(margin.height(), view->viewport()->height());
+  const QPoint besideSecond(10, PointOf(*view, LineStart(*view, 1)).y() + margin.LineHeight() / 2 - 2);
+  QTest::mouseClick(&margin, Qt::LeftButton, Qt::NoModifier, besideSecond);
+  EXPECT_EQ(view->BreakpointLines(), std::set<int>{1});
+  EXPECT_TRUE(frame.HasBreakpoint(view->FileIndex(), 2));
+  QTest::mouseClick(&margin, Qt::LeftButton, Qt::NoModifier, besideSecond);
+  EXPECT_TRUE(view->BreakpointLines().empty());
+  EXPECT_FALSE(frame.HasBreakpoint(view->FileIndex(), 2));
+}
+
+TEST_F(BreakpointMarginTest, RemoveAllEmptiesTheMarginAndTheRunsSetAndDropsTheMark) {
+  CMainFrame& frame = OpenFrame();
+  CScriptView* view = OpenDocument("all.orx", "var a = 1;\nvar b = 2;\nvar c = 3;\n");
+  ASSERT_NE(view, nullptr);
+  view->ToggleBreakpoint(0);
+  view->ToggleBreakpoint(2);
+  view->ShowPosition(2, 1, kIndicatorCurrentLine);
+  EXPECT_EQ(view->Margin().MarkLine(), 1);
+  view->RemoveAllBreakpoints();
+  EXPECT_TRUE(view->Margin().Lines().empty());
+  EXPECT_EQ(view->Margin().MarkLine(), -1);
+  EXPECT_TRUE(RunBreakpoints(*view, 3).empty());
+  (void)frame;
+}
+
+TEST(BreakBandTest, TheDiscsRadiusFollowsTheLineHeight) {
+  struct RadiusCase {
+    int lineHeight;
+    int radius;
+  };
+  for (const RadiusCase c : {RadiusCase{14, 6}, {30, 9}, {22, 9}, {8, 3}, {2, 1}, {0, 1}}) {
+    EXPECT_EQ(CBreakBand::DiscRadius(c.lineHeight), c.radius) << c.lineHeight;
+  }
+}
+
+TEST_F(BreakpointMarginTest, TheDataTipShowsOnTheFourthTickOfRestAndNotForAnEmptyAnswer) {
+  CMainFrame& frame = OpenFrame();
+  CScriptView* view = OpenDocument("tip.orx", "var b = 3;\n");
+  ASSERT_NE(view, nullptr);
+  CInfoWnd& tip = view->DataTip();
+  const QPoint overB = PointOf(*view, 4);
+  const auto restFourTicks = [&] {
+    MoveMouse(*view, overB);
+    for (int tick = 0; tick < 3; ++tick) {
+      view->OnHoverTick();
+      EXPECT_TRUE(tip.IsHidden()) << tick;
+    }
+    view->OnHoverTick();
+  };
+  // Before any run there is nothing to evaluate: no tip.
+  restFourTicks();
+  EXPECT_TRUE(tip.IsHidden());
+  EXPECT_EQ(view->HoverCount(), -1);
+
+  frame.Start(*view);
+  ASSERT_TRUE(frame.Control().WaitForRunEnd(30000));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return frame.Control().GetRunState() == kRunIdle; }));
+  restFourTicks();
+  ASSERT_FALSE(tip.IsHidden());
+  EXPECT_TRUE(tip.isVisibleTo(view));
+  EXPECT_EQ(tip.Text(), L"b = 3");
+  // The tip's bottom edge stands half a line above the mouse.
+  const QPoint mouse = overB + view->viewport()->pos();
+  EXPECT_EQ(tip.geometry().bottom() + 1, mouse.y() - view->LineHeight() / 2);
+  EXPECT_EQ(tip.geometry().left(), mouse.x());
+  // Once shown, further ticks ask nothing until the mouse moves; a move elsewhere hides it.
+  view->OnHoverTick();
+  EXPECT_EQ(view->HoverCount(), -1);
+  MoveMouse(*view, overB + QPoint(0, 3));
+  EXPECT_TRUE(tip.IsHidden());
+  EXPECT_EQ(view->HoverCount(), 3);
+
+  // The very first character of the text never gets a tip.
+  MoveMouse(*view, PointOf(*view, 0));
+  for (int tick = 0; tick < 4; ++tick) view->OnHoverTick();
+  EXPECT_TRUE(tip.IsHidden());
+}
+
+TEST_F(BreakpointMarginTest, ATipNearTheRightEdgeOpensToTheLeft) {
+  QWidget parent;
+  parent.resize(300, 200);
+  CInfoWnd tip(&parent);
+  tip.ShowTip(L"x = 1", parent.rect(), 20, 100);
+  EXPECT_TRUE(tip.PointerLeft());
+  EXPECT_EQ(tip.geometry().left(), 20);
+  EXPECT_EQ(tip.geometry().bottom() + 1, 100);
+  const int width = tip.width();
+  tip.ShowTip(L"x = 1", parent.rect(), 295, 100);
+  EXPECT_FALSE(tip.PointerLeft());
+  EXPECT_EQ(tip.geometry().right() + 1, 295);
+  EXPECT_EQ(tip.width(), width);
+  tip.HideIfMoved(QPoint(295, 100));
+  EXPECT_FALSE(tip.IsHidden());
+  tip.HideIfMoved(QPoint(294, 100));
+  EXPECT_TRUE(tip.IsHidden());
+}
+
+}  // namespace
