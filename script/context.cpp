@@ -61,32 +61,45 @@ CContext::~CContext() {
 
 namespace {
 
-// Freed scope memory of this thread, for the next scope it makes.
+// Freed scope memory of this thread, for the next scope it makes. None is kept in an
+// address-sanitized build, so that a scope used after it went is still reported.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kKeptScopeBlocks = 0;
+#else
+constexpr std::size_t kKeptScopeBlocks = 64;
+#endif
 struct ScopeMemory {
-  static constexpr std::size_t kKept = 64;
+  static constexpr std::size_t kKept = kKeptScopeBlocks;
   std::vector<void*> blocks;
-  ~ScopeMemory() {
-    for (void* block : blocks) ::operator delete(block);
-  }
+  ~ScopeMemory();
 };
 thread_local ScopeMemory t_scopeMemory;
+// Set when the thread's ScopeMemory is gone: a scope freed later in the thread's exit (by a
+// static's destructor) goes straight back to the heap. Trivially destructible, so always readable.
+thread_local bool t_scopeMemoryGone = false;
+
+ScopeMemory::~ScopeMemory() {
+  t_scopeMemoryGone = true;
+  for (void* block : blocks) ::operator delete(block);
+  blocks.clear();
+}
 
 }  // namespace
 
 void* CContext::operator new(std::size_t size) {
+  if (t_scopeMemoryGone || size != sizeof(CContext) || t_scopeMemory.blocks.empty()) return ::operator new(size);
   std::vector<void*>& blocks = t_scopeMemory.blocks;
-  if (size != sizeof(CContext) || blocks.empty()) return ::operator new(size);
   void* block = blocks.back();
   blocks.pop_back();
   return block;
 }
 
 void CContext::operator delete(void* memory, std::size_t size) {
-  std::vector<void*>& blocks = t_scopeMemory.blocks;
-  if (size != sizeof(CContext) || blocks.size() >= ScopeMemory::kKept) {
+  if (t_scopeMemoryGone || size != sizeof(CContext) || t_scopeMemory.blocks.size() + 1 > ScopeMemory::kKept) {
     ::operator delete(memory);
     return;
   }
+  std::vector<void*>& blocks = t_scopeMemory.blocks;
   if (blocks.capacity() == 0) blocks.reserve(ScopeMemory::kKept);
   blocks.push_back(memory);
 }
