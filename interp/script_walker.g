@@ -154,6 +154,9 @@ private:
   void EvaluateChoice(const LineAST* condition, value& r);
   void EvaluateNewArray(const LineAST* first, value& r);
   void EvaluatePrint(const LineAST* first);
+  // Argument lists of finished calls, empty, kept with their memory for the next calls.
+  std::vector<ValueList> m_spareArgumentLists;
+  friend class CArgumentList;
   // The value of a literal node, worked out on its first evaluation and kept in the node.
   static const value& LiteralOf(const LineAST* node);
   // A node's text as wide characters, kept in the node.

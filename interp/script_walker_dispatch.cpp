@@ -22,6 +22,32 @@ LineNodeCache& CacheOf(const LineAST* node) {
 
 }  // namespace
 
+// An argument list for one call, taken from the walker's spare lists so that a call allocates
+// nothing once lists of its size have been used; emptied (the arguments let go in order, as a
+// list going out of scope lets go of them) and given back when the call is over.
+class CArgumentList {
+public:
+  explicit CArgumentList(CScriptWalker& walker) : walker_(walker) {
+    std::vector<ValueList>& spares = walker_.m_spareArgumentLists;
+    if (spares.empty()) return;
+    list = std::move(spares.back());
+    spares.pop_back();
+  }
+  ~CArgumentList() {
+    list.clear();
+    std::vector<ValueList>& spares = walker_.m_spareArgumentLists;
+    if (spares.size() < kKept) spares.push_back(std::move(list));
+  }
+  CArgumentList(const CArgumentList&) = delete;
+  CArgumentList& operator=(const CArgumentList&) = delete;
+
+  ValueList list;
+
+private:
+  static constexpr std::size_t kKept = 32;
+  CScriptWalker& walker_;
+};
+
 const value& CScriptWalker::LiteralOf(const LineAST* node) {
   LineNodeCache& cache = CacheOf(node);
   if (cache.literal.GetType() == value::kEmpty) {
@@ -235,14 +261,14 @@ void CScriptWalker::EvaluateCall(const LineAST* callee, value& r) {
   // call has returned.
   r.SetInt(0);
   value a;
-  ValueList args;
+  CArgumentList args(*this);
   EvaluateOperand(callee, 2, a);
   for (const LineAST* argument = callee->NextSiblingLine(); argument; argument = argument->NextSiblingLine()) {
     value b;
     EvaluateOperand(argument, 0, b);
-    args.push_back(b);
+    args.list.push_back(std::move(b));
   }
-  value::Call(m_scope, r, a, args);
+  value::Call(m_scope, r, a, args.list);
 }
 
 void CScriptWalker::EvaluateBuiltInMethod(const LineAST* object, value& r) {

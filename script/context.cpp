@@ -38,10 +38,13 @@ bool CStateSet::Insert(CState* state) {
 // --- Construction and destruction ----------------------------------------------------------------
 
 CContext::CContext(CContext* parent_, CState* owningState_)
-    : id(g_nextObjectId++), owningState(owningState_), parent(parent_) {}
+    : CContext(parent_, owningState_, g_nextObjectId++) {}
 
 CContext::CContext(CContext* parent_, CState* owningState_, std::int32_t reservedId)
-    : id(reservedId), owningState(owningState_), parent(parent_) {}
+    : id(reservedId), owningState(owningState_), parent(parent_), outermost_(parent_ ? parent_->outermost_ : this) {
+  // The outermost scope's names are in no scope's record of its ancestors.
+  if (parent && parent->parent) parent->variables.AddScopeBelow();
+}
 
 CContext::CContext(RootTag) : id(0) {}
 
@@ -53,6 +56,52 @@ CContext::~CContext() {
   parameters.ForgetSearches();
   CContext::Clear();
   SetFactory(nullptr);
+  if (parent && parent->parent) parent->variables.RemoveScopeBelow();
+}
+
+namespace {
+
+// Freed scope memory of this thread, for the next scope it makes. None is kept in an
+// address-sanitized build, so that a scope used after it went is still reported.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kKeptScopeBlocks = 0;
+#else
+constexpr std::size_t kKeptScopeBlocks = 64;
+#endif
+struct ScopeMemory {
+  static constexpr std::size_t kKept = kKeptScopeBlocks;
+  std::vector<void*> blocks;
+  ~ScopeMemory();
+};
+thread_local ScopeMemory t_scopeMemory;
+// Set when the thread's ScopeMemory is gone: a scope freed later in the thread's exit (by a
+// static's destructor) goes straight back to the heap. Trivially destructible, so always readable.
+thread_local bool t_scopeMemoryGone = false;
+
+ScopeMemory::~ScopeMemory() {
+  t_scopeMemoryGone = true;
+  for (void* block : blocks) ::operator delete(block);
+  blocks.clear();
+}
+
+}  // namespace
+
+void* CContext::operator new(std::size_t size) {
+  if (t_scopeMemoryGone || size != sizeof(CContext) || t_scopeMemory.blocks.empty()) return ::operator new(size);
+  std::vector<void*>& blocks = t_scopeMemory.blocks;
+  void* block = blocks.back();
+  blocks.pop_back();
+  return block;
+}
+
+void CContext::operator delete(void* memory, std::size_t size) {
+  if (t_scopeMemoryGone || size != sizeof(CContext) || t_scopeMemory.blocks.size() + 1 > ScopeMemory::kKept) {
+    ::operator delete(memory);
+    return;
+  }
+  std::vector<void*>& blocks = t_scopeMemory.blocks;
+  if (blocks.capacity() == 0) blocks.reserve(ScopeMemory::kKept);
+  blocks.push_back(memory);
 }
 
 CContext* CContext::NewChild(CContext* scope, CState* owningState) {
@@ -189,17 +238,68 @@ void CContext::DeclareFunction(const std::wstring& name, const NameList& paramet
 }
 
 std::atomic<std::uint64_t> g_bindingEpoch{1};
+std::atomic<std::uint64_t> g_chainStamp{1};
+
+void CVariableMap::NoteNameAboveLiveScopes() {
+  g_chainStamp.fetch_add(1, std::memory_order_relaxed);
+  BumpBindingEpoch();
+}
+
+void CContext::RefreshAncestorRecord() {
+  const std::uint64_t stamp = g_chainStamp.load(std::memory_order_relaxed);
+  ancestorBits_ = 0;
+  ancestorSelf_ = false;
+  if (parent && parent->parent) {
+    if (parent->chainStamp_ != stamp) parent->RefreshAncestorRecord();
+    ancestorBits_ = parent->ancestorBits_ | parent->variables.Bits() | parent->parameters.Bits();
+    ancestorSelf_ = parent->ancestorSelf_ || parent->self;
+  }
+  chainStamp_ = stamp;
+}
 
 bool CContext::Lookup(const std::wstring& name, value& out, int mode, bool searchParents) {
   return LookupFrom(name, out, mode, searchParents, nullptr);
 }
 
+value* CContext::CachedPlace(const std::wstring& name, const CLookupCache& cache) {
+  if (cache.epoch != g_bindingEpoch.load(std::memory_order_relaxed)) return nullptr;
+  switch (cache.kind) {
+    case CLookupCache::kInScope: return cache.scope == this && cache.scopeId == id ? cache.place : nullptr;
+    case CLookupCache::kOwnParameter:
+      if (parameters.GetLayoutId() != cache.layoutId || self || variables.MayHold(NameFilterBit(name))) return nullptr;
+      return &parameters.At(cache.slot);
+    case CLookupCache::kInOutermost:
+      return cache.scope == outermost_ && this != outermost_ && PassesToOutermost(NameFilterBit(name)) ? cache.place
+                                                                                                          : nullptr;
+  }
+  return nullptr;
+}
+
+void CContext::RememberPlace(CLookupCache& cache, std::uint64_t epoch, std::uint64_t bit, CContext* where,
+                             value* place, bool ownParameter) {
+  if (ownParameter && where == this && !self) {
+    cache = CLookupCache{};
+    cache.kind = CLookupCache::kOwnParameter;
+    cache.slot = static_cast<std::uint32_t>(parameters.IndexOf(place));
+    cache.layoutId = parameters.GetLayoutId();
+  } else if (where != this && where == outermost_ && PassesToOutermost(bit)) {
+    cache = CLookupCache{};
+    cache.kind = CLookupCache::kInOutermost;
+    cache.scope = where;
+    cache.place = place;
+  } else {
+    cache = CLookupCache{this, id};
+    cache.place = place;
+  }
+  cache.epoch = epoch;
+}
+
 bool CContext::LookupCached(const std::wstring& name, value& out, int mode, CLookupCache& cache) {
-  if (cache.scope == this && cache.scopeId == id && cache.epoch == g_bindingEpoch.load(std::memory_order_relaxed)) {
+  if (value* place = CachedPlace(name, cache)) {
     if (mode == CScriptObject::kAssign)
-      value::MakeReference(cache.place).CopyTo(out);
+      value::MakeReference(place).CopyTo(out);
     else
-      cache.place->CopyTo(out);
+      place->CopyTo(out);
     return true;
   }
   return LookupFrom(name, out, mode, true, &cache);
@@ -209,7 +309,8 @@ bool CContext::LookupFrom(const std::wstring& name, value& out, int mode, bool s
   // Read before the search: a change while it runs leaves the entry stale, never wrong.
   const std::uint64_t epoch = g_bindingEpoch.load(std::memory_order_relaxed);
   const std::uint64_t bit = CVariableMap::BitOf(name);
-  for (CContext* scope = this; scope; scope = searchParents ? scope->parent : nullptr) {
+  CContext* scope = this;
+  while (scope) {
     // A method of the instance whose member scope this is comes first.
     if (scope->self) {
       if (std::shared_ptr<CUserFunction> method = scope->self->GetDefinition()->FindMethod(name)) {
@@ -220,18 +321,28 @@ bool CContext::LookupFrom(const std::wstring& name, value& out, int mode, bool s
     // A script class hides variables and parameters of its name in every scope; the class map is
     // the root's, so asking at the first level stands for asking at every level.
     if (scope == this && FindClassValue(name, out)) return true;
-    for (VariableMap* map : {&scope->variables, &scope->parameters}) {
-      if (cache) map->MarkSearched();
-      if (!map->MayHold(bit)) continue;
-      auto it = map->find(name);
-      if (it == map->end()) continue;
-      if (cache) *cache = CLookupCache{this, id, epoch, &it->second};
+    value* place = nullptr;
+    if (cache) scope->variables.MarkSearched();
+    if (scope->variables.MayHold(bit)) {
+      auto it = scope->variables.find(name);
+      if (it != scope->variables.end()) place = &it->second;
+    }
+    const bool inParameters = !place;
+    if (!place) {
+      if (cache) scope->parameters.MarkSearched();
+      place = scope->parameters.Find(name, bit);
+    }
+    if (place) {
+      if (cache) RememberPlace(*cache, epoch, bit, scope, place, inParameters);
       if (mode == CScriptObject::kAssign)
-        value::MakeReference(&it->second).CopyTo(out);
+        value::MakeReference(place).CopyTo(out);
       else
-        it->second.CopyTo(out);
+        place->CopyTo(out);
       return true;
     }
+    if (!searchParents) break;
+    // The scopes between here and the outermost one cannot hold the name: straight there.
+    scope = scope == this && scope->parent && AncestorsCannotHold(bit) ? outermost_ : scope->parent;
   }
   return false;
 }
@@ -251,7 +362,7 @@ bool CContext::FindClassValue(const std::wstring& name, value& out) const {
 bool CContext::IsNameDefined(const std::wstring& name, bool searchParents) const {
   if (g_rootContext && g_rootContext->FindClass(name)) return true;
   for (const CContext* scope = this; scope; scope = searchParents ? scope->parent : nullptr) {
-    if (scope->variables.count(name) || scope->parameters.count(name)) return true;
+    if (scope->variables.count(name) || scope->parameters.Find(name)) return true;
   }
   return false;
 }
@@ -266,8 +377,13 @@ void CContext::DeclareVariable(const std::wstring& name, const value& initial, b
 }
 
 void CContext::BindArguments(const NameList& parameterNames, const ValueList& args) {
-  for (std::size_t i = 0; i < parameterNames.size(); ++i)
-    parameters[parameterNames[i]] = i < args.size() ? args[i].Deref() : value();
+  parameters.Bind(parameterNames, args);
+  if (variables.HasScopesBelow()) CVariableMap::NoteNameAboveLiveScopes();
+}
+
+void CContext::BindArguments(const NameList& parameterNames, std::uint64_t layoutId, const ValueList& args) {
+  parameters.BindBorrowed(parameterNames, layoutId, args);
+  if (variables.HasScopesBelow()) CVariableMap::NoteNameAboveLiveScopes();
 }
 
 // --- Objects created in the scope ----------------------------------------------------------------

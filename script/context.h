@@ -11,6 +11,7 @@
 
 #include "script/variable_tree.h"
 #include "script/lookup_cache.h"
+#include "script/parameter_slots.h"
 #include "script/member_ref.h"
 #include "script/script_object.h"
 #include "script/syntax_tree.h"
@@ -47,30 +48,30 @@ public:
   std::vector<CState*> states;
 };
 
-// The variables or the parameters of a scope, by name (the order in which the inspect pane lists
-// them). It also keeps one bit for each name ever entered (names share bits), so that a lookup
-// passes a map that cannot hold the name without searching it. Invariant: every name in the map
-// has its bit set; names enter only through operator[], which sets it (the other ways of entering
-// are not available), and removing a name leaves its bit, which costs only a search.
+// The variables of a scope, by name (the order in which the inspect pane lists them). It also
+// keeps one bit for each name ever entered (names share bits), so that a lookup passes a map that
+// cannot hold the name without searching it. Invariant: every name in the map has its bit set;
+// names enter only through operator[], which sets it (the other ways of entering are not
+// available), and removing a name leaves its bit, which costs only a search.
 // A map that a cached lookup has searched moves the binding epoch when a name enters or leaves it
-// (see lookup_cache.h).
+// (see lookup_cache.h); a map whose scope has live scopes below it (other than the outermost
+// scope's) moves the chain stamp and the epoch when a name enters.
 class CVariableMap : public std::map<std::wstring, value> {
 public:
   using Base = std::map<std::wstring, value>;
-  // The name's bit: from its length and its first and last characters, cheap to work out.
-  static std::uint64_t BitOf(const std::wstring& name) {
-    const std::size_t mix = name.empty() ? 0 : name.size() * 7u + static_cast<std::size_t>(name.front()) * 31u +
-                                                   static_cast<std::size_t>(name.back());
-    return std::uint64_t{1} << (mix % 64);
-  }
+  static std::uint64_t BitOf(const std::wstring& name) { return NameFilterBit(name); }
   // False when the map certainly does not hold a name with that bit.
   bool MayHold(std::uint64_t bit) const { return (bits_ & bit) != 0; }
+  std::uint64_t Bits() const { return bits_; }
 
   value& operator[](const std::wstring& name) {
     bits_ |= BitOf(name);
     auto it = lower_bound(name);
     if (it != end() && it->first == name) return it->second;
-    if (searched_) BumpBindingEpoch();
+    if (scopesBelow_ > 0)
+      NoteNameAboveLiveScopes();
+    else if (searched_)
+      BumpBindingEpoch();
     return Base::emplace_hint(it, name, value())->second;
   }
   template <class K>
@@ -86,6 +87,12 @@ public:
   void MarkSearched() { searched_ = true; }
   // No lookup can reach the map any more (its scope is going).
   void ForgetSearches() { searched_ = false; }
+  // A scope was made, or went, directly below the map's scope.
+  void AddScopeBelow() { ++scopesBelow_; }
+  void RemoveScopeBelow() { --scopesBelow_; }
+  bool HasScopesBelow() const { return scopesBelow_ > 0; }
+  // Moves the chain stamp (and the binding epoch).
+  static void NoteNameAboveLiveScopes();
   template <class... A>
   void emplace(A&&...) = delete;
   template <class... A>
@@ -97,6 +104,7 @@ public:
 
 private:
   std::uint64_t bits_ = 0;
+  std::int32_t scopesBelow_ = 0;
   bool searched_ = false;
 };
 
@@ -153,6 +161,12 @@ public:
   void DeclareVariable(const std::wstring& name, const value& initial, bool skipAttach);
   // Binds call arguments: dereferenced copies, missing ones empty, surplus ones ignored.
   void BindArguments(const NameList& parameters, const ValueList& args);
+  // The same with names that outlive the scope, under their layout (CParameterSlots::NewLayoutId).
+  void BindArguments(const NameList& parameters, std::uint64_t layoutId, const ValueList& args);
+
+  // Scope memory is kept for reuse by the thread that frees it: a call makes and drops a scope.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* memory, std::size_t size);
 
   // --- Objects created in the scope ---
   // The id of the nearest scope with a self instance, else of the outermost scope.
@@ -201,7 +215,7 @@ public:
   std::int32_t id = 0;
   CState* owningState = nullptr;       // not owned
   VariableMap variables;
-  VariableMap parameters;
+  CParameterSlots parameters;
   CContext* parent = nullptr;          // not owned
   IClassInstance* self = nullptr;      // not owned; the instance whose member scope this is
 
@@ -215,6 +229,23 @@ protected:
   void SetFactory(CFactory* factory);
 
 private:
+  // Takes again the record of the ancestors' names when the chain stamp has moved.
+  void RefreshAncestorRecord();
+  // Whether no scope from this one up to (not including) the outermost can hold a name with that
+  // bit or has an instance, so that a lookup of the name goes straight to the outermost scope.
+  bool PassesToOutermost(std::uint64_t bit) {
+    return !self && !variables.MayHold(bit) && !parameters.MayHold(bit) && AncestorsCannotHold(bit);
+  }
+  // The same for the strict ancestors only.
+  bool AncestorsCannotHold(std::uint64_t bit) {
+    if (chainStamp_ != g_chainStamp.load(std::memory_order_relaxed)) RefreshAncestorRecord();
+    return !ancestorSelf_ && (ancestorBits_ & bit) == 0;
+  }
+  // The place a cached lookup remembered, if the entry holds for a lookup starting here.
+  value* CachedPlace(const std::wstring& name, const CLookupCache& cache);
+  // Fills the cache with the place found in scope where (ownParameter: in its parameters).
+  void RememberPlace(CLookupCache& cache, std::uint64_t epoch, std::uint64_t bit, CContext* where, value* place,
+                     bool ownParameter);
   // Lookup, filling cache (when not null) with a variable or parameter found.
   bool LookupFrom(const std::wstring& name, value& out, int mode, bool searchParents, CLookupCache* cache);
   // A new class value registered for this scope when the root has a class of that name.
@@ -233,6 +264,14 @@ private:
   // it changes or goes only after BeforeFactoryChange) the factory it will copy.
   mutable std::int32_t lazyFactoryId_ = 0;
   const CFactory* lazySource_ = nullptr;
+
+  // The scope at the top of the chain (the root, for a script's scopes).
+  CContext* outermost_ = this;
+  // The record of the strict ancestors below the outermost scope, valid while chainStamp_ is the
+  // chain stamp: the bits of every name they may hold, and whether one is an instance's scope.
+  std::uint64_t ancestorBits_ = 0;
+  std::uint64_t chainStamp_ = 0;
+  bool ancestorSelf_ = false;
 };
 
 // The angle unit of the code that is executing, loaded from the current scope's factory.

@@ -1,26 +1,41 @@
-// A name node's memory of the variable its last lookup found, so that the node run again from the
-// same scope reads the variable without walking the scope chain.
+// A name node's memory of the variable its last lookup found, so that the node run again reads the
+// variable without walking the scope chain.
 //
 // Invariant: an entry is used only while the binding epoch is the one it was filled under. The
 // epoch moves whenever a lookup that was cached could end elsewhere or at a variable that is gone:
-// a name entering a variable map that a cached lookup searched (it could shadow the variable
-// found), a searched map losing names, a method or class being declared (both come before
-// variables), and a root being made. A scope's chain of parents never changes, and a scope is
-// destroyed only after every scope below it, so its identifier with its address names one chain
-// for as long as a lookup can start from it.
+// a name entering a variable map that a cached lookup searched or that a live scope lies below (it
+// could shadow the variable found), a searched map or parameter list losing names, a method or
+// class being declared (both come before variables), and a root being made. A scope's chain of
+// parents never changes, and a scope is destroyed only after every scope below it, so its
+// identifier with its address names one chain for as long as a lookup can start from it.
+//
+// Three kinds of entry, each with what must hold for it to be used:
+// - in a scope: the lookup starts from the same scope (address and identifier) as when filled;
+// - an own parameter: the starting scope is bound with the same parameter layout, has no instance
+//   and its variables cannot hold the name, so the lookup ends at the same slot of its own
+//   parameters (this is what lets the lookups of a function's parameters hit across its calls);
+// - in the outermost scope: the starting scope's chain below the outermost scope (itself and its
+//   ancestors, whose names it knows while the chain stamp holds) can hold no name with the name's
+//   bit and has no instance, and ends at the same outermost scope, so the lookup ends at the same
+//   variable there (a function called from anywhere finds the script's globals this way).
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 class CContext;
 class value;
 
 struct CLookupCache {
-  const CContext* scope = nullptr;  // the scope the lookup started from
-  std::int32_t scopeId = 0;         // and its identifier (an address can be reused)
+  enum Kind : std::uint8_t { kInScope, kOwnParameter, kInOutermost };
+  const CContext* scope = nullptr;  // kInScope: the starting scope; kInOutermost: the outermost one
+  std::int32_t scopeId = 0;         // kInScope: the starting scope's identifier (an address can be reused)
+  Kind kind = kInScope;
+  std::uint32_t slot = 0;           // kOwnParameter: the slot
   std::uint64_t epoch = 0;          // the binding epoch it was filled under; 0 never matches
-  value* place = nullptr;           // the variable or parameter found
+  std::uint64_t layoutId = 0;       // kOwnParameter: the parameter layout
+  value* place = nullptr;           // kInScope, kInOutermost: the variable or parameter found
 };
 
 // Starts at 1, so an empty entry never matches.
@@ -28,3 +43,15 @@ extern std::atomic<std::uint64_t> g_bindingEpoch;
 
 // Makes every cached lookup look again.
 inline void BumpBindingEpoch() { g_bindingEpoch.fetch_add(1, std::memory_order_relaxed); }
+
+// Moves when a scope gains a name while a scope lies below it: every scope's record of the names
+// of its ancestors is then out of date and is taken again.
+extern std::atomic<std::uint64_t> g_chainStamp;
+
+// The bit of a name in a scope's filter of the names it may hold: from its length and its first
+// and last characters, cheap to work out.
+inline std::uint64_t NameFilterBit(const std::wstring& name) {
+  const std::size_t mix = name.empty() ? 0 : name.size() * 7u + static_cast<std::size_t>(name.front()) * 31u +
+                                                 static_cast<std::size_t>(name.back());
+  return std::uint64_t{1} << (mix % 64);
+}

@@ -24,7 +24,8 @@ value& CUserFunction::Call(value& result, CContext* callingScope, const ValueLis
   const ScopePopper popper{scope};
   // Declared after the popper, so the previous scope is current again before this one goes.
   const CCurrentScopeSwitch current(*walker, scope);
-  scope->BindArguments(parameterNames_, args);
+  // The names outlive the scope: the call holds the function.
+  scope->BindArguments(parameterNames_, layoutId_, args);
   value yielded;
   try {
     walker->ExecuteFunctionBody(yielded, body_);

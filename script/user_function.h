@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "script/callable.h"
+#include "script/parameter_slots.h"
 #include "script/syntax_tree.h"
 
 class CUserFunction : public CCallable {
 public:
   CUserFunction(std::vector<std::wstring> parameterNames, SyntaxTree body)
-      : parameterNames_(std::move(parameterNames)), body_(std::move(body)) {}
+      : parameterNames_(std::move(parameterNames)), body_(std::move(body)),
+        layoutId_(CParameterSlots::NewLayoutId()) {}
 
   // Runs the body in a new scope below the calling scope (dynamic scoping); `return` gives the
   // result. The caller's scope and angle unit are restored on every way out.
@@ -25,4 +27,6 @@ public:
 private:
   std::vector<std::wstring> parameterNames_;
   SyntaxTree body_;  // shared with the tree, kept alive by the function
+  // Names the parameter list, so that lookups of a parameter are remembered across calls.
+  std::uint64_t layoutId_;
 };

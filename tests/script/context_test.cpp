@@ -150,6 +150,64 @@ TEST_F(ContextTest, CachedLookupsSeeWhatChangedSince) {
   child->Pop();
 }
 
+// An entry also serves other scopes: a parameter remembered by its slot in any scope bound with the
+// same parameter list, a global in any scope whose chain cannot hide it. Each use must still see
+// the scopes between (dynamic scoping) and names they gain while a scope lies below them.
+TEST_F(ContextTest, CachedLookupsServeOtherScopesOnlyWhereTheyWouldEndAlike) {
+  constexpr int kRead = CScriptObject::kRead;
+  const CContext::NameList names{L"a", L"b"};
+  const std::uint64_t layout = CParameterSlots::NewLayoutId();
+  CLookupCache cacheOfB;
+  value out;
+  for (int call = 1; call <= 3; ++call) {
+    CContext* scope = CContext::NewChild(&root_, nullptr);
+    scope->BindArguments(names, layout, {value(call), value(10 * call)});
+    ASSERT_TRUE(scope->LookupCached(L"b", out, kRead, cacheOfB));
+    EXPECT_EQ(out.ToInt(), 10 * call);
+    scope->Pop();
+  }
+  // Another list of the same names in another order is another layout.
+  const CContext::NameList swapped{L"b", L"a"};
+  CContext* other = CContext::NewChild(&root_, nullptr);
+  other->BindArguments(swapped, CParameterSlots::NewLayoutId(), {value(1), value(2)});
+  ASSERT_TRUE(other->LookupCached(L"b", out, kRead, cacheOfB));
+  EXPECT_EQ(out.ToInt(), 1);
+  other->Pop();
+
+  root_.DeclareVariable(L"g", value(1), false);
+  CContext* outer = CContext::NewChild(&root_, nullptr);
+  CContext* middle = CContext::NewChild(outer, nullptr);
+  CLookupCache cacheOfG;
+  for (int call = 0; call < 2; ++call) {
+    CContext* inner = CContext::NewChild(middle, nullptr);
+    ASSERT_TRUE(inner->LookupCached(L"g", out, kRead, cacheOfG));
+    EXPECT_EQ(out.ToInt(), 1);
+    inner->Pop();
+  }
+  // A caller's variable of the name comes first...
+  CContext* hiding = CContext::NewChild(middle, nullptr);
+  hiding->DeclareVariable(L"g", value(2), false);
+  CContext* inner = CContext::NewChild(hiding, nullptr);
+  ASSERT_TRUE(inner->LookupCached(L"g", out, kRead, cacheOfG));
+  EXPECT_EQ(out.ToInt(), 2);
+  inner->Pop();
+  hiding->Pop();
+  // ...also when it enters a scope that already has a scope below it.
+  inner = CContext::NewChild(middle, nullptr);
+  ASSERT_TRUE(inner->LookupCached(L"g", out, kRead, cacheOfG));
+  EXPECT_EQ(out.ToInt(), 1);
+  outer->DeclareVariable(L"g", value(3), false);
+  ASSERT_TRUE(inner->LookupCached(L"g", out, kRead, cacheOfG));
+  EXPECT_EQ(out.ToInt(), 3);
+  CContext* deeper = CContext::NewChild(inner, nullptr);
+  ASSERT_TRUE(deeper->Lookup(L"g", out, kRead, true));
+  EXPECT_EQ(out.ToInt(), 3);
+  deeper->Pop();
+  inner->Pop();
+  middle->Pop();
+  outer->Pop();
+}
+
 TEST_F(ContextTest, MisplacedSelfAndIntegrationOutsideAState) {
   EXPECT_EQ(ErrorText([&] { root_.GetSelf(); }), L"E121: Misplaced <self> expression");
   EXPECT_EQ(ErrorText([&] { root_.Integrate(SyntaxTree()); }),

@@ -1,0 +1,73 @@
+#include "script/parameter_slots.h"
+
+#include <atomic>
+#include <stdexcept>
+
+#include "script/lookup_cache.h"
+
+namespace {
+
+std::atomic<std::uint64_t> g_nextLayoutId{1};
+
+}  // namespace
+
+std::uint64_t CParameterSlots::NewLayoutId() { return g_nextLayoutId.fetch_add(1, std::memory_order_relaxed); }
+
+std::uint64_t CParameterSlots::BitOf(const std::wstring& name) { return NameFilterBit(name); }
+
+void CParameterSlots::BindBorrowed(const NameList& names, std::uint64_t layoutId, const ValueList& args) {
+  clear();
+  if (names.size() > kInlineSlots) more_ = std::make_unique<value[]>(names.size());
+  names_ = &names;
+  layoutId_ = layoutId;
+  count_ = names.size();
+  value* slots = Slots();
+  for (std::size_t i = 0; i < count_; ++i) {
+    bits_ |= BitOf(names[i]);
+    if (i < args.size()) slots[i] = args[i].Deref();
+  }
+}
+
+void CParameterSlots::Bind(const NameList& names, const ValueList& args) {
+  NameList copy = names;
+  clear();
+  owned_ = std::move(copy);
+  BindBorrowed(owned_, NewLayoutId(), args);
+}
+
+value* CParameterSlots::Find(const std::wstring& name, std::uint64_t bit) {
+  if (!MayHold(bit)) return nullptr;
+  value* slots = Slots();
+  for (std::size_t i = count_; i-- > 0;)
+    if ((*names_)[i] == name) return &slots[i];
+  return nullptr;
+}
+
+value& CParameterSlots::operator[](const std::wstring& name) {
+  if (value* slot = Find(name)) return *slot;
+  throw std::out_of_range("no parameter of that name");
+}
+
+std::size_t CParameterSlots::size() const {
+  std::size_t distinct = 0;
+  for (std::size_t i = 0; i < count_; ++i) {
+    bool later = false;
+    for (std::size_t j = i + 1; j < count_ && !later; ++j) later = (*names_)[j] == (*names_)[i];
+    if (!later) ++distinct;
+  }
+  return distinct;
+}
+
+void CParameterSlots::clear() {
+  if (count_ == 0) return;
+  if (searched_) BumpBindingEpoch();
+  // Cleared one by one: an object's release may run code that reads the other slots.
+  value* slots = Slots();
+  for (std::size_t i = 0; i < count_; ++i) slots[i] = value();
+  more_.reset();
+  count_ = 0;
+  bits_ = 0;
+  layoutId_ = 0;
+  names_ = nullptr;
+  owned_.clear();
+}

@@ -1,0 +1,75 @@
+// The parameters of a call's scope: one value per parameter name, in the order of the names, so
+// that binding a call allocates nothing for a few parameters and a lookup can remember a
+// parameter by its position.
+//
+// Invariant: the names and the number of slots are fixed from binding until the slots are
+// cleared; a layout identifier names one list of names for as long as the program runs (never
+// reused), so a lookup remembered as "slot i of layout L" finds the same parameter in any scope
+// bound with L. Of equal names the last one is the parameter (binding in order, a later argument
+// replaced an earlier one).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "script/value.h"
+
+class CParameterSlots {
+public:
+  using NameList = std::vector<std::wstring>;
+
+  CParameterSlots() = default;
+  CParameterSlots(const CParameterSlots&) = delete;
+  CParameterSlots& operator=(const CParameterSlots&) = delete;
+
+  // A layout identifier not given before.
+  static std::uint64_t NewLayoutId();
+  // The bit a name has in a scope's filter (CVariableMap::BitOf).
+  static std::uint64_t BitOf(const std::wstring& name);
+
+  // Binds dereferenced copies of the arguments, missing ones empty, surplus ones ignored. The
+  // names are borrowed: they must outlive the binding. layoutId names them (NewLayoutId).
+  void BindBorrowed(const NameList& names, std::uint64_t layoutId, const ValueList& args);
+  // The same with a copy of the names, under a layout of its own.
+  void Bind(const NameList& names, const ValueList& args);
+
+  // False when no parameter can have a name with that bit.
+  bool MayHold(std::uint64_t bit) const { return (bits_ & bit) != 0; }
+  std::uint64_t Bits() const { return bits_; }
+  // The parameter of that name, null when there is none.
+  value* Find(const std::wstring& name, std::uint64_t bit);
+  value* Find(const std::wstring& name) { return Find(name, BitOf(name)); }
+  const value* Find(const std::wstring& name) const { return const_cast<CParameterSlots*>(this)->Find(name); }
+  // The parameter of that name; std::out_of_range when there is none.
+  value& operator[](const std::wstring& name);
+  // The slot's position and the slot at a position (below the bound count).
+  std::size_t IndexOf(const value* slot) const { return static_cast<std::size_t>(slot - Slots()); }
+  value& At(std::size_t index) { return Slots()[index]; }
+  std::uint64_t GetLayoutId() const { return layoutId_; }
+  // The number of distinct names bound.
+  std::size_t size() const;
+  bool empty() const { return count_ == 0; }
+  // Drops the names and the values; moves the binding epoch when a cached lookup searched them.
+  void clear();
+  // A cached lookup relies on the slots.
+  void MarkSearched() { searched_ = true; }
+  // No lookup can reach the slots any more (their scope is going).
+  void ForgetSearches() { searched_ = false; }
+
+private:
+  static constexpr std::size_t kInlineSlots = 4;
+  value* Slots() { return more_ ? more_.get() : inline_; }
+  const value* Slots() const { return more_ ? more_.get() : inline_; }
+
+  const NameList* names_ = nullptr;  // borrowed, or owned_
+  NameList owned_;
+  std::uint64_t layoutId_ = 0;       // 0 while nothing is bound
+  std::uint64_t bits_ = 0;
+  std::size_t count_ = 0;
+  bool searched_ = false;
+  value inline_[kInlineSlots];
+  std::unique_ptr<value[]> more_;
+};
