@@ -9,6 +9,7 @@
 #include "mechanics/force.h"
 #include "mechanics/box.h"
 #include "mechanics/material.h"
+#include "mechanics/mesh.h"
 #include "mechanics/sphere.h"
 #include "mechanics/spring.h"
 #include "scene/arrow.h"
@@ -61,6 +62,10 @@ constexpr ConstructionRow kConstructions[] = {
     {L"RelForce", [](const ValueList& args) -> CScriptObject* { return new CAbsForce(args, true); }, nullptr},
     // Solid shapes: an optional size vector, then an optional position.
     {L"Box", [](const ValueList& args) -> CScriptObject* { return new CBox(args); }, nullptr},
+    // A mesh file and an optional object name; the colours of the scope's defaults, which reach
+    // the nodes through the mesh, leave the imported materials in place.
+    {L"Mesh", [](const ValueList& args) -> CScriptObject* { return new CMesh(args); },
+     [](CScriptObject& object, const ValueList&) { object.OnCreated(); }},
 };
 
 const ConstructionRow* FindConstruction(std::wstring_view keyword) {
