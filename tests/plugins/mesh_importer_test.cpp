@@ -3,7 +3,11 @@
 // tables and the summary text; and `Mesh` objects of real files measured against the equal Box.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <future>
+#include <sstream>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -14,6 +18,7 @@
 #include "mechanics/mesh_node.h"
 #include "platform/text/utf8.h"
 #include "scene/mesh_importer.h"
+#include "scene/vrml_export.h"
 #include "script/error.h"
 #include "tests/plugins/chunk_writer.h"
 #include "tests/support/number_values.h"
@@ -166,6 +171,26 @@ TEST_F(MeshImporterTest, SummaryEndsOnCyclesAndSkipsChildIdsOutsideTheList) {
   EXPECT_EQ(text.find(L"b (0)"), text.rfind(L"b (0)"));
 }
 
+TEST_F(MeshImporterTest, TwoImportersOfOnePluginTakeTurns) {
+  const std::wstring path = Write("a.tst", "object 1 a\ncube 1 1 1\n");
+  CMeshImporter first;
+  std::wstring message;
+  ASSERT_EQ(first.LoadFile(path, message), 0);
+  // The second waits for the plug-in's tables until the first is done with them.
+  auto second = std::async(std::launch::async, [&] {
+    CMeshImporter importer;
+    std::wstring text;
+    return importer.DescribeFile(path, text);
+  });
+  EXPECT_EQ(second.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+  // Another plug-in is not held up.
+  std::wstring dxfText;
+  CMeshImporter other;
+  EXPECT_EQ(other.DescribeFile(Write("e.dxf", "  0\nEOF\n"), dxfText), 0);
+  first.Unload();
+  EXPECT_EQ(second.get(), 0);
+}
+
 // --- Mesh objects of real files against the equal Box ---------------------------------------------
 
 class MeshObjectTest : public MeshImporterTest {
@@ -216,6 +241,43 @@ TEST_F(MeshObjectTest, TstTreeBuildsEachObjectOnceAndSizeScalesTheVolume) {
   node->SetSizeVector({2, 1, 1});
   EXPECT_NEAR(node->ComputeVolume(), 4.0, 1e-9);
   EXPECT_NEAR(mesh.ComputeVolume(), 5.0, 1e-9);
+}
+
+TEST_F(MeshObjectTest, NodeGroupsFacetsByMaterialUseWithTheUngroupedFirst) {
+  // Facets 0..11; the uses list 2 twice, an index outside the facets and a material outside the list.
+  CMesh mesh({value(Write("g.tst", "material 1 0 0\nmaterial 0 1 0\nobject 1 n\ncube 1 1 1\n"
+                                   "use 1 2 2 3 40 -1\nuse 5 0\nuse 0 4 5 6 7 8 9 10 11\n"))});
+  value member;
+  ASSERT_TRUE(mesh.FindMember(L"n", member, 0, false));
+  auto* node = dynamic_cast<CMeshNode*>(member.Deref().ToObject());
+  ASSERT_NE(node, nullptr);
+  // Facets 0 and 1 belong to no group: they lead. Then the green group (2, 2, 3), the red one.
+  ASSERT_EQ(node->Groups().size(), 2u);
+  EXPECT_EQ(node->Groups()[0].firstFacet, 2);
+  EXPECT_EQ(node->Groups()[0].facetCount, 3);
+  EXPECT_EQ(node->Groups()[0].material.diffuse[1], 1.0f);
+  EXPECT_EQ(node->Groups()[1].firstFacet, 5);
+  EXPECT_EQ(node->Groups()[1].facetCount, 8);
+  EXPECT_EQ(node->Facets().size(), 13u);
+  EXPECT_EQ(std::memcmp(&node->Facets()[2], &node->Facets()[3], sizeof(MeshFacetRecord)), 0);
+  // The world file has the leading facets and one face set per group.
+  std::ostringstream out;
+  ObjectIdSet written;
+  node->WriteVrml(out, 0, written, node->ownerScopeId);
+  const std::string vrml = out.str();
+  std::size_t shapes = 0;
+  for (std::size_t at = vrml.find("IndexedFaceSet"); at != std::string::npos; at = vrml.find("IndexedFaceSet", at + 1))
+    ++shapes;
+  EXPECT_EQ(shapes, 3u);
+  EXPECT_NE(vrml.find("diffuseColor 0 1 0"), std::string::npos) << vrml;
+  // A colour set on the mesh reaches every node and replaces the imported materials, until the
+  // construction's end clears what the defaults set.
+  EXPECT_FALSE(node->HasMaterialOverride());
+  value ignored;
+  mesh.SetDiffuse(ignored, NumberArray({0.5, 0.5, 0.5}), false);
+  EXPECT_TRUE(node->HasMaterialOverride());
+  mesh.OnCreated();
+  EXPECT_FALSE(node->HasMaterialOverride());
 }
 
 }  // namespace
