@@ -9,6 +9,7 @@
 #include "mechanics/force.h"
 #include "mechanics/box.h"
 #include "mechanics/material.h"
+#include "mechanics/mesh.h"
 #include "mechanics/sphere.h"
 #include "mechanics/spring.h"
 #include "scene/arrow.h"
@@ -64,6 +65,10 @@ constexpr ConstructionRow kConstructions[] = {
     {L"Box", [](const ValueList& args) -> CScriptObject* { return new CBox(args); }, nullptr},
     // Asks the main frame for its pane with the title.
     {L"Graph", [](const ValueList& args) -> CScriptObject* { return new CGraph(args); }, nullptr},
+    // A mesh file and an optional object name; the colours of the scope's defaults, which reach
+    // the nodes through the mesh, leave the imported materials in place.
+    {L"Mesh", [](const ValueList& args) -> CScriptObject* { return new CMesh(args); },
+     [](CScriptObject& object, const ValueList&) { object.OnCreated(); }},
 };
 
 const ConstructionRow* FindConstruction(std::wstring_view keyword) {

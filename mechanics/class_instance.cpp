@@ -34,6 +34,8 @@ private:
 
 }  // namespace
 
+CClassInstance::CClassInstance() : CClassInstance(nullptr) {}
+
 CClassInstance::CClassInstance(std::shared_ptr<CClassDef> definition) : definition_(std::move(definition)) {
   if (g_rootContext) {
     memberScope_ = CContext::NewChild(g_rootContext, nullptr);
@@ -89,7 +91,7 @@ void CClassInstance::ForEachMemberBody(F&& f) {
 // --- Members and methods -------------------------------------------------------------------------
 
 bool CClassInstance::FindMember(const std::wstring& name, value& out, int mode, bool searchParents) {
-  if (std::shared_ptr<CUserFunction> method = definition_->FindMethod(name)) {
+  if (std::shared_ptr<CUserFunction> method = definition_ ? definition_->FindMethod(name) : nullptr) {
     out.SetMemberRef(CMemberRef(std::shared_ptr<CCallable>(std::move(method)), this));
     return true;
   }
@@ -235,10 +237,10 @@ InspectItem CClassInstance::AddInspectItems(IInspectTree& tree, InspectItem pare
   if (category != 0 && category != 5) return parent;
   const InspectItem item =
       name.empty() ? parent
-                   : tree.InsertItem(name + L" = " + definition_->name, kInspectImageInstance,
+                   : tree.InsertItem(name + L" = " + AsTypeName(), kInspectImageInstance,
                                      kInspectImageInstance, 0, parent);
   if (display) {
-    definition_->InspectMethods(tree, item, expanding, display);
+    if (definition_) definition_->InspectMethods(tree, item, expanding, display);
     memberScope_->InspectVariables(tree, item, expanding, display);
   }
   return item;

@@ -26,11 +26,14 @@ public:
   // A new instance of the class with an empty member scope below the started root (whose factory
   // the member scope copies).
   explicit CClassInstance(std::shared_ptr<CClassDef> definition);
+  // The same without a class: a built-in compound (an imported mesh) whose members the program
+  // declares; it has no methods and no class name.
+  CClassInstance();
   // The members lose their parent (without notice), then the member scope is deleted.
   ~CClassInstance() override;
 
   // The class name.
-  std::wstring AsTypeName() override { return definition_->name; }
+  std::wstring AsTypeName() override { return definition_ ? definition_->name : std::wstring(); }
   CScriptObject* AsScriptObject() override { return this; }
   // An instance has no device resources of its own; its members have theirs.
   void RestoreDeviceObjects(platform::gfx::Device* /*device*/) override {}

@@ -230,7 +230,7 @@ void CContext::DeclareClass(const std::wstring& name, const NameList& parameterN
 
 void CContext::DeclareFunction(const std::wstring& name, const NameList& parameterNames, const SyntaxTree& body) {
   // A function in a class body is a method of the class, shared by all its instances.
-  if (self) {
+  if (self && self->GetDefinition()) {
     self->GetDefinition()->AddMethod(name, parameterNames, body);
     return;
   }
@@ -312,7 +312,8 @@ bool CContext::LookupFrom(const std::wstring& name, value& out, int mode, bool s
   CContext* scope = this;
   while (scope) {
     // A method of the instance whose member scope this is comes first.
-    if (scope->self) {
+    // An instance made without a class (an imported mesh) has no methods.
+    if (scope->self && scope->self->GetDefinition()) {
       if (std::shared_ptr<CUserFunction> method = scope->self->GetDefinition()->FindMethod(name)) {
         out.SetMemberRef(CMemberRef(std::shared_ptr<CCallable>(std::move(method)), scope->self->AsScriptObject()));
         return true;

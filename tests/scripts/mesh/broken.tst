@@ -1,0 +1,2 @@
+object 1 a
+fail Cannot read this mesh.
