@@ -8,6 +8,8 @@
 #include "mechanics/damper.h"
 #include "mechanics/force.h"
 #include "mechanics/box.h"
+#include "mechanics/cylinder.h"
+#include "mechanics/hollow_cylinder.h"
 #include "mechanics/material.h"
 #include "mechanics/sphere.h"
 #include "mechanics/spring.h"
@@ -61,6 +63,9 @@ constexpr ConstructionRow kConstructions[] = {
     {L"RelForce", [](const ValueList& args) -> CScriptObject* { return new CAbsForce(args, true); }, nullptr},
     // Solid shapes: an optional size vector, then an optional position.
     {L"Box", [](const ValueList& args) -> CScriptObject* { return new CBox(args); }, nullptr},
+    {L"Cylinder", [](const ValueList& args) -> CScriptObject* { return new CCylinder(args); }, nullptr},
+    // An outer and an inner size vector, no position.
+    {L"HollowCylinder", [](const ValueList& args) -> CScriptObject* { return new CHollowCylinder(args); }, nullptr},
 };
 
 const ConstructionRow* FindConstruction(std::wstring_view keyword) {
