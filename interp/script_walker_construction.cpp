@@ -8,6 +8,8 @@
 #include "mechanics/damper.h"
 #include "mechanics/force.h"
 #include "mechanics/box.h"
+#include "mechanics/cylinder.h"
+#include "mechanics/hollow_cylinder.h"
 #include "mechanics/material.h"
 #include "mechanics/mesh.h"
 #include "mechanics/sphere.h"
@@ -63,6 +65,9 @@ constexpr ConstructionRow kConstructions[] = {
     {L"RelForce", [](const ValueList& args) -> CScriptObject* { return new CAbsForce(args, true); }, nullptr},
     // Solid shapes: an optional size vector, then an optional position.
     {L"Box", [](const ValueList& args) -> CScriptObject* { return new CBox(args); }, nullptr},
+    {L"Cylinder", [](const ValueList& args) -> CScriptObject* { return new CCylinder(args); }, nullptr},
+    // An outer and an inner size vector, no position.
+    {L"HollowCylinder", [](const ValueList& args) -> CScriptObject* { return new CHollowCylinder(args); }, nullptr},
     // Asks the main frame for its pane with the title.
     {L"Graph", [](const ValueList& args) -> CScriptObject* { return new CGraph(args); }, nullptr},
     // A mesh file and an optional object name; the colours of the scope's defaults, which reach

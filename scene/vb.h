@@ -62,6 +62,12 @@ public:
   // A VRML Shape of `segments` line segments from 2 x segments vertices, its coordinates named
   // "CP<id>" for the coordinate interpolator, drawn in the diffuse colour.
   void WriteVrmlLineSet(std::ostream& out, int indent, const DrawnVertex* vertices, int segments);
+  // A VRML Shape's opening and IndexedFaceSet of `triangles` triangles from the vertices (the
+  // first of them given): as a strip (triangles + 2 vertices) or a list (3 per triangle). The
+  // winding flag picks which of the two orders of each triangle VRML sees from outside, once z is
+  // negated. The caller writes the appearance and closes the Shape.
+  void WriteVrmlFaceSet(std::ostream& out, int indent, const DrawnVertex* vertices, int triangles, bool winding,
+                        bool strip);
   // The part's "appearance Appearance {" node at indent: its material and, when the part has
   // one, its texture.
   void WriteVrmlAppearance(std::ostream& out, int indent, int part);

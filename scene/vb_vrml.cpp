@@ -1,4 +1,4 @@
-// The appearance node that every drawn shape writes for each of its parts in a VRML world.
+// The face set and the appearance node that drawn shapes write for their parts in a VRML world.
 #include <string>
 
 #include "scene/texture.h"
@@ -27,4 +27,36 @@ void CVB::WriteVrmlAppearance(std::ostream& out, int indent, int part) {
   out << tabs << "\t}\n";
   if (CTexture* texture = GetPartTexture(part)) texture->WriteVrmlTexture(out, indent + 1);
   out << tabs << "}\n";
+}
+
+void CVB::WriteVrmlFaceSet(std::ostream& out, int indent, const DrawnVertex* vertices, int triangles, bool winding,
+                           bool strip) {
+  const std::string tabs(static_cast<std::size_t>(indent > 0 ? indent : 0), '\t');
+  const int count = triangles <= 0 ? 0 : (strip ? triangles + 2 : 3 * triangles);
+  out << tabs << "Shape {\n";
+  out << tabs << "\tgeometry IndexedFaceSet {\n";
+  out << tabs << "\t\tcoordIndex [";
+  for (int i = 0; i < triangles; ++i) {
+    const int first = strip ? i : 3 * i;
+    // A strip turns its sense at every triangle; a list keeps the sense it was drawn in.
+    const bool forward = strip ? ((i % 2 != 0) != winding) : winding;
+    const int a = forward ? first : first + 2;
+    const int c = forward ? first + 2 : first;
+    out << (i ? ", " : "") << a << ", " << first + 1 << ", " << c << ", -1 ";
+  }
+  out << "]\n";
+  const auto list = [&](const char* head, const auto& item) {
+    out << tabs << "\t\t" << head;
+    for (int k = 0; k < count; ++k) {
+      out << (k ? ", " : "");
+      item(vertices[k]);
+    }
+    out << "] }\n";
+  };
+  list("coord Coordinate { point [",
+       [&](const DrawnVertex& v) { out << v.position.x << " " << v.position.y << " " << -v.position.z; });
+  list("normal Normal { vector [",
+       [&](const DrawnVertex& v) { out << v.normal.x << " " << v.normal.y << " " << -v.normal.z; });
+  list("texCoord TextureCoordinate { point [", [&](const DrawnVertex& v) { out << v.u << " " << v.v; });
+  out << tabs << "\t}\n";
 }
