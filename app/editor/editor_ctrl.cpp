@@ -204,6 +204,15 @@ void CEditorCtrl::contextMenuEvent(QContextMenuEvent* event) {
   contextMenu_->popup(event->globalPos());
 }
 
+void CEditorCtrl::EnableEditActionsWhenShown(QMenu& menu, QAction* cut, QAction* copy, QAction* paste) {
+  connect(&menu, &QMenu::aboutToShow, this, [this, cut, copy, paste] {
+    const EditCommandStates states = UpdateEditCommands();
+    cut->setEnabled(states.cut);
+    copy->setEnabled(states.copy);
+    paste->setEnabled(states.paste);
+  });
+}
+
 std::unique_ptr<QMenu> CEditorCtrl::CreateContextMenu() {
   auto menu = std::make_unique<QMenu>(this);
   QAction* cutAction = menu->addAction("Cut", this, &QsciScintilla::cut);
@@ -211,12 +220,7 @@ std::unique_ptr<QMenu> CEditorCtrl::CreateContextMenu() {
   QAction* pasteAction = menu->addAction("Paste", this, &QsciScintilla::paste);
   menu->addSeparator();
   menu->addAction("Help", this, &CEditorCtrl::ShowHelpIndex);
-  connect(menu.get(), &QMenu::aboutToShow, this, [this, cutAction, copyAction, pasteAction] {
-    const EditCommandStates states = UpdateEditCommands();
-    cutAction->setEnabled(states.cut);
-    copyAction->setEnabled(states.copy);
-    pasteAction->setEnabled(states.paste);
-  });
+  EnableEditActionsWhenShown(*menu, cutAction, copyAction, pasteAction);
   return menu;
 }
 

@@ -19,6 +19,7 @@
 #include "app/editor/find_replace_dialog.h"
 #include "platform/settings/log_font.h"
 
+class QAction;
 class QMenu;
 
 // Which help lookup F1 or Help Search asked for.
@@ -104,6 +105,9 @@ protected:
   virtual void OnTextReplaced() {}
   // Builds the context menu, once, when it is first needed; null shows QScintilla's own menu.
   virtual std::unique_ptr<QMenu> CreateContextMenu();
+  // Cut, Copy and Paste of a context menu take their enabling from the selection and the
+  // clipboard each time the menu opens.
+  void EnableEditActionsWhenShown(QMenu& menu, QAction* cut, QAction* copy, QAction* paste);
 
   bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;

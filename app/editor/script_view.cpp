@@ -394,11 +394,6 @@ std::unique_ptr<QMenu> CScriptView::CreateContextMenu() {
   menu->addAction("Run to cursor", this, [this] { RunToCursor(true); });
   menu->addSeparator();
   menu->addAction("Help", this, &CEditorCtrl::ShowHelpIndex);
-  connect(menu.get(), &QMenu::aboutToShow, this, [this, cutAction, copyAction, pasteAction] {
-    const EditCommandStates states = UpdateEditCommands();
-    cutAction->setEnabled(states.cut);
-    copyAction->setEnabled(states.copy);
-    pasteAction->setEnabled(states.paste);
-  });
+  EnableEditActionsWhenShown(*menu, cutAction, copyAction, pasteAction);
   return menu;
 }
