@@ -53,18 +53,22 @@ bool AskCaptureSettings(QWidget* parent, std::wstring& file, int& framesPerSecon
 }
 
 void ConnectCaptureToFrame(CRenderView& view, CRenderFrame& frame) {
-  QPointer<CRenderFrame> guarded(&frame);
-  view.SetSettingsHandler([guarded](std::wstring& file, int& framesPerSecond) {
+  // Held as a widget and cast on use: a capture closed while the frame is being destroyed reaches
+  // these handlers when the widget is no longer a render frame, and then they do nothing.
+  QPointer<QWidget> guarded(&frame);
+  const auto frameOf = [](const QPointer<QWidget>& widget) { return qobject_cast<CRenderFrame*>(widget.data()); };
+  view.SetSettingsHandler([guarded, frameOf](std::wstring& file, int& framesPerSecond) {
     QWidget* over = QApplication::activeWindow();
-    return AskCaptureSettings(over != nullptr ? over : guarded.data(), file, framesPerSecond);
+    return AskCaptureSettings(over != nullptr ? over : frameOf(guarded), file, framesPerSecond);
   });
-  view.SetTitleHandler([guarded](const std::wstring& title) {
-    if (!guarded) return;
-    guarded->setWindowTitle(QString::fromStdWString(title));
-    if (auto* dock = qobject_cast<QDockWidget*>(guarded->parentWidget())) dock->setWindowTitle(QString::fromStdWString(title));
+  view.SetTitleHandler([guarded, frameOf](const std::wstring& title) {
+    CRenderFrame* target = frameOf(guarded);
+    if (!target) return;
+    target->setWindowTitle(QString::fromStdWString(title));
+    if (auto* dock = qobject_cast<QDockWidget*>(target->parentWidget())) dock->setWindowTitle(QString::fromStdWString(title));
   });
-  view.SetCaptureStateHandler([guarded](int flag) {
-    if (guarded) guarded->SetCaptureFlag(flag);
+  view.SetCaptureStateHandler([guarded, frameOf](int flag) {
+    if (CRenderFrame* target = frameOf(guarded)) target->SetCaptureFlag(flag);
   });
 }
 

@@ -57,6 +57,9 @@ protected:
 
   // A frame as the program makes it, once it is shown; its boxes are recorded, not shown.
   CMainFrame& OpenFrame() {
+    // The program has one frame: an earlier one goes before the next is made, as its run's root
+    // (a global) must stop before another starts.
+    frame_.reset();
     frame_ = std::make_unique<CMainFrame>();
     g_mainFrame = frame_.get();
     frame_->showMessageBox = [this](const std::wstring& caption, const std::wstring& text) {
