@@ -11,13 +11,11 @@
 #include "mechanics/simulator.h"
 #include "scene/scene.h"
 #include "script/root_context.h"
+#include "script/graph_data.h"
 #include "script/run_services.h"
 #include "script/simulation_time.h"
 
 namespace {
-
-// The graphs' sampling mode of the simulation run.
-constexpr int kGraphOnSim = 0x1000;
 
 // Step bounds of one run.
 struct StepControl {
