@@ -71,6 +71,19 @@ TEST_F(WalkerSolveTest, AnEquationCallsTheFunctionOnceMoreAtTheSolution) {
   EXPECT_NEAR(Number(L"x"), 2.0, 1e-3);
 }
 
+// The line searches come back to their origins and bracket ends; the script function runs only
+// once at each point (a search this short never fills the cache).
+TEST_F(WalkerSolveTest, TheFunctionRunsOnceAtEachPoint) {
+  Output(L"var x = 0; var y = 0; var seen = array();\n"
+         L"function f() { seen.append({x, y}); return sqr(x + y - 3) + 10 * sqr(x - y - 1); };\n"
+         L"solve(SOLVE_MIN, f, 1e-8, 100, x, y);\n"
+         L"var calls = seen.count(); var repeats = 0;\n"
+         L"for (var i = 0; i < calls; i++) for (var j = i + 1; j < calls; j++)\n"
+         L"  if (seen[i][0] == seen[j][0] && seen[i][1] == seen[j][1]) repeats++;");
+  EXPECT_GT(Number(L"calls"), 10.0);
+  EXPECT_EQ(Number(L"repeats"), 0.0);
+}
+
 TEST_F(WalkerSolveTest, ArgumentsAreCheckedInOrderBeforeAnythingIsCalled) {
   struct CheckCase {
     const wchar_t* call;
