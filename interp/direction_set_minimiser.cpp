@@ -57,7 +57,8 @@ double CDirectionSetMinimiser::Minimise(SolvePoint& x) {
     const double fe = objective_.Evaluate(extrapolated);
     // Take the average direction in place of the one that gained most, unless that direction
     // carried most of the gain or the extrapolation shows no further descent.
-    if (fe < fp && 2.0 * (fp - 2.0 * fret + fe) * Square(fp - fret - biggestGain) - biggestGain * Square(fp - fe) < 0.0) {
+    const double test = 2.0 * (fp - 2.0 * fret + fe) * Square(fp - fret - biggestGain) - biggestGain * Square(fp - fe);
+    if (fe < fp && test < 0.0) {
       fret = LineMinimise(x, average);
       directions_[biggest] = directions_[n - 1];
       directions_[n - 1] = average;
