@@ -9,6 +9,7 @@
 header "post_include_cpp" {
 #include "interp/builtin_functions.h"
 #include "interp/eval_text.h"
+#include "interp/solver.h"
 #include "script/root_context.h"
 #include "script/script_com_object.h"
 #include "script/vector_builtins.h"
@@ -424,6 +425,11 @@ evaluateFullExpression[int mode] returns [value r]
   | #("createObject" ( a=evaluateExpression[0] { args.push_back(a); } )* ) { r = ScriptCreateObject(nullptr, args, m_scope); }
   | #("getObject" ( a=evaluateExpression[0] { args.push_back(a); } )* )    { r = ScriptGetObject(args, m_scope); }
 
+  // The numerical solver: the variables from the fifth argument on arrive as places, and the
+  // solver leaves the solution in them.
+  | #("solve" ( a=evaluateExpression[SolveArgumentMode(args.size())] { args.push_back(a); } )* )
+    { r = CSolver().solve(args, m_scope); }
+
   | r=constructObject
   | notYetAvailable
   ;
@@ -494,10 +500,10 @@ vectorFunction returns [value r]
     { r = CallVectorOperation(BuiltinQuaternionInvRot, {a, b}); }
   ;
 
-// Expression kinds whose evaluation needs subsystems that are not there yet: `State` and `solve`.
+// Expression kinds whose evaluation needs subsystems that are not there yet: `State`.
 // Each raises E118 with its name, before anything below it is evaluated.
 notYetAvailable
 { const antlr::RefAST node = _t; }
-  : ( "State" | "solve" )
+  : ( "State" )
     { RaiseNotYetAvailable(node); }
   ;

@@ -49,6 +49,11 @@ enum MessageNumber : int {
   kMsgBadColorArgument = 3045,         // E138
   kMsgEnvTextureOneInstance = 3046,    // E139
   kMsgTraceLength = 3051,              // E144
+  kMsgAtLeastArguments = 3023,         // E108
+  kMsgArgumentNotFunction = 3029,      // E114
+  kMsgFunctionNotNumber = 3048,        // E141
+  kMsgUnknownSolveMode = 3049,         // E142
+  kMsgSolveIterationLimit = 3050,      // E143
   kMsgNotAMethod = 3052,               // E129
   kMsgNotAFunction = 3053,             // E130
   kMsgNotAnObjectForMember = 3054,     // E134
