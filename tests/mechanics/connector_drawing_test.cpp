@@ -127,8 +127,10 @@ TEST_F(ConnectorDrawingTest, AJointDrawsItsFigureWhereItsFrameIs) {
   joint.attach(ignored, nullptr,
                ValueList{value(static_cast<CScriptObject*>(&left_)), value(static_cast<CScriptObject*>(&right_))});
   EXPECT_TRUE(CentreLit());
-  // A force evaluation puts the frame back onto the moved primary.
+  // The primary moves on between force evaluations: each ends with a placement change, so the
+  // next one puts the frame back onto the primary where it is now.
   left_.PlaceAt(Vector3{-20, 15, 0});
+  joint.ApplyForces();
   joint.ApplyForces();
   EXPECT_FALSE(CentreLit());
   joint.Reset();
