@@ -18,7 +18,6 @@
 namespace {
 
 constexpr Vector3 kDefaultStrength{10.0, 0.1, 0.0};
-constexpr double kDegreesPerRadian = 57.29577951308232;
 
 DrawnVertex FigureVertex(float x, float y, float z) { return {{x, y, z}, {0.0f, 0.0f, 1.0f}, 0.0f, 0.0f}; }
 
@@ -244,5 +243,5 @@ value& CJoint::GetAxisAngleVelocity(value& result) {
       primary->GetRootBody()->GetVelocity().angular - dependent->GetRootBody()->GetVelocity().angular;
   Vector3 local;
   QuaternionInvRotateVector(CurrentPlacement().orientation, relative, local);
-  return SetVectorArray(result, g_useDegrees ? local * kDegreesPerRadian : local);
+  return SetVectorArray(result, {AngleFromRadians(local.x), AngleFromRadians(local.y), AngleFromRadians(local.z)});
 }
