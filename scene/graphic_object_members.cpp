@@ -58,7 +58,9 @@ value& CGraphicObject::SetPosition(value& result, const value& newValue, bool /*
   return AssignedValue(result, newValue);
 }
 
-value& CGraphicObject::GetOrientation(value& result) { return SetQuaternionArray(result, CurrentPlacement().orientation); }
+value& CGraphicObject::GetOrientation(value& result) {
+  return SetQuaternionArray(result, CurrentPlacement().orientation);
+}
 
 value& CGraphicObject::SetOrientation(value& result, const value& newValue, bool /*binding*/) {
   Quaternion q;

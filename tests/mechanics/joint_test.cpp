@@ -198,7 +198,8 @@ TEST_F(JointTest, TheDriveTorqueAndTheRotationalDampingActAboutTheAxis) {
   Set(&CScriptObject::SetStrength, joint, NumberArray({1e4, 10, 0}));
   Attach(joint, primary_, dependent_);
   const double inertia = 0.004;
-  for (CTestBody* body : {&primary_, &dependent_}) Set(&CScriptObject::SetRotMass, *body, NumberArray({inertia, inertia, inertia}));
+  for (CTestBody* body : {&primary_, &dependent_})
+    Set(&CScriptObject::SetRotMass, *body, NumberArray({inertia, inertia, inertia}));
   Set(&CScriptObject::SetTorque, joint, value(0.002));
   Run(1.0);
   ExpectNear(dependent_.GetVelocity().angular, Vector3{0, 0, 0.002 / inertia}, 1e-9);
