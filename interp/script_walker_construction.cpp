@@ -6,12 +6,15 @@
 #include "interp/script_walker.h"
 #include "mechanics/abs_force.h"
 #include "mechanics/damper.h"
+#include "mechanics/fixed_axis_joint.h"
 #include "mechanics/force.h"
+#include "mechanics/free_axis_joint.h"
 #include "mechanics/box.h"
 #include "mechanics/cylinder.h"
 #include "mechanics/hollow_cylinder.h"
 #include "mechanics/material.h"
 #include "mechanics/mesh.h"
+#include "mechanics/point_joint.h"
 #include "mechanics/sphere.h"
 #include "mechanics/spring.h"
 #include "scene/arrow.h"
@@ -63,6 +66,10 @@ constexpr ConstructionRow kConstructions[] = {
     {L"Damper", [](const ValueList& args) -> CScriptObject* { return new CDamper(args); }, nullptr},
     {L"AbsForce", [](const ValueList& args) -> CScriptObject* { return new CAbsForce(args, false); }, nullptr},
     {L"RelForce", [](const ValueList& args) -> CScriptObject* { return new CAbsForce(args, true); }, nullptr},
+    // Joints: the visual-body arguments; `attach` ties them to their bodies.
+    {L"PointJoint", [](const ValueList& args) -> CScriptObject* { return new CPointJoint(args); }, nullptr},
+    {L"FixedAxisJoint", [](const ValueList& args) -> CScriptObject* { return new CFixedAxisJoint(args); }, nullptr},
+    {L"FreeAxisJoint", [](const ValueList& args) -> CScriptObject* { return new CFreeAxisJoint(args); }, nullptr},
     // Solid shapes: an optional size vector, then an optional position.
     {L"Box", [](const ValueList& args) -> CScriptObject* { return new CBox(args); }, nullptr},
     {L"Cylinder", [](const ValueList& args) -> CScriptObject* { return new CCylinder(args); }, nullptr},

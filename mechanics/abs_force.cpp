@@ -24,8 +24,7 @@ CAbsForce::CAbsForce(const ValueList& args, bool relative) : relative_(relative)
   if (args.size() != 3) throw CError(kMsgArgumentsExpected, L"attach", 3);
   if (!ValuesToVec3(ValueList{args[1].Deref()}, point_)) throw CError(kMsgNot3ElementVector, L"attach", 2);
   scale_ = args[2].Deref().ToDouble();
-  CScriptObject* object = args[0].ToObject();
-  CMechanicsBody* body = object ? object->AsMechanicsBody() : nullptr;
+  CMechanicsBody* body = BodyOfArgument(args[0]);
   if (!body) throw CError(kMsgArgumentNotObject, L"attach", 1);
   body->AddRef();
   body_ = body;

@@ -7,7 +7,6 @@
 #include "mechanics/mechanics_body.h"
 #include "mechanics/sim_collection.h"
 #include "scene/state_records.h"
-#include "script/callable.h"
 #include "script/error.h"
 #include "script/messages.h"
 #include "script/root_context.h"
@@ -15,12 +14,6 @@
 #include "script/vector_builtins.h"
 
 namespace {
-
-// The rigid-body part of the object a construction argument holds, or null.
-CMechanicsBody* BodyOf(const value& argument) {
-  CScriptObject* object = argument.ToObject();
-  return object ? object->AsMechanicsBody() : nullptr;
-}
 
 DrawnVertex LineVertex(const Vector3& p, float v) {
   return {{static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)}, {0.0f, 0.0f, 1.0f}, 0.0f, v};
@@ -34,9 +27,9 @@ CConnector::CConnector(const ValueList& args) {
   if (args.size() != 4) throw CError(kMsgArgumentsExpected, L"attach", 4);
   if (!ValuesToVec3(ValueList{args[1].Deref()}, offsetA_)) throw CError(kMsgNot3ElementVector, L"attach", 2);
   if (!ValuesToVec3(ValueList{args[3].Deref()}, offsetB_)) throw CError(kMsgNot3ElementVector, L"attach", 4);
-  CMechanicsBody* a = BodyOf(args[0]);
+  CMechanicsBody* a = BodyOfArgument(args[0]);
   if (!a) throw CError(kMsgArgumentNotObject, L"attach", 1);
-  CMechanicsBody* b = BodyOf(args[2]);
+  CMechanicsBody* b = BodyOfArgument(args[2]);
   if (!b) throw CError(kMsgArgumentNotObject, L"attach", 3);
   a->AddRef();
   b->AddRef();
@@ -79,33 +72,15 @@ void CConnector::ApplyForces() {
 }
 
 ValueList CConnector::BindingArguments(const CMemberRef& source) {
-  if (source.kind != CMemberRef::kUserFunction || !source.callable || source.callable->GetParameterCount() != 2)
-    return {};
-  ValueList args;
-  if (CMechanicsBody* a = bodyA_.load()) args.emplace_back(static_cast<CScriptObject*>(a));
-  if (CMechanicsBody* b = bodyB_.load()) args.emplace_back(static_cast<CScriptObject*>(b));
-  return args;
-}
-
-double CConnector::ParameterValue(const value& newValue, const wchar_t* nameIfPositive) {
-  const double x = newValue.Deref().ToDouble();
-  if (nameIfPositive && x < 0.0) throw CError(kMsgShouldBePositive, nameIfPositive);
-  return x;
+  return BodyPairBindingArguments(source, bodyA_.load(), bodyB_.load());
 }
 
 InspectItem CConnector::AddInspectItems(IInspectTree& tree, InspectItem parent, const std::wstring& name,
                                         std::vector<CScriptObject*>& expanding, int category, bool display) {
   if (category != 0 && category != 4) return parent;
   const InspectItem item = CVB::AddInspectItems(tree, parent, name, expanding, 0, display);
-  const auto addBody = [&](CMechanicsBody* body, const std::wstring& label) {
-    if (body && display)
-      body->AddInspectItems(tree, item, label, expanding, 0, false);
-    else
-      tree.InsertItem(label + (body ? L" = <attached>" : L" = <empty>"), kInspectImageValue, kInspectImageValue, 0,
-                      item);
-  };
-  addBody(bodyA_.load(), L"A");
-  addBody(bodyB_.load(), L"B");
+  AddBodyInspectItem(tree, item, bodyA_.load(), L"A", expanding, display);
+  AddBodyInspectItem(tree, item, bodyB_.load(), L"B", expanding, display);
   AddParameterItems(tree, item);
   return item;
 }

@@ -63,9 +63,6 @@ protected:
                             Vector3& force) = 0;
   // The kind's parameter lines under the object's item.
   virtual void AddParameterItems(IInspectTree& tree, InspectItem item) = 0;
-  // Reads a bound or assigned parameter value; E117 with the name for a negative one when it must
-  // not be negative.
-  static double ParameterValue(const value& newValue, const wchar_t* nameIfPositive);
 
 private:
   // Both ends in world coordinates; false while a body is missing.

@@ -1,15 +1,12 @@
 #include "mechanics/damper.h"
 
+#include "mechanics/attached_line.h"
 #include "mechanics/mechanics_body.h"
 #include "script/vector3_ops.h"
 
 value& CDamper::SetDamperConstant(value& result, const value& newValue, bool binding) {
-  if (!binding && BindProperty(newValue, &CScriptObject::SetDamperConstant)) {
-    damperConstant_ = 0.0;
-    return result = newValue.Deref();
-  }
-  damperConstant_ = ParameterValue(newValue, L"damperConstant");
-  return result = newValue.Deref();
+  return SetBindableParameter(*this, &CScriptObject::SetDamperConstant, damperConstant_, result, newValue, binding,
+                              L"damperConstant");
 }
 
 bool CDamper::ComputeForce(CMechanicsBody& a, CMechanicsBody& b, const Vector3& pA, const Vector3& pB,

@@ -1,14 +1,10 @@
 #include "mechanics/force.h"
 
+#include "mechanics/attached_line.h"
 #include "script/vector3_ops.h"
 
 value& CForce::SetForce(value& result, const value& newValue, bool binding) {
-  if (!binding && BindProperty(newValue, &CScriptObject::SetForce)) {
-    force_ = 0.0;
-    return result = newValue.Deref();
-  }
-  force_ = ParameterValue(newValue, nullptr);
-  return result = newValue.Deref();
+  return SetBindableParameter(*this, &CScriptObject::SetForce, force_, result, newValue, binding, nullptr);
 }
 
 bool CForce::ComputeForce(CMechanicsBody& /*a*/, CMechanicsBody& /*b*/, const Vector3& pA, const Vector3& pB,

@@ -1,23 +1,16 @@
 #include "mechanics/spring.h"
 
+#include "mechanics/attached_line.h"
 #include "script/vector3_ops.h"
 
 value& CSpring::SetSpringConstant(value& result, const value& newValue, bool binding) {
-  if (!binding && BindProperty(newValue, &CScriptObject::SetSpringConstant)) {
-    springConstant_ = 0.0;
-    return result = newValue.Deref();
-  }
-  springConstant_ = ParameterValue(newValue, L"springConstant");
-  return result = newValue.Deref();
+  return SetBindableParameter(*this, &CScriptObject::SetSpringConstant, springConstant_, result, newValue, binding,
+                              L"springConstant");
 }
 
 value& CSpring::SetDefaultLength(value& result, const value& newValue, bool binding) {
-  if (!binding && BindProperty(newValue, &CScriptObject::SetDefaultLength)) {
-    defaultLength_ = 0.0;
-    return result = newValue.Deref();
-  }
-  defaultLength_ = ParameterValue(newValue, L"defaultLength");
-  return result = newValue.Deref();
+  return SetBindableParameter(*this, &CScriptObject::SetDefaultLength, defaultLength_, result, newValue, binding,
+                              L"defaultLength");
 }
 
 bool CSpring::ComputeForce(CMechanicsBody& /*a*/, CMechanicsBody& /*b*/, const Vector3& pA, const Vector3& pB,

@@ -58,7 +58,9 @@ void CEnvTexture::ApplyTexture(gfx::Device* device, int /*part*/, bool /*mirror*
 
 bool CEnvTexture::GetCubeFaceView(int face, gfx::Matrix& view, float distance, const gfx::Matrix& cameraView) {
   CScriptObject* object = GetAttachedObject();
-  if (object == nullptr || object->GetPlacement() == nullptr) return false;
+  // The render thread asks: whether the owner is placed, not its placement, which an object with
+  // a derived frame would bring up to date on this thread.
+  if (object == nullptr || object->AsGraphicObject() == nullptr) return false;
   Vector3 position;
   object->GetPositionVector(position);
   const gfx::Vec3 p{static_cast<float>(position.x), static_cast<float>(position.y), static_cast<float>(position.z)};

@@ -72,6 +72,7 @@ const Matrix4& CGraphicObject::WorldMatrixLocked() {
 }
 
 const Matrix4* CGraphicObject::GetWorldMatrix() {
+  CurrentPlacement();
   // Filled under the lock: the render thread may fill the same cache at the same time.
   DrawStateLock lock(drawStateMutex_);
   return &WorldMatrixLocked();
@@ -84,6 +85,7 @@ Matrix4 CGraphicObject::WorldMatrixCopy() {
 }
 
 const Matrix4* CGraphicObject::GetInverseWorldMatrix() {
+  CurrentPlacement();
   DrawStateLock lock(drawStateMutex_);
   if (!inverseValid_) {
     inverseValid_ = 1;
@@ -208,7 +210,7 @@ void CGraphicObject::AddAttachedToItem(IInspectTree& tree, InspectItem item, CSc
 }
 
 void CGraphicObject::RecordChanges(RecordedFrame& frame) {
-  RecordPlacementChanges(frame, id, placement_, visible_.load(), changeBits);
+  RecordPlacementChanges(frame, id, CurrentPlacement(), visible_.load(), changeBits);
 }
 
 void CGraphicObject::ApplyRecord(const CStateRecord& record) {
@@ -227,10 +229,11 @@ int CGraphicObject::WriteVrmlTransform(std::ostream& out, int indent, bool open)
     out << tabs << "\t]\n" << tabs << "}\n";
     return indent;
   }
-  const Vector3& p = placement_.position;
+  const Placement& placement = CurrentPlacement();
+  const Vector3& p = placement.position;
   double angle = 0.0;
   Vector3 axis;
-  OrientationAxisAngle(placement_.orientation, angle, axis);
+  OrientationAxisAngle(placement.orientation, angle, axis);
   out << tabs << "DEF T" << id << " Transform {\n";
   out << tabs << "\ttranslation " << p.x << " " << p.y << " " << -p.z << "\n";
   out << tabs << "\trotation " << axis.x << " " << axis.y << " " << -axis.z << " " << -angle << "\n";

@@ -127,6 +127,10 @@ protected:
   std::mutex& DrawStateMutex() const { return drawStateMutex_; }
   // Replaces the placement; the caller then reports OnPlacementChanged.
   void SetPlacement(const Placement& placement);
+  // The placement as the script sees it: through GetPlacement, so that an object whose frame is
+  // derived from another's (a joint's from its primary body) brings it up to date first. For the
+  // thread that changes placements; other threads read the stored placement under the lock.
+  const Placement& CurrentPlacement() { return *GetPlacement(); }
 
 private:
   // Drops both cached matrices and the derived frame; the caller holds drawStateMutex_.

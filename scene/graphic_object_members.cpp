@@ -48,7 +48,7 @@ value& Empty(value& result) {
 
 // --- Properties ----------------------------------------------------------------------------------
 
-value& CGraphicObject::GetPosition(value& result) { return SetVectorArray(result, placement_.position); }
+value& CGraphicObject::GetPosition(value& result) { return SetVectorArray(result, CurrentPlacement().position); }
 
 value& CGraphicObject::SetPosition(value& result, const value& newValue, bool /*binding*/) {
   Placement p = placement_;
@@ -58,7 +58,9 @@ value& CGraphicObject::SetPosition(value& result, const value& newValue, bool /*
   return AssignedValue(result, newValue);
 }
 
-value& CGraphicObject::GetOrientation(value& result) { return SetQuaternionArray(result, placement_.orientation); }
+value& CGraphicObject::GetOrientation(value& result) {
+  return SetQuaternionArray(result, CurrentPlacement().orientation);
+}
 
 value& CGraphicObject::SetOrientation(value& result, const value& newValue, bool /*binding*/) {
   Quaternion q;
@@ -71,6 +73,7 @@ value& CGraphicObject::SetOrientation(value& result, const value& newValue, bool
 }
 
 value& CGraphicObject::GetDirection(value& result) {
+  CurrentPlacement();
   Vector3 direction;
   return SetVectorArray(result, GetDirectionVector(direction));
 }
@@ -187,29 +190,29 @@ value& CGraphicObject::mirror(value& result, CContext* /*callingScope*/, const V
 value& CGraphicObject::LtoS(value& result, CContext* /*callingScope*/, const ValueList& args) {
   Vector3 p;
   if (ValuesToVec3(args, p)) return SetVectorArray(result, Vec3TransformPoint(p, *GetWorldMatrix()));
-  return ConvertRotation(result, args, placement_.orientation, L"LtoS");
+  return ConvertRotation(result, args, CurrentPlacement().orientation, L"LtoS");
 }
 
 value& CGraphicObject::StoL(value& result, CContext* /*callingScope*/, const ValueList& args) {
   Vector3 p;
   if (ValuesToVec3(args, p)) return SetVectorArray(result, Vec3TransformPoint(p, *GetInverseWorldMatrix()));
-  return ConvertRotation(result, args, InverseOf(placement_.orientation), L"StoL");
+  return ConvertRotation(result, args, InverseOf(CurrentPlacement().orientation), L"StoL");
 }
 
 value& CGraphicObject::LtoSRot(value& result, CContext* /*callingScope*/, const ValueList& args) {
   Vector3 v;
   if (ValuesToVec3(args, v)) {
-    QuaternionRotateVector(placement_.orientation, v, v);
+    QuaternionRotateVector(CurrentPlacement().orientation, v, v);
     return SetVectorArray(result, v);
   }
-  return ConvertRotation(result, args, placement_.orientation, L"LtoSRot");
+  return ConvertRotation(result, args, CurrentPlacement().orientation, L"LtoSRot");
 }
 
 value& CGraphicObject::StoLRot(value& result, CContext* /*callingScope*/, const ValueList& args) {
   Vector3 v;
   if (ValuesToVec3(args, v)) {
-    QuaternionInvRotateVector(placement_.orientation, v, v);
+    QuaternionInvRotateVector(CurrentPlacement().orientation, v, v);
     return SetVectorArray(result, v);
   }
-  return ConvertRotation(result, args, InverseOf(placement_.orientation), L"StoLRot");
+  return ConvertRotation(result, args, InverseOf(CurrentPlacement().orientation), L"StoLRot");
 }

@@ -167,7 +167,6 @@ TEST_F(WalkerExpressionTest, ReassigningAVariableRefersToTheNewValue) {
 
 TEST_F(WalkerExpressionTest, ConstructionsOfLaterSubsystemsRaiseUnknownType) {
   ExpectErrors({
-      {L"print(\"a\");\nvar b = PointJoint({0, 0, 0}, 1, 1, 1);", L"test.orx (2, 9): E118: PointJoint: Unknown type"},
       {L"State(x);", L"test.orx (1, 1): E118: State: Unknown type"},
   });
 }

@@ -1,8 +1,10 @@
-// What a connector and a force show on a real device (under Xvfb): a line between their ends,
-// rebuilt at every frame from where the bodies are, and nothing while hidden or detached.
+// What a connector, a force and a joint show on a real device (under Xvfb): a line between their
+// ends, rebuilt at every frame from where the bodies are, and nothing while hidden or detached; a
+// joint's figure where its frame is, which rides on its primary body.
 #include <gtest/gtest.h>
 
 #include "mechanics/abs_force.h"
+#include "mechanics/point_joint.h"
 #include "mechanics/spring.h"
 #include "scene/render_view.h"
 #include "scene/scene.h"
@@ -107,6 +109,32 @@ TEST_F(ConnectorDrawingTest, AForceIsALineFromItsPointAlongTheScaledForce) {
   force.Reset();
   EXPECT_FALSE(CentreLit());
   Remove(force);
+}
+
+// The figure's diameters cross the joint's origin: the centre is lit while the joint stands at
+// the look-at point, dark once its frame has followed the primary up and out of the middle.
+TEST_F(ConnectorDrawingTest, AJointDrawsItsFigureWhereItsFrameIs) {
+  ASSERT_NE(view_.GetDevice(), nullptr) << "a display is needed (xvfb-run)";
+  left_.PlaceAt(Vector3{-20, 0, 0});
+  right_.PlaceAt(Vector3{20, 0, 0});
+  CPointJoint joint(ValueList{NumberArray({10, 10, 1})});
+  Add(joint);
+  EXPECT_TRUE(CentreLit());
+  value ignored;
+  joint.SetVisible(ignored, value(false), false);
+  EXPECT_FALSE(CentreLit());
+  joint.SetVisible(ignored, value(true), false);
+  joint.attach(ignored, nullptr,
+               ValueList{value(static_cast<CScriptObject*>(&left_)), value(static_cast<CScriptObject*>(&right_))});
+  EXPECT_TRUE(CentreLit());
+  // The primary moves on between force evaluations: each ends with a placement change, so the
+  // next one puts the frame back onto the primary where it is now.
+  left_.PlaceAt(Vector3{-20, 15, 0});
+  joint.ApplyForces();
+  joint.ApplyForces();
+  EXPECT_FALSE(CentreLit());
+  joint.Reset();
+  Remove(joint);
 }
 
 }  // namespace
