@@ -16,11 +16,12 @@ namespace {
 
 constexpr int kPlacementTries = 5;
 
-// Lays the window out now, so that its children's sizes follow the size just set.
-void Settle(QWidget& window) {
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-  if (window.layout() != nullptr) window.layout()->activate();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+// Lays the window and its content out now, so that the view's size follows the size just set.
+void Settle(QWidget& window, QWidget& content) {
+  for (QWidget* widget : {&window, &content}) {
+    QCoreApplication::sendPostedEvents(widget, QEvent::LayoutRequest);
+    if (widget->layout() != nullptr) widget->layout()->activate();
+  }
 }
 
 }  // namespace
@@ -42,13 +43,15 @@ void CMainFrame::SetRenderClientSize(int cx, int cy) {
   if (dock == nullptr || renderFrame_ == nullptr || cx <= 0 || cy <= 0) return;
   QWidget* view = renderFrame_->ViewWidget();
   if (!dock->isFloating()) dock->setFloating(true);
+  Settle(*dock, *renderFrame_);
   const QSize wanted(cx, cy);
   for (int i = 0; i < kPlacementTries && view->size() != wanted; ++i) {
-    // The window's overhead around the view: title, bands, borders.
+    // The window's overhead around the view: bands, title and borders (a floating window without
+    // a frame of its own has none at the sides). A view larger than its window is not laid out.
     const QSize overhead = dock->size() - view->size();
-    if (overhead.width() <= 0 || overhead.height() <= 0) break;
+    if (overhead.width() < 0 || overhead.height() < 0) break;
     dock->resize(overhead + wanted);
-    Settle(*dock);
+    Settle(*dock, *renderFrame_);
   }
   SaveWindowState();
 }

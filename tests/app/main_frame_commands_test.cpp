@@ -19,6 +19,8 @@
 #include "app/main_frame/main_frame.h"
 #include "app/panes/graphic_wnd.h"
 #include "app/panes/output_view.h"
+#include "app/render/render_frame.h"
+#include "app/render/render_view_widget.h"
 #include "interp/run_state.h"
 #include "platform/text/utf8.h"
 #include "scene/graph.h"
@@ -186,6 +188,46 @@ TEST_F(MainFrameCommandsTest, WithTheFocusInOutputOnlyStartAndStepReachTheDocume
   frame.Command(57643)->trigger();
   EXPECT_EQ(view.WideText(), L"var a = 1;\nvar b = 2;\n");
   EXPECT_EQ(frame.StatusPane(3)->text().left(3), "Ln ");
+  // Find opens the find dialog for the focused editor.
+  frame.Command(57636)->trigger();
+  ASSERT_TRUE(g_findReplaceState.dialog);
+  EXPECT_TRUE(g_findReplaceState.dialog->isVisible());
+}
+
+TEST_F(MainFrameCommandsTest, ReplayCommandsFromTheMenuAndTheRenderFrameReachTheReplay) {
+  CMainFrame& frame = OpenFrame();
+  // Five seconds of recorded motion, replayed in real time.
+  CScriptView& view = OpenScript("frames.orx",
+                                 "var b = Box({1, 1, 1});\n"
+                                 "for (var i = 0; i < 50; i++) { simulator.run(0.1); b.move(0.1, 0, 0); WaitFrame(); }\n");
+  frame.Start(view);
+  ASSERT_TRUE(frame.Control().WaitForRunEnd(30000));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return Enabled(kStartReplay); }));
+  emit frame.RenderFrame()->CommandRequested(kStartReplay);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return frame.Control().GetRunState() == kRunReplay && Enabled(kPauseReplay); }));
+  EXPECT_EQ(frame.StatusPane(2)->text(), "Replay");
+  frame.Command(kPauseReplay)->trigger();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return frame.Control().GetRunState() == kRunReplayPaused && Enabled(kStartReplay); }));
+  EXPECT_FALSE(Enabled(kPauseReplay));
+  EXPECT_TRUE(Enabled(kStopReplay));
+  frame.Command(kStopReplay)->trigger();
+  ASSERT_TRUE(frame.Control().WaitForReplayEnd(30000));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return frame.Control().GetRunState() == kRunIdle && !Enabled(kStopReplay); }));
+}
+
+// (The render frame is never narrower than its row of bands: the sizes here are wider.)
+TEST_F(MainFrameCommandsTest, AScriptSizesAndMovesTheRenderPaneThroughTheFrame) {
+  CMainFrame& frame = OpenFrame();
+  QDockWidget* render = frame.PaneDock(CMainFrame::kRender);
+  CScriptView& view = OpenScript("window.orx", "scene.windowSize = {900, 240};\nscene.windowPos = {50, 60};\n");
+  frame.Start(view);
+  ASSERT_TRUE(frame.Control().WaitForRunEnd(30000));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return render->isFloating() && render->frameGeometry().topLeft() == QPoint(50, 60); }));
+  EXPECT_EQ(frame.RenderFrame()->ViewWidget()->size(), QSize(900, 240));
+  // The render-size command's way in: the size again from a floating pane.
+  frame.SetRenderClientSize(1000, 150);
+  EXPECT_EQ(frame.RenderFrame()->ViewWidget()->size(), QSize(1000, 150));
+  EXPECT_EQ(render->frameGeometry().topLeft(), QPoint(50, 60));
 }
 
 TEST_F(MainFrameCommandsTest, GraphsMadeOnAWorkerThreadGetPanesAndTheSubmenuFollows) {
