@@ -6,8 +6,9 @@
 // once a second while nothing runs, and closes in a fixed order.
 //
 // Threads: the window lives on the user-interface thread. Script threads reach it only as
-// IExecutionHost: output is queued and drained by one posted call, message boxes and status
-// refreshes are posted, and nothing they call waits for this thread.
+// IExecutionHost: output is queued and drained by one posted call, message boxes, status
+// refreshes, graph panes and the render pane's placement are posted, and nothing they call waits
+// for this thread.
 #pragma once
 
 #include <QMainWindow>
@@ -102,7 +103,6 @@ public:
   CRenderFrame* RenderFrame() const { return renderFrame_; }
   QLabel* StatusPane(int pane) const;
   QTimer* CollectionTimer() const { return collectionTimer_; }
-  QTimer* UpdateTimer() const { return updateTimer_; }
   QMenu* GraphsMenu() const { return graphsMenu_; }
   CExecutionControl& Control() { return *control_; }
 

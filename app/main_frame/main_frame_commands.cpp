@@ -40,6 +40,8 @@ const EditCommand kEditCommands[] = {
     {57641, [](CEditorCtrl& e) { e.OpenFindDialog(false); }},
 };
 constexpr int kCopyCommand = 57634;
+// The render frame's child number of its tool bar.
+constexpr int kRenderToolBarChild = 16;
 
 bool Contains(const QWidget* outer, const QWidget* inner) {
   return outer != nullptr && inner != nullptr && (outer == inner || outer->isAncestorOf(inner));
@@ -122,6 +124,14 @@ void CMainFrame::UpdateCommandStates() {
   const std::int32_t lastRun = control_->LastRunFileIndex();
   for (const int id : EnabledByTableCommands()) {
     if (QAction* action = Command(id)) action->setEnabled(CommandEnabled(id, hasDocument, state, lastRun));
+  }
+  // The render frame's replay buttons are the same commands.
+  if (QWidget* toolBar = renderFrame_ != nullptr ? renderFrame_->Child(kRenderToolBarChild) : nullptr) {
+    for (QAction* button : toolBar->actions()) {
+      if (!button->data().isValid()) continue;
+      const int id = button->data().toInt();
+      button->setEnabled(CommandEnabled(id, hasDocument, state, lastRun));
+    }
   }
   UpdateEditCommandStates();
   UpdatePaneTicks();

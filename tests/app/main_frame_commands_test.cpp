@@ -210,6 +210,13 @@ TEST_F(MainFrameCommandsTest, ReplayCommandsFromTheMenuAndTheRenderFrameReachThe
   ASSERT_TRUE(ProcessEventsUntil([&] { return frame.Control().GetRunState() == kRunReplayPaused && Enabled(kStartReplay); }));
   EXPECT_FALSE(Enabled(kPauseReplay));
   EXPECT_TRUE(Enabled(kStopReplay));
+  // The render frame's buttons follow the same table.
+  for (QAction* button : frame.RenderFrame()->Child(16)->actions()) {
+    const int id = button->data().toInt();
+    if (id == kStartReplay || id == kStopReplay || id == kPauseReplay) {
+      EXPECT_EQ(button->isEnabled(), id != kPauseReplay) << id;
+    }
+  }
   frame.Command(kStopReplay)->trigger();
   ASSERT_TRUE(frame.Control().WaitForReplayEnd(30000));
   ASSERT_TRUE(ProcessEventsUntil([&] { return frame.Control().GetRunState() == kRunIdle && !Enabled(kStopReplay); }));
@@ -275,6 +282,17 @@ TEST_F(MainFrameCommandsTest, ANewRunClosesThePanesOfTheLastOne) {
   ASSERT_TRUE(frame.Control().WaitForRunEnd(30000));
   ASSERT_TRUE(ProcessEventsUntil([&] { return frame.ScriptPaneDocks().empty(); }));
   EXPECT_EQ(GraphItems(), (std::vector<std::pair<QString, int>>{{"(empty)", 32786}}));
+}
+
+TEST_F(MainFrameCommandsTest, TheFrameClosesWithGraphPanesOpen) {
+  CMainFrame& frame = OpenFrame();
+  CScriptView& view = OpenScript("open.orx", "var a = Graph(\"a\");\nvar b = Graph(\"b\");\n");
+  frame.Start(view);
+  ASSERT_TRUE(frame.Control().WaitForRunEnd(30000));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return frame.ScriptPaneDocks().size() == 2; }));
+  EXPECT_TRUE(frame.close());
+  EXPECT_TRUE(frame.ScriptPaneDocks().empty());
+  QApplication::processEvents();
 }
 
 // A graph the run thread frees in its collection, under the scene mutex: the frame is asked to
