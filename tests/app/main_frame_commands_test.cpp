@@ -19,6 +19,7 @@
 #include "app/main_frame/main_frame.h"
 #include "app/panes/graphic_wnd.h"
 #include "app/panes/output_view.h"
+#include "app/render/capture_settings_dialog.h"
 #include "app/render/render_frame.h"
 #include "app/render/render_view_widget.h"
 #include "interp/run_state.h"
@@ -26,6 +27,7 @@
 #include "scene/graph.h"
 #include "script/global_mutexes.h"
 #include "tests/app/app_test_support.h"
+#include "tests/app/modal_dialog_driver.h"
 #include "tests/app/pane_test_host.h"
 
 namespace {
@@ -220,6 +222,17 @@ TEST_F(MainFrameCommandsTest, ReplayCommandsFromTheMenuAndTheRenderFrameReachThe
   frame.Command(kStopReplay)->trigger();
   ASSERT_TRUE(frame.Control().WaitForReplayEnd(30000));
   ASSERT_TRUE(ProcessEventsUntil([&] { return frame.Control().GetRunState() == kRunIdle && !Enabled(kStopReplay); }));
+}
+
+TEST_F(MainFrameCommandsTest, TheCaptureMenuReachesTheRenderView) {
+  CMainFrame& frame = OpenFrame();
+  bool asked = false;
+  WhenModal<CCaptureSettingsDialog>([&](CCaptureSettingsDialog* dialog) {
+    asked = true;
+    dialog->reject();
+  });
+  frame.Command(4001)->trigger();
+  EXPECT_TRUE(asked);
 }
 
 // (The render frame is never narrower than its row of bands: the sizes here are wider.)
