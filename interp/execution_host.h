@@ -50,6 +50,9 @@ public:
   // Shows a position in the editor with an indicator kind (kIndicatorNone removes the indicator):
   // opens the file when it is not open. Any thread; the full line and file index are passed on.
   virtual void ShowSourcePosition(const SourcePosition& position, int kind) = 0;
+  // The user chose a position (a double-click on a message line): it is shown with the error
+  // indicator, and its file opened even when the user closed its document meanwhile.
+  virtual void ShowChosenPosition(const SourcePosition& position) { ShowSourcePosition(position, kIndicatorError); }
   // Removes the indicators of every editor.
   virtual void ClearCurrentLineMarks() = 0;
 

@@ -32,7 +32,7 @@ public:
   virtual ~IRenderPane() = default;
   // The view's client area in screen coordinates; false when there is no window.
   virtual bool GetClientRect(int& left, int& top, int& right, int& bottom) = 0;
-  // Moves the pane's window so that the client area's top-left corner is at (x, y).
+  // Moves the pane's window so that its top-left corner is at (x, y).
   virtual void MoveTo(int x, int y) = 0;
   // Resizes the pane so that the view's client area has that size.
   virtual void ResizeClient(int width, int height) = 0;

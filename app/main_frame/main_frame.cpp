@@ -36,6 +36,7 @@ int g_showSplash = 0;
 namespace {
 
 constexpr int kCollectionPeriodMs = 1000;
+constexpr int kUpdatePeriodMs = 100;
 // The panes' size before a layout is stored: a floating pane's first rectangle (also the render
 // pane's docked width) and the bottom panes' docked height.
 constexpr QSize kFloatingPaneSize(300, 200);
@@ -109,16 +110,26 @@ CMainFrame::CMainFrame(QWidget* parent)
   documents_ = new CMdiTabArea(this);
   setCentralWidget(documents_);
   CreatePanes();
+  RebuildPaneSubmenu();
   ConnectFrameCommands();
+  ConnectRunCommands();
+  ConnectEditCommands();
   InitDocuments();
+  UpdateAfterEveryCommand();
   collectionTimer_ = new QTimer(this);
   connect(collectionTimer_, &QTimer::timeout, this, &CMainFrame::OnTimer);
+  // The commands' enabling and the status panes follow the frame's state ten times a second.
+  updateTimer_ = new QTimer(this);
+  connect(updateTimer_, &QTimer::timeout, this, &CMainFrame::UpdateCommandStates);
+  updateTimer_->start(kUpdatePeriodMs);
+  UpdateCommandStates();
   // The layout is restored once the event loop runs, as the window's last step of creation.
   QMetaObject::invokeMethod(this, &CMainFrame::RestoreWindowState, Qt::QueuedConnection);
 }
 
 CMainFrame::~CMainFrame() {
-  // The documents leave the file-index map while it exists.
+  // The documents leave the file-index map while it exists; their going updates no command.
+  disconnect(documents_->Area(), nullptr, this, nullptr);
   delete documents_;
   documents_ = nullptr;
   // The server and the control go while the panes they reach still exist; the render view's
@@ -166,6 +177,11 @@ void CMainFrame::CreateMenus() {
         menu->addSeparator();
       } else if (item.id == kSubmenu) {
         QMenu* submenu = menu->addMenu(QString::fromLatin1(item.text));
+        // The graph and canvas panes' submenu holds items of their own making.
+        if (!item.submenu.empty() && item.submenu.front().id == cmd::kGraphsEmpty) {
+          graphsMenu_ = submenu;
+          continue;
+        }
         if (!item.submenu.empty() && item.submenu.front().id == cmd::kRecentFileFirst) recentFilesMenu_ = submenu;
         for (const MenuItem& entry : item.submenu) makeAction(entry, submenu);
       } else {
@@ -203,7 +219,6 @@ void CMainFrame::CreateStatusBar() {
     statusBar()->addPermanentWidget(pane);
     statusPanes_.push_back(pane);
   }
-  RefreshStatus();
 }
 
 QDockWidget* CMainFrame::AddPane(Pane pane, const char* caption, QWidget* view, Qt::DockWidgetArea area) {
@@ -228,6 +243,7 @@ void CMainFrame::CreatePanes() {
                    AddPane(kImmediate, "Immediate", immediateView_, Qt::BottomDockWidgetArea));
   tabifyDockWidget(docks_[kOutput], AddPane(kInspect, "Inspect", inspectView_, Qt::BottomDockWidgetArea));
   AddPane(kRender, "Render", renderFrame_, Qt::RightDockWidgetArea);
+  ConnectRenderPaneRequests();
   docks_[kOutput]->raise();
   for (QDockWidget* dock : docks_) dock->resize(kFloatingPaneSize);
   resizeDocks({docks_[kOutput]}, {kDockedExtent}, Qt::Vertical);
@@ -256,11 +272,18 @@ void CMainFrame::ConnectFrameCommands() {
 }
 
 void CMainFrame::TogglePane(int pane) {
-  QDockWidget* dock = docks_[pane];
+  const std::vector<QDockWidget*> scripts = ScriptPaneDocks();
+  if (pane < 0 || pane >= kPaneCount + static_cast<int>(scripts.size())) return;
+  QDockWidget* dock = pane < kPaneCount ? docks_[pane] : scripts[static_cast<std::size_t>(pane - kPaneCount)];
   const bool show = dock->isHidden();
   dock->setVisible(show);
-  if (show) dock->raise();
-  Command(cmd::kPaneFirst + pane)->setChecked(show);
+  if (show) {
+    dock->raise();
+  } else {
+    // The focus leaves the hidden pane for the frame.
+    setFocus();
+  }
+  UpdatePaneTicks();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -325,6 +348,8 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 }
 
 void CMainFrame::DestroyPanes() {
+  // The graph and canvas panes first: they are the panes added last.
+  RemoveAllScriptPanes();
   for (QDockWidget*& dock : docks_) {
     delete dock;
     dock = nullptr;
@@ -342,13 +367,15 @@ void CMainFrame::RefreshStatus() {
   const QString time = QString::asprintf("t=%.3g, dt=%.3g", g_simTime.load(), g_simStep.load());
   statusPanes_[0]->setText(time);
   statusPanes_[1]->setText(control_ ? QString::fromStdWString(control_->GetStatusText()) : QString());
+  // The caret of the editor that has the focus, wherever it is.
+  auto* editor = qobject_cast<CEditorCtrl*>(FocusedPaneView());
+  statusPanes_[2]->setText(editor != nullptr ? QString::fromStdWString(editor->GetCaretText()) : QString());
 }
 
 void CMainFrame::OnTimer() {
   // Only while idle: a collection here while a script thread runs could free objects it holds
   // uncounted; during a run the statement hook collects on the script thread itself.
   if (control_ && control_->GetRunState() == kRunIdle) control_->GetRootContext().CollectGarbage();
-  RefreshStatus();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -385,7 +412,7 @@ bool CMainFrame::PumpEvents() {
 }
 
 void CMainFrame::OnRunStateChanged(int) {
-  PostToUiThread([this] { RefreshStatus(); });
+  PostToUiThread([this] { UpdateCommandStates(); });
 }
 
 IClassInstance* CMainFrame::CreateClassInstance(std::shared_ptr<CClassDef> definition) {

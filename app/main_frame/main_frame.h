@@ -6,11 +6,13 @@
 // once a second while nothing runs, and closes in a fixed order.
 //
 // Threads: the window lives on the user-interface thread. Script threads reach it only as
-// IExecutionHost: output is queued and drained by one posted call, message boxes and status
-// refreshes are posted, and nothing they call waits for this thread.
+// IExecutionHost: output is queued and drained by one posted call, message boxes, status
+// refreshes, graph panes and the render pane's placement are posted, and nothing they call waits
+// for this thread.
 #pragma once
 
 #include <QMainWindow>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -101,6 +103,7 @@ public:
   CRenderFrame* RenderFrame() const { return renderFrame_; }
   QLabel* StatusPane(int pane) const;
   QTimer* CollectionTimer() const { return collectionTimer_; }
+  QMenu* GraphsMenu() const { return graphsMenu_; }
   CExecutionControl& Control() { return *control_; }
 
   // Asked while clients of the automation server are on the bus: true lets the close go on.
@@ -113,6 +116,32 @@ public:
   // frame, so by default the process ends here (exit code 1) instead of destroying it.
   std::function<void()> onCloseTimedOut;
 
+  // --- Commands and their state ---
+  // Enables the commands from the documents and the run state, ticks the pane commands and fills
+  // the status panes. Run by the update timer, after every command and on every run-state change.
+  void UpdateCommandStates();
+  // The command's target while the focus is in a pane or a document: the focused document's view,
+  // else the view of the pane that holds the focus; null when the focus is elsewhere.
+  QWidget* FocusedPaneView() const;
+  // Shows or hides pane i (0 to 3 the fixed panes, from 4 on the graph and canvas panes).
+  void TogglePane(int pane);
+
+  // --- Graph and canvas panes (user-interface thread) ---
+  // A floating pane titled title over content, keyed for its removal; the submenu gains its item.
+  void AddScriptPane(const QString& title, QWidget* content, const void* key);
+  // Closes the pane of that key (nothing when none has it); the submenu items are renumbered.
+  void RemoveScriptPane(const void* key);
+  // Closes every graph and canvas pane; the submenu holds "(empty)".
+  void RemoveAllScriptPanes();
+  // The graph and canvas panes' windows in pane order (pane 4 first).
+  std::vector<QDockWidget*> ScriptPaneDocks() const;
+
+  // --- The render pane for scripts and the render-size command (user-interface thread) ---
+  // Floats the render pane and sizes it so that the view's client area is cx x cy.
+  void SetRenderClientSize(int cx, int cy);
+  // Floats the render pane and moves its window's top-left corner to (x, y).
+  void SetRenderWindowPos(int x, int y);
+
   // --- IExecutionHost ---
   std::int32_t GetFileIndex(const std::wstring& documentName) override { return fileMap_.GetFileIndex(documentName); }
   std::wstring GetFileName(std::int32_t fileIndex) override { return fileMap_.GetFileName(fileIndex); }
@@ -124,10 +153,15 @@ public:
   // Posts the position to the user-interface thread and returns: the view of the file is found
   // (or the file opened) there, in the order of the calls.
   void ShowSourcePosition(const SourcePosition& position, int kind) override;
+  void ShowChosenPosition(const SourcePosition& position) override;
   void ClearCurrentLineMarks() override;
   void RefreshInspectView(const std::function<void(IInspectTree&)>& fill) override;
-  void RemoveAllGraphPanes() override {}
-  void RepaintGraphPanes() override {}
+  // The graph panes: created, closed and repainted by work posted to the user-interface thread,
+  // so a script thread never waits here (it may hold g_sceneMutex, which this thread may want).
+  bool AddGraphPane(const std::wstring& title, std::shared_ptr<CGraphData> graphData) override;
+  void RemoveGraphPane(const std::shared_ptr<CGraphData>& graphData) override;
+  void RepaintGraphPanes() override;
+  void RemoveAllGraphPanes() override;
   void PurgeFileIndexes() override { fileMap_.PurgeFileIndexes(); }
   void PostToUiThread(std::function<void()> work) override;
   bool PumpEvents() override;
@@ -168,8 +202,9 @@ private:
   CScriptView* LoadDocument(const std::wstring& path);
   void CreateRecentFileCommands();
   void RebuildRecentFilesMenu();
-  // The handler of a posted source position, on the user-interface thread.
-  void OnShowSourcePosition(const SourcePosition& position, int kind);
+  // The handler of a posted source position, on the user-interface thread; asked when the user
+  // chose the position.
+  void OnShowSourcePosition(const SourcePosition& position, int kind, bool asked);
 
   // Close sequence steps.
   bool MayExitWithClients();
@@ -179,7 +214,15 @@ private:
   void RefreshStatus();
   // Collects script garbage when no run, line or external code holds the interpreter.
   void OnTimer();
-  void TogglePane(int pane);
+  // The frame's own commands: run, replay, capture, export, edit; and the update after each.
+  void ConnectRunCommands();
+  void ConnectEditCommands();
+  void UpdateAfterEveryCommand();
+  // Lets the render pane's script requests reach SetRenderClientSize and SetRenderWindowPos.
+  void ConnectRenderPaneRequests();
+  void UpdateEditCommandStates();
+  void UpdatePaneTicks();
+  void RebuildPaneSubmenu();
 
   CFileIndexMap fileMap_;
   CBreakpointSet breakpoints_;
@@ -200,5 +243,14 @@ private:
   CInspectView* inspectView_ = nullptr;
   CRenderFrame* renderFrame_ = nullptr;
   QTimer* collectionTimer_ = nullptr;
-  bool closing_ = false;
+  QTimer* updateTimer_ = nullptr;
+  QMenu* graphsMenu_ = nullptr;
+  // The graph and canvas panes in pane order, each with the key it is removed by.
+  struct ScriptPane {
+    QDockWidget* dock;
+    const void* key;
+  };
+  std::vector<ScriptPane> scriptPanes_;
+  std::atomic<bool> repaintPosted_{false};
+  std::atomic<bool> closing_{false};  // read by script threads asking for panes
 };

@@ -266,15 +266,20 @@ std::map<std::int32_t, std::wstring> CMainFrame::SnapshotEditorTexts() {
 void CMainFrame::ShowSourcePosition(const SourcePosition& position, int kind) {
   // The script thread neither waits for this thread nor looks for the view: both happen here,
   // in the order of the calls.
-  PostToUiThread([this, position, kind] { OnShowSourcePosition(position, kind); });
+  PostToUiThread([this, position, kind] { OnShowSourcePosition(position, kind, false); });
 }
 
-void CMainFrame::OnShowSourcePosition(const SourcePosition& position, int kind) {
+void CMainFrame::ShowChosenPosition(const SourcePosition& position) {
+  // After the positions posted before it.
+  PostToUiThread([this, position] { OnShowSourcePosition(position, kIndicatorError, true); });
+}
+
+void CMainFrame::OnShowSourcePosition(const SourcePosition& position, int kind, bool asked) {
   CScriptView* view = fileMap_.FindView(position.fileIndex);
   // A file that no document shows is opened to show the position; one whose document the user
-  // closed meanwhile stays closed.
+  // closed meanwhile stays closed, unless the user asks for the position.
   if (view == nullptr && kind != kIndicatorNone && position.fileIndex >= kFirstDocumentFileIndex &&
-      !fileMap_.ViewClosed(position.fileIndex)) {
+      (asked || !fileMap_.ViewClosed(position.fileIndex))) {
     const std::wstring name = fileMap_.GetFileName(position.fileIndex);
     if (!name.empty() && QFileInfo(QString::fromStdWString(name)).isAbsolute() && OpenScriptFile(name) == 0) {
       view = fileMap_.FindView(position.fileIndex);

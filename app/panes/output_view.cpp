@@ -101,5 +101,5 @@ void COutputView::GoToMessagePosition(const QPoint& point) {
   const std::wstring path = control_->ResolveScriptPath(message.fileName);
   if (path.empty()) return;
   const std::int32_t fileIndex = host_->GetFileIndex(path);
-  host_->ShowSourcePosition(SourcePosition{message.line, message.column, fileIndex}, kIndicatorError);
+  host_->ShowChosenPosition(SourcePosition{message.line, message.column, fileIndex});
 }

@@ -63,6 +63,21 @@ bool CRenderPane::GetClientRect(int& left, int& top, int& right, int& bottom) {
   return true;
 }
 
+void CRenderPane::SetWindowRequests(WindowRequest moveTo, WindowRequest resizeClient) {
+  // Scripts call MoveTo and ResizeClient under this mutex.
+  CMutexLock viewLock(g_renderViewMutex);
+  moveTo_ = std::move(moveTo);
+  resizeClient_ = std::move(resizeClient);
+}
+
+void CRenderPane::MoveTo(int x, int y) {
+  if (moveTo_) moveTo_(x, y);
+}
+
+void CRenderPane::ResizeClient(int width, int height) {
+  if (resizeClient_) resizeClient_(width, height);
+}
+
 void CRenderPane::StartCapture(const std::wstring& file, int framesPerSecond) {
   view_->View().RecordToFile(file, framesPerSecond);
 }

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -24,12 +25,15 @@ public:
   CRenderPane(const CRenderPane&) = delete;
   CRenderPane& operator=(const CRenderPane&) = delete;
 
+  // Where a script's moves and resizes of the pane go: the main frame's, which must not wait for
+  // the user-interface thread. Set on that thread before scripts run; none: they change nothing.
+  using WindowRequest = std::function<void(int, int)>;
+  void SetWindowRequests(WindowRequest moveTo, WindowRequest resizeClient);
+
   // --- IRenderPane (script threads) ---
   bool GetClientRect(int& left, int& top, int& right, int& bottom) override;
-  // Moving and resizing the pane for a script are the main frame's; until it offers them, these
-  // change nothing.
-  void MoveTo(int /*x*/, int /*y*/) override {}
-  void ResizeClient(int /*width*/, int /*height*/) override {}
+  void MoveTo(int x, int y) override;
+  void ResizeClient(int width, int height) override;
   void StartCapture(const std::wstring& file, int framesPerSecond) override;
   void StopCapture() override;
 
@@ -43,6 +47,8 @@ private:
   CRenderViewWidget* view_;
   std::vector<QPointer<QWidget>> watched_;  // the widgets around the view, whose moves move it
   bool updatePosted_ = false;
+  WindowRequest moveTo_;        // under g_renderViewMutex
+  WindowRequest resizeClient_;  // under g_renderViewMutex
   mutable std::mutex rectMutex_;
   QRect clientRect_;
 };

@@ -1,6 +1,10 @@
 // The program's documents as the user drives them, on the display: a script named on the command
-// line opens, is edited and saved with the keys, and F5 runs it while the focus is in Output.
+// line opens, is edited and saved with the keys, and F5 runs it while the focus is in Output; once
+// closed, a double-click on its error line opens it again.
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -8,6 +12,7 @@
 #include "app/editor/script_view.h"
 #include "app/main_frame/command_line.h"
 #include "app/main_frame/main_frame.h"
+#include "app/main_frame/mdi_tab_area.h"
 #include "app/main_frame/program.h"
 #include "app/panes/output_view.h"
 #include "interp/run_state.h"
@@ -62,6 +67,20 @@ TEST_F(ScriptDocumentsDisplayTest, AScriptFromTheCommandLineIsEditedSavedAndStar
   EXPECT_EQ(view->MarkLine(), 2);
   EXPECT_EQ(view->MarkKind(), kIndicatorError);
   EXPECT_EQ(view->GetCaretText().rfind(L"Ln 3,", 0), 0u);
+
+  // Closed, the document opens again from a double-click on its error line, marked on line 3.
+  frame->Documents()->Area()->currentSubWindow()->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(frame->ActiveView(), nullptr);
+  COutputView* pane = frame->OutputView();
+  const int line = static_cast<int>(std::count(output.begin(), output.begin() + static_cast<std::ptrdiff_t>(output.find(L"a.orx (3,")), L'\n'));
+  const auto start = pane->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+  const int x = static_cast<int>(pane->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, static_cast<long>(start)));
+  const int y = static_cast<int>(pane->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, static_cast<long>(start)));
+  QTest::mouseDClick(pane->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(x + 2, y + 2));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return frame->ActiveView() != nullptr && frame->ActiveView()->MarkKind() == kIndicatorError; }));
+  EXPECT_EQ(frame->ActiveView()->Path(), path);
+  EXPECT_EQ(frame->ActiveView()->MarkLine(), 2);
   frame.reset();
 }
 
