@@ -47,8 +47,7 @@ void CFEBodyState::SizeToMesh(const Vector3& velocity) {
   owner_.UpdateWorldMesh();
   const CPolyMesh* mesh = owner_.GetMeshModel();
   const std::size_t n = mesh ? mesh->Vertices().size() : 0;
-  for (std::vector<Vector3>* list : {&forces_, &savedPositions_, &savedVelocities_})
-    list->assign(n, Vector3{0, 0, 0});
+  for (std::vector<Vector3>* list : {&forces_, &savedPositions_, &savedVelocities_}) list->assign(n, Vector3{0, 0, 0});
   velocities_.assign(n, velocity);
   for (int k = 0; k < kRows; ++k) {
     accelerationRows_[k].assign(n, Vector3{0, 0, 0});

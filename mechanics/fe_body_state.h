@@ -71,13 +71,13 @@ private:
   double NodeMass() const;
 
   CMechanicsBody& owner_;
-  std::vector<Vector3> forces_;                     // N
-  std::vector<Vector3> accelerationRows_[kRows];    // m/s^2
-  std::vector<Vector3> velocityRows_[kRows];        // m/s
-  std::vector<Vector3> savedPositions_;             // m, world
-  std::vector<Vector3> savedVelocities_;            // m/s
-  std::vector<Vector3> velocities_;                 // m/s, world
-  std::vector<double> restLengths_;                 // m, one per edge
-  double totalMass_ = 0.0;                          // kg
-  int finishedStages_ = 0;                          // stage count of the step being finished
+  std::vector<Vector3> forces_;                   // N
+  std::vector<Vector3> accelerationRows_[kRows];  // m/s^2
+  std::vector<Vector3> velocityRows_[kRows];      // m/s
+  std::vector<Vector3> savedPositions_;           // m, world
+  std::vector<Vector3> savedVelocities_;          // m/s
+  std::vector<Vector3> velocities_;               // m/s, world
+  std::vector<double> restLengths_;               // m, one per edge
+  double totalMass_ = 0.0;                        // kg
+  int finishedStages_ = 0;                        // stage count of the step being finished
 };

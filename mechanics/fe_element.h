@@ -17,10 +17,10 @@ public:
   // One connection to another node, in the order connections were made.
   struct Connection {
     std::int32_t flags = kSpring;
-    int index = -1;                    // the node's place in the material's element list, -1 when absent
-    CFEElement* element = nullptr;     // counted
-    double springConstant = 1.0;       // kept, not used by the lattice
-    double damperConstant = 1.0;       // kept, not used by the lattice
+    int index = -1;                 // the node's place in the material's element list, -1 when absent
+    CFEElement* element = nullptr;  // counted
+    double springConstant = 1.0;    // kept, not used by the lattice
+    double damperConstant = 1.0;    // kept, not used by the lattice
   };
 
   // [position [, mass]]: E112 when the position is no 3-vector, E116 for a mass of 0 or less

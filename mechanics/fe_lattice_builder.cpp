@@ -24,9 +24,7 @@ constexpr std::size_t kStopCheckInterval = 1000;
 
 bool StopRequested() { return g_rootContext && g_rootContext->GetServices().IsStopRequested(); }
 
-std::int64_t Quantised(double c) {
-  return static_cast<std::int64_t>(std::floor(c / CMeshBuildContext::kWeldCellSize));
-}
+std::int64_t Quantised(double c) { return static_cast<std::int64_t>(std::floor(c / CMeshBuildContext::kWeldCellSize)); }
 
 }  // namespace
 
@@ -137,11 +135,13 @@ void CFELatticeBuilder::AnchorCuts() {
   for (const MeshCutRecord& cut : cuts_) {
     const CFEElement* e = elements_[static_cast<std::size_t>(cut.element)];
     const std::vector<CFEElement::Connection>& connections = e->Connections();
-    const CFEElement* f = elements_[static_cast<std::size_t>(connections[static_cast<std::size_t>(cut.connection)].index)];
+    const CFEElement* f =
+        elements_[static_cast<std::size_t>(connections[static_cast<std::size_t>(cut.connection)].index)];
     // Only the differences of the cell's positions matter: no offset is needed.
     for (std::size_t k = 0; k < connections.size(); ++k) {
       const CFEElement::Connection& other = connections[k];
-      if (k == static_cast<std::size_t>(cut.connection) || !(other.flags & CFEElement::kSpring) || other.index < 0) continue;
+      if (k == static_cast<std::size_t>(cut.connection) || !(other.flags & CFEElement::kSpring) || other.index < 0)
+        continue;
       const CFEElement* g = elements_[static_cast<std::size_t>(other.index)];
       if (!g) continue;
       std::set<int> visible;

@@ -52,10 +52,10 @@ private:
   void AnchorCuts();
 
   CPolyMesh& model_;
-  BoundingBox box_;                   // the model's, m
-  Vector3 cellMax_{0, 0, 0};          // the largest element coordinates of the cell, m
+  BoundingBox box_;           // the model's, m
+  Vector3 cellMax_{0, 0, 0};  // the largest element coordinates of the cell, m
   std::vector<CFEElement*> elements_;
-  std::set<int> surface_;             // vertices that join the surface group
+  std::set<int> surface_;  // vertices that join the surface group
   std::vector<MeshCutRecord> cuts_;
   std::set<PointKey> visited_;
   std::vector<std::pair<int, int>> pairs_;

@@ -138,7 +138,8 @@ void CFEMeshBuilder::WriteModel(const tetgenio& out, CPolyMesh& model) {
   const int first = out.firstnumber;
   // The points on boundary faces come first, in the library's order, then the interior ones.
   std::vector<bool> onBoundary(static_cast<std::size_t>(pointCount), false);
-  for (int i = 0; i < 3 * out.numberoftrifaces; ++i) onBoundary[static_cast<std::size_t>(out.trifacelist[i] - first)] = true;
+  for (int i = 0; i < 3 * out.numberoftrifaces; ++i)
+    onBoundary[static_cast<std::size_t>(out.trifacelist[i] - first)] = true;
   std::vector<int> vertexOf(static_cast<std::size_t>(pointCount), -1);
   model.Reset();
   model.BeginBuild();

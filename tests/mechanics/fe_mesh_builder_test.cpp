@@ -29,7 +29,41 @@ namespace {
 class FEMeshTest : public ::testing::Test {
 protected:
   FEMeshTest() { material_.AddRef(); }
-  ~FEMeshTest() override { box_.reset(); }
+  ~FEMeshTest() override {
+    box_.reset();
+    // Nodes that hold each other let go first, so none releases one already gone.
+    for (auto& e : elements_) e->Reset();
+  }
+
+  // A cell node at the position (relative to the box's minimum corner when the lattice starts).
+  CFEElement& Element(std::initializer_list<double> position) {
+    elements_.push_back(std::make_unique<CFEElement>(ValueList{NumberArray(position)}));
+    return *elements_.back();
+  }
+  static void Connect(CFEElement& e, CFEElement& f, int flags) {
+    value ignored;
+    e.connect(ignored, nullptr, ValueList{value(static_cast<CScriptObject*>(&f)), value(flags)});
+  }
+  // A type-2 material whose element list holds the values.
+  void SetCell(const ValueList& entries) {
+    cell_ = std::make_unique<CArray>(entries);
+    SetMaterial(L"type", value(2));
+    SetMaterial(L"elements", value(static_cast<CScriptObject*>(cell_.get())));
+  }
+  static value Of(CFEElement& e) { return value(static_cast<CScriptObject*>(&e)); }
+  // The vertex at the model point, or -1.
+  int VertexAt(const Vector3& p) const {
+    const std::vector<MeshVertex>& vertices = box_->Mesh().Vertices();
+    for (std::size_t i = 0; i < vertices.size(); ++i)
+      if (Vec3LengthSquared(vertices[i].model - p) < 1e-20) return static_cast<int>(i);
+    return -1;
+  }
+  bool HasEdge(const Vector3& p, const Vector3& q) const {
+    const int a = VertexAt(p), b = VertexAt(q);
+    for (const MeshEdge& e : box_->Mesh().Edges())
+      if (std::minmax(e.first, e.second) == std::minmax(a, b)) return a >= 0 && b >= 0;
+    return false;
+  }
 
   void SetMaterial(const wchar_t* name, const value& v) {
     value ignored;
@@ -46,6 +80,8 @@ protected:
   }
   std::wstring Output() const { return frame_.PaneText(kOutputPane); }
 
+  std::vector<std::unique_ptr<CFEElement>> elements_;
+  std::unique_ptr<CArray> cell_;
   CStartedRoot started_;
   FakeMainFrame frame_;
   ScopedMainFrame scopedFrame_{frame_};
@@ -145,6 +181,118 @@ TEST_P(FEMeshFailureTest, AFailingMeshingRunLeavesTheModelAndWarns) {
 INSTANTIATE_TEST_SUITE_P(Codes, FEMeshFailureTest,
                          ::testing::Values(FailureRow{1, L"W200: Out of memory"},
                                            FailureRow{3, L"W206: Mesh 'triangulize': tetrahedral meshing failed (3)"},
-                                           FailureRow{10, L"W206: Mesh 'triangulize': tetrahedral meshing failed (10)"}));
+                                           FailureRow{10,
+                                                      L"W206: Mesh 'triangulize': tetrahedral meshing failed (10)"}));
+
+// --- Type 2: element lattice ------------------------------------------------------------------------
+
+TEST_F(FEMeshTest, TheLatticeStartsAtTheMinimumCorner) {
+  CFEElement& e = Element({0, 0, 0});
+  CFEElement& f = Element({0.25, 0, 0});
+  Connect(e, f, CFEElement::kSpring);
+  SetCell({Of(e), Of(f)});
+  const CPolyMesh& mesh = Build();
+  // The node at (0, 0, 0) is the corner itself; the spring runs along the bottom edge.
+  EXPECT_EQ(mesh.Vertices().size(), 9u);
+  EXPECT_EQ(mesh.Edges().size(), 19u);
+  EXPECT_TRUE(HasEdge({-0.5, -0.5, -0.5}, {-0.25, -0.5, -0.5}));
+  // On the surface, so in the surface group.
+  EXPECT_LT(VertexAt({-0.25, -0.5, -0.5}), mesh.SurfaceVertexCount());
+  EXPECT_EQ(Output(), L"");
+}
+
+TEST_F(FEMeshTest, SpringsWithoutStepsPlaceTheCellOnce) {
+  CFEElement& e = Element({0.2, 0.2, 0.2});
+  CFEElement& f = Element({0.4, 0.2, 0.2});
+  CFEElement& g = Element({0.2, 0.6, 0.2});
+  CFEElement& outsider = Element({0.3, 0.3, 0.3});
+  Connect(e, f, CFEElement::kSpring);
+  Connect(e, g, CFEElement::kSpring);
+  Connect(f, g, CFEElement::kSpring);
+  // Not in the list: skipped. Entries that are no node are empty slots.
+  Connect(e, outsider, CFEElement::kSpring);
+  SetCell({Of(e), value(5), Of(f), Of(g)});
+  const CPolyMesh& mesh = Build();
+  EXPECT_EQ(mesh.Vertices().size(), 8u + 3u);
+  EXPECT_EQ(mesh.Edges().size(), 18u + 3u);
+  EXPECT_TRUE(HasEdge({-0.3, -0.3, -0.3}, {-0.1, -0.3, -0.3}));
+  EXPECT_TRUE(HasEdge({-0.3, -0.3, -0.3}, {-0.3, 0.1, -0.3}));
+  EXPECT_TRUE(HasEdge({-0.1, -0.3, -0.3}, {-0.3, 0.1, -0.3}));
+  // Inside the body: not in the surface group.
+  EXPECT_EQ(mesh.SurfaceVertexCount(), 8);
+}
+
+TEST_F(FEMeshTest, StepsWithoutSpringsLeaveTheBoxAlone) {
+  CFEElement& e = Element({0, 0, 0});
+  CFEElement& f = Element({0.25, 0, 0});
+  CFEElement& g = Element({0, 0.25, 0});
+  // Steps both ways along x: the one towards the minimum must end too.
+  Connect(e, f, CFEElement::kLatticeStep);
+  Connect(f, e, CFEElement::kLatticeStep);
+  Connect(e, g, CFEElement::kLatticeStep);
+  SetCell({Of(e), Of(f), Of(g)});
+  const CPolyMesh& mesh = Build();
+  EXPECT_EQ(mesh.Vertices().size(), 8u);
+  EXPECT_EQ(mesh.Edges().size(), 18u);
+  EXPECT_EQ(mesh.Faces().size(), 12u);
+}
+
+TEST_F(FEMeshTest, ASteppingSpringLatticeFillsTheBox) {
+  // A cubic cell of side 0.5: springs and steps along the three axes.
+  CFEElement& o = Element({0, 0, 0});
+  CFEElement& x = Element({0.5, 0, 0});
+  CFEElement& y = Element({0, 0.5, 0});
+  CFEElement& z = Element({0, 0, 0.5});
+  for (CFEElement* to : {&x, &y, &z}) Connect(o, *to, CFEElement::kSpring | CFEElement::kLatticeStep);
+  SetCell({Of(o), Of(x), Of(y), Of(z)});
+  const CPolyMesh& mesh = Build();
+  // 3 x 3 x 3 lattice points, the corners among them; springs between neighbours.
+  EXPECT_EQ(mesh.Vertices().size(), 27u);
+  EXPECT_TRUE(HasEdge({0, 0, 0}, {0.5, 0, 0}));
+  EXPECT_TRUE(HasEdge({0, -0.5, 0}, {0, 0, 0}));
+  EXPECT_EQ(VertexAt({0, 0, 0}), 26) << "the only point inside comes last";
+  EXPECT_EQ(mesh.SurfaceVertexCount(), 26);
+  EXPECT_NEAR(box_->ComputeVolume(), 1.0, 1e-12);
+}
+
+TEST_F(FEMeshTest, ASpringLeavingTheBodyIsCutAndAnchored) {
+  // Two springs inside leave through the right face at z = 0; the first cut's wedge (+x, +y)
+  // sees the second cut's vertex.
+  CFEElement& e = Element({0.9, 0.5, 0.5});
+  CFEElement& f = Element({1.4, 0.5, 0.5});
+  CFEElement& e2 = Element({0.9, 0.8, 0.5});
+  CFEElement& f2 = Element({1.4, 0.8, 0.5});
+  Connect(e, f, CFEElement::kSpring);
+  Connect(e, e2, CFEElement::kSpring);
+  Connect(e2, f2, CFEElement::kSpring);
+  SetCell({Of(e), Of(f), Of(e2), Of(f2)});
+  const CPolyMesh& mesh = Build();
+  const Vector3 x1{0.5, 0, 0}, x2{0.5, 0.3, 0};
+  EXPECT_TRUE(HasEdge({0.4, 0, 0}, x1));
+  EXPECT_TRUE(HasEdge({0.4, 0.3, 0}, x2));
+  EXPECT_TRUE(HasEdge(x1, x2));
+  EXPECT_LT(VertexAt(x1), mesh.SurfaceVertexCount());
+  EXPECT_LT(VertexAt(x2), mesh.SurfaceVertexCount());
+  EXPECT_EQ(VertexAt({0.9, 0, 0}), -1) << "nothing outside the body";
+}
+
+TEST_F(FEMeshTest, AnElementListThatIsNoArrayBuildsNothing) {
+  SetMaterial(L"type", value(2));
+  SetMaterial(L"elements", value(5));
+  const CPolyMesh& mesh = Build();
+  EXPECT_EQ(mesh.Vertices().size(), 8u);
+  EXPECT_EQ(mesh.Edges().size(), 18u);
+}
+
+// --- Other types ---------------------------------------------------------------------------------------
+
+TEST_F(FEMeshTest, OtherTypesKeepTheCornersAndEdgesOfTheBox) {
+  SetMaterial(L"type", value(7));
+  const CPolyMesh& mesh = Build();
+  EXPECT_EQ(mesh.Vertices().size(), 8u);
+  EXPECT_EQ(mesh.Edges().size(), 18u);
+  ExpectSurfaceEdgesFirst(mesh);
+  EXPECT_EQ(Output(), L"");
+}
 
 }  // namespace

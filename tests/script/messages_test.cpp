@@ -46,9 +46,9 @@ TEST(MessagesTest, NumbersOutsideTheTableHaveNoText) {
 }
 
 TEST(MessagesTest, EveryNamedNumberHasAText) {
-  for (int number : {kMsgMeshNotClosed, kMsgScriptReady, kMsgOutOfMemory, kMsgMeshIncorrectOrientation, kMsgTetrahedralMeshingFailed, kMsgClearConst,
-                     kMsgDivideByZero, kMsgArraySizeUnequal, kMsgUnknownVariable, kMsgMethodNotSupported,
-                     kMsgNotAnObjectForMember, kMsgUserStop, kMsgDerefUnreferenced, kMsgStackOverflow,
+  for (int number : {kMsgMeshNotClosed, kMsgScriptReady, kMsgOutOfMemory, kMsgMeshIncorrectOrientation,
+                     kMsgTetrahedralMeshingFailed, kMsgClearConst, kMsgDivideByZero, kMsgArraySizeUnequal,
+                     kMsgUnknownVariable, kMsgMethodNotSupported, kMsgNotAnObjectForMember, kMsgUserStop, kMsgDerefUnreferenced, kMsgStackOverflow,
                      kMsgPropertyNotSupported, kMsgIncludingNotPossible, kMsgCannotFindFile}) {
     const wchar_t* text = GetMessageText(number);
     ASSERT_NE(text, nullptr) << number;

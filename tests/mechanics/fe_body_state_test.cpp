@@ -1,0 +1,200 @@
+// The finite-element state of a body, tested as laws: the spring and damper forces between two
+// nodes, free fall of a finite-element box for every method, internal forces that leave the mean
+// motion alone and die away with damping, and a rejected step that puts the nodes back.
+#include "mechanics/fe_body_state.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "mechanics/box.h"
+#include "mechanics/material.h"
+#include "mechanics/runge_kutta.h"
+#include "mechanics/simulator.h"
+#include "scene/polyhedron.h"
+#include "script/simulation_time.h"
+#include "script/vector3_ops.h"
+#include "tests/support/fake_run_services.h"
+#include "tests/support/number_values.h"
+
+namespace {
+
+constexpr double kG = 9.81;
+
+// Two nodes 1 m apart on the x axis joined by one spring; a volume of 1 m^3 makes the mass the
+// density.
+class CTwoNodes : public CPolySolid {
+public:
+  CTwoNodes() {
+    auto model = std::make_unique<CPolyhedron>();
+    model->AppendVertex(Vector3{0, 0, 0}, 0, 0, 0);
+    model->AppendVertex(Vector3{1, 0, 0}, 0, 0, 0);
+    model->AppendEdge(Vector3{1, 0, 0}, Vector3{0, 0, 0}, 1.0, 0, 1, 0, 0);
+    SetMesh(std::move(model));
+  }
+  std::wstring AsTypeName() override { return L"TwoNodes"; }
+  bool IsSimpleShape() override { return true; }
+  double ComputeVolume() override { return 1.0; }
+};
+
+class FEBodyTest : public ::testing::Test {
+protected:
+  FEBodyTest() {
+    g_simTime = 0.0;
+    g_simPrevTime = 0.0;
+    g_simStep = 0.001;
+    material_.AddRef();
+    Set(&CScriptObject::SetType, value(7));
+  }
+
+  void Set(value& (CScriptObject::*setter)(value&, const value&, bool), const value& v) {
+    value ignored;
+    (material_.*setter)(ignored, v, false);
+  }
+  void Assign(CMechanicsBody& body) {
+    value ignored;
+    body.SetMaterial(ignored, value(static_cast<CScriptObject*>(&material_)), false);
+    ASSERT_NE(body.GetFEState(), nullptr);
+  }
+  // The objects live longer than the root that holds them in variables.
+  void Hold(const wchar_t* name, CScriptObject& object) { started_.root.DeclareVariable(name, value(&object), true); }
+  void Run(double duration, int method) {
+    value ignored;
+    simulator_.SetMethod(ignored, value(static_cast<std::int32_t>(method)), false);
+    simulator_.run(ignored, &started_.root, ValueList{value(duration)});
+  }
+  // Moves vertex i of the body's model by d, as a deformation the springs resist.
+  static void Deform(CMeshVB& body, int i, const Vector3& d) {
+    body.Mesh().Vertices()[static_cast<std::size_t>(i)].model += d;
+    body.Mesh().InvalidateWorld();
+  }
+  static Vector3 MeanNodePosition(CMeshVB& body) {
+    body.UpdateWorldMesh();
+    Vector3 sum{0, 0, 0};
+    for (const MeshVertex& v : body.Mesh().Vertices()) sum += v.world;
+    return sum * (1.0 / static_cast<double>(body.Mesh().Vertices().size()));
+  }
+
+  CMaterial material_;
+  CSimulator simulator_;
+  CStartedRoot started_;
+};
+
+TEST_F(FEBodyTest, AStretchedSpringPullsBothEndsWithKTimesTheStretch) {
+  Set(&CScriptObject::SetFeSpringConstant, value(100.0));
+  Set(&CScriptObject::SetFeDamperConstant, value(0.0));
+  Set(&CScriptObject::SetDensity, value(8.0));
+  CTwoNodes pair;
+  Assign(pair);
+  Deform(pair, 1, {0.1, 0, 0});
+  pair.EvaluateFEForces();
+  const std::vector<Vector3>& f = pair.GetFEState()->NodeForces();
+  EXPECT_NEAR(f[0].x, 10.0, 1e-12);
+  EXPECT_NEAR(f[1].x, -10.0, 1e-12);
+  EXPECT_EQ(f[0].y, 0.0);
+}
+
+// After one Euler step from a stretch of 0.1 (node masses 1): the ends approach at 0.02 m/s and
+// the stretch is 0.1 - 1e-5, so the force is 100 (0.1 - 1e-5) - 0.02 c with c = 2 z sqrt(k m).
+struct DampingRow {
+  double ratio;
+  double force;
+};
+
+class FEDampingTest : public FEBodyTest, public ::testing::WithParamInterface<DampingRow> {};
+
+TEST_P(FEDampingTest, TheDamperConstantIsTheDampingRatioOfANodeMass) {
+  Set(&CScriptObject::SetFeSpringConstant, value(100.0));
+  Set(&CScriptObject::SetFeDamperConstant, value(GetParam().ratio));
+  Set(&CScriptObject::SetDensity, value(2.0));
+  CTwoNodes pair;
+  Assign(pair);
+  Deform(pair, 1, {0.1, 0, 0});
+  Hold(L"pair", pair);
+  Run(0.001, 1);
+  // The run ends with one more force evaluation at the new state.
+  const std::vector<Vector3>& f = pair.GetFEState()->NodeForces();
+  EXPECT_NEAR(f[0].x, GetParam().force, 1e-9);
+  EXPECT_NEAR(f[1].x, -GetParam().force, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratios, FEDampingTest,
+                         ::testing::Values(DampingRow{0.0, 100.0 * (0.1 - 1e-5)},
+                                           DampingRow{1.0, 100.0 * (0.1 - 1e-5) - 0.02 * 20.0}));
+
+class FEFreeFallTest : public FEBodyTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FEFreeFallTest, AFiniteElementBoxFallsLikeARigidOne) {
+  Set(&CScriptObject::SetDensity, value(8.0));
+  Set(&CScriptObject::SetFeSpringConstant, value(100.0));
+  CBox box(ValueList{NumberArray({1, 1, 1}), NumberArray({0, 10, 0})});
+  Assign(box);
+  ASSERT_EQ(box.GetFEState()->NodeCount(), 8);
+  Hold(L"box", box);
+  Run(1.0, GetParam());
+  Vector3 p;
+  box.GetPositionVector(p);
+  EXPECT_NEAR(p.y, 10.0 - kG / 2, 1e-9);
+  EXPECT_NEAR(box.GetVelocity().linear.y, -kG, 1e-9);
+  // Every node fell alike: no spring was stretched.
+  for (const Vector3& v : box.GetFEState()->NodeVelocities()) EXPECT_NEAR(v.y, -kG, 1e-9);
+  EXPECT_NEAR(box.ComputeVolume(), 1.0, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, FEFreeFallTest, ::testing::Values(1, 2, 3, 4, 5));
+
+TEST_F(FEBodyTest, InternalForcesLeaveTheMeanMotionAndDampingStopsTheShaking) {
+  Set(&CScriptObject::SetDensity, value(8.0));
+  Set(&CScriptObject::SetFeSpringConstant, value(100.0));
+  Set(&CScriptObject::SetFeDamperConstant, value(0.5));
+  CBox box(ValueList{NumberArray({1, 1, 1}), NumberArray({0, 10, 0})});
+  Assign(box);
+  Deform(box, 7, {0.1, 0, 0});
+  const Vector3 start = MeanNodePosition(box);
+  Hold(L"box", box);
+  Run(8.0, 4);
+  // The mean of the nodes falls freely and does not drift sideways.
+  const Vector3 mean = MeanNodePosition(box);
+  EXPECT_NEAR(mean.x, start.x, 1e-9);
+  EXPECT_NEAR(mean.y, start.y - kG * 32.0, 1e-7);
+  EXPECT_NEAR(mean.z, start.z, 1e-9);
+  // Damped, the box is back in its rest shape (from a stretch of 0.1): every spring at its rest
+  // length.
+  const std::vector<MeshEdge>& edges = box.Mesh().Edges();
+  const std::vector<double>& rest = box.GetFEState()->RestLengths();
+  for (std::size_t j = 0; j < edges.size(); ++j)
+    EXPECT_NEAR(Vec3Length(box.Mesh().Vertices()[edges[j].second].world - box.Mesh().Vertices()[edges[j].first].world),
+                rest[j], 1e-5)
+        << j;
+}
+
+TEST_F(FEBodyTest, ARejectedStepPutsTheNodesBack) {
+  Set(&CScriptObject::SetDensity, value(8.0));
+  CBox box(ValueList{NumberArray({1, 1, 1}), NumberArray({0, 10, 0})});
+  Assign(box);
+  Deform(box, 7, {0.1, 0, 0});
+  box.UpdateWorldMesh();
+  std::vector<Vector3> before;
+  for (const MeshVertex& v : box.Mesh().Vertices()) before.push_back(v.world);
+  const RungeKuttaMethod& rk4 = g_rungeKutta[3];
+  box.BeginStep();
+  for (int k = 0; k <= rk4.stages; ++k) {
+    box.EvaluateFEForces();
+    box.AddGravity(Vector3{0, -kG, 0});
+    if (k < rk4.stages) box.EvaluateStage(rk4, k);
+  }
+  double errAbs = 0, errRel = 0;
+  box.FinishStep(rk4, errAbs, errRel);
+  box.CommitStep(true);
+  box.UpdateWorldMesh();
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    EXPECT_NEAR(box.Mesh().Vertices()[i].world.x, before[i].x, 1e-12) << i;
+    EXPECT_NEAR(box.Mesh().Vertices()[i].world.y, before[i].y, 1e-12) << i;
+    EXPECT_NEAR(box.Mesh().Vertices()[i].world.z, before[i].z, 1e-12) << i;
+  }
+  for (const Vector3& v : box.GetFEState()->NodeVelocities()) EXPECT_EQ(Vec3Length(v), 0.0);
+}
+
+}  // namespace
