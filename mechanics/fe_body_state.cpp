@@ -40,7 +40,9 @@ CFEBodyState::CFEBodyState(CMechanicsBody& owner, double totalMass) : owner_(own
 
 void CFEBodyState::InitNodes() {
   owner_.BuildFEMesh();
-  SizeToMesh(Vector3{0, 0, 0});
+  // The nodes take the body's velocity, which stays the mean of theirs: a body already moving
+  // goes on moving.
+  SizeToMesh(owner_.GetVelocity().linear);
 }
 
 void CFEBodyState::SizeToMesh(const Vector3& velocity) {

@@ -22,7 +22,7 @@ public:
   static constexpr int kRows = 5;
 
   // Builds the body's finite-element mesh and takes its edge lengths as rest lengths; the total
-  // mass (kg) is shared out evenly over the nodes.
+  // mass (kg) is shared out evenly over the nodes, which start with the body's velocity.
   CFEBodyState(CMechanicsBody& owner, double totalMass);
 
   // --- The body's velocity and the forces of one evaluation ---
