@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "mechanics/box.h"
@@ -58,8 +60,17 @@ protected:
     body.SetMaterial(ignored, value(static_cast<CScriptObject*>(&material_)), false);
     ASSERT_NE(body.GetFEState(), nullptr);
   }
-  // The objects live longer than the root that holds them in variables.
-  void Hold(const wchar_t* name, CScriptObject& object) { started_.root.DeclareVariable(name, value(&object), true); }
+  // A body that lives longer than the root, which holds it in a variable.
+  template <typename Body, typename... Args>
+  Body& Make(Args&&... args) {
+    auto body = std::make_unique<Body>(std::forward<Args>(args)...);
+    Body& made = *body;
+    started_.root.DeclareVariable(L"body" + std::to_wstring(bodies_.size()), value(&made), true);
+    bodies_.push_back(std::move(body));
+    return made;
+  }
+  // A unit box at (0, 10, 0).
+  CBox& Box() { return Make<CBox>(ValueList{NumberArray({1, 1, 1}), NumberArray({0, 10, 0})}); }
   void Run(double duration, int method) {
     value ignored;
     simulator_.SetMethod(ignored, value(static_cast<std::int32_t>(method)), false);
@@ -79,6 +90,7 @@ protected:
 
   CMaterial material_;
   CSimulator simulator_;
+  std::vector<std::unique_ptr<CScriptObject>> bodies_;
   CStartedRoot started_;
 };
 
@@ -86,7 +98,7 @@ TEST_F(FEBodyTest, AStretchedSpringPullsBothEndsWithKTimesTheStretch) {
   Set(&CScriptObject::SetFeSpringConstant, value(100.0));
   Set(&CScriptObject::SetFeDamperConstant, value(0.0));
   Set(&CScriptObject::SetDensity, value(8.0));
-  CTwoNodes pair;
+  CTwoNodes& pair = Make<CTwoNodes>();
   Assign(pair);
   Deform(pair, 1, {0.1, 0, 0});
   pair.EvaluateFEForces();
@@ -109,10 +121,9 @@ TEST_P(FEDampingTest, TheDamperConstantIsTheDampingRatioOfANodeMass) {
   Set(&CScriptObject::SetFeSpringConstant, value(100.0));
   Set(&CScriptObject::SetFeDamperConstant, value(GetParam().ratio));
   Set(&CScriptObject::SetDensity, value(2.0));
-  CTwoNodes pair;
+  CTwoNodes& pair = Make<CTwoNodes>();
   Assign(pair);
   Deform(pair, 1, {0.1, 0, 0});
-  Hold(L"pair", pair);
   Run(0.001, 1);
   // The run ends with one more force evaluation at the new state.
   const std::vector<Vector3>& f = pair.GetFEState()->NodeForces();
@@ -129,10 +140,9 @@ class FEFreeFallTest : public FEBodyTest, public ::testing::WithParamInterface<i
 TEST_P(FEFreeFallTest, AFiniteElementBoxFallsLikeARigidOne) {
   Set(&CScriptObject::SetDensity, value(8.0));
   Set(&CScriptObject::SetFeSpringConstant, value(100.0));
-  CBox box(ValueList{NumberArray({1, 1, 1}), NumberArray({0, 10, 0})});
+  CBox& box = Box();
   Assign(box);
   ASSERT_EQ(box.GetFEState()->NodeCount(), 8);
-  Hold(L"box", box);
   Run(1.0, GetParam());
   Vector3 p;
   box.GetPositionVector(p);
@@ -149,11 +159,10 @@ TEST_F(FEBodyTest, InternalForcesLeaveTheMeanMotionAndDampingStopsTheShaking) {
   Set(&CScriptObject::SetDensity, value(8.0));
   Set(&CScriptObject::SetFeSpringConstant, value(100.0));
   Set(&CScriptObject::SetFeDamperConstant, value(0.5));
-  CBox box(ValueList{NumberArray({1, 1, 1}), NumberArray({0, 10, 0})});
+  CBox& box = Box();
   Assign(box);
   Deform(box, 7, {0.1, 0, 0});
   const Vector3 start = MeanNodePosition(box);
-  Hold(L"box", box);
   Run(8.0, 4);
   // The mean of the nodes falls freely and does not drift sideways.
   const Vector3 mean = MeanNodePosition(box);
@@ -172,7 +181,7 @@ TEST_F(FEBodyTest, InternalForcesLeaveTheMeanMotionAndDampingStopsTheShaking) {
 
 TEST_F(FEBodyTest, ARejectedStepPutsTheNodesBack) {
   Set(&CScriptObject::SetDensity, value(8.0));
-  CBox box(ValueList{NumberArray({1, 1, 1}), NumberArray({0, 10, 0})});
+  CBox& box = Box();
   Assign(box);
   Deform(box, 7, {0.1, 0, 0});
   box.UpdateWorldMesh();
