@@ -15,6 +15,7 @@
 #include "mechanics/material.h"
 #include "mechanics/runge_kutta.h"
 #include "mechanics/simulator.h"
+#include "scene/contact_point_set.h"
 #include "scene/polyhedron.h"
 #include "script/simulation_time.h"
 #include "script/vector3_ops.h"
@@ -204,6 +205,40 @@ TEST_F(FEBodyTest, ARejectedStepPutsTheNodesBack) {
     EXPECT_NEAR(box.Mesh().Vertices()[i].world.z, before[i].z, 1e-12) << i;
   }
   for (const Vector3& v : box.GetFEState()->NodeVelocities()) EXPECT_EQ(Vec3Length(v), 0.0);
+}
+
+// A contact force goes to the body's own touching vertices behind the point (seen along the
+// force), in shares by depth; with none behind, it is dropped.
+TEST_F(FEBodyTest, AContactForceGoesToTheTouchingVerticesBehindThePoint) {
+  Set(&CScriptObject::SetDensity, value(8.0));
+  CBox& box = Make<CBox>(ValueList{NumberArray({1, 1, 1})});
+  Assign(box);
+  box.UpdateWorldMesh();
+  const std::vector<MeshVertex>& vertices = box.Mesh().Vertices();
+  ContactPointSet contacts;
+  contacts.sign = 1;
+  // Every corner touches, filed under one of this body's faces; the other body's face (a
+  // negative reference here) holds a point that must not count.
+  for (std::size_t i = 0; i < vertices.size(); ++i)
+    contacts.pointsByFace[1].insert(ContactPoint{static_cast<int>(i) + 1, vertices[i].world});
+  contacts.pointsByFace[-1].insert(ContactPoint{1, Vector3{0, 0, 0}});
+  CFEBodyState& state = *box.GetFEState();
+  // Pushed down at a point 0.25 above the centre: the top corners are 0.25 behind it, the bottom
+  // ones in front.
+  state.ApplyForceAtPoint(Vector3{0, 0.25, 0}, Vector3{0, -8, 0}, contacts);
+  for (std::size_t i = 0; i < vertices.size(); ++i)
+    EXPECT_NEAR(state.NodeForces()[i].y, vertices[i].world.y > 0 ? -2.0 : 0.0, 1e-12) << i;
+  // Pushed up from below the box: every corner is in front of the point, none behind it.
+  const std::vector<Vector3> before = state.NodeForces();
+  state.ApplyForceAtPoint(Vector3{0, -1, 0}, Vector3{0, 8, 0}, contacts);
+  for (std::size_t i = 0; i < vertices.size(); ++i) EXPECT_EQ(state.NodeForces()[i].y, before[i].y) << i;
+  // Seen as the other body of the set, only the point filed under the negative face is its own:
+  // vertex 0 alone (a bottom corner, behind a point below the box) takes the force.
+  contacts.sign = -1;
+  ASSERT_EQ(vertices[0].world.y, -0.5);
+  state.ApplyForceAtPoint(Vector3{0, -0.75, 0}, Vector3{0, -8, 0}, contacts);
+  EXPECT_NEAR(state.NodeForces()[0].y, before[0].y - 8.0, 1e-12);
+  for (std::size_t i = 1; i < vertices.size(); ++i) EXPECT_EQ(state.NodeForces()[i].y, before[i].y) << i;
 }
 
 }  // namespace
