@@ -11,6 +11,7 @@
 #include "mechanics/free_axis_joint.h"
 #include "mechanics/box.h"
 #include "mechanics/cylinder.h"
+#include "mechanics/fe_element.h"
 #include "mechanics/hollow_cylinder.h"
 #include "mechanics/material.h"
 #include "mechanics/mesh.h"
@@ -81,6 +82,8 @@ constexpr ConstructionRow kConstructions[] = {
     // the nodes through the mesh, leave the imported materials in place.
     {L"Mesh", [](const ValueList& args) -> CScriptObject* { return new CMesh(args); },
      [](CScriptObject& object, const ValueList&) { object.OnCreated(); }},
+    // A node of a material's lattice cell: an optional position, then an optional mass.
+    {L"FEElement", [](const ValueList& args) -> CScriptObject* { return new CFEElement(args); }, nullptr},
 };
 
 const ConstructionRow* FindConstruction(std::wstring_view keyword) {

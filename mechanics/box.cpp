@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "mechanics/material.h"
 #include "platform/gfx/device.h"
 #include "plugins/common/meshin_api.h"
 #include "scene/polyhedron.h"
@@ -120,6 +121,8 @@ void CBox::BuildFEMesh() {
   model->SetSurfaceCounts(static_cast<int>(model->Vertices().size()), static_cast<int>(model->Edges().size()));
   model->Finish(nullptr, true);
   model->ComputeMassProperties();
+  // The material fills in the nodes and springs of its finite-element type.
+  GetMaterialObject()->BuildFEMesh(*model);
   model->Finish(nullptr, false);
   const int faces = static_cast<int>(model->Faces().size());
   {

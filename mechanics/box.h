@@ -56,8 +56,8 @@ public:
   // --- Script-object table ---
   // 8 hx hy hz (m^3), or the finite-element surface's volume.
   double ComputeVolume() override;
-  // Replaces the surface by a finite-element surface mesh of the twelve triangles; nothing
-  // without a material.
+  // Replaces the surface by a finite-element mesh: the twelve triangles, filled by the material
+  // with the nodes and springs of its type; nothing without a material.
   void BuildFEMesh() override;
   // A Box node without face textures, else one IndexedFaceSet per face.
   void WriteVrml(std::ostream& out, int indent, ObjectIdSet& written, std::int32_t scopeId) override;

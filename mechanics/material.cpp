@@ -1,5 +1,7 @@
 #include "mechanics/material.h"
 
+#include "mechanics/fe_lattice_builder.h"
+#include "mechanics/fe_mesh_builder.h"
 #include "script/error.h"
 
 namespace {
@@ -37,6 +39,14 @@ FrictionTriple CMaterial::GetFriction(const CMaterial* other) const {
   if (found != friction_.end()) return found->second;
   found = friction_.find(id);
   return found != friction_.end() ? found->second : FrictionTriple{};
+}
+
+void CMaterial::BuildFEMesh(CPolyMesh& model) {
+  if (type_ == 1) {
+    CFEMeshBuilder(maxTetrahedronVol_, maxSteiner_).Build(model);
+  } else if (type_ == 2) {
+    CFELatticeBuilder(model).Build(elements_);
+  }
 }
 
 void CMaterial::SetPairFriction(CMaterial& other, const FrictionTriple& triple) {

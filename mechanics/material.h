@@ -8,6 +8,8 @@
 
 #include "script/script_object.h"
 
+class CPolyMesh;
+
 // Static coefficient, dynamic coefficient and the sliding speed at which the first gives way to
 // the second.
 struct FrictionTriple {
@@ -35,8 +37,15 @@ public:
   double GetSpringConstant() const { return springConstant_; }
   double GetDamperConstant() const { return damperConstant_; }
   int GetType() const { return type_; }
-  // Bodies of a finite-element material are split into nodes (not simulated yet).
+  // Bodies of a finite-element material are split into nodes.
   bool IsFiniteElement() const { return type_ != 0; }
+  double GetFeSpringConstant() const { return feSpringConstant_; }
+  double GetFeDamperConstant() const { return feDamperConstant_; }
+
+  // Fills a box's surface model with the nodes and springs of the material's type: 1 a
+  // tetrahedral mesh of the surface, 2 the element lattice repeated through the body; any other
+  // type leaves the model as it is.
+  void BuildFEMesh(CPolyMesh& model);
 
   value& setFriction(value& result, CContext* callingScope, const ValueList& args) override;
   value& GetDensity(value& result) override;
@@ -65,13 +74,13 @@ private:
   void SetPairFriction(CMaterial& other, const FrictionTriple& triple);
 
   double density_ = 0.0;           // kg/m^3
-  double feSpringConstant_ = 1.0;  // stiffness of each finite-element spring
+  double feSpringConstant_ = 1.0;  // N/m, stiffness of each finite-element spring
   double feDamperConstant_ = 1.0;  // damping ratio of each finite-element spring
   double springConstant_ = 1.0;    // contact stiffness
   double damperConstant_ = 1.0;    // contact damping
   std::map<std::int32_t, FrictionTriple> friction_;  // by the other material's identifier
   int type_ = 0;
   value elements_;
-  double maxTetrahedronVol_ = 0.0;
-  std::int32_t maxSteiner_ = -1;
+  double maxTetrahedronVol_ = 0.0;  // m^3; 0 or less: no limit
+  std::int32_t maxSteiner_ = -1;    // -1: no limit
 };

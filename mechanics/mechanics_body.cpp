@@ -2,11 +2,13 @@
 
 #include <cmath>
 
+#include "mechanics/fe_body_state.h"
 #include "mechanics/material.h"
 #include "mechanics/runge_kutta.h"
 #include "mechanics/sim_collection.h"
 #include "scene/contact_region.h"
 #include "scene/placement.h"
+#include "scene/state_records.h"
 #include "script/callable.h"
 #include "script/context.h"
 #include "script/error.h"
@@ -69,6 +71,7 @@ CMechanicsBody::~CMechanicsBody() {
 }
 
 void CMechanicsBody::ReleaseResources() {
+  feState_.reset();
   if (material_) material_->Release();
   material_ = nullptr;
   onCollision_.Reset();
@@ -168,6 +171,7 @@ void CMechanicsBody::RebuildInverse() {
 
 void CMechanicsBody::AddGravity(const Vector3& g) {
   if (!calcMechanics_ || static_) return;
+  if (feState_) return feState_->AddGravity(g);
   UpdateMassProperties();
   const Vector3 f = g * massProperties_.mass;
   force_ += f;
@@ -208,6 +212,7 @@ void CMechanicsBody::Reset() {
   CScriptObject::Reset();
   SetParentBody(nullptr, true);
   onCollision_.Reset();
+  feState_.reset();
 }
 
 void CMechanicsBody::InvalidateMassProperties(bool evenWithoutMechanics) {
@@ -222,6 +227,7 @@ void CMechanicsBody::CollectSimulationObjects(CSimCollection& collection) {
   collection.bodies[id] = this;
   CMechanicsBody* root = GetRootBody();
   collection.integratedBodies[root->id] = root;
+  if (feState_) collection.feBodies[id] = this;
 }
 
 void CMechanicsBody::CollectBindings(CBindingList& list, CBindingScope& scope) {
@@ -242,9 +248,10 @@ BoundingBox CMechanicsBody::GetWorldBounds() {
   return box;
 }
 
-void CMechanicsBody::ApplyForceAtPoint(const Vector3& force, const Vector3& point) {
+void CMechanicsBody::ApplyForceAtPoint(const Vector3& force, const Vector3& point, const ContactPointSet* contacts) {
   CMechanicsBody* root = GetRootBody();
   if (!root->calcMechanics_ || root->static_) return;
+  if (root->feState_ && contacts) return root->feState_->ApplyForceAtPoint(point, force, *contacts);
   root->UpdateMassProperties();
   const Vector3 torque = Vec3Cross(point - root->GetWorldCenterOfMass(), force);
   root->force_ += force;
@@ -260,10 +267,19 @@ void CMechanicsBody::AddTorque(const Vector3& torque) {
   AddMagnitudes(root->torqueMagnitude_, torque);
 }
 
-Vector3 CMechanicsBody::GetPointVelocity(const Vector3& point) {
-  if (parent_) return parent_->GetPointVelocity(point);
+Vector3 CMechanicsBody::GetPointVelocity(const Vector3& point, const ContactPointSet* contacts) {
+  const bool nodes = feState_ && contacts;
+  if (parent_) {
+    const Vector3 v = parent_->GetPointVelocity(point, contacts);
+    return nodes ? v + feState_->GetPointVelocity(point, *contacts) : v;
+  }
   UpdateMassProperties();
-  return velocity_.linear + Vec3Cross(velocity_.angular, point - GetWorldCenterOfMass());
+  const Vector3 linear = nodes ? feState_->GetPointVelocity(point, *contacts) : velocity_.linear;
+  return linear + Vec3Cross(velocity_.angular, point - GetWorldCenterOfMass());
+}
+
+void CMechanicsBody::EvaluateFEForces() {
+  if (calcMechanics_ && feState_) feState_->EvaluateElementForces();
 }
 
 // --- Steps ---
@@ -297,9 +313,17 @@ Vector3 CMechanicsBody::AngularAcceleration() {
 
 void CMechanicsBody::StoreStage(int row) {
   DropRoundOffForces();
-  accelerationRows_[row].linear = force_ * inverseMassProperties_.mass;
   accelerationRows_[row].angular = AngularAcceleration();
   velocityRows_[row] = velocity_;
+  if (!feState_) {
+    accelerationRows_[row].linear = force_ * inverseMassProperties_.mass;
+    return;
+  }
+  // The nodes carry the linear motion: the linear force of connectors, joints and forces goes to
+  // them in equal shares, and the frame takes none of it during the step.
+  feState_->SpreadForce(force_);
+  force_ = Vector3{0, 0, 0};
+  accelerationRows_[row].linear = velocityRows_[row].linear = Vector3{0, 0, 0};
 }
 
 void CMechanicsBody::MoveBy(const SpatialVector& d) {
@@ -314,11 +338,13 @@ void CMechanicsBody::BeginStep() {
   ClearForces();
   SavePlacement();
   savedVelocity_ = velocity_;
+  if (feState_) feState_->BeginStep();
 }
 
 void CMechanicsBody::EvaluateStage(const RungeKuttaMethod& method, int stageRow) {
   if (!Integrates()) return;
   StoreStage(stageRow);
+  if (feState_) feState_->EvaluateStage(method, stageRow);
   const double h = g_simStep;
   const double* a = method.rows[stageRow].a;
   // The stage position follows the stage velocities themselves: they already hold the in-step
@@ -336,6 +362,7 @@ void CMechanicsBody::FinishStep(const RungeKuttaMethod& method, double& errAbs, 
   const int n = method.stages;
   savedStages_ = n;
   StoreStage(n);
+  if (feState_) feState_->FinishStep(method);
   if (n == 0) return;
   const SpatialVector kv = Weighted(velocityRows_, method.b, n + 1, 1.0);
   const SpatialVector ka = Weighted(accelerationRows_, method.b, n + 1, 1.0);
@@ -364,13 +391,24 @@ void CMechanicsBody::CommitStep(bool rejected) {
   velocity_ = savedVelocity_;
   Scale(accelerationRows_[0], h);
   Scale(velocityRows_[0], h);
+  Vector3 nodeDisplacement, nodeVelocityChange;
+  if (feState_) feState_->CommitStep(rejected, nodeDisplacement, nodeVelocityChange);
   if (!rejected) {
     AddScaled(velocity_, accelerationRows_[0], 1.0);
     // Euler moves by h v + (h^2/2) a; the higher methods' weighted stage velocities already
     // carry the in-step change of velocity.
     SpatialVector d = velocityRows_[0];
     if (savedStages_ == 0) AddScaled(d, accelerationRows_[0], 0.5 * h);
+    if (feState_) {
+      // The frame follows the nodes' mean motion.
+      velocity_.linear += nodeVelocityChange;
+      d.linear = nodeDisplacement;
+    }
     MoveBy(d);
+    if (feState_) {
+      changeBits |= kChangedCoordinates;
+      InvalidateGeometry();
+    }
   }
   ClearForces();
 }
@@ -427,6 +465,7 @@ value& CMechanicsBody::GetVelocity(value& result) { return SetVectorArray(result
 value& CMechanicsBody::SetVelocity(value& result, const value& newValue, bool /*binding*/) {
   Vector3 v;
   if (!ReadVector(newValue, v)) throw CError(3044, L"velocity");
+  if (feState_) feState_->AddVelocity(v - velocity_.linear);
   velocity_.linear = v;
   result.Reset();
   return result;
@@ -504,12 +543,24 @@ value& CMechanicsBody::SetMaterial(value& result, const value& newValue, bool /*
     material->AddRef();
     if (material_) material_->Release();
     material_ = material;
+    feState_.reset();
     densityUsed_ = material->GetDensity();
     if (IsSimpleShape()) massProperties_.mass = ComputeVolume() * densityUsed_;
     massGivenByScript_ = false;
     MarkMassDirty();
+    if (material->IsFiniteElement() && GetMeshModel()) MakeFEState();
   }
   return result = value(static_cast<CScriptObject*>(material_));
+}
+
+void CMechanicsBody::MakeFEState() {
+  if (CMechanicsBody* parent = parent_) {
+    SetParentBody(nullptr, true);
+    parent->InvalidateMassProperties(true);
+  }
+  UpdateMassProperties();
+  feState_ = std::make_unique<CFEBodyState>(*this, massProperties_.mass);
+  changeBits |= kChangedCoordinates;
 }
 
 value& CMechanicsBody::GetCalcMechanics(value& result) { return result = value(calcMechanics_); }

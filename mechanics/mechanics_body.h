@@ -5,9 +5,14 @@
 //
 // Bodies form compound bodies: a member has a parent body; only the top of the chain, the root,
 // is integrated, forces on a member act on the root, and the root's mass includes its members.
+//
+// A body with a mesh model whose material has a finite-element type owns a finite-element state:
+// its mesh vertices are then nodes that carry the linear motion and the deformation, while the
+// body's frame keeps the turning and follows the nodes' mean motion.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "mechanics/mass_properties.h"
 #include "script/script_object.h"
@@ -15,6 +20,9 @@
 
 class CMaterial;
 class CContext;
+class CFEBodyState;
+class CPolyMesh;
+struct ContactPointSet;
 struct ContactRegion;
 struct RungeKuttaMethod;
 
@@ -45,6 +53,8 @@ public:
   virtual void AddGravity(const Vector3& g);
   // The root's record (compound bodies move as one).
   virtual const CMassProperties& GetMassProperties();
+  // The polyhedral model whose vertices become finite-element nodes; none for bodies without one.
+  virtual CPolyMesh* GetMeshModel() { return nullptr; }
   // The body's box in its own coordinates.
   virtual BoundingBox GetLocalBounds() = 0;
   // Adds the mass to massSum and mass x world centre of mass to vectorSum.
@@ -75,12 +85,19 @@ public:
   Vector3 GetWorldCenterOfMass();
   // The local box carried into world axes, computed afresh from the current placement.
   BoundingBox GetWorldBounds();
-  // F at the world point on the root body; the torque about its centre of mass follows.
-  void ApplyForceAtPoint(const Vector3& force, const Vector3& point);
+  // F at the world point on the root body; the torque about its centre of mass follows. A contact
+  // passes its point set (sign: +1 when this body filed the positive faces): a finite-element
+  // root then shares the force out over its touching nodes instead.
+  void ApplyForceAtPoint(const Vector3& force, const Vector3& point, const ContactPointSet* contacts = nullptr);
   void AddTorque(const Vector3& torque);
-  // The velocity of the body's point (root's velocity plus its turn).
-  Vector3 GetPointVelocity(const Vector3& point);
+  // The velocity of the body's point (root's velocity plus its turn); with a contact's point set
+  // the nodes of a finite-element body give the linear part.
+  Vector3 GetPointVelocity(const Vector3& point, const ContactPointSet* contacts = nullptr);
   const Vector3& GetForceSum() const { return force_; }
+  // The finite-element state, or null while the body is rigid.
+  CFEBodyState* GetFEState() const { return feState_.get(); }
+  // The springs of the finite-element state, once per force evaluation.
+  void EvaluateFEForces();
 
   // One step of the run loop on a root body; h = g_simStep.
   void BeginStep();
@@ -120,7 +137,8 @@ public:
   value& SetOnCollision(value& result, const value& newValue, bool binding) override;
 
 protected:
-  // For the destructors of body classes: releases the material and the handler.
+  // For the destructors of body classes: releases the material, the handler and the
+  // finite-element state.
   void ReleaseResources();
   // For ComputeMassAndCentre of bodies with a record of their own: adds the own mass and the
   // mass x world centre of mass; nothing when calcMechanics is off.
@@ -143,6 +161,9 @@ private:
   static constexpr int kRows = 5;
   void ClearForces();
   void DropRoundOffForces();
+  // The new material's finite-element state, for a body with a mesh model; the body leaves its
+  // compound, since the nodes, not the compound, carry its linear motion.
+  void MakeFEState();
   void StoreStage(int row);
   // Restores the saved placement and moves the body by the displacement d.
   void MoveBy(const SpatialVector& d);
@@ -150,6 +171,7 @@ private:
   void RebuildInverse();
   bool Integrates();
 
+  std::unique_ptr<CFEBodyState> feState_;
   CMechanicsBody* parent_ = nullptr;
   SpatialVector velocity_;
   Vector3 forceMagnitude_{0, 0, 0}, torqueMagnitude_{0, 0, 0};

@@ -303,12 +303,16 @@ int CPolySolid::CollideWithPolySolid(CPolySolid* other) {
   BuildContactRegions(contacts, a.Mesh(), b.Mesh(), regions);
   if (regions.empty()) return 1;
   int result = 1;
+  // A finite-element body reads its own faces of the point set: A's are filed positive, B's
+  // negative, so the set's sign tells each body which are its own.
+  const auto asA = [&contacts]() -> const ContactPointSet* { contacts.sign = 1; return &contacts; };
+  const auto asB = [&contacts]() -> const ContactPointSet* { contacts.sign = -1; return &contacts; };
   for (ContactRegion& region : regions) {
-    region.relativeVelocity = b.GetPointVelocity(region.point) - a.GetPointVelocity(region.point);
+    region.relativeVelocity = b.GetPointVelocity(region.point, asB()) - a.GetPointVelocity(region.point, asA());
     Vector3 force{0, 0, 0};
     if (!CMechanicsBody::ContactForce(region, force, a, b)) continue;
-    a.ApplyForceAtPoint(force, region.point);
-    b.ApplyForceAtPoint(-force, region.point);
+    a.ApplyForceAtPoint(force, region.point, asA());
+    b.ApplyForceAtPoint(-force, region.point, asB());
     result = 2;
   }
   return result;

@@ -46,6 +46,7 @@ public:
 
   // --- Mechanics table: the mass properties of the mesh model ---
   void UpdateMassProperties() override;
+  CPolyMesh* GetMeshModel() override { return &Mesh(); }
   BoundingBox GetLocalBounds() override;
   void ComputeMassAndCentre(Vector3& vectorSum, double& massSum) override;
   void ComputeInertia(CMassProperties& target, const Vector3& referencePoint,

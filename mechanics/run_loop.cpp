@@ -160,6 +160,7 @@ void DetectContacts(CRootContext& root, CSimCollection& collection) {
 void EvaluateForces(CRootContext& root, CSimCollection& collection) {
   DetectContacts(root, collection);
   for (auto& [id, element] : collection.forceElements) element->ApplyForces();
+  for (auto& [id, body] : collection.feBodies) body->EvaluateFEForces();
   const Vector3 g = SceneGravity(root);
   if (g.x != 0 || g.y != 0 || g.z != 0)
     for (auto& [id, body] : collection.integratedBodies) body->AddGravity(g);

@@ -12,7 +12,7 @@ struct SimulationSettings;
 // Advances the simulation clock by the settings' duration (never a partial last step).
 // Exceptions of script code called inside pass through.
 void RunSimulation(CRootContext& root, const SimulationSettings& settings);
-// One force evaluation: contacts, force elements, gravity.
+// One force evaluation: contacts, force elements, finite-element springs, gravity.
 void EvaluateForces(CRootContext& root, CSimCollection& collection);
 // Tests all pairs that may touch, applies their contact forces and rebuilds the contact map,
 // keeping the start time and fired flag of contacts that persist.

@@ -17,4 +17,6 @@ public:
   std::map<std::int32_t, CMechanicsBody*> bodies;
   // The root body of each of those: only these are stepped.
   std::map<std::int32_t, CMechanicsBody*> integratedBodies;
+  // The bodies among them with a finite-element state, whose springs act at every evaluation.
+  std::map<std::int32_t, CMechanicsBody*> feBodies;
 };

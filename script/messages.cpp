@@ -21,6 +21,7 @@ constexpr MessageEntry kMessages[] = {
     {2005, L"W200: Out of memory"},
     {2006, L"W204: No shadow rendering possible, use 32 bits color quality display setting"},
     {2007, L"W205: Mesh '%s': %d incorrect oriented face(s). Mechanical properties will be inaccurate. Shadows will be incorrect."},
+    {2008, L"W206: Mesh '%s': tetrahedral meshing failed (%d)"},
     {3001, L"E9002: Clear: Value is const"},
     {3005, L"E101: Divide by zero on operator '%s'"},
     {3009, L"E102: This is not a valid type for operator '%s'"},

@@ -14,6 +14,7 @@ enum MessageNumber : int {
   kMsgOutOfMemory = 2005,              // W200
   kMsgNoShadowRendering = 2006,        // W204
   kMsgMeshIncorrectOrientation = 2007, // W205
+  kMsgTetrahedralMeshingFailed = 2008, // W206
   kMsgClearConst = 3001,               // E9002
   kMsgDivideByZero = 3005,             // E101
   kMsgInvalidOperandType = 3009,       // E102

@@ -16,6 +16,7 @@ packages=(
   ffmpeg  # the AVI writer's tests read its files back with ffprobe
   lua5.4  # bench/run.sh times the same programs in Lua beside Orrikan
   libode-dev  # the simulation benchmark runs the same scenes in ODE beside Orrikan
+  libtet1.5-dev  # TetGen (AGPL-3+): the tetrahedral meshes of finite-element bodies
 )
 
 missing=()

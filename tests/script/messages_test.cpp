@@ -17,6 +17,7 @@ TEST(MessagesTest, TextsAreExactlyTheUsersTexts) {
       {2007,
        L"W205: Mesh '%s': %d incorrect oriented face(s). Mechanical properties will be inaccurate. Shadows will be "
        L"incorrect."},
+      {2008, L"W206: Mesh '%s': tetrahedral meshing failed (%d)"},
       {3001, L"E9002: Clear: Value is const"},
       {3014, L"E104: Size of arrays is unequal. Cannot apply operator"},
       {3027, L"E112: %s: argument %d should be an 3 element vector"},
@@ -39,15 +40,15 @@ TEST(MessagesTest, TextsAreExactlyTheUsersTexts) {
 }
 
 TEST(MessagesTest, NumbersOutsideTheTableHaveNoText) {
-  for (int number : {-1, 0, 2000, 2008, 3000, 3002, 3012, 3088, 3100, 3104}) {
+  for (int number : {-1, 0, 2000, 2009, 3000, 3002, 3012, 3088, 3100, 3104}) {
     EXPECT_EQ(GetMessageText(number), nullptr) << number;
   }
 }
 
 TEST(MessagesTest, EveryNamedNumberHasAText) {
-  for (int number : {kMsgMeshNotClosed, kMsgScriptReady, kMsgOutOfMemory, kMsgMeshIncorrectOrientation, kMsgClearConst,
-                     kMsgDivideByZero, kMsgArraySizeUnequal, kMsgUnknownVariable, kMsgMethodNotSupported,
-                     kMsgNotAnObjectForMember, kMsgUserStop, kMsgDerefUnreferenced, kMsgStackOverflow,
+  for (int number : {kMsgMeshNotClosed, kMsgScriptReady, kMsgOutOfMemory, kMsgMeshIncorrectOrientation,
+                     kMsgTetrahedralMeshingFailed, kMsgClearConst, kMsgDivideByZero, kMsgArraySizeUnequal,
+                     kMsgUnknownVariable, kMsgMethodNotSupported, kMsgNotAnObjectForMember, kMsgUserStop, kMsgDerefUnreferenced, kMsgStackOverflow,
                      kMsgPropertyNotSupported, kMsgIncludingNotPossible, kMsgCannotFindFile}) {
     const wchar_t* text = GetMessageText(number);
     ASSERT_NE(text, nullptr) << number;

@@ -1,0 +1,256 @@
+#include "mechanics/fe_body_state.h"
+
+#include <cmath>
+#include <set>
+
+#include "mechanics/material.h"
+#include "mechanics/mechanics_body.h"
+#include "mechanics/runge_kutta.h"
+#include "scene/contact_point_set.h"
+#include "scene/poly_mesh.h"
+#include "script/simulation_time.h"
+#include "script/vector3_ops.h"
+
+namespace {
+
+// Geometric tests treat anything within this of zero as zero.
+constexpr double kTolerance = 1e-32;
+
+// The weighted sum of node i over the first count rows.
+Vector3 WeightedRows(const std::vector<Vector3>* rows, const double* weights, int count, std::size_t i) {
+  Vector3 sum{0, 0, 0};
+  for (int j = 0; j < count; ++j)
+    if (weights[j] != 0.0) sum += rows[j][i] * weights[j];
+  return sum;
+}
+
+// The faces of the contact that belong to this body: those whose reference times the set's sign
+// is positive.
+template <typename Visit>
+void ForOwnFaces(const ContactPointSet& contacts, Visit visit) {
+  for (const auto& [faceRef, points] : contacts.pointsByFace)
+    if (faceRef * contacts.sign > 0) visit(std::abs(faceRef), points);
+}
+
+}  // namespace
+
+CFEBodyState::CFEBodyState(CMechanicsBody& owner, double totalMass) : owner_(owner), totalMass_(totalMass) {
+  InitNodes();
+}
+
+void CFEBodyState::InitNodes() {
+  owner_.BuildFEMesh();
+  // The nodes take the body's velocity, which stays the mean of theirs: a body already moving
+  // goes on moving.
+  SizeToMesh(owner_.GetVelocity().linear);
+}
+
+void CFEBodyState::SizeToMesh(const Vector3& velocity) {
+  owner_.UpdateWorldMesh();
+  const CPolyMesh* mesh = owner_.GetMeshModel();
+  const std::size_t n = mesh ? mesh->Vertices().size() : 0;
+  for (std::vector<Vector3>* list : {&forces_, &savedPositions_, &savedVelocities_}) list->assign(n, Vector3{0, 0, 0});
+  velocities_.assign(n, velocity);
+  for (int k = 0; k < kRows; ++k) {
+    accelerationRows_[k].assign(n, Vector3{0, 0, 0});
+    velocityRows_[k].assign(n, Vector3{0, 0, 0});
+  }
+  restLengths_.clear();
+  if (!mesh) return;
+  // The rest lengths are measured as the spring forces measure the current ones.
+  for (const MeshEdge& edge : mesh->Edges()) {
+    const bool valid = edge.first >= 0 && edge.second >= 0;
+    restLengths_.push_back(valid ? Vec3Length(mesh->Vertices()[edge.second].world - mesh->Vertices()[edge.first].world)
+                                 : 0.0);
+  }
+}
+
+CPolyMesh* CFEBodyState::CurrentMesh() {
+  CPolyMesh* mesh = owner_.GetMeshModel();
+  if (!mesh || mesh->Vertices().size() != velocities_.size() || mesh->Edges().size() != restLengths_.size())
+    return nullptr;
+  return mesh;
+}
+
+double CFEBodyState::NodeMass() const {
+  return velocities_.empty() ? 0.0 : totalMass_ / static_cast<double>(velocities_.size());
+}
+
+void CFEBodyState::RebaseModel(CPolyMesh& mesh, const Vector3& origin) {
+  const Matrix4* inverse = owner_.GetInverseWorldMatrix();
+  mesh.TransformVertices(inverse ? *inverse : Matrix4{}, origin);
+}
+
+// --- Forces ----------------------------------------------------------------------------------------
+
+void CFEBodyState::AddVelocity(const Vector3& dv) {
+  for (Vector3& v : velocities_) v += dv;
+}
+
+void CFEBodyState::EvaluateElementForces() {
+  owner_.UpdateWorldMesh();
+  CPolyMesh* mesh = CurrentMesh();
+  if (!mesh || velocities_.empty()) return;
+  const CMaterial* material = owner_.GetMaterialObject();
+  if (!material) return;
+  const double k = material->GetFeSpringConstant();  // N/m
+  // feDamperConstant is the damping ratio of one node mass on one spring.
+  const double c = 2.0 * material->GetFeDamperConstant() * std::sqrt(k * NodeMass());  // N s/m
+  const std::vector<MeshVertex>& vertices = mesh->Vertices();
+  const std::vector<MeshEdge>& edges = mesh->Edges();
+  for (std::size_t j = 0; j < edges.size(); ++j) {
+    const int a = edges[j].first;
+    const int b = edges[j].second;
+    if (a < 0 || b < 0) continue;
+    const Vector3 d = vertices[b].world - vertices[a].world;
+    const double length = Vec3Length(d);
+    if (length < kTolerance) continue;
+    const Vector3 u = d * (1.0 / length);
+    // A stretched or separating spring pulls its ends together.
+    const double s = c * Vec3Dot(u, velocities_[b] - velocities_[a]) + k * (length - restLengths_[j]);
+    forces_[a] += u * s;
+    forces_[b] -= u * s;
+  }
+}
+
+void CFEBodyState::AddGravity(const Vector3& g) {
+  const Vector3 share = g * NodeMass();
+  for (Vector3& f : forces_) f += share;
+}
+
+void CFEBodyState::SpreadForce(const Vector3& force) {
+  if (forces_.empty()) return;
+  const Vector3 share = force * (1.0 / static_cast<double>(forces_.size()));
+  for (Vector3& f : forces_) f += share;
+}
+
+void CFEBodyState::ApplyForceAtPoint(const Vector3& point, const Vector3& force, const ContactPointSet& contacts) {
+  const CPolyMesh* mesh = CurrentMesh();
+  if (!mesh) return;
+  // The body's own vertices that took part in the contact.
+  std::set<int> touched;
+  ForOwnFaces(contacts, [&](int /*face*/, const ContactPointList& points) {
+    for (const ContactPoint& p : points)
+      if (p.key > 0 && p.key <= static_cast<int>(forces_.size())) touched.insert(p.key - 1);
+  });
+  Vector3 n;
+  Vec3Normalized(force, n);
+  // Only vertices behind the point (seen along the force) take a share, the deeper the more.
+  double sum = 0.0;
+  std::vector<std::pair<int, double>> kept;
+  for (const int i : touched) {
+    const double w = Vec3Dot(mesh->Vertices()[i].world - point, n);
+    if (w >= 0.0) continue;
+    kept.emplace_back(i, w);
+    sum += w;
+  }
+  if (!(sum < -kTolerance)) return;
+  for (const auto& [i, w] : kept) forces_[i] += force * (w / sum);
+}
+
+Vector3 CFEBodyState::GetPointVelocity(const Vector3& point, const ContactPointSet& contacts) {
+  const CPolyMesh* mesh = CurrentMesh();
+  if (!mesh) return Vector3{0, 0, 0};
+  std::set<int> corners;
+  ForOwnFaces(contacts, [&](int face, const ContactPointList& /*points*/) {
+    if (face > static_cast<int>(mesh->Faces().size())) return;
+    for (const MeshCorner& corner : mesh->Faces()[face - 1].corners) corners.insert(corner.vertex);
+  });
+  Vector3 sum{0, 0, 0};
+  double weights = 0.0;
+  for (const int i : corners) {
+    const double d = Vec3Length(point - mesh->Vertices()[i].world);
+    if (d <= kTolerance) return velocities_[i];
+    sum += velocities_[i] * (1.0 / d);
+    weights += 1.0 / d;
+  }
+  return weights < kTolerance ? Vector3{0, 0, 0} : sum * (1.0 / weights);
+}
+
+// --- Steps -----------------------------------------------------------------------------------------
+
+void CFEBodyState::BeginStep() {
+  // A mesh rebuilt under the state (a new size) starts over at rest in its new shape, moving
+  // with the body.
+  const CPolyMesh* model = owner_.GetMeshModel();
+  if (model && !CurrentMesh()) SizeToMesh(owner_.GetVelocity().linear);
+  owner_.UpdateWorldMesh();
+  for (Vector3& f : forces_) f = Vector3{0, 0, 0};
+  savedVelocities_ = velocities_;
+  const CPolyMesh* mesh = CurrentMesh();
+  if (!mesh) return;
+  for (std::size_t i = 0; i < savedPositions_.size(); ++i) savedPositions_[i] = mesh->Vertices()[i].world;
+}
+
+void CFEBodyState::StoreStage(int row) {
+  // A body without mass has no node accelerations: its nodes keep their velocities.
+  const double inverseNodeMass = totalMass_ > 0.0 ? 1.0 / NodeMass() : 0.0;
+  for (std::size_t i = 0; i < forces_.size(); ++i) {
+    accelerationRows_[row][i] = forces_[i] * inverseNodeMass;
+    velocityRows_[row][i] = velocities_[i];
+  }
+}
+
+void CFEBodyState::EvaluateStage(const RungeKuttaMethod& method, int row) {
+  CPolyMesh* mesh = CurrentMesh();
+  if (!mesh) return;
+  StoreStage(row);
+  const double h = g_simStep;
+  const double* a = method.rows[row].a;
+  std::vector<MeshVertex>& vertices = mesh->Vertices();
+  for (std::size_t i = 0; i < velocities_.size(); ++i) {
+    const Vector3 acceleration = WeightedRows(accelerationRows_, a, row + 1, i);
+    // The stage velocities already hold the in-step change of velocity, so the stage position
+    // follows them alone, as for rigid bodies.
+    const Vector3 velocity = WeightedRows(velocityRows_, a, row + 1, i);
+    velocities_[i] = savedVelocities_[i] + acceleration * h;
+    vertices[i].world = savedPositions_[i] + velocity * h;
+    forces_[i] = Vector3{0, 0, 0};
+  }
+  RebaseModel(*mesh, Vector3{0, 0, 0});
+}
+
+void CFEBodyState::FinishStep(const RungeKuttaMethod& method) {
+  const int n = method.stages;
+  finishedStages_ = n;
+  StoreStage(n);
+  if (n == 0) return;
+  const double* b = ResultWeights(method);
+  for (std::size_t i = 0; i < velocities_.size(); ++i) {
+    const Vector3 acceleration = WeightedRows(accelerationRows_, b, n + 1, i);
+    const Vector3 velocity = WeightedRows(velocityRows_, b, n + 1, i);
+    accelerationRows_[0][i] = acceleration;
+    velocityRows_[0][i] = velocity;
+  }
+}
+
+void CFEBodyState::CommitStep(bool rejected, Vector3& meanDisplacement, Vector3& meanVelocityChange) {
+  meanDisplacement = meanVelocityChange = Vector3{0, 0, 0};
+  velocities_ = savedVelocities_;
+  for (Vector3& f : forces_) f = Vector3{0, 0, 0};
+  CPolyMesh* mesh = CurrentMesh();
+  if (!mesh) return;
+  std::vector<MeshVertex>& vertices = mesh->Vertices();
+  if (rejected || velocities_.empty()) {
+    for (std::size_t i = 0; i < velocities_.size(); ++i) vertices[i].world = savedPositions_[i];
+    RebaseModel(*mesh, Vector3{0, 0, 0});
+    return;
+  }
+  const double h = g_simStep;
+  for (std::size_t i = 0; i < velocities_.size(); ++i) {
+    const Vector3 dv = accelerationRows_[0][i] * h;
+    velocities_[i] += dv;
+    // Euler moves by h v + (h^2/2) a; the other methods' weighted stage velocities already carry
+    // the in-step change.
+    Vector3 d = velocityRows_[0][i] * h;
+    if (finishedStages_ == 0) d += dv * (0.5 * h);
+    vertices[i].world = savedPositions_[i] + d;
+    meanDisplacement += d;
+    meanVelocityChange += dv;
+  }
+  const double share = 1.0 / static_cast<double>(velocities_.size());
+  meanDisplacement = meanDisplacement * share;
+  meanVelocityChange = meanVelocityChange * share;
+  // The frame takes the mean motion; the model keeps the deformation.
+  RebaseModel(*mesh, meanDisplacement);
+}

@@ -1,0 +1,83 @@
+// The finite-element state of a body whose material has a finite-element type: the vertices of
+// the body's mesh model become nodes with masses and velocities of their own, joined by springs
+// along the mesh edges, so that the body deforms. The body owns the state and hands it the node
+// forces and the steps of the run loop.
+//
+// Node i is vertex i of the mesh; its world position is the vertex's world position, and the
+// model coordinates follow it through the body's inverse world matrix, so that the body's frame
+// carries the mean motion and the model coordinates the deformation.
+#pragma once
+
+#include <vector>
+
+#include "script/math3d.h"
+
+class CMechanicsBody;
+class CPolyMesh;
+struct ContactPointSet;
+struct RungeKuttaMethod;
+
+class CFEBodyState {
+public:
+  static constexpr int kRows = 5;
+
+  // Builds the body's finite-element mesh and takes its edge lengths as rest lengths; the total
+  // mass (kg) is shared out evenly over the nodes, which start with the body's velocity.
+  CFEBodyState(CMechanicsBody& owner, double totalMass);
+
+  // --- The body's velocity and the forces of one evaluation ---
+  // The change of the body's velocity, given to every node (m/s).
+  void AddVelocity(const Vector3& dv);
+  // The spring and damper forces of every mesh edge.
+  void EvaluateElementForces();
+  // Each node's share of the body's weight.
+  void AddGravity(const Vector3& g);
+  // A force the rigid formulas gathered (connectors, joints, forces), in equal shares: the
+  // nodes, not the body's frame, carry the linear motion.
+  void SpreadForce(const Vector3& force);
+  // A contact force shared out over the contact's own vertices behind the point.
+  void ApplyForceAtPoint(const Vector3& point, const Vector3& force, const ContactPointSet& contacts);
+  // The velocity of the contact's own face corners, weighted by nearness to the point.
+  Vector3 GetPointVelocity(const Vector3& point, const ContactPointSet& contacts);
+
+  // --- One step of the run loop (h = g_simStep) ---
+  void BeginStep();
+  void EvaluateStage(const RungeKuttaMethod& method, int row);
+  void FinishStep(const RungeKuttaMethod& method);
+  // Accepted: the nodes take the step and the mean displacement and velocity change, which move
+  // the body's frame, come back. Rejected: the nodes return to the step's start.
+  void CommitStep(bool rejected, Vector3& meanDisplacement, Vector3& meanVelocityChange);
+
+  // --- For the inspect pane and tests ---
+  int NodeCount() const { return static_cast<int>(velocities_.size()); }
+  const std::vector<Vector3>& NodeForces() const { return forces_; }
+  const std::vector<Vector3>& NodeVelocities() const { return velocities_; }
+  const std::vector<double>& RestLengths() const { return restLengths_; }
+
+private:
+  // The body rebuilds its mesh, then the lists follow it.
+  void InitNodes();
+  // Every list gets one entry per node or edge of the mesh as it stands; the nodes move with the
+  // velocity and the edges rest at their current lengths.
+  void SizeToMesh(const Vector3& velocity);
+  // The mesh when its node and edge counts are still those of the state, else null: a mesh that
+  // changed under the state (a new size) is left alone rather than read out of bounds.
+  CPolyMesh* CurrentMesh();
+  // The mesh's model coordinates from the world positions less the origin, through the body's
+  // inverse world matrix.
+  void RebaseModel(CPolyMesh& mesh, const Vector3& origin);
+  // Stores the accelerations and velocities of stage row k.
+  void StoreStage(int row);
+  double NodeMass() const;
+
+  CMechanicsBody& owner_;
+  std::vector<Vector3> forces_;                   // N
+  std::vector<Vector3> accelerationRows_[kRows];  // m/s^2
+  std::vector<Vector3> velocityRows_[kRows];      // m/s
+  std::vector<Vector3> savedPositions_;           // m, world
+  std::vector<Vector3> savedVelocities_;          // m/s
+  std::vector<Vector3> velocities_;               // m/s, world
+  std::vector<double> restLengths_;               // m, one per edge
+  double totalMass_ = 0.0;                        // kg
+  int finishedStages_ = 0;                        // stage count of the step being finished
+};

@@ -1,0 +1,177 @@
+#include "mechanics/fe_mesh_builder.h"
+
+#define TETLIBRARY
+#include <tetgen.h>
+
+#include <algorithm>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "scene/poly_mesh.h"
+#include "script/main_frame.h"
+#include "script/messages.h"
+#include "script/vector3_ops.h"
+
+namespace {
+
+// The library's failure code for exhausted memory.
+constexpr int kOutOfMemory = 1;
+// The name under which the mesh's warnings appear.
+constexpr wchar_t kMeshName[] = L"triangulize";
+
+Vector3 PointOf(const tetgenio& out, int index) {
+  const REAL* p = out.pointlist + 3 * static_cast<std::size_t>(index);
+  return Vector3{p[0], p[1], p[2]};
+}
+
+// The corner of tetrahedron t that is not one of the face's three points; -1 when the
+// tetrahedron does not hold the face.
+int OppositeCorner(const tetgenio& out, int t, const int (&face)[3]) {
+  if (t < 0 || t >= out.numberoftetrahedra) return -1;
+  const int* corners = out.tetrahedronlist + static_cast<std::size_t>(out.numberofcorners) * t;
+  int opposite = -1, shared = 0;
+  for (int k = 0; k < 4; ++k) {
+    const int c = corners[k] - out.firstnumber;
+    if (c == face[0] || c == face[1] || c == face[2])
+      ++shared;
+    else
+      opposite = c;
+  }
+  return shared == 3 ? opposite : -1;
+}
+
+// Turns the boundary face so that its normal points away from the tetrahedron behind it, which
+// makes every face of the surface point outwards whatever order the library wrote it in. The
+// library marks the outside of a boundary face inconsistently (-1 or 0), so each of the two
+// entries is taken only when its tetrahedron holds the face.
+void OrientOutward(const tetgenio& out, int f, int (&face)[3]) {
+  int inner = -1;
+  for (int side = 0; side < 2 && inner < 0 && out.adjtetlist; ++side)
+    inner = OppositeCorner(out, out.adjtetlist[2 * f + side] - out.firstnumber, face);
+  if (inner < 0) return;
+  const Vector3 a = PointOf(out, face[0]);
+  const Vector3 normal = Vec3Cross(PointOf(out, face[1]) - a, PointOf(out, face[2]) - a);
+  if (Vec3Dot(normal, PointOf(out, inner) - a) > 0.0) std::swap(face[1], face[2]);
+}
+
+}  // namespace
+
+void CFEMeshBuilder::RunLibrary(tetgenbehavior& switches, tetgenio& in, tetgenio& out) {
+  tetrahedralize(&switches, &in, &out);
+}
+
+CFEMeshBuilder::CFEMeshBuilder(double maxVolume, std::int32_t maxSteiner, MeshingCall call)
+    : maxVolume_(maxVolume), maxSteiner_(maxSteiner), call_(std::move(call)) {}
+
+void CFEMeshBuilder::Build(CPolyMesh& model) const {
+  tetgenio in;
+  tetgenio out;
+  tetgenbehavior switches;
+  FillInput(model, in);
+  SetSwitches(switches);
+  // The library ends a failed run by throwing; the model keeps its surface and the run goes on.
+  try {
+    call_(switches, in, out);
+  } catch (int code) {
+    if (code == kOutOfMemory) {
+      OutputMessageOf(kMsgOutOfMemory);
+    } else {
+      OutputMessageOf(kMsgTetrahedralMeshingFailed, kMeshName, code);
+    }
+    return;
+  } catch (const std::bad_alloc&) {
+    OutputMessageOf(kMsgOutOfMemory);
+    return;
+  }
+  WriteModel(out, model);
+}
+
+void CFEMeshBuilder::FillInput(const CPolyMesh& model, tetgenio& in) {
+  const std::vector<MeshVertex>& vertices = model.Vertices();
+  in.firstnumber = 0;
+  in.numberofpoints = static_cast<int>(vertices.size());
+  in.pointlist = new REAL[3 * vertices.size()];
+  for (std::size_t i = 0; i < vertices.size(); ++i) {
+    in.pointlist[3 * i] = vertices[i].model.x;
+    in.pointlist[3 * i + 1] = vertices[i].model.y;
+    in.pointlist[3 * i + 2] = vertices[i].model.z;
+  }
+  // A face without an area of corners cannot bound anything.
+  std::vector<const MeshFace*> faces;
+  for (const MeshFace& face : model.Faces())
+    if (face.corners.size() >= 3) faces.push_back(&face);
+  in.numberoffacets = static_cast<int>(faces.size());
+  in.facetlist = new tetgenio::facet[faces.size()];
+  for (std::size_t f = 0; f < faces.size(); ++f) {
+    tetgenio::facet& facet = in.facetlist[f];
+    tetgenio::init(&facet);
+    facet.numberofpolygons = 1;
+    facet.polygonlist = new tetgenio::polygon[1];
+    tetgenio::polygon& polygon = facet.polygonlist[0];
+    tetgenio::init(&polygon);
+    const std::vector<MeshCorner>& corners = faces[f]->corners;
+    polygon.numberofvertices = static_cast<int>(corners.size());
+    polygon.vertexlist = new int[corners.size()];
+    for (std::size_t c = 0; c < corners.size(); ++c) polygon.vertexlist[c] = corners[c].vertex;
+  }
+}
+
+void CFEMeshBuilder::SetSwitches(tetgenbehavior& switches) const {
+  switches.plc = 1;
+  switches.quality = 1;
+  // Without a volume limit the default material would refine without end: 0 or less sets none.
+  if (maxVolume_ > 0.0) {
+    switches.fixedvolume = 1;
+    switches.maxvolume = maxVolume_;
+  }
+  switches.steinerleft = maxSteiner_;
+  switches.object = tetgenbehavior::POLY;
+  // The tetrahedra's neighbours and the boundary faces' adjacent tetrahedra.
+  switches.neighout = 2;
+  // Progress and statistics would go to the program's standard output.
+  switches.quiet = 1;
+}
+
+void CFEMeshBuilder::WriteModel(const tetgenio& out, CPolyMesh& model) {
+  const int pointCount = out.numberofpoints;
+  const int first = out.firstnumber;
+  // The points on boundary faces come first, in the library's order, then the interior ones.
+  std::vector<bool> onBoundary(static_cast<std::size_t>(pointCount), false);
+  for (int i = 0; i < 3 * out.numberoftrifaces; ++i)
+    onBoundary[static_cast<std::size_t>(out.trifacelist[i] - first)] = true;
+  std::vector<int> vertexOf(static_cast<std::size_t>(pointCount), -1);
+  model.Reset();
+  model.BeginBuild();
+  int next = 0;
+  for (const bool boundary : {true, false}) {
+    for (int p = 0; p < pointCount; ++p) {
+      if (onBoundary[static_cast<std::size_t>(p)] != boundary) continue;
+      vertexOf[static_cast<std::size_t>(p)] = next++;
+      model.AppendVertex(PointOf(out, p), 0, 0, 0);
+    }
+  }
+  // The boundary triangles, each seen from outside.
+  for (int f = 0; f < out.numberoftrifaces; ++f) {
+    int face[3];
+    for (int c = 0; c < 3; ++c) face[c] = out.trifacelist[3 * f + c] - first;
+    OrientOutward(out, f, face);
+    model.AddTriangle(vertexOf[face[0]], vertexOf[face[1]], vertexOf[face[2]]);
+  }
+  model.SetSurfaceCounts(pointCount, static_cast<int>(model.Edges().size()));
+  // Every tetrahedron edge is a spring: the edges of each face on the hull or shared with a later
+  // tetrahedron (a shared face once); edges already made are found, not repeated.
+  for (int t = 0; t < out.numberoftetrahedra; ++t) {
+    const int* corners = out.tetrahedronlist + static_cast<std::size_t>(out.numberofcorners) * t;
+    for (int j = 0; j < 4; ++j) {
+      const int neighbour = out.neighborlist ? out.neighborlist[4 * t + j] - first : -1;
+      if (neighbour >= 0 && neighbour < t) continue;
+      int v[3];
+      for (int k = 0; k < 3; ++k) v[k] = vertexOf[static_cast<std::size_t>(corners[(j + 1 + k) % 4] - first)];
+      model.AddEdge(v[0], v[1], 0);
+      model.AddEdge(v[1], v[2], 0);
+      model.AddEdge(v[2], v[0], 0);
+    }
+  }
+  model.Finish(kMeshName, false);
+}
