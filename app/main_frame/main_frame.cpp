@@ -20,9 +20,11 @@
 #include "app/glyph_icon.h"
 #include "app/main_frame/command_table.h"
 #include "app/main_frame/mdi_tab_area.h"
+#include "app/options/settings_sheet.h"
 #include "app/panes/immediate_view.h"
 #include "app/panes/inspect_view.h"
 #include "app/panes/output_view.h"
+#include "app/printing/script_printing.h"
 #include "app/render/render_frame.h"
 #include "interp/parser_server.h"
 #include "interp/run_state.h"
@@ -110,6 +112,7 @@ CMainFrame::CMainFrame(QWidget* parent)
   setCentralWidget(documents_);
   CreatePanes();
   ConnectFrameCommands();
+  printing_ = std::make_unique<CScriptPrinting>(*this);
   InitDocuments();
   collectionTimer_ = new QTimer(this);
   connect(collectionTimer_, &QTimer::timeout, this, &CMainFrame::OnTimer);
@@ -118,6 +121,8 @@ CMainFrame::CMainFrame(QWidget* parent)
 }
 
 CMainFrame::~CMainFrame() {
+  // A preview shown to the end gives the documents back first.
+  printing_.reset();
   // The documents leave the file-index map while it exists.
   delete documents_;
   documents_ = nullptr;
@@ -237,6 +242,7 @@ void CMainFrame::CreatePanes() {
 void CMainFrame::ConnectFrameCommands() {
   // The frame's own commands; the others come with the documents, the dialogs and the run.
   connect(Command(cmd::kExit), &QAction::triggered, this, &QWidget::close);
+  connect(Command(cmd::kSettings), &QAction::triggered, this, &CMainFrame::OnSettings);
   connect(Command(cmd::kCascade), &QAction::triggered, documents_->Area(), &QMdiArea::cascadeSubWindows);
   connect(Command(cmd::kTile), &QAction::triggered, documents_->Area(), &QMdiArea::tileSubWindows);
   for (const int id : {cmd::kToolBar, cmd::kStatusBar}) {
@@ -261,6 +267,10 @@ void CMainFrame::TogglePane(int pane) {
   dock->setVisible(show);
   if (show) dock->raise();
   Command(cmd::kPaneFirst + pane)->setChecked(show);
+}
+
+void CMainFrame::OnSettings() {
+  RunSettingsSheet(this, [this] { return SettingsTargets{outputView_, immediateView_, ScriptViews()}; });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -30,6 +30,7 @@ class CMdiTabArea;
 class COutputView;
 class CParser;
 class CRenderFrame;
+class CScriptPrinting;
 class QAction;
 class QDockWidget;
 class QLabel;
@@ -90,6 +91,8 @@ public:
   // The session is ending: closes the documents (each may ask to save); true when the user
   // cancelled a save question, and so the session end.
   bool OnSessionEndRequested();
+  // The settings sheet; OK stores the editor settings and applies them to every editor.
+  void OnSettings();
 
   // --- Parts, for the program and its tests ---
   QAction* Command(int id) const;
@@ -99,6 +102,9 @@ public:
   CImmediateView* ImmediateView() const { return immediateView_; }
   CInspectView* InspectView() const { return inspectView_; }
   CRenderFrame* RenderFrame() const { return renderFrame_; }
+  QToolBar* MainToolBar() const { return mainToolBar_; }
+  // Print, preview and page setup of the active document.
+  CScriptPrinting& Printing() { return *printing_; }
   QLabel* StatusPane(int pane) const;
   QTimer* CollectionTimer() const { return collectionTimer_; }
   CExecutionControl& Control() { return *control_; }
@@ -200,5 +206,6 @@ private:
   CInspectView* inspectView_ = nullptr;
   CRenderFrame* renderFrame_ = nullptr;
   QTimer* collectionTimer_ = nullptr;
+  std::unique_ptr<CScriptPrinting> printing_;
   bool closing_ = false;
 };
