@@ -34,7 +34,7 @@ int Mils(double inches) { return static_cast<int>(std::lround(inches * kMilsPerI
 
 }  // namespace
 
-CScriptPrinting::CScriptPrinting(CMainFrame& frame) : QObject(&frame), frame_(frame) {
+CScriptPrinting::CScriptPrinting(CMainFrame& frame) : frame_(frame) {
   showError = [this](const std::wstring& text) {
     QMessageBox::critical(DialogOwner(&frame_), QStringLiteral("Orrikan"), QString::fromStdWString(text));
   };
