@@ -220,6 +220,17 @@ TEST_F(PrintingTest, ThePreviewTakesTheDocumentsPlaceAndGivesItBack) {
   }
   EXPECT_EQ(zooms, (std::vector<double>{2.0, 1.0, 0.5, 0.5, 0.5}));
 
+  // Print from the preview prints the previewed document, though none is active while it shows.
+  RecordErrors();
+  int offeredPages = 0;
+  WhenModal<QPrintDialog>([&](QPrintDialog* dialog) {
+    offeredPages = dialog->maxPage();
+    dialog->reject();
+  });
+  preview->Command(kFilePrint)->trigger();
+  EXPECT_TRUE(errors_.empty());
+  EXPECT_EQ(offeredPages, 5);
+
   // Close: the documents, the menus and the main tool bar come back; the document stays active.
   preview->Command(cmd::kPreviewClose)->trigger();
   ASSERT_TRUE(ProcessEventsUntil([&] { return Printing().Preview() == nullptr; }));
