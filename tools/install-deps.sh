@@ -14,6 +14,7 @@ packages=(
   libpng-dev libjpeg-dev zlib1g-dev libgif-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   ffmpeg  # the AVI writer's tests read its files back with ffprobe
+  poppler-utils  # the printing tests read the PDF files back with pdfinfo and pdftotext
   lua5.4  # bench/run.sh times the same programs in Lua beside Orrikan
   libode-dev  # the simulation benchmark runs the same scenes in ODE beside Orrikan
   libtet1.5-dev  # TetGen (AGPL-3+): the tetrahedral meshes of finite-element bodies

@@ -114,11 +114,14 @@ std::wstring FormatRgb(std::uint32_t colour, const RgbText& rgb) {
 
 void SetColourDialogFunction(ColourDialogFunction dialog) { TheColourDialog() = std::move(dialog); }
 
+std::optional<std::uint32_t> ChooseColour(QWidget* owner, std::uint32_t start) {
+  const ColourDialogFunction& dialog = TheColourDialog();
+  return dialog ? dialog(owner, start) : PlatformColourDialog(owner, start);
+}
+
 bool PickRgb(CEditorCtrl& editor) {
   const RgbText rgb = ReadRgbText(editor.SelectedWideText());
-  const ColourDialogFunction& dialog = TheColourDialog();
-  const std::optional<std::uint32_t> chosen =
-      dialog ? dialog(&editor, StartColour(rgb)) : PlatformColourDialog(&editor, StartColour(rgb));
+  const std::optional<std::uint32_t> chosen = ChooseColour(&editor, StartColour(rgb));
   if (!chosen) return false;
   editor.ReplaceSelectionText(FormatRgb(*chosen, rgb));
   return true;

@@ -30,6 +30,8 @@ std::wstring FormatRgb(std::uint32_t colour, const RgbText& rgb);
 using ColourDialogFunction = std::function<std::optional<std::uint32_t>(QWidget* owner, std::uint32_t start)>;
 // Replaces the platform's colour dialog (the tests answer for the user); null restores it.
 void SetColourDialogFunction(ColourDialogFunction dialog);
+// Runs the colour dialog (or its replacement) starting from a 0x00BBGGRR colour.
+std::optional<std::uint32_t> ChooseColour(QWidget* owner, std::uint32_t start);
 
 // Runs Pick RGB on the editor's selection; true when the selection was replaced (as one undo step).
 bool PickRgb(CEditorCtrl& editor);

@@ -297,6 +297,8 @@ void CScriptView::SetEditorFont(const platform::LogFont& logFont) {
   band_->SetLineHeight(lineHeight_);
 }
 
+void CScriptView::RecolourAll() { lexer_->ApplyCategories(g_syntaxCategories); }
+
 void CScriptView::PlaceMargin() {
   const QRect client = viewport()->geometry();
   band_->setGeometry(client.x(), client.y(), CBreakBand::kWidth, client.height());

@@ -102,6 +102,8 @@ public:
   // Also keeps the line height for the margin and the data tips.
   void SetEditorFont(const platform::LogFont& logFont) override;
   int LineHeight() const { return lineHeight_; }
+  // Colours the whole text again in the program's syntax colours (g_syntaxCategories).
+  void RecolourAll();
 
   // The breakpoint margin and the data tip window, for the frame and tests.
   CBreakBand& Margin() { return *band_; }

@@ -28,6 +28,7 @@ inline constexpr int kToolBar = 59392;
 inline constexpr int kStatusBar = 59393;
 inline constexpr int kPaneFirst = 10000;  // 10000 + pane index shows or hides the pane
 inline constexpr int kGraphsEmpty = 32786;
+inline constexpr int kSettings = 232;
 }  // namespace cmd
 
 // One entry of a popup: a command (id > 0), a separator (id 0) or a submenu (id < 0, its items

@@ -20,9 +20,11 @@
 #include "app/glyph_icon.h"
 #include "app/main_frame/command_table.h"
 #include "app/main_frame/mdi_tab_area.h"
+#include "app/options/settings_sheet.h"
 #include "app/panes/immediate_view.h"
 #include "app/panes/inspect_view.h"
 #include "app/panes/output_view.h"
+#include "app/printing/script_printing.h"
 #include "app/render/render_frame.h"
 #include "interp/parser_server.h"
 #include "interp/run_state.h"
@@ -114,6 +116,7 @@ CMainFrame::CMainFrame(QWidget* parent)
   ConnectFrameCommands();
   ConnectRunCommands();
   ConnectEditCommands();
+  printing_ = std::make_unique<CScriptPrinting>(*this);
   InitDocuments();
   UpdateAfterEveryCommand();
   collectionTimer_ = new QTimer(this);
@@ -128,6 +131,8 @@ CMainFrame::CMainFrame(QWidget* parent)
 }
 
 CMainFrame::~CMainFrame() {
+  // A preview shown to the end gives the documents back first.
+  printing_.reset();
   // The documents leave the file-index map while it exists; their going updates no command.
   disconnect(documents_->Area(), nullptr, this, nullptr);
   delete documents_;
@@ -253,6 +258,7 @@ void CMainFrame::CreatePanes() {
 void CMainFrame::ConnectFrameCommands() {
   // The frame's own commands; the others come with the documents, the dialogs and the run.
   connect(Command(cmd::kExit), &QAction::triggered, this, &QWidget::close);
+  connect(Command(cmd::kSettings), &QAction::triggered, this, &CMainFrame::OnSettings);
   connect(Command(cmd::kCascade), &QAction::triggered, documents_->Area(), &QMdiArea::cascadeSubWindows);
   connect(Command(cmd::kTile), &QAction::triggered, documents_->Area(), &QMdiArea::tileSubWindows);
   for (const int id : {cmd::kToolBar, cmd::kStatusBar}) {
@@ -284,6 +290,10 @@ void CMainFrame::TogglePane(int pane) {
     setFocus();
   }
   UpdatePaneTicks();
+}
+
+void CMainFrame::OnSettings() {
+  RunSettingsSheet(this, [this] { return SettingsTargets{outputView_, immediateView_, ScriptViews()}; });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -32,6 +32,7 @@ class CMdiTabArea;
 class COutputView;
 class CParser;
 class CRenderFrame;
+class CScriptPrinting;
 class QAction;
 class QDockWidget;
 class QLabel;
@@ -92,6 +93,8 @@ public:
   // The session is ending: closes the documents (each may ask to save); true when the user
   // cancelled a save question, and so the session end.
   bool OnSessionEndRequested();
+  // The settings sheet; OK stores the editor settings and applies them to every editor.
+  void OnSettings();
 
   // --- Parts, for the program and its tests ---
   QAction* Command(int id) const;
@@ -101,6 +104,9 @@ public:
   CImmediateView* ImmediateView() const { return immediateView_; }
   CInspectView* InspectView() const { return inspectView_; }
   CRenderFrame* RenderFrame() const { return renderFrame_; }
+  QToolBar* MainToolBar() const { return mainToolBar_; }
+  // Print, preview and page setup of the active document.
+  CScriptPrinting& Printing() { return *printing_; }
   QLabel* StatusPane(int pane) const;
   QTimer* CollectionTimer() const { return collectionTimer_; }
   QMenu* GraphsMenu() const { return graphsMenu_; }
@@ -253,4 +259,5 @@ private:
   std::vector<ScriptPane> scriptPanes_;
   std::atomic<bool> repaintPosted_{false};
   std::atomic<bool> closing_{false};  // read by script threads asking for panes
+  std::unique_ptr<CScriptPrinting> printing_;
 };
