@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/dialogs/dialog_commands.h"
+#include "app/dialogs/splash_wnd.h"
 #include "app/editor/syntax_categories.h"
 #include "app/glyph_icon.h"
 #include "app/main_frame/command_table.h"
@@ -24,6 +26,7 @@
 #include "app/panes/inspect_view.h"
 #include "app/panes/output_view.h"
 #include "app/render/render_frame.h"
+#include "app/render/render_view_widget.h"
 #include "interp/parser_server.h"
 #include "interp/run_state.h"
 #include "mechanics/class_instance.h"
@@ -40,9 +43,6 @@ constexpr int kCollectionPeriodMs = 1000;
 // pane's docked width) and the bottom panes' docked height.
 constexpr QSize kFloatingPaneSize(300, 200);
 constexpr int kDockedExtent = 150;
-
-// The splash window comes with the about box; until then the frame opens without one.
-void ShowSplash(QWidget* /*parent*/) {}
 
 // The user-visible text of a menu entry: without its key part after the tab.
 QString PlainText(const QString& text) { return text.left(text.indexOf(QLatin1Char('\t'))).remove(QLatin1Char('&')); }
@@ -110,6 +110,7 @@ CMainFrame::CMainFrame(QWidget* parent)
   setCentralWidget(documents_);
   CreatePanes();
   ConnectFrameCommands();
+  ConnectDialogCommands(*this, [this](int cx, int cy) { FitRenderPaneToClientSize(docks_[kRender], renderFrame_->ViewWidget(), cx, cy); });
   InitDocuments();
   collectionTimer_ = new QTimer(this);
   connect(collectionTimer_, &QTimer::timeout, this, &CMainFrame::OnTimer);

@@ -1,0 +1,117 @@
+#include "app/dialogs/dialog_commands.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDockWidget>
+#include <QFileDialog>
+
+#include "app/dialogs/about_dlg.h"
+#include "app/dialogs/com_objects_dialog.h"
+#include "app/editor/editor_ctrl.h"
+#include "app/help/help_system.h"
+#include "app/main_frame/main_frame.h"
+#include "app/render/render_frame.h"
+#include "app/render/render_size_dialog.h"
+#include "app/render/render_view_widget.h"
+#include "scene/mesh_importer.h"
+#include "script/error.h"
+
+namespace {
+
+// The resizes a render pane gets before its view is taken as sized.
+constexpr int kFitAttempts = 5;
+
+// Dialogs are owned by the window the user works in.
+QWidget* ActiveWindowOr(QWidget* fallback) {
+  QWidget* active = QApplication::activeWindow();
+  return active != nullptr ? active : fallback;
+}
+
+// The editor that holds the focus (the focus may sit on one of its parts), else null.
+CEditorCtrl* FocusedEditor() {
+  for (QWidget* widget = QApplication::focusWidget(); widget != nullptr; widget = widget->parentWidget()) {
+    if (auto* editor = qobject_cast<CEditorCtrl*>(widget)) return editor;
+    if (widget->isWindow()) break;
+  }
+  return nullptr;
+}
+
+void ConnectHelpCommands(CMainFrame& frame) {
+  QObject::connect(frame.Command(dialog_cmd::kHelpContents), &QAction::triggered, &frame, [] { ShowHelpContents(); });
+  // A focused editor looks its selected word up itself; otherwise the index opens at its start.
+  QObject::connect(frame.Command(dialog_cmd::kHelpIndex), &QAction::triggered, &frame, [] {
+    if (CEditorCtrl* editor = FocusedEditor()) {
+      editor->ShowHelpIndex();
+    } else {
+      ShowHelpIndexAt({});
+    }
+  });
+  QObject::connect(frame.Command(dialog_cmd::kHelpSearch), &QAction::triggered, &frame, [] {
+    if (CEditorCtrl* editor = FocusedEditor()) {
+      editor->ShowHelpSearch();
+    } else {
+      ShowHelpSearchFor({});
+    }
+  });
+  InstallEditorHelp();
+}
+
+}  // namespace
+
+void ConnectDialogCommands(CMainFrame& frame, RenderClientSizer setRenderClientSize) {
+  CMainFrame* self = &frame;
+  QObject::connect(frame.Command(dialog_cmd::kRenderSize), &QAction::triggered, self, [self, setRenderClientSize] {
+    CRenderFrame* render = self->RenderFrame();
+    RunRenderSizeCommand(ActiveWindowOr(self), render != nullptr ? render->ViewWidget() : nullptr, setRenderClientSize);
+  });
+  QObject::connect(frame.Command(dialog_cmd::kMeshFileInfo), &QAction::triggered, self,
+                   [self] { RunMeshFileInfoCommand(ActiveWindowOr(self), *self); });
+  QObject::connect(frame.Command(dialog_cmd::kLookupComObjects), &QAction::triggered, self, [self] {
+    CComObjectsDialog dialog(ActiveWindowOr(self));
+    dialog.exec();
+  });
+  QObject::connect(frame.Command(dialog_cmd::kAbout), &QAction::triggered, self,
+                   [self] { RunAboutBox(ActiveWindowOr(self)); });
+  ConnectHelpCommands(frame);
+}
+
+void RunRenderSizeCommand(QWidget* parent, QWidget* view, const RenderClientSizer& setRenderClientSize) {
+  if (view == nullptr) return;
+  CRenderSizeDialog dialog(static_cast<std::uint32_t>(view->width()), static_cast<std::uint32_t>(view->height()), parent);
+  if (dialog.exec() != QDialog::Accepted || !setRenderClientSize) return;
+  setRenderClientSize(static_cast<int>(dialog.Width()), static_cast<int>(dialog.Height()));
+}
+
+std::wstring DescribeMeshFile(const std::wstring& path) {
+  std::wstring text;
+  try {
+    // The importer and its plug-in live for this summary only.
+    CMeshImporter importer;
+    importer.DescribeFile(path, text);
+  } catch (const CError& error) {
+    text = error.GetMessage() + L"\r\n";
+  }
+  return text;
+}
+
+void RunMeshFileInfoCommand(QWidget* parent, IMainFrame& frame) {
+  QFileDialog dialog(parent);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setNameFilters({QStringLiteral("3ds Files (*.3ds)"), QStringLiteral("dxf Files (*.dxf)"),
+                         QStringLiteral("stl Files (*.stl)"), QStringLiteral("All Files (*.*)")});
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  frame.WriteOutput(kOutputPane, DescribeMeshFile(dialog.selectedFiles().constFirst().toStdWString()), false);
+}
+
+void FitRenderPaneToClientSize(QDockWidget* pane, QWidget* view, int cx, int cy) {
+  if (pane == nullptr || view == nullptr || cx <= 0 || cy <= 0) return;
+  if (!pane->isFloating()) pane->setFloating(true);
+  for (int attempt = 0; attempt < kFitAttempts && view->size() != QSize(cx, cy); ++attempt) {
+    // The pane's overhead around the view stays as it is; only the view's part changes.
+    const QSize overhead = pane->size() - view->size();
+    if (overhead.width() < 0 || overhead.height() < 0) return;
+    pane->resize(overhead + QSize(cx, cy));
+    QApplication::processEvents();
+  }
+}
