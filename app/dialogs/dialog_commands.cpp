@@ -36,23 +36,22 @@ CEditorCtrl* FocusedEditor() {
   return nullptr;
 }
 
+// A focused editor looks its selected text up itself; otherwise the page opens at its start.
+void ConnectHelpLookup(CMainFrame& frame, int command, void (CEditorCtrl::*lookUp)(),
+                       void (*showAtStart)(const std::wstring&)) {
+  QObject::connect(frame.Command(command), &QAction::triggered, &frame, [lookUp, showAtStart] {
+    if (CEditorCtrl* editor = FocusedEditor()) {
+      (editor->*lookUp)();
+    } else {
+      showAtStart({});
+    }
+  });
+}
+
 void ConnectHelpCommands(CMainFrame& frame) {
   QObject::connect(frame.Command(dialog_cmd::kHelpContents), &QAction::triggered, &frame, [] { ShowHelpContents(); });
-  // A focused editor looks its selected word up itself; otherwise the index opens at its start.
-  QObject::connect(frame.Command(dialog_cmd::kHelpIndex), &QAction::triggered, &frame, [] {
-    if (CEditorCtrl* editor = FocusedEditor()) {
-      editor->ShowHelpIndex();
-    } else {
-      ShowHelpIndexAt({});
-    }
-  });
-  QObject::connect(frame.Command(dialog_cmd::kHelpSearch), &QAction::triggered, &frame, [] {
-    if (CEditorCtrl* editor = FocusedEditor()) {
-      editor->ShowHelpSearch();
-    } else {
-      ShowHelpSearchFor({});
-    }
-  });
+  ConnectHelpLookup(frame, dialog_cmd::kHelpIndex, &CEditorCtrl::ShowHelpIndex, &ShowHelpIndexAt);
+  ConnectHelpLookup(frame, dialog_cmd::kHelpSearch, &CEditorCtrl::ShowHelpSearch, &ShowHelpSearchFor);
   InstallEditorHelp();
 }
 

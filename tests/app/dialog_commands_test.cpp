@@ -138,6 +138,10 @@ TEST_F(DialogCommandsTest, HelpOpensTheIndexAtTheWordSelectedInTheFocusedEditor)
   QFile page(index.toLocalFile());
   ASSERT_TRUE(page.open(QIODevice::ReadOnly));
   EXPECT_TRUE(page.readAll().contains("id=\"Box\""));
+  // F1 reaches the same lookup through the frame's key.
+  QTest::keyClick(view, Qt::Key_F1);
+  ASSERT_EQ(catcher.urls.size(), 1);
+  EXPECT_EQ(catcher.urls.takeFirst(), index);
 
   frame->Command(dialog_cmd::kHelpSearch)->trigger();
   ASSERT_EQ(catcher.urls.size(), 1);
