@@ -76,7 +76,9 @@ void ConnectDialogCommands(CMainFrame& frame, RenderClientSizer setRenderClientS
 
 void RunRenderSizeCommand(QWidget* parent, QWidget* view, const RenderClientSizer& setRenderClientSize) {
   if (view == nullptr) return;
-  CRenderSizeDialog dialog(static_cast<std::uint32_t>(view->width()), static_cast<std::uint32_t>(view->height()), parent);
+  const QSize client = view->size();
+  CRenderSizeDialog dialog(static_cast<std::uint32_t>(client.width()), static_cast<std::uint32_t>(client.height()),
+                           parent);
   if (dialog.exec() != QDialog::Accepted || !setRenderClientSize) return;
   setRenderClientSize(static_cast<int>(dialog.Width()), static_cast<int>(dialog.Height()));
 }

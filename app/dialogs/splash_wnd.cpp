@@ -18,8 +18,8 @@ CSplashWnd::CSplashWnd(QWidget* owner)
   setFixedSize(picture_.size());
   font_ = QFont(QStringLiteral("Arial"));
   font_.setPointSize(12);
-  // The owner is not shown yet while the frame is being made: the screen is the reference.
-  CentreOnScreen();
+  // While the frame is being made it is not shown yet: the screen is the reference then.
+  CentreOverOwner();
   QTimer::singleShot(kLifetimeMs, this, &CSplashWnd::OnTimer);
 }
 
@@ -27,11 +27,11 @@ CSplashWnd::~CSplashWnd() {
   if (g_splashWnd == this) g_splashWnd = nullptr;
 }
 
-void CSplashWnd::CentreOnScreen() {
-  const QScreen* screen = owner_ != nullptr && owner_->isVisible() ? owner_->screen() : QGuiApplication::primaryScreen();
+void CSplashWnd::CentreOverOwner() {
+  const bool overOwner = owner_ != nullptr && owner_->isVisible() && !owner_->isMinimized();
+  const QScreen* screen = overOwner ? owner_->screen() : QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
-  const QRect area = owner_ != nullptr && owner_->isVisible() && !owner_->isMinimized() ? owner_->frameGeometry()
-                                                                                      : screen->availableGeometry();
+  const QRect area = overOwner ? owner_->frameGeometry() : screen->availableGeometry();
   QRect placed(QPoint(), size());
   placed.moveCenter(area.center());
   // Kept inside the work area.

@@ -25,7 +25,7 @@ protected:
 private:
   // The timer's end: the window goes and the frame is repainted at once.
   void OnTimer();
-  void CentreOnScreen();
+  void CentreOverOwner();
 
   QPixmap picture_;
   QFont font_;

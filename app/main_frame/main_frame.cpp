@@ -110,7 +110,9 @@ CMainFrame::CMainFrame(QWidget* parent)
   setCentralWidget(documents_);
   CreatePanes();
   ConnectFrameCommands();
-  ConnectDialogCommands(*this, [this](int cx, int cy) { FitRenderPaneToClientSize(docks_[kRender], renderFrame_->ViewWidget(), cx, cy); });
+  ConnectDialogCommands(*this, [this](int cx, int cy) {
+    FitRenderPaneToClientSize(docks_[kRender], renderFrame_->ViewWidget(), cx, cy);
+  });
   InitDocuments();
   collectionTimer_ = new QTimer(this);
   connect(collectionTimer_, &QTimer::timeout, this, &CMainFrame::OnTimer);
