@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/dialogs/dialog_commands.h"
+#include "app/dialogs/splash_wnd.h"
 #include "app/editor/syntax_categories.h"
 #include "app/glyph_icon.h"
 #include "app/main_frame/command_table.h"
@@ -43,9 +45,6 @@ constexpr int kUpdatePeriodMs = 100;
 // pane's docked width) and the bottom panes' docked height.
 constexpr QSize kFloatingPaneSize(300, 200);
 constexpr int kDockedExtent = 150;
-
-// The splash window comes with the about box; until then the frame opens without one.
-void ShowSplash(QWidget* /*parent*/) {}
 
 // The user-visible text of a menu entry: without its key part after the tab.
 QString PlainText(const QString& text) { return text.left(text.indexOf(QLatin1Char('\t'))).remove(QLatin1Char('&')); }
@@ -117,6 +116,7 @@ CMainFrame::CMainFrame(QWidget* parent)
   ConnectRunCommands();
   ConnectEditCommands();
   printing_ = std::make_unique<CScriptPrinting>(*this);
+  ConnectDialogCommands(*this, [this](int cx, int cy) { SetRenderClientSize(cx, cy); });
   InitDocuments();
   UpdateAfterEveryCommand();
   collectionTimer_ = new QTimer(this);

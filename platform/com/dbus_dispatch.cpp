@@ -96,6 +96,16 @@ bool CDBusDispatch::LookupProgId(const std::wstring& progId, ComError& error) {
   return known;
 }
 
+bool CDBusDispatch::ListProgIds(std::vector<std::wstring>& progIds, ComError& error) {
+  progIds.clear();
+  std::shared_ptr<DBusLink> link = DBusLink::Session(error);
+  QStringList names;
+  if (!link) return false;
+  const bool listed = link->ListKnownNames(names, error);
+  for (const QString& name : names) progIds.push_back(name.toStdWString());
+  return listed;
+}
+
 std::shared_ptr<CDBusDispatch> CDBusDispatch::Bind(const std::wstring& name, ComError& error) {
   std::wstring busName, objectPath;
   if (!SplitObjectName(name, busName, objectPath)) {

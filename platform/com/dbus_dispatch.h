@@ -28,6 +28,9 @@ public:
   static std::shared_ptr<CDBusDispatch> Create(const std::wstring& progId, const std::wstring& location, ComError& error);
   // The ProgID lookup alone (the "registry" check), on the session bus: true when owned or activatable.
   static bool LookupProgId(const std::wstring& progId, ComError& error);
+  // Every ProgID the session bus knows (owned or activatable), sorted; false with the error when
+  // there is no session bus or it could not be asked.
+  static bool ListProgIds(std::vector<std::wstring>& progIds, ComError& error);
   // getObject: "bus.name" or "bus.name:/path" on the session bus; any other form gives
   // MK_E_SYNTAX, an unknown name the mapped error of the bus.
   static std::shared_ptr<CDBusDispatch> Bind(const std::wstring& name, ComError& error);

@@ -98,4 +98,21 @@ bool DBusLink::IsNameKnown(const QString& busName, bool& known, ComError& error)
   return true;
 }
 
+bool DBusLink::ListKnownNames(QStringList& names, ComError& error) const {
+  names.clear();
+  for (const char* method : {"ListNames", "ListActivatableNames"}) {
+    const QDBusMessage reply = Call(BusMethodCall(QString::fromLatin1(method)));
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+      error = ErrorOfReply(reply);
+      return false;
+    }
+    // Unique names are connections, not services anyone could name; the bus is always there.
+    for (const QString& name : reply.arguments().value(0).toStringList())
+      if (!name.startsWith(QLatin1Char(':')) && name != kBusService) names.append(name);
+  }
+  names.sort();
+  names.removeDuplicates();
+  return true;
+}
+
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <memory>
 #include <string>
@@ -37,6 +38,10 @@ public:
   // Whether the bus name is owned on this bus or can be started by it. False with the mapped
   // error when the bus could not be asked.
   bool IsNameKnown(const QString& busName, bool& known, ComError& error) const;
+  // The well-known names owned on this bus and those it can start, sorted and each once; unique
+  // (":") names and the bus's own name are left out. False with the mapped error when the bus
+  // could not be asked (names then holds what was gathered so far).
+  bool ListKnownNames(QStringList& names, ComError& error) const;
 
 private:
   DBusLink(bool session, QString closeName, QDBusConnection connection);

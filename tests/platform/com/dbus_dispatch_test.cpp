@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +61,20 @@ TEST_F(DBusDispatchTest, UnknownOrInvalidNamesAreNotRegistered) {
   }
   ComError error;
   EXPECT_TRUE(CDBusDispatch::LookupProgId(kTestServiceName, error));
+}
+
+TEST_F(DBusDispatchTest, TheProgIdListHoldsTheServicesSortedWithoutConnectionsOrTheBusItself) {
+  std::vector<std::wstring> progIds;
+  ComError error;
+  ASSERT_TRUE(CDBusDispatch::ListProgIds(progIds, error)) << FormatHResultText(error);
+  // The service owns two names; the bus lists its own name among the activatable ones and every
+  // connection's unique name among the owned ones.
+  EXPECT_NE(std::find(progIds.begin(), progIds.end(), std::wstring(kTestServiceName)), progIds.end());
+  EXPECT_NE(std::find(progIds.begin(), progIds.end(), L"org.orrikan.TestService.Raw"), progIds.end());
+  EXPECT_EQ(std::find(progIds.begin(), progIds.end(), L"org.freedesktop.DBus"), progIds.end());
+  for (const std::wstring& progId : progIds) EXPECT_NE(progId.front(), L':');
+  EXPECT_TRUE(std::is_sorted(progIds.begin(), progIds.end()));
+  EXPECT_EQ(std::adjacent_find(progIds.begin(), progIds.end()), progIds.end());
 }
 
 TEST_F(DBusDispatchTest, CreateAndBindFollowTheNameRules) {

@@ -1,0 +1,62 @@
+#include "app/help/help_system.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrlQuery>
+
+#include "app/editor/editor_ctrl.h"
+
+namespace {
+
+QString& ChosenFolder() {
+  static QString folder;
+  return folder;
+}
+
+// The selected text as a keyword: without the blanks and line ends a selection may carry.
+QString Keyword(const std::wstring& text) { return QString::fromStdWString(text).trimmed(); }
+
+void Open(const QUrl& url) {
+  // A help that is not there, or a browser that does not start, says nothing.
+  if (!url.isEmpty()) QDesktopServices::openUrl(url);
+}
+
+}  // namespace
+
+QString HelpFolder() {
+  if (!ChosenFolder().isEmpty()) return ChosenFolder();
+  return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help"));
+}
+
+void SetHelpFolder(const QString& folder) { ChosenFolder() = folder; }
+
+QUrl HelpPageUrl(const QString& page, const std::wstring& anchor, const std::wstring& query) {
+  const QString path = QDir(HelpFolder()).filePath(page);
+  if (!QFileInfo(path).isFile()) return {};
+  QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+  if (!Keyword(anchor).isEmpty()) url.setFragment(Keyword(anchor));
+  if (!Keyword(query).isEmpty()) {
+    QUrlQuery items;
+    items.addQueryItem(QStringLiteral("q"), Keyword(query));
+    url.setQuery(items);
+  }
+  return url;
+}
+
+void ShowHelpContents() { Open(HelpPageUrl(QStringLiteral("index.html"))); }
+
+void ShowHelpIndexAt(const std::wstring& word) { Open(HelpPageUrl(QStringLiteral("keywords.html"), word)); }
+
+void ShowHelpSearchFor(const std::wstring& query) { Open(HelpPageUrl(QStringLiteral("search.html"), {}, query)); }
+
+void InstallEditorHelp() {
+  SetHelpHandler([](HelpRequest request, const std::wstring& word) {
+    if (request == HelpRequest::Index) {
+      ShowHelpIndexAt(word);
+    } else {
+      ShowHelpSearchFor(word);
+    }
+  });
+}

@@ -1,0 +1,26 @@
+# Writes search_index.js into the help folder HELP_DIR: each page's title and its text without
+# markup, which search.html searches in the browser (a page opened from a file may not read
+# other files).
+file(GLOB pages RELATIVE ${HELP_DIR} ${HELP_DIR}/*.html)
+list(SORT pages)
+set(index "// Made by the build from the help pages; not edited by hand.\nvar helpPages = [\n")
+foreach(page IN LISTS pages)
+  if(page STREQUAL "search.html")
+    continue()
+  endif()
+  file(READ ${HELP_DIR}/${page} html)
+  string(REGEX MATCH "<title>([^<]*)</title>" ignored "${html}")
+  set(title "${CMAKE_MATCH_1}")
+  # The body's text: scripts and tags dropped, blanks folded, quotes and backslashes escaped.
+  string(REGEX REPLACE "<script[^<]*</script>" " " text "${html}")
+  string(REGEX REPLACE "<[^>]*>" " " text "${text}")
+  string(REPLACE "&lt;" "<" text "${text}")
+  string(REPLACE "&gt;" ">" text "${text}")
+  string(REPLACE "&amp;" "&" text "${text}")
+  string(REPLACE "\\" "\\\\" text "${text}")
+  string(REPLACE "\"" "\\\"" text "${text}")
+  string(REGEX REPLACE "[ \t\r\n]+" " " text "${text}")
+  string(APPEND index "  {page: \"${page}\", title: \"${title}\", text: \"${text}\"},\n")
+endforeach()
+string(APPEND index "];\n")
+file(WRITE ${HELP_DIR}/search_index.js "${index}")
