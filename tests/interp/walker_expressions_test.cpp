@@ -168,9 +168,14 @@ TEST_F(WalkerExpressionTest, ReassigningAVariableRefersToTheNewValue) {
 TEST_F(WalkerExpressionTest, ConstructionsOfLaterSubsystemsRaiseUnknownType) {
   ExpectErrors({
       {L"print(\"a\");\nvar b = PointJoint({0, 0, 0}, 1, 1, 1);", L"test.orx (2, 9): E118: PointJoint: Unknown type"},
-      {L"State(x);", L"test.orx (1, 1): E118: State: Unknown type"},
       {L"var x = solve(SOLVE_MIN);", L"test.orx (1, 9): E118: solve: Unknown type"},
   });
+}
+
+// A State keeps its equation unevaluated: a name that does not exist yet is no error when the
+// State is made.
+TEST_F(WalkerExpressionTest, AStateDoesNotEvaluateItsEquationWhenMade) {
+  EXPECT_EQ(Output(L"var s = State(notYetDeclared + 1); print(\"made\");"), L"made");
 }
 
 }  // namespace
