@@ -125,7 +125,7 @@ double CState::Differentiate(const SyntaxTree& argument) {
   double d = 0.0;
   const bool evaluated = EvaluateArgument(argument, d);
   StateDifferentiator& differentiator = differentiators_[PositionOf(argument)];
-  if (evaluated) differentiator.Measure(d);
+  if (evaluated) differentiator.Measure(d, g_simTime);
   return differentiator.derivative;
 }
 
@@ -147,11 +147,8 @@ void CState::Update() {
 }
 
 void CState::EvaluateStage(const RungeKuttaMethod& method, int stageRow) {
-  const double h = g_simStep;
-  for (auto& [position, integrator] : integrators_) integrator.EvaluateStage(method, stageRow, h);
-  // g_simTime is still the time of the evaluation that measured the change.
-  const double elapsed = g_simTime - g_simPrevTime;
-  for (auto& [position, differentiator] : differentiators_) differentiator.EvaluateStage(elapsed, h);
+  // The differentiators measured their derivatives at the evaluation itself.
+  for (auto& [position, integrator] : integrators_) integrator.EvaluateStage(method, stageRow, g_simStep);
 }
 
 void CState::FinishStep(const RungeKuttaMethod& method, double& errAbs, double& errRel) {
@@ -161,7 +158,7 @@ void CState::FinishStep(const RungeKuttaMethod& method, double& errAbs, double& 
 void CState::CommitStep(bool rejected) {
   const double h = g_simStep;
   for (auto& [position, integrator] : integrators_) integrator.CommitStep(rejected, h);
-  for (auto& [position, differentiator] : differentiators_) differentiator.CommitStep(rejected, h);
+  for (auto& [position, differentiator] : differentiators_) differentiator.CommitStep(rejected);
 }
 
 void CState::RejectStep() {

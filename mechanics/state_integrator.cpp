@@ -46,21 +46,24 @@ void StateIntegrator::CommitStep(bool rejected, double h) {
   if (!rejected) value = saved + h * k[0];
 }
 
-void StateDifferentiator::Measure(double argument) {
+void StateDifferentiator::Measure(double argument, double time) {
   if (!started) {
     accepted = argument;
+    acceptedTime = time;
     started = true;
   }
   change = argument - accepted;
+  measuredTime = time;
+  if (time > acceptedTime) derivative = change / (time - acceptedTime);
 }
 
-void StateDifferentiator::EvaluateStage(double elapsed, double h) {
-  derivative = change / (elapsed != 0.0 ? elapsed : h);
-}
-
-void StateDifferentiator::CommitStep(bool rejected, double h) {
-  derivative = restore;
-  if (rejected) return;
-  accepted += change;
-  derivative = change / h;
+void StateDifferentiator::CommitStep(bool rejected) {
+  if (rejected) {
+    derivative = restore;
+  } else {
+    accepted += change;
+    acceptedTime = measuredTime;
+  }
+  // What was measured is used up: a step that does not reach the `ddt` adds nothing again.
+  change = 0.0;
 }

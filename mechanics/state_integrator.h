@@ -23,19 +23,23 @@ struct StateIntegrator {
   void CommitStep(bool rejected, double h);
 };
 
-// `ddt` of an argument over simulation time.
+// `ddt` of an argument over simulation time: the change of the argument since its last accepted
+// value over the time since then, measured at every evaluation, so that every stage of a step
+// sees the derivative at its own time.
 struct StateDifferentiator {
-  double change = 0.0;      // the argument minus the last accepted argument
-  double restore = 0.0;     // the derivative at the start of the step
+  double change = 0.0;        // the argument minus the last accepted argument
+  double restore = 0.0;       // the derivative at the start of the step
   double derivative = 0.0;
-  double accepted = 0.0;    // the argument at the last accepted step
-  bool started = false;     // accepted holds an argument that was evaluated
+  double accepted = 0.0;      // the argument at the last accepted step
+  double acceptedTime = 0.0;  // s, when it was measured
+  double measuredTime = 0.0;  // s, when change was measured
+  bool started = false;       // accepted holds an argument that was evaluated
 
-  // Takes the argument of an evaluation. The first one is where differentiation starts: a
-  // constant's derivative is 0 from the first step on.
-  void Measure(double argument);
+  // Takes the argument of an evaluation at time (s). The first one is where differentiation
+  // starts: a constant's derivative is 0 from the first step on. No time since the accepted
+  // argument (a step's start, where the last step ended) keeps the derivative there was.
+  void Measure(double argument, double time);
   void BeginStep() { restore = derivative; }
-  // The derivative from the change since the last accepted step, over elapsed s (h when 0).
-  void EvaluateStage(double elapsed, double h);
-  void CommitStep(bool rejected, double h);
+  // An accepted step makes its last measured argument the accepted one.
+  void CommitStep(bool rejected);
 };

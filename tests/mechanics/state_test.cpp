@@ -178,6 +178,21 @@ TEST_F(StateTest, ADerivativeStartsFromTheFirstEvaluatedArgument) {
   EXPECT_NEAR(Read(ramp), 2.0, 1e-9);
 }
 
+// Every stage sees the derivative at its own time: int(ddt(t)) is t and ddt(t^2) is 2t under
+// every method (up to the first step, which has no earlier argument to differentiate from).
+TEST_F(StateTest, DerivativesHoldAtEveryStage) {
+  for (int method : {1, 2, 3, 4, 5}) {
+    SCOPED_TRACE(method);
+    g_simTime = 0.0;
+    SetMethod(method);
+    CState& ramp = MakeState(L"r", Int(Ddt([](CContext*) { return g_simTime.load(); })));
+    CState& square = MakeState(L"s", Ddt([](CContext*) { return g_simTime * g_simTime; }));
+    Run(1.0);
+    EXPECT_NEAR(Read(ramp), 1.0, 2e-3);
+    EXPECT_NEAR(Read(square), 2.0, 2e-3);
+  }
+}
+
 // d = t.delay(0.5) with t = time: the history starts at the first run, where d asks for it.
 TEST_F(StateTest, DelayReadsThePastValue) {
   CState& t = MakeState(L"t", [](CContext*) { return g_simTime.load(); });
