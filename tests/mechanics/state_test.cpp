@@ -248,20 +248,22 @@ TEST_F(StateTest, TheValueIsEvaluatedOncePerEvaluationPoint) {
 TEST_F(StateTest, TheEquationRunsInAScopeOfItsOwn) {
   CContext* defining = CContext::NewChild(&root_, nullptr);
   defining->GetFactory()->useDegrees = true;
-  CContext* seen = nullptr;
+  // What the equation's scope was while it ran (it is gone afterwards).
+  CContext* seenParent = nullptr;
+  CState* seenOwner = nullptr;
   bool degreesSeen = false;
   bool fail = false;
   CState state(defining, Node([&](CContext* scope) {
-    seen = scope;
+    seenParent = scope->parent;
+    seenOwner = scope->owningState;
     degreesSeen = g_useDegrees;
     if (fail) throw CError(kMsgStateRecursion);
     return 1.0;
   }));
   g_useDegrees = false;
   EXPECT_EQ(Read(state), 1.0);
-  ASSERT_NE(seen, nullptr);
-  EXPECT_EQ(seen->parent, defining);
-  EXPECT_EQ(seen->owningState, &state);
+  EXPECT_EQ(seenParent, defining);
+  EXPECT_EQ(seenOwner, &state);
   EXPECT_TRUE(degreesSeen);
   EXPECT_EQ(Walker().GetCurrentScope(), &root_);
   EXPECT_FALSE(g_useDegrees);
