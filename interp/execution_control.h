@@ -202,10 +202,11 @@ public:
   // The scene's drawing scale becomes 1.
   void ResetDrawingScale() override;
   void ClearComTypeCache() override {}
-  double Integrate(CState*, const SyntaxTree&) override { return 0.0; }
-  double Differentiate(CState*, const SyntaxTree&) override { return 0.0; }
-  void ClearStateStage(CState*) override {}
-  void EvaluateState(CState*) override {}
+  // `int`, `ddt` and the evaluation points of State equations go to the State (state_services.cpp).
+  double Integrate(CState* state, const SyntaxTree& expression) override;
+  double Differentiate(CState* state, const SyntaxTree& expression) override;
+  void ClearStateStage(CState* state) override;
+  void EvaluateState(CState* state) override;
 
 private:
   // Joins a thread once its ended event is set within the time; true when the thread is gone (or

@@ -4,6 +4,7 @@
 #include <antlr/NoViableAltException.hpp>
 
 #include "interp/builtin_members.h"
+#include "mechanics/state.h"
 #include "script/context.h"
 #include "script/factory.h"
 #include "script/root_context.h"
@@ -152,7 +153,12 @@ value CHoverEvaluatorBase::ReadProperty(const antlr::RefAST& property, const val
   const PropertyOperations operations = FindBuiltinProperty(property->getType());
   if (!operations.getter) throw antlr::NoViableAltException(property);
   value read;
-  (target->*operations.getter)(read);
+  // A State shows the value it holds: its getter would run the equation, script code with its
+  // effects, on this thread.
+  if (CState* state = target->AsState(); state && operations.getter == &CScriptObject::GetValue)
+    read = value(state->Value());
+  else
+    (target->*operations.getter)(read);
   value result;
   read.CopyTo(result);
   return result;

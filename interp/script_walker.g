@@ -49,7 +49,7 @@ public:
   // value of the last one that ran, dereferenced (empty when none ran).
   value Program(const SyntaxTree& first);
   // The value of one expression subtree; mode 0 asks for a value, 1 for a place, 2 for a callee.
-  value EvaluateExpression(const SyntaxTree& node, int mode);
+  value EvaluateExpression(const SyntaxTree& node, int mode) override;
   // Runs a function or class body in the current scope; result receives the value of its last
   // statement or of a `return` directly in it, dereferenced.
   void ExecuteBody(value& result, const SyntaxTree& body) override;
@@ -170,6 +170,9 @@ private:
   value ConstructObject(const antlr::RefAST& keyword);
   // The root context's texture of the file named by the single argument (E106 otherwise).
   value ConstructTexture(const antlr::RefAST& keyword);
+  // A State of the first child's expression, unevaluated, standing in the current scope; it is
+  // registered without the factory's defaults.
+  value ConstructState(const antlr::RefAST& keyword);
   // The values of the keyword node's children, each evaluated as a value.
   ValueList ConstructionArguments(const antlr::RefAST& keyword);
   // A built-in object of the root context; E118 with its name while the root has none.
@@ -431,7 +434,6 @@ evaluateFullExpression[int mode] returns [value r]
     { r = CSolver().solve(args, m_scope); }
 
   | r=constructObject
-  | notYetAvailable
   ;
 
 // The construction of a built-in script object, and the built-in objects that exist already. The
@@ -443,7 +445,7 @@ constructObject returns [value r]
     | "PointJoint" | "FixedAxisJoint" | "FreeAxisJoint" | "Spring" | "Damper"
     | "Force" | "Arrow" | "AbsForce" | "RelForce"
     | "Texture" | "VideoTexture" | "EnvTexture" | "Material" | "Trace" | "Graph" | "Canvas"
-    | "FEElement"
+    | "FEElement" | "State"
     )
     { r = ConstructObject(node); }
   | "scene"     { r = BuiltInObject(node, g_rootContext ? g_rootContext->GetScene() : nullptr); }
@@ -500,10 +502,3 @@ vectorFunction returns [value r]
     { r = CallVectorOperation(BuiltinQuaternionInvRot, {a, b}); }
   ;
 
-// Expression kinds whose evaluation needs subsystems that are not there yet: `State`.
-// Each raises E118 with its name, before anything below it is evaluated.
-notYetAvailable
-{ const antlr::RefAST node = _t; }
-  : ( "State" )
-    { RaiseNotYetAvailable(node); }
-  ;

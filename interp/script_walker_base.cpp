@@ -48,3 +48,10 @@ antlr::RefAST CScriptWalkerBase::NextSiblingOf(const antlr::RefAST& node) {
 std::wstring CScriptWalkerBase::TextOf(const antlr::RefAST& node) {
   return WidenLatin1(node->getText());
 }
+
+NodePosition CScriptWalkerBase::GetNodePosition(const SyntaxTree& node) const {
+  const LineAST* line = LineAST::AsLine(node.get());
+  if (!line) return {};
+  const SourcePosition position = line->GetPosition();
+  return {position.fileIndex, position.line, position.column};
+}

@@ -39,6 +39,7 @@ public:
   void SetStatementHook(IStatementHook* hook) { m_statementHook = hook; }
   void MakeDeferredScopesReal() override { m_deferredScopes.MakeReal(*this); }
   void BeforeFactoryChange(const CFactory* factory) override { m_deferredScopes.MakeRealBeforeChangeOf(*this, factory); }
+  NodePosition GetNodePosition(const SyntaxTree& node) const override;
 
   // --- Pending write-backs of indexed properties ---
   // When more than count write-backs are pending, applies the newest one in the current scope and

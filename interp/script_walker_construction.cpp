@@ -18,6 +18,7 @@
 #include "mechanics/point_joint.h"
 #include "mechanics/sphere.h"
 #include "mechanics/spring.h"
+#include "mechanics/state.h"
 #include "scene/arrow.h"
 #include "scene/env_texture.h"
 #include "scene/graph.h"
@@ -97,6 +98,7 @@ const ConstructionRow* FindConstruction(std::wstring_view keyword) {
 value CScriptWalker::ConstructObject(const antlr::RefAST& keyword) {
   const std::wstring name = TextOf(keyword);
   if (name == L"Texture") return ConstructTexture(keyword);
+  if (name == L"State") return ConstructState(keyword);
   const ConstructionRow* row = FindConstruction(name);
   if (!row) RaiseNotYetAvailable(keyword);
   // Every argument before anything is made: an error in one leaves no object behind. A
@@ -117,6 +119,15 @@ value CScriptWalker::ConstructTexture(const antlr::RefAST& keyword) {
   // and until the value holds the texture; the root takes g_sceneMutex again inside.
   CMutexLock lock(g_sceneMutex);
   return value(m_scope->GetTexture(args[0].Deref().GetTextPointer()));
+}
+
+value CScriptWalker::ConstructState(const antlr::RefAST& keyword) {
+  // Further children are ignored; without one the State has no equation and stays 0.
+  const antlr::RefAST equation = FirstChildOf(keyword);
+  auto* state = new CState(m_scope, IsMissing(equation) ? SyntaxTree() : equation);
+  value result(state);
+  m_scope->AdoptObject(state);
+  return result;
 }
 
 ValueList CScriptWalker::ConstructionArguments(const antlr::RefAST& keyword) {

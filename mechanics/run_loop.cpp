@@ -9,6 +9,7 @@
 #include "mechanics/runge_kutta.h"
 #include "mechanics/sim_collection.h"
 #include "mechanics/simulator.h"
+#include "mechanics/state.h"
 #include "scene/scene.h"
 #include "script/root_context.h"
 #include "script/graph_data.h"
@@ -62,26 +63,36 @@ bool Step(CRootContext& root, CSimCollection& collection, CBindingList& bindings
   const double t0 = g_simTime;
   const double h = step.h;
   for (auto& [id, body] : collection.integratedBodies) body->BeginStep();
+  for (CState* state : states.states) state->BeginStep();
   root.ReevaluateBindings(bindings, states);
   EvaluateForces(root, collection);
+  for (CState* state : states.states) state->Update();
   for (int k = 0; k < method.stages; ++k) {
     for (auto& [id, body] : collection.integratedBodies) body->EvaluateStage(method, k);
+    for (CState* state : states.states) state->EvaluateStage(method, k);
     g_simTime = t0 + method.rows[k].c * h;
     root.ReevaluateBindings(bindings, states);
     EvaluateForces(root, collection);
   }
   double errAbs = 0.0, errRel = 0.0;
+  const auto tooLarge = [&] {
+    return h > step.hMin && (h * errAbs > settings.absError || errRel > settings.relError);
+  };
   bool rejected = false;
   for (auto& [id, body] : collection.integratedBodies) {
     body->FinishStep(method, errAbs, errRel);
-    if (h > step.hMin && (h * errAbs > settings.absError || errRel > settings.relError)) {
-      rejected = true;
-      break;
-    }
+    if ((rejected = tooLarge())) break;
+  }
+  // The States are finished only when no body rejected the step.
+  for (std::size_t i = 0; !rejected && i < states.states.size(); ++i) {
+    states.states[i]->FinishStep(method, errAbs, errRel);
+    rejected = tooLarge();
   }
   for (auto& [id, body] : collection.integratedBodies) body->CommitStep(rejected);
+  for (CState* state : states.states) state->CommitStep(rejected);
   g_simTime = t0;
   if (rejected) {
+    for (CState* state : states.states) state->RejectStep();
     step.h = std::min(std::max(h / 2, step.hMin), step.hMax);
     g_simStep = step.h;
     return false;
@@ -176,11 +187,12 @@ void RunSimulation(CRootContext& root, const SimulationSettings& settings) {
   CBindingList bindings;
   ObjectSet visitedBindings;
   root.CollectBindings(visitedBindings, bindings, true);
-  // A first run starts from the full step, with a point of every graph at time 0; later
-  // adaptive runs go on from the last step.
+  // A first run starts from the full step, with a point of every graph at time 0 and the States
+  // reset (their integrators keep their values); later adaptive runs go on from the last step.
   if (g_simTime == 0.0) {
     g_simStep = settings.stepSize;
     root.SampleGraphs(kGraphOnSim);
+    for (CState* state : states.states) state->Reset();
   }
   StepControl step = InitialStep(settings);
   g_simStep = step.h;

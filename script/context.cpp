@@ -49,6 +49,7 @@ CContext::CContext(CContext* parent_, CState* owningState_, std::int32_t reserve
 CContext::CContext(RootTag) : id(0) {}
 
 CContext::~CContext() {
+  PassHandlesUp();
   // Nothing can ask for a factory that was never made any more.
   ForgetLazyFactory();
   // Every scope below this one is gone, so no cached lookup can start where it would pass here.
@@ -57,6 +58,40 @@ CContext::~CContext() {
   CContext::Clear();
   SetFactory(nullptr);
   if (parent && parent->parent) parent->variables.RemoveScopeBelow();
+}
+
+void CContext::PassHandlesUp() {
+  while (CScopeHandle* handle = handles_) {
+    handle->Detach();
+    if (parent) handle->Attach(parent);
+  }
+}
+
+// --- Handles on scopes ---------------------------------------------------------------------------
+
+CScopeHandle::CScopeHandle(CContext* scope) {
+  if (scope) Attach(scope);
+}
+
+CScopeHandle::~CScopeHandle() { Detach(); }
+
+void CScopeHandle::Attach(CContext* scope) {
+  scope_ = scope;
+  previous_ = nullptr;
+  next_ = scope->handles_;
+  if (next_) next_->previous_ = this;
+  scope->handles_ = this;
+}
+
+void CScopeHandle::Detach() {
+  if (!scope_) return;
+  if (previous_)
+    previous_->next_ = next_;
+  else
+    scope_->handles_ = next_;
+  if (next_) next_->previous_ = previous_;
+  scope_ = nullptr;
+  previous_ = next_ = nullptr;
 }
 
 namespace {

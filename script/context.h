@@ -18,9 +18,31 @@
 #include "script/value.h"
 
 class IClassInstance;
+class CContext;
 class CFactory;
 class CState;
 class CTexture;
+
+// A scope kept by something that outlives it (a State keeps the scope its expression stood in,
+// which an ending block or a returning function pops while the State lives on). When the scope
+// goes, the handle moves to its parent, which is still there (scopes go innermost first); it
+// becomes null only when the outermost scope goes.
+class CScopeHandle {
+public:
+  explicit CScopeHandle(CContext* scope);
+  ~CScopeHandle();
+  CScopeHandle(const CScopeHandle&) = delete;
+  CScopeHandle& operator=(const CScopeHandle&) = delete;
+  CContext* Get() const { return scope_; }
+
+private:
+  friend class CContext;
+  void Attach(CContext* scope);
+  void Detach();
+  CContext* scope_ = nullptr;
+  CScopeHandle* previous_ = nullptr;  // the scope's list of handles
+  CScopeHandle* next_ = nullptr;
+};
 
 // A scope and the objects found in it that have property bindings.
 struct CBindingGroup {
@@ -229,6 +251,9 @@ protected:
   void SetFactory(CFactory* factory);
 
 private:
+  friend class CScopeHandle;
+  // Hands the scope's handles on to its parent (or empties them) as the scope goes.
+  void PassHandlesUp();
   // Takes again the record of the ancestors' names when the chain stamp has moved.
   void RefreshAncestorRecord();
   // Whether no scope from this one up to (not including) the outermost can hold a name with that
@@ -267,6 +292,8 @@ private:
 
   // The scope at the top of the chain (the root, for a script's scopes).
   CContext* outermost_ = this;
+  // The handles that keep this scope, linked through the handles themselves.
+  CScopeHandle* handles_ = nullptr;
   // The record of the strict ancestors below the outermost scope, valid while chainStamp_ is the
   // chain stamp: the bits of every name they may hold, and whether one is an instance's scope.
   std::uint64_t ancestorBits_ = 0;

@@ -1,5 +1,5 @@
 // Makes a scope current for the walker and the angle unit for as long as it lives, and puts the
-// previous scope back on every way out (a function call, a class body).
+// previous scope back on every way out (a function call, a class body, a State's equation).
 #pragma once
 
 #include "script/context.h"
@@ -22,4 +22,23 @@ private:
   }
   IScriptWalker& walker_;
   CContext* previous_;
+};
+
+// A new scope made below another, current while the guard lives and popped on every way out:
+// the call of a script function, the evaluation of a State's equation.
+class CChildScopeSwitch {
+public:
+  CChildScopeSwitch(IScriptWalker& walker, CContext* child) : popper_{child}, current_(walker, child) {}
+  CChildScopeSwitch(const CChildScopeSwitch&) = delete;
+  CChildScopeSwitch& operator=(const CChildScopeSwitch&) = delete;
+  CContext* Scope() const { return popper_.scope; }
+
+private:
+  struct Popper {
+    CContext* scope;
+    ~Popper() { scope->Pop(); }
+  };
+  // Declared before the switch, so the previous scope is current again before the child goes.
+  Popper popper_;
+  CCurrentScopeSwitch current_;
 };

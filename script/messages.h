@@ -71,6 +71,7 @@ enum MessageNumber : int {
   kMsgIncludingNotPossible = 3070,
   kMsgCannotFindFile = 3071,
   kMsgIntegrateOutsideState = 3084,    // E157
+  kMsgStateRecursion = 3085,           // E158
   kMsgArgumentCountRange = 3024,       // E109
   kMsgArgumentNotText = 3072,          // E145
   kMsgComMemberNotFound = 3073,        // E146

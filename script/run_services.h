@@ -3,6 +3,8 @@
 // the real ones; tests install doubles. The object model never needs a window.
 #pragma once
 
+#include <compare>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +23,14 @@ class CState;
 class CGraphicObject;
 class value;
 
+// Where a syntax node stands in the source.
+struct NodePosition {
+  std::int32_t fileIndex = -1;
+  std::int32_t line = -1;
+  std::int32_t column = -1;
+  friend auto operator<=>(const NodePosition&, const NodePosition&) = default;
+};
+
 // The interpreter's executing walker as the root context drives it.
 class IScriptWalker {
 public:
@@ -34,6 +44,11 @@ public:
   // ExecuteBody for the body of a script function, which a `return` anywhere in it ends (in a
   // class body a `return` inside braces leaves through the enclosing call instead).
   virtual void ExecuteFunctionBody(value& result, const SyntaxTree& body) { ExecuteBody(result, body); }
+  // The value of an expression subtree in the current scope (a State's equation, the argument of
+  // `int` or `ddt`); mode 0 asks for a value, 1 for a place. Errors pass through.
+  virtual value EvaluateExpression(const SyntaxTree& node, int mode) = 0;
+  // Where the node stands (its first positioned node when it has no position of its own).
+  virtual NodePosition GetNodePosition(const SyntaxTree& node) const = 0;
   // Makes the scopes that the walker left unmade for the blocks and loop passes it is in (their
   // statements could not tell them from the enclosing scope) real, with the identifiers they
   // reserved, and the innermost current: done before code from elsewhere runs in the current

@@ -7,23 +7,11 @@
 #include "script/root_context.h"
 #include "script/run_services.h"
 
-namespace {
-
-// Pops a scope when the call is over, however it ends.
-struct ScopePopper {
-  CContext* scope;
-  ~ScopePopper() { scope->Pop(); }
-};
-
-}  // namespace
-
 value& CUserFunction::Call(value& result, CContext* callingScope, const ValueList& args) {
   IScriptWalker* walker = g_rootContext ? g_rootContext->GetWalker() : nullptr;
   if (!walker || !callingScope) return CCallable::Call(result, callingScope, args);
-  CContext* scope = CContext::NewChildLazy(callingScope, callingScope->owningState);
-  const ScopePopper popper{scope};
-  // Declared after the popper, so the previous scope is current again before this one goes.
-  const CCurrentScopeSwitch current(*walker, scope);
+  const CChildScopeSwitch call(*walker, CContext::NewChildLazy(callingScope, callingScope->owningState));
+  CContext* scope = call.Scope();
   // The names outlive the scope: the call holds the function.
   scope->BindArguments(parameterNames_, layoutId_, args);
   value yielded;

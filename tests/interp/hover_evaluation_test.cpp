@@ -193,6 +193,18 @@ TEST_F(HoverEvaluationTest, EmptyBranchesAndLoopBodiesKeepTheWalkGoing) {
 
 // --- Built-in classes, functions, objects and members ----------------------------------------------
 
+// A State's equation is script code: a tip shows the value the State holds and runs nothing.
+TEST_F(HoverEvaluationTest, AStateShowsItsValueWithoutEvaluating) {
+  RunToEnd({
+      L"var calls = 0;",
+      L"function tick() { calls = calls + 1; return 5; };",
+      L"var s = State(tick());",
+      L"if (0) { print(s.value); }",
+  });
+  EXPECT_EQ(Tip(At(4, L"value")), L"property State.value = 0");
+  EXPECT_EQ(Variable(L"calls"), L"0");
+}
+
 TEST_F(HoverEvaluationTest, BuiltInsAreDescribedAndNotRun) {
   RunToEnd({
       L"var i = 4; var arr = array(1, 2); var u = factory.useDegrees; var q = 0;",

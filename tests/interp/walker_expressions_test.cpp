@@ -165,10 +165,10 @@ TEST_F(WalkerExpressionTest, ReassigningAVariableRefersToTheNewValue) {
   EXPECT_EQ(RootVariable(L"c").ToString(), L"{2}");
 }
 
-TEST_F(WalkerExpressionTest, ConstructionsOfLaterSubsystemsRaiseUnknownType) {
-  ExpectErrors({
-      {L"State(x);", L"test.orx (1, 1): E118: State: Unknown type"},
-  });
+// A State keeps its equation unevaluated: a name that does not exist yet is no error when the
+// State is made.
+TEST_F(WalkerExpressionTest, AStateDoesNotEvaluateItsEquationWhenMade) {
+  EXPECT_EQ(Output(L"var s = State(notYetDeclared + 1); print(\"made\");"), L"made");
 }
 
 }  // namespace

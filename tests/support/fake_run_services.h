@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -32,17 +33,26 @@ private:
   std::vector<std::wstring>* log_;
 };
 
-// A walker whose bodies are C++ functions: body(result, current scope).
+// A walker whose bodies and expressions are C++ functions: body(result, current scope),
+// expression(node, current scope). A node's position is the one given it in positions.
 class CFakeWalker : public IScriptWalker {
 public:
   using Body = std::function<void(value& result, CContext* scope)>;
+  using Expression = std::function<value(const SyntaxTree& node, CContext* scope)>;
   CContext* GetCurrentScope() const override { return scope; }
   void SetCurrentScope(CContext* s) override { scope = s; }
   void ExecuteBody(value& result, const SyntaxTree&) override {
     if (body) body(result, scope);
   }
+  value EvaluateExpression(const SyntaxTree& node, int) override { return expression ? expression(node, scope) : value(); }
+  NodePosition GetNodePosition(const SyntaxTree& node) const override {
+    auto found = positions.find(node.get());
+    return found == positions.end() ? NodePosition{} : found->second;
+  }
   CContext* scope = nullptr;
   Body body;
+  Expression expression;
+  std::map<const antlr::AST*, NodePosition> positions;
 };
 
 // Services that log every call. Files in `existingFiles` resolve to "/scripts/<name>".
