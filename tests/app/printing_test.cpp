@@ -164,8 +164,16 @@ TEST_F(PrintingTest, WithoutAPageBothCommandsFailWithTheirMessages) {
     Printing().SetMargins(c.margins);
     EXPECT_FALSE(Printing().Paginate());
     EXPECT_TRUE(Printing().PageStarts().empty());
-    frame_->Command(kFilePrint)->trigger();
-    frame_->Command(kFilePrintPreview)->trigger();
+    // Without a document the frame disables both commands; the printing still refuses them.
+    if (c.document) {
+      frame_->Command(kFilePrint)->trigger();
+      frame_->Command(kFilePrintPreview)->trigger();
+    } else {
+      EXPECT_FALSE(frame_->Command(kFilePrint)->isEnabled());
+      EXPECT_FALSE(frame_->Command(kFilePrintPreview)->isEnabled());
+      Printing().OnFilePrint();
+      Printing().OnFilePrintPreview();
+    }
     EXPECT_EQ(errors_, (std::vector<std::wstring>{L"Print operation failed", L"Print preview failed"}));
     EXPECT_EQ(Printing().Preview(), nullptr);
     EXPECT_EQ(frame_->centralWidget(), frame_->Documents());
