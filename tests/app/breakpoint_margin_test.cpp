@@ -16,26 +16,12 @@
 #include "app/main_frame/main_frame.h"
 #include "interp/run_state.h"
 #include "platform/text/utf8.h"
-#include "tests/app/app_test_support.h"
-#include "tests/app/pane_test_host.h"
+#include "tests/app/frame_fixture.h"
 
 namespace {
 
-class BreakpointMarginTest : public AppTest {
+class BreakpointMarginTest : public FrameTest {
 protected:
-  ~BreakpointMarginTest() override {
-    frame_.reset();
-    g_mainFrame = nullptr;
-  }
-
-  CMainFrame& OpenFrame() {
-    frame_ = std::make_unique<CMainFrame>();
-    g_mainFrame = frame_.get();
-    frame_->showMessageBox = [](const std::wstring&, const std::wstring&) {};
-    EXPECT_TRUE(ProcessEventsUntil([&] { return frame_->isVisible(); }));
-    return *frame_;
-  }
-
   // A document with the file's text, as Open makes it.
   CScriptView* OpenDocument(const std::string& name, const std::string& text) {
     const std::wstring path = files_.Write(name, text);
@@ -68,8 +54,6 @@ protected:
     QApplication::sendEvent(view.viewport(), &move);
   }
 
-  CTempFolder files_;
-  std::unique_ptr<CMainFrame> frame_;
 };
 
 struct EditCase {

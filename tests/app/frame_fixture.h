@@ -21,6 +21,8 @@ protected:
   }
 
   CMainFrame& OpenFrame() {
+    // The program has one frame: an earlier one goes before the next is made.
+    frame_.reset();
     frame_ = std::make_unique<CMainFrame>();
     g_mainFrame = frame_.get();
     frame_->showMessageBox = [this](const std::wstring&, const std::wstring& text) { boxes_.push_back(text); };

@@ -26,7 +26,7 @@
 #include "platform/text/utf8.h"
 #include "scene/graph.h"
 #include "script/global_mutexes.h"
-#include "tests/app/app_test_support.h"
+#include "tests/app/frame_fixture.h"
 #include "tests/app/modal_dialog_driver.h"
 #include "tests/app/pane_test_host.h"
 
@@ -87,25 +87,12 @@ TEST(CommandEnablingTest, ExportVrmlNeedsADocumentAndARun) {
 
 // --- The frame ---------------------------------------------------------------------------------------
 
-class MainFrameCommandsTest : public AppTest {
+class MainFrameCommandsTest : public FrameTest {
 protected:
-  ~MainFrameCommandsTest() override {
-    frame_.reset();
-    g_mainFrame = nullptr;
-  }
-
   CMainFrame& OpenFrame() {
-    frame_ = std::make_unique<CMainFrame>();
-    g_mainFrame = frame_.get();
-    frame_->showMessageBox = [](const std::wstring&, const std::wstring&) {};
-    EXPECT_TRUE(ProcessEventsUntil([&] { return frame_->isVisible(); }));
+    FrameTest::OpenFrame();
     frame_->activateWindow();
     return *frame_;
-  }
-
-  CScriptView& OpenScript(const char* name, const char* text) {
-    EXPECT_EQ(frame_->OpenScriptFile(files_.Write(name, text)), 0);
-    return *frame_->ActiveView();
   }
 
   void FocusOn(QWidget* widget) {
@@ -127,9 +114,6 @@ protected:
   }
 
   bool Enabled(int id) const { return frame_->Command(id)->isEnabled(); }
-
-  CTempFolder files_;
-  std::unique_ptr<CMainFrame> frame_;
 };
 
 TEST_F(MainFrameCommandsTest, BeforeAnySimulationTheTimePaneShowsTheStartingStep) {
