@@ -24,6 +24,8 @@
 #include "platform/com/dbus_export.h"
 #include "script/file_index_map.h"
 
+class CCanvasData;
+class CComHostWnd;
 class CImmediateView;
 class CInspectView;
 class CMdiTabArea;
@@ -126,13 +128,22 @@ public:
   void ShowSourcePosition(const SourcePosition& position, int kind) override;
   void ClearCurrentLineMarks() override;
   void RefreshInspectView(const std::function<void(IInspectTree&)>& fill) override;
-  void RemoveAllGraphPanes() override {}
+  void RemoveAllGraphPanes() override { RemoveAllCanvasPanes(); }
   void RepaintGraphPanes() override {}
   void PurgeFileIndexes() override { fileMap_.PurgeFileIndexes(); }
   void PostToUiThread(std::function<void()> work) override;
   bool PumpEvents() override;
   void OnRunStateChanged(int newState) override;
   IClassInstance* CreateClassInstance(std::shared_ptr<CClassDef> definition) override;
+
+  // --- Canvas panes (main_frame_canvas_panes.cpp): made and closed by posted work ---
+  bool AddCanvasPane(std::shared_ptr<CCanvasData> canvas) override;
+  void RemoveCanvasPane(const std::shared_ptr<CCanvasData>& canvas) override;
+  // Closes every canvas pane (a new run's reset).
+  void RemoveAllCanvasPanes();
+  // The canvas panes, in the order they were made (user-interface thread).
+  const std::vector<QDockWidget*>& CanvasPanes() const { return canvasDocks_; }
+  static CComHostWnd* HostOf(QDockWidget* dock);
 
   // --- IScriptViewHost ---
   std::int32_t RegisterView(const std::wstring& path, CScriptView& view, std::int32_t oldIndex) override;
@@ -171,6 +182,8 @@ private:
   // The handler of a posted source position, on the user-interface thread.
   void OnShowSourcePosition(const SourcePosition& position, int kind);
 
+  void MakeCanvasPane(const std::shared_ptr<CCanvasData>& canvas);
+
   // Close sequence steps.
   bool MayExitWithClients();
   void DestroyPanes();
@@ -201,4 +214,5 @@ private:
   CRenderFrame* renderFrame_ = nullptr;
   QTimer* collectionTimer_ = nullptr;
   bool closing_ = false;
+  std::vector<QDockWidget*> canvasDocks_;
 };
