@@ -47,6 +47,9 @@ Matrix4 InverseViewRotation(int elevation, int azimuth) {
 
 void CRenderView::PressButton(bool right, int x, int y) {
   CMutexLock stateLock(g_renderStateMutex);
+  // What the last drag moved since the last frame goes to the camera before the new drag begins:
+  // the next frame takes both.
+  drag_.TakeInto(camera_, clientWidth_, clientHeight_);
   drag_.Press(right, x, y);
 }
 
