@@ -195,7 +195,16 @@ void CRenderFrame::IdleUpdate() {
     for (int command = CRenderView::kStaticView; command <= CRenderView::kWobbleView; ++command)
       for (QAction* action : ActionsOf(command)) action->setChecked(command - CRenderView::kStaticView == display->cameraMode);
   }
-  const bool capturing = view.IsCapturing();
+  UpdateCaptureCommands(view.IsCapturing());
+}
+
+void CRenderFrame::SetCaptureFlag(int flag) {
+  captureFlag_ = flag;
+  // The flag goes to 0 as a capture starts, before its file is open.
+  UpdateCaptureCommands(flag == 0);
+}
+
+void CRenderFrame::UpdateCaptureCommands(bool capturing) {
   for (QAction* action : ActionsOf(render_cmd::kStartCapture)) action->setEnabled(!capturing);
   for (QAction* action : ActionsOf(render_cmd::kStopCapture)) action->setEnabled(capturing);
 }

@@ -78,7 +78,8 @@ public:
   void IdleUpdate();
 
   // --- Capture: 0 while an AVI capture runs, 1 otherwise ---
-  void SetCaptureFlag(int flag) { captureFlag_ = flag; }
+  // The capture commands' enabling follows at once.
+  void SetCaptureFlag(int flag);
   int CaptureFlag() const { return captureFlag_; }
 
   // --- Band layout ---
@@ -94,6 +95,8 @@ signals:
 
 private:
   QToolBar* MakeToolBar();
+  // Start capture enabled while no capture runs, Stop while one runs.
+  void UpdateCaptureCommands(bool capturing);
   // The tool bar's and the view menu's actions of a command.
   std::vector<QAction*> ActionsOf(int command) const;
   // A band of a control, with its picture in front of it.
