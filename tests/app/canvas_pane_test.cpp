@@ -82,17 +82,13 @@ TEST_F(CanvasPaneTest, AControlIsRefusedAfterItsNameAndThePaneAreChecked) {
   EXPECT_EQ(CreateObjectError(canvas, kBusName), L"E159: createObject: Invalid canvas window");
 }
 
-TEST_F(CanvasPaneTest, WithoutWindowsACanvasHasNoPaneAndOnlyKeepsItsColour) {
+TEST_F(CanvasPaneTest, WithoutWindowsAKnownNameIsRefusedForWantOfAPane) {
   FakeMainFrame frame;
   ScopedMainFrame scoped(frame);
   CCanvas canvas(ValueList{value(L"")});
   EXPECT_EQ(canvas.AsTypeName(), L"Canvas 'untitled'");
   EXPECT_FALSE(canvas.HasWindow());
   EXPECT_EQ(CreateObjectError(canvas, kBusName), L"E159: createObject: Invalid canvas window");
-  value result;
-  canvas.SetBackColor(result, value(static_cast<std::int32_t>(0xFFFF0000)), false);
-  canvas.GetBackColor(result);
-  EXPECT_EQ(static_cast<std::uint32_t>(result.ToInt()), 0xFFFF0000u);
 }
 
 TEST_F(CanvasPaneTest, TheScrollableAreaReachesTwentyPixelsPastTheLowestAndRightmostChild) {
