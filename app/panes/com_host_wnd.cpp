@@ -27,6 +27,9 @@ CComHostWnd::CComHostWnd(std::shared_ptr<CCanvasData> canvas, QWidget* parent)
 }
 
 CComHostWnd::~CComHostWnd() {
+  // The children go with the content after this part of the window: their going recomputes nothing.
+  widget()->removeEventFilter(this);
+  for (QObject* child : widget()->children()) child->removeEventFilter(this);
   data_->SetChangeHandler({});
   data_->MarkClosed();
 }
