@@ -25,6 +25,7 @@
 #include "scene/light.h"
 #include "scene/trace.h"
 #include "scene/video_texture.h"
+#include "script/canvas.h"
 #include "script/global_mutexes.h"
 #include "script/messages.h"
 #include "script/root_context.h"
@@ -79,6 +80,8 @@ constexpr ConstructionRow kConstructions[] = {
     {L"HollowCylinder", [](const ValueList& args) -> CScriptObject* { return new CHollowCylinder(args); }, nullptr},
     // Asks the main frame for its pane with the title.
     {L"Graph", [](const ValueList& args) -> CScriptObject* { return new CGraph(args); }, nullptr},
+    // Asks the main frame for its pane with the title; controls cannot be placed on it here.
+    {L"Canvas", [](const ValueList& args) -> CScriptObject* { return new CCanvas(args); }, nullptr},
     // A mesh file and an optional object name; the colours of the scope's defaults, which reach
     // the nodes through the mesh, leave the imported materials in place.
     {L"Mesh", [](const ValueList& args) -> CScriptObject* { return new CMesh(args); },

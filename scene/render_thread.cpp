@@ -87,6 +87,8 @@ void CRenderView::SetupCamera() {
       scene->ApplyToDevice(device_.get());
       background_ = scene->GetBackgroundColor();
     }
+    // The mouse's movement since the last frame, under the same mutex as the window's writes.
+    drag_.TakeInto(camera_, params.backBufferWidth, params.backBufferHeight);
     camera_.Update(scene, params.backBufferWidth, params.backBufferHeight);
     if (lightIntensity_ != intensity) pushIntensity_ = true;
     if (camera_.distance != distance) pushDistance_ = true;

@@ -28,6 +28,7 @@
 #include "platform/image/image.h"
 #include "platform/sync/sync.h"
 #include "scene/render_camera.h"
+#include "scene/render_drag.h"
 #include "scene/shadow_buffers.h"
 #include "script/run_services.h"
 
@@ -140,6 +141,48 @@ public:
   // check state; shadows are drawn only at exactly 1.
   void SetShadowCheckState(int state);
   int GetShadowCheckState() const;
+
+  // --- Mouse navigation and camera commands (render_view_interaction.cpp) ---
+  // The commands of the view's menu and tool bar.
+  static constexpr int kZoomToFit = 32803;
+  static constexpr int kViewFront = 32804;  // to kViewBottom = 32809
+  static constexpr int kViewBottom = 32809;
+  static constexpr int kStaticView = 4011;  // to kWobbleView = 4013, the camera modes in order
+  static constexpr int kWobbleView = 4013;
+  // A button went down, the pointer moved, a button went up, at a point in the back buffer's
+  // pixels (user-interface thread); each change of the drag asks for a frame. ReleaseButton is
+  // true for a right click whose points stayed within one pixel: the window shows the menu then.
+  void PressButton(bool right, int x, int y);
+  void MoveMouse(int x, int y);
+  bool ReleaseButton(bool right, int x, int y);
+  // A camera-mode, zoom or standard-view command; false for other numbers.
+  bool RunCameraCommand(int command);
+  // A standard view: the look-at point at the origin, the camera static at those angles (degrees),
+  // then zoomed to fit.
+  void ViewPreset(int elevation, int azimuth);
+  // Centres the look-at point on the scene's box and moves the camera back until the box fits;
+  // the frame's distance slider follows at its next idle update. Returns the new distance.
+  float ZoomToFit();
+  // The union of the world boxes of every drawable; the empty box without any.
+  BoundingBox GetSceneBounds() const;
+
+  // The render frame's controls at an idle moment (user-interface thread): the check box's state
+  // (-1 without a frame) and the sliders' values (none without a frame).
+  struct IdleControls {
+    int shadowCheck = -1;
+    std::optional<float> intensity;
+    std::optional<float> distance;
+  };
+  // What the frame is to show: a slider value the view changed since it last looked (none: the
+  // view took the slider's), and the camera mode whose command is checked.
+  struct IdleDisplay {
+    std::optional<float> intensity;
+    std::optional<float> distance;
+    int cameraMode = CRenderCamera::kStatic;
+  };
+  // Exchanges the controls with the drawing state; none, changing nothing, when a frame in
+  // progress holds that state for more than 10 ms.
+  std::optional<IdleDisplay> OnIdleUpdate(const IdleControls& controls);
 
   // --- AVI capture and snapshots (render_capture.cpp) ---
   // The text shown while no capture can be made.
@@ -271,6 +314,8 @@ private:
   bool stencilAvailable_ = false;
   int shadowCheckState_ = -1;
   CRenderCamera camera_;
+  // The mouse drag, written by the window's events and taken into the camera by each frame.
+  CRenderDrag drag_;
   float lightIntensity_ = 0.5f;  // default lights, 0 to 1
   // The frame changed the intensity or the distance: the frame window's sliders follow.
   bool pushIntensity_ = false;

@@ -19,6 +19,7 @@ inline constexpr std::int32_t kFirstDocumentFileIndex = 10;
 inline constexpr int kOutputPane = 0;
 inline constexpr int kImmediatePane = 1;
 
+class CCanvasData;
 class CGraphData;
 
 class IMainFrame {
@@ -43,6 +44,13 @@ public:
   virtual void RemoveGraphPane(const std::shared_ptr<CGraphData>& /*data*/) {}
   // Repaints the graph panes (after a frame was drawn).
   virtual void RepaintGraphPanes() {}
+
+  // --- Canvas panes. Any thread; none waits for the user-interface thread ---
+  // Asks for a pane titled and coloured as the data says; true when one will show it. A frame
+  // without windows answers false.
+  virtual bool AddCanvasPane(std::shared_ptr<CCanvasData> /*data*/) { return false; }
+  // The canvas of that data is gone: its pane closes (nothing when it has none).
+  virtual void RemoveCanvasPane(const std::shared_ptr<CCanvasData>& /*data*/) {}
 };
 
 // The single main frame, or null (then file names are empty and output is dropped).

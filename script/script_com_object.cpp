@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/com/hresult.h"
+#include "script/canvas.h"
 #include "script/context.h"
 #include "script/error.h"
 #include "script/member_ref.h"
@@ -255,17 +256,28 @@ InspectItem CScriptComObject::AddInspectItems(IInspectTree& tree, InspectItem pa
 
 // --- Creation ------------------------------------------------------------------------------------
 
+namespace {
+
+// A control on a canvas: the canvas must still have its pane, and then the control cannot be made
+// all the same, as controls live inside windows of another toolkit's kind that nothing here hosts.
+[[noreturn]] void RefuseControl(const CCanvas& canvas, const std::wstring& progId) {
+  if (!canvas.HasWindow()) throw CError(kMsgInvalidCanvasWindow);
+  throw CError(kMsgComCannotCreate, progId, L"ActiveX controls are not supported on this platform");
+}
+
+}  // namespace
+
 value ScriptCreateObject(CCanvas* canvas, const ValueList& args, CContext* scope) {
   if (args.empty() || args.size() > 2) throw CError(kMsgArgumentCountRange, L"createObject", 1, 2);
   const std::wstring progId = args[0].ToString();
   if (progId.empty()) throw CError(kMsgArgumentNotText, L"createObject", 1);
-  // Controls live inside a window of another toolkit's kind; nothing here can host them.
-  if (canvas) throw CError(kMsgComCannotCreate, progId, L"ActiveX controls are not supported on this platform");
   const std::wstring location = args.size() > 1 ? args[1].ToString() : std::wstring();
   ComError error;
-  // A location names another bus: the name is looked up there, as part of the creation.
-  if (location.empty() && !CDBusDispatch::LookupProgId(progId, error))
+  // A location names another bus: the name is looked up there, as part of the creation. A
+  // control on a canvas is looked up here, whatever the location, which it does not use.
+  if ((canvas || location.empty()) && !CDBusDispatch::LookupProgId(progId, error))
     throw CError(kMsgComNotRegistered, progId, FormatHResultText(error));
+  if (canvas) RefuseControl(*canvas, progId);
   std::shared_ptr<CDBusDispatch> dispatch = CDBusDispatch::Create(progId, location, error);
   if (!dispatch) {
     if (location.empty()) throw CError(kMsgComCannotCreate, progId, FormatHResultText(error));

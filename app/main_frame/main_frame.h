@@ -26,6 +26,8 @@
 #include "platform/com/dbus_export.h"
 #include "script/file_index_map.h"
 
+class CCanvasData;
+class CComHostWnd;
 class CImmediateView;
 class CInspectView;
 class CMdiTabArea;
@@ -173,6 +175,13 @@ public:
   bool PumpEvents() override;
   void OnRunStateChanged(int newState) override;
   IClassInstance* CreateClassInstance(std::shared_ptr<CClassDef> definition) override;
+
+  // --- Canvas panes (main_frame_canvas_panes.cpp): made and closed by posted work ---
+  bool AddCanvasPane(std::shared_ptr<CCanvasData> canvas) override;
+  void RemoveCanvasPane(const std::shared_ptr<CCanvasData>& canvas) override;
+  // The canvas panes, in the order they were made (user-interface thread).
+  std::vector<QDockWidget*> CanvasPanes() const;
+  static CComHostWnd* HostOf(QDockWidget* dock);
 
   // --- IScriptViewHost ---
   std::int32_t RegisterView(const std::wstring& path, CScriptView& view, std::int32_t oldIndex) override;

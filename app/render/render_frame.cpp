@@ -5,7 +5,9 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QSlider>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -32,6 +34,8 @@ constexpr int kControlMinWidth = 80;
 constexpr int kCheckBoxWidth = 20;
 constexpr int kBandHeight = 24;
 constexpr int kPictureGap = 4;
+// How often the view's idle update runs, ms.
+constexpr int kIdlePeriodMs = 100;
 
 // The replay-speed entries and their speeds.
 struct SpeedEntry {
@@ -123,7 +127,8 @@ CRenderFrame::CRenderFrame(QWidget* parent, CRenderView::DeviceFactory factory)
       shadow_(new QCheckBox(this)),
       speed_(new QComboBox(this)),
       rebar_(new QWidget(this)),
-      rows_(new QVBoxLayout(rebar_)) {
+      rows_(new QVBoxLayout(rebar_)),
+      idleTimer_(new QTimer(this)) {
   distance_->setRange(kDistanceMin, kDistanceMax);
   distance_->setSingleStep(10);
   distance_->setPageStep(40);
@@ -166,13 +171,54 @@ CRenderFrame::CRenderFrame(QWidget* parent, CRenderView::DeviceFactory factory)
   // The tool bar's capture and snapshot buttons are the view's.
   ConnectCaptureToFrame(view_->View(), *this);
   connect(this, &CRenderFrame::CommandRequested, this, &CRenderFrame::RunViewCommand);
+  // The view's menu commands go the same way as the tool bar's.
+  connect(view_, &CRenderViewWidget::CommandRequested, this, &CRenderFrame::CommandRequested);
+  connect(idleTimer_, &QTimer::timeout, this, &CRenderFrame::IdleUpdate);
+  idleTimer_->start(kIdlePeriodMs);
   // Scripts reach the view's window through the pane.
   pane_ = std::make_unique<CRenderPane>(view_);
 }
 
-bool CRenderFrame::RunViewCommand(int command) { return RunCaptureCommand(view_->View(), command, this); }
+bool CRenderFrame::RunViewCommand(int command) {
+  return RunCaptureCommand(view_->View(), command, this) || view_->View().RunCameraCommand(command);
+}
+
+void CRenderFrame::IdleUpdate() {
+  CRenderView& view = view_->View();
+  CRenderView::IdleControls controls;
+  controls.shadowCheck = shadow_->isChecked() ? 1 : 0;
+  controls.intensity = static_cast<float>(LightIntensity());
+  controls.distance = static_cast<float>(CameraDistance());
+  if (const std::optional<CRenderView::IdleDisplay> display = view.OnIdleUpdate(controls)) {
+    if (display->intensity) SetLightIntensity(*display->intensity);
+    if (display->distance) SetCameraDistance(*display->distance);
+    for (int command = CRenderView::kStaticView; command <= CRenderView::kWobbleView; ++command)
+      for (QAction* action : ActionsOf(command)) action->setChecked(command - CRenderView::kStaticView == display->cameraMode);
+  }
+  UpdateCaptureCommands(view.IsCapturing());
+}
+
+void CRenderFrame::SetCaptureFlag(int flag) {
+  captureFlag_ = flag;
+  // The flag goes to 0 as a capture starts, before its file is open.
+  UpdateCaptureCommands(flag == 0);
+}
+
+void CRenderFrame::UpdateCaptureCommands(bool capturing) {
+  for (QAction* action : ActionsOf(render_cmd::kStartCapture)) action->setEnabled(!capturing);
+  for (QAction* action : ActionsOf(render_cmd::kStopCapture)) action->setEnabled(capturing);
+}
+
+std::vector<QAction*> CRenderFrame::ActionsOf(int command) const {
+  std::vector<QAction*> found;
+  for (const QList<QAction*>& actions : {toolBar_->actions(), view_->PopupMenu()->actions()})
+    for (QAction* action : actions)
+      if (action->data().toInt() == command && !action->isSeparator()) found.push_back(action);
+  return found;
+}
 
 CRenderFrame::~CRenderFrame() {
+  idleTimer_->stop();
   // No script reaches the view once it begins to go.
   pane_.reset();
   SaveLayout();
@@ -192,6 +238,7 @@ QToolBar* CRenderFrame::MakeToolBar() {
     action->setData(id);
     action->setToolTip(QString::fromLatin1(command->tip));
     action->setStatusTip(QString::fromLatin1(command->text));
+    action->setCheckable(id >= CRenderView::kStaticView && id <= CRenderView::kWobbleView);
     connect(action, &QAction::triggered, this, [this, id] { emit CommandRequested(id); });
   }
   return toolBar;

@@ -20,6 +20,8 @@ class QCheckBox;
 class QComboBox;
 class QHBoxLayout;
 class QSlider;
+class QAction;
+class QTimer;
 class QToolBar;
 class QVBoxLayout;
 
@@ -67,11 +69,17 @@ public:
   // check box, 16 the tool bar; null for every other number.
   QWidget* Child(int index) const;
 
-  // A command for the view (capture settings, start, stop, snapshot); false when it is not one.
+  // A command for the view (capture settings, start, stop, snapshot, camera modes, zoom to fit
+  // and the standard views); false when it is not one.
   bool RunViewCommand(int command);
+  // The view's idle update: exchanges the sliders and the check box with the view, checks the
+  // camera mode's command and enables the capture commands. A timer runs it while the frame
+  // exists.
+  void IdleUpdate();
 
   // --- Capture: 0 while an AVI capture runs, 1 otherwise ---
-  void SetCaptureFlag(int flag) { captureFlag_ = flag; }
+  // The capture commands' enabling follows at once.
+  void SetCaptureFlag(int flag);
   int CaptureFlag() const { return captureFlag_; }
 
   // --- Band layout ---
@@ -87,6 +95,10 @@ signals:
 
 private:
   QToolBar* MakeToolBar();
+  // Start capture enabled while no capture runs, Stop while one runs.
+  void UpdateCaptureCommands(bool capturing);
+  // The tool bar's and the view menu's actions of a command.
+  std::vector<QAction*> ActionsOf(int command) const;
   // A band of a control, with its picture in front of it.
   QWidget* MakeControlBand(int pictureIndex, QWidget* control);
   void AddBand(int id, QWidget* container, unsigned style);
@@ -105,6 +117,7 @@ private:
   std::map<int, QWidget*> bandWidgets_;  // by band id
   std::function<void(int)> speedHandler_;
   int captureFlag_ = 1;
+  QTimer* idleTimer_;
   // The run's Render pane, while the frame exists.
   std::unique_ptr<CRenderPane> pane_;
 };

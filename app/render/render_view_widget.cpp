@@ -1,14 +1,43 @@
 #include "app/render/render_view_widget.h"
 
 #include <QImage>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 
+namespace {
+
+// The menu's entries: command and text.
+struct MenuEntry {
+  int command;
+  const char* text;
+};
+constexpr MenuEntry kMenuEntries[] = {
+    {32803, "Zoom to fit"}, {32804, "View Front"},   {32805, "View Back"},     {32806, "View Left"},
+    {32807, "View Right"},  {32808, "View Top"},     {32809, "View Bottom"},   {0, nullptr},
+    {4011, "Static view"},  {4012, "Rotate around"}, {4013, "Wobble view"},    {0, nullptr},
+    {4002, "Start Capture"}, {4003, "Stop Capture"}, {4004, "Snapshot"},       {0, nullptr},
+    {231, "Render size..."}, {228, "Maximize"},      {227, "Normal"},
+};
+
+}  // namespace
+
+const std::vector<int>& CRenderViewWidget::MenuCommands() {
+  static const std::vector<int> commands = [] {
+    std::vector<int> list;
+    for (const MenuEntry& entry : kMenuEntries) list.push_back(entry.command);
+    return list;
+  }();
+  return commands;
+}
+
 CRenderViewWidget::CRenderViewWidget(QWidget* parent, CRenderView::DeviceFactory factory)
-    : QWidget(parent), view_(std::make_unique<CRenderView>(std::move(factory))) {
+    : QWidget(parent), view_(std::make_unique<CRenderView>(std::move(factory))), menu_(MakeMenu()) {
   // The picture covers the whole client area; Qt need not clear it first.
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMinimumSize(1, 1);
+  setFocusPolicy(Qt::ClickFocus);
   // The render thread presents frames; the window repaints on the user-interface thread (a
   // queued call to a widget that is gone by then is dropped).
   view_->SetFrameHandler([this] {
@@ -26,6 +55,46 @@ CRenderViewWidget::CRenderViewWidget(QWidget* parent, CRenderView::DeviceFactory
 CRenderViewWidget::~CRenderViewWidget() {
   view_->SetFrameHandler({});
   view_->OnDestroy();
+}
+
+QMenu* CRenderViewWidget::MakeMenu() {
+  auto* menu = new QMenu(this);
+  for (const MenuEntry& entry : kMenuEntries) {
+    if (entry.command == 0) {
+      menu->addSeparator();
+      continue;
+    }
+    QAction* action = menu->addAction(QString::fromLatin1(entry.text));
+    action->setData(entry.command);
+    // The camera modes show which one is on (the frame's idle update sets the checks).
+    action->setCheckable(entry.command >= CRenderView::kStaticView && entry.command <= CRenderView::kWobbleView);
+    connect(action, &QAction::triggered, this, [this, command = entry.command] { emit CommandRequested(command); });
+  }
+  return menu;
+}
+
+QPoint CRenderViewWidget::DevicePoint(const QPointF& point) const { return (point * devicePixelRatio()).toPoint(); }
+
+void CRenderViewWidget::mousePressEvent(QMouseEvent* event) {
+  const bool right = event->button() == Qt::RightButton;
+  if (!right && event->button() != Qt::LeftButton) return;
+  // The frame (and so its commands) takes the focus; Qt grabs the mouse until the button is up.
+  setFocus(Qt::MouseFocusReason);
+  const QPoint point = DevicePoint(event->position());
+  view_->PressButton(right, point.x(), point.y());
+}
+
+void CRenderViewWidget::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint point = DevicePoint(event->position());
+  view_->MoveMouse(point.x(), point.y());
+}
+
+void CRenderViewWidget::mouseReleaseEvent(QMouseEvent* event) {
+  const bool right = event->button() == Qt::RightButton;
+  if (!right && event->button() != Qt::LeftButton) return;
+  const QPoint point = DevicePoint(event->position());
+  // A right click, not a drag, opens the menu where it happened.
+  if (view_->ReleaseButton(right, point.x(), point.y())) menu_->popup(event->globalPosition().toPoint());
 }
 
 QSize CRenderViewWidget::DeviceSize() const { return size() * devicePixelRatio(); }
