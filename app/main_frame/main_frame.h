@@ -149,6 +149,8 @@ public:
   void SetRenderClientSize(int cx, int cy);
   // Floats the render pane and moves its window's top-left corner to (x, y).
   void SetRenderWindowPos(int x, int y);
+  // The render window's "Maximize" (floating, maximised) and "Normal" commands.
+  void ShowRenderWindow(bool maximized);
 
   // --- IExecutionHost ---
   std::int32_t GetFileIndex(const std::wstring& documentName) override { return fileMap_.GetFileIndex(documentName); }

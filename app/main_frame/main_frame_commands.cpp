@@ -71,9 +71,11 @@ void CMainFrame::ConnectRunCommands() {
   on(215, [this] { control_->StartReplay(); });
   on(217, [this] { control_->OnPauseReplay(); });
   on(216, [this] { control_->OnStopReplay(); });
-  // The render frame's replay buttons are the same commands; its other buttons are its own.
+  // The render frame's replay buttons and its menu's "Render size..." are the frame's commands;
+  // "Maximize" and "Normal" place its window; its other commands are its own.
   connect(renderFrame_, &CRenderFrame::CommandRequested, this, [this](int id) {
-    if (id == 215 || id == 216 || id == 217) Command(id)->trigger();
+    if (id == 215 || id == 216 || id == 217 || id == 231) Command(id)->trigger();
+    if (id == 227 || id == 228) ShowRenderWindow(id == 228);
   });
   renderFrame_->SetReplaySpeedHandler([this](int speed) { control_->SetReplaySpeed(speed); });
   // The Capture menu reaches the render view through its frame.

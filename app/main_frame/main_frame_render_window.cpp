@@ -64,3 +64,17 @@ void CMainFrame::SetRenderWindowPos(int x, int y) {
   for (int i = 0; i < kPlacementTries && dock->frameGeometry().topLeft() != wanted; ++i) dock->move(wanted);
   SaveWindowState();
 }
+
+void CMainFrame::ShowRenderWindow(bool maximized) {
+  QDockWidget* dock = docks_[kRender];
+  if (dock == nullptr) return;
+  // Only a floating window can be maximised; a docked one keeps the frame's layout.
+  if (maximized && !dock->isFloating()) dock->setFloating(true);
+  if (maximized) {
+    dock->showMaximized();
+  } else if (dock->isFloating()) {
+    dock->showNormal();
+  } else {
+    dock->show();
+  }
+}

@@ -20,6 +20,7 @@
 #include "app/panes/graphic_wnd.h"
 #include "app/panes/output_view.h"
 #include "app/render/capture_settings_dialog.h"
+#include "app/render/render_size_dialog.h"
 #include "app/render/render_frame.h"
 #include "app/render/render_view_widget.h"
 #include "interp/run_state.h"
@@ -216,6 +217,25 @@ TEST_F(MainFrameCommandsTest, TheCaptureMenuReachesTheRenderView) {
     dialog->reject();
   });
   frame.Command(4001)->trigger();
+  EXPECT_TRUE(asked);
+}
+
+// The render view's menu: "Maximize" floats and maximises the render window, "Normal" gives it its
+// size back, and "Render size..." is the frame's command with its dialog.
+TEST_F(MainFrameCommandsTest, TheRenderMenusWindowCommandsPlaceTheRenderWindow) {
+  CMainFrame& frame = OpenFrame();
+  QDockWidget* dock = frame.PaneDock(CMainFrame::kRender);
+  emit frame.RenderFrame()->CommandRequested(228);
+  EXPECT_TRUE(dock->isFloating());
+  EXPECT_TRUE(dock->windowState() & Qt::WindowMaximized);
+  emit frame.RenderFrame()->CommandRequested(227);
+  EXPECT_FALSE(dock->windowState() & Qt::WindowMaximized);
+  bool asked = false;
+  WhenModal<CRenderSizeDialog>([&](CRenderSizeDialog* dialog) {
+    asked = true;
+    dialog->reject();
+  });
+  emit frame.RenderFrame()->CommandRequested(231);
   EXPECT_TRUE(asked);
 }
 
