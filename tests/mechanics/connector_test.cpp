@@ -22,6 +22,7 @@
 #include "scene/vrml_export.h"
 #include "script/root_context.h"
 #include "script/simulation_time.h"
+#include "tests/mechanics/force_element_fixture.h"
 #include "tests/mechanics/test_body.h"
 #include "tests/support/error_text.h"
 #include "tests/support/fake_run_services.h"
@@ -56,18 +57,12 @@ double Get(PropertyGetter getter, CScriptObject& object) {
   return (object.*getter)(v).ToDouble();
 }
 
-class ConnectorTest : public ::testing::Test {
+class ConnectorTest : public ForceElementTest {
 protected:
-  ConnectorTest() {
-    g_simTime = 0.0;
-    g_simPrevTime = 0.0;
-    g_simStep = 0.001;
-    value ignored;
-    simulator_.SetMethod(ignored, value(4), false);
-  }
   void TearDown() override {
     // Detached first, so the bodies' holds are given back before the bodies go.
     for (CScriptObject* element : elements_) element->Reset();
+    ForceElementTest::TearDown();
   }
 
   template <class T>
@@ -87,18 +82,7 @@ protected:
     Hold(element);
     return *element;
   }
-  void Hold(CScriptObject* object) {
-    started_.root.DeclareVariable(L"v" + std::to_wstring(object->id), value(object), true);
-  }
   static value Vec(const Vector3& v) { return NumberArray({v.x, v.y, v.z}); }
-  static void SetMass(CTestBody& body, double m) {
-    value ignored;
-    body.SetMass(ignored, value(m), false);
-  }
-  void Run(double duration) {
-    value ignored;
-    simulator_.run(ignored, &started_.root, ValueList{value(duration)});
-  }
 
   // Bodies and elements outlive the root that holds them in variables.
   CTestBody a_{201};
@@ -107,8 +91,6 @@ protected:
   CTestBody d_{204};
   std::vector<std::unique_ptr<CScriptObject>> owned_;
   std::vector<CScriptObject*> elements_;
-  CSimulator simulator_;
-  CStartedRoot started_;
 };
 
 // --- Laws of motion --------------------------------------------------------------------------------
@@ -415,18 +397,18 @@ TEST_F(ConnectorTest, TheExportedLineIsDrivenByTheRecordedEnds) {
   auto* b = new CTestBody(0);
   auto* spring = new CSpring(ValueList{value(static_cast<CScriptObject*>(a)), Vec({0, 0, 0}),
                                        value(static_cast<CScriptObject*>(b)), Vec({0, 0, 0})});
-  started_.root.RegisterObjectWithId(a, 11);
-  started_.root.RegisterObjectWithId(b, 12);
-  started_.root.RegisterObjectWithId(spring, 13);
-  started_.root.DeclareVariable(L"a", value(static_cast<CScriptObject*>(a)), false);
-  started_.root.DeclareVariable(L"b", value(static_cast<CScriptObject*>(b)), false);
-  started_.root.DeclareVariable(L"s", value(static_cast<CScriptObject*>(spring)), false);
+  started_->root.RegisterObjectWithId(a, 11);
+  started_->root.RegisterObjectWithId(b, 12);
+  started_->root.RegisterObjectWithId(spring, 13);
+  started_->root.DeclareVariable(L"a", value(static_cast<CScriptObject*>(a)), false);
+  started_->root.DeclareVariable(L"b", value(static_cast<CScriptObject*>(b)), false);
+  started_->root.DeclareVariable(L"s", value(static_cast<CScriptObject*>(spring)), false);
   for (int frame = 0; frame < 2; ++frame) {
     b->PlaceAt(Vector3{1.0 + frame, 0.5, 2});
-    started_.root.RecordFrame();
+    started_->root.RecordFrame();
   }
   std::ostringstream out;
-  WriteVrmlWorld(out, L"spring.orx", started_.root);
+  WriteVrmlWorld(out, L"spring.orx", started_->root);
   const std::string world = out.str();
   EXPECT_EQ(CheckVrmlSyntax(world), "");
   EXPECT_NE(world.find("\t\tcoordIndex [0, 1, -1 ]\n"), std::string::npos) << world;
@@ -437,7 +419,7 @@ TEST_F(ConnectorTest, TheExportedLineIsDrivenByTheRecordedEnds) {
   // A hidden connector is not written.
   Set(&CScriptObject::SetVisible, *spring, value(false));
   std::ostringstream hidden;
-  WriteVrmlWorld(hidden, L"spring.orx", started_.root);
+  WriteVrmlWorld(hidden, L"spring.orx", started_->root);
   EXPECT_EQ(hidden.str().find("CP13"), std::string::npos);
   spring->Reset();
 }

@@ -22,6 +22,7 @@
 #include "script/root_context.h"
 #include "script/simulation_time.h"
 #include "script/vector_builtins.h"
+#include "tests/mechanics/force_element_fixture.h"
 #include "tests/mechanics/test_body.h"
 #include "tests/support/error_text.h"
 #include "tests/support/fake_run_services.h"
@@ -59,19 +60,15 @@ void TurnAbout(CTestBody& body, const Vector3& point, const Vector3& axis, doubl
   body.RotateAroundAxis(point, axis, angle, false);
 }
 
-class JointTest : public ::testing::Test {
+class JointTest : public ForceElementTest {
 protected:
   JointTest() {
-    g_simTime = 0.0;
-    g_simPrevTime = 0.0;
-    g_simStep = 0.001;
-    value ignored;
-    simulator_.SetMethod(ignored, value(4), false);
     for (CTestBody* body : {&primary_, &dependent_}) SetMass(*body, 1.0);
   }
   void TearDown() override {
     // Detached first, so the bodies' holds are given back before the bodies go.
     for (auto& joint : owned_) joint->Reset();
+    ForceElementTest::TearDown();
   }
 
   template <class T>
@@ -86,24 +83,11 @@ protected:
     value ignored;
     joint.attach(ignored, nullptr, ValueList{value(&primary), value(&dependent)});
   }
-  void Hold(CScriptObject* object) {
-    started_.root.DeclareVariable(L"v" + std::to_wstring(object->id), value(object), true);
-  }
-  static void SetMass(CTestBody& body, double m) {
-    value ignored;
-    body.SetMass(ignored, value(m), false);
-  }
-  void Run(double duration) {
-    value ignored;
-    simulator_.run(ignored, &started_.root, ValueList{value(duration)});
-  }
 
   // Bodies outlive the root that holds them in variables.
   CTestBody primary_{201};
   CTestBody dependent_{202};
   std::vector<std::unique_ptr<CJoint>> owned_;
-  CSimulator simulator_;
-  CStartedRoot started_;
 };
 
 // --- The forces of each kind -----------------------------------------------------------------------
@@ -425,11 +409,11 @@ TEST_F(JointTest, TheFigureIsAnEllipseItsDiametersAndTheAxisInTheJointFrame) {
 // owner scope and only while visible.
 TEST_F(JointTest, TheExportedFigureIsWrittenInTheJointsTransformWhenVisible) {
   auto* joint = new CPointJoint(ValueList{NumberArray({1, 1, 2}), NumberArray({0, 3, 1})});
-  started_.root.RegisterObjectWithId(joint, 13);
-  started_.root.DeclareVariable(L"j", value(static_cast<CScriptObject*>(joint)), false);
-  started_.root.RecordFrame();
+  started_->root.RegisterObjectWithId(joint, 13);
+  started_->root.DeclareVariable(L"j", value(static_cast<CScriptObject*>(joint)), false);
+  started_->root.RecordFrame();
   std::ostringstream out;
-  WriteVrmlWorld(out, L"joint.orx", started_.root);
+  WriteVrmlWorld(out, L"joint.orx", started_->root);
   const std::string world = out.str();
   EXPECT_EQ(CheckVrmlSyntax(world), "");
   EXPECT_NE(world.find("DEF T13 Transform {\n"), std::string::npos) << world;
@@ -439,13 +423,13 @@ TEST_F(JointTest, TheExportedFigureIsWrittenInTheJointsTransformWhenVisible) {
 
   joint->ownerScopeId = -5;
   std::ostringstream otherScope;
-  WriteVrmlWorld(otherScope, L"joint.orx", started_.root);
+  WriteVrmlWorld(otherScope, L"joint.orx", started_->root);
   EXPECT_EQ(otherScope.str().find("CP13"), std::string::npos);
 
   joint->ownerScopeId = 0;
   Set(&CScriptObject::SetVisible, *joint, value(false));
   std::ostringstream hidden;
-  WriteVrmlWorld(hidden, L"joint.orx", started_.root);
+  WriteVrmlWorld(hidden, L"joint.orx", started_->root);
   EXPECT_EQ(hidden.str().find("CP13"), std::string::npos);
 }
 
