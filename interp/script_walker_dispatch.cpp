@@ -297,6 +297,9 @@ void CScriptWalker::EvaluateChoice(const LineAST* condition, value& r) {
 
 void CScriptWalker::EvaluateNewArray(const LineAST* first, value& r) {
   ValueList args;
+  std::size_t count = 0;
+  for (const LineAST* element = first; element; element = element->NextSiblingLine()) ++count;
+  args.reserve(count);
   for (const LineAST* element = first; element; element = element->NextSiblingLine()) {
     value a;
     EvaluateOperand(element, 0, a);

@@ -68,20 +68,13 @@ void LineAST::initialize(int type, const std::string& typeText) {
 }
 
 void LineAST::TakeFirstChildPosition() {
-  if (const LineAST* child = FirstLineChild()) {
+  if (const LineAST* child = FirstChildLine()) {
     const SourcePosition position = child->GetPosition();
     line = position.line;
     column = position.column;
     fileIndex = position.fileIndex;
   }
   FillMissingFileIndex();
-}
-
-SourcePosition LineAST::GetPosition() const {
-  if (line == -1) {
-    if (const LineAST* child = FirstLineChild()) return child->GetPosition();
-  }
-  return SourcePosition{line, column, fileIndex};
 }
 
 void LineAST::SetCurrentPosition() const {
@@ -92,7 +85,7 @@ void LineAST::SetCurrentPosition() const {
 bool LineAST::IsAtPosition(const SourcePosition& target) const {
   if (fileIndex != target.fileIndex || line != target.line) return false;
   if (column <= target.column) return true;
-  const LineAST* child = FirstLineChild();
+  const LineAST* child = FirstChildLine();
   return child != nullptr && child->IsAtPosition(target);
 }
 
@@ -102,11 +95,6 @@ std::wstring LineAST::GetWideText() const {
 
 antlr::RefAST LineAST::factory() {
   return antlr::RefAST(new LineAST);
-}
-
-const LineAST* LineAST::FirstLineChild() const {
-  const antlr::RefAST child = getFirstChild();
-  return dynamic_cast<const LineAST*>(child.get());
 }
 
 void LineAST::FillMissingFileIndex() {

@@ -42,8 +42,14 @@ public:
   // current source file either way.
   void TakeFirstChildPosition();
   // The node's own position when its line is set, else the first positioned node down the left
-  // edge of its subtree (its own when it has no child).
-  SourcePosition GetPosition() const;
+  // edge of its subtree (its own when it has no child). Asked for at every node the interpreter
+  // runs, so it goes down the raw child links.
+  SourcePosition GetPosition() const {
+    if (line == -1) {
+      if (const LineAST* child = FirstChildLine()) return child->GetPosition();
+    }
+    return SourcePosition{line, column, fileIndex};
+  }
   // Makes GetPosition the current source position.
   void SetCurrentPosition() const;
   // Whether the target lies on this node's line and file at or right of its column, or, for a
@@ -76,8 +82,6 @@ public:
   mutable std::uint8_t interpreterFlags = 0;
 
 private:
-  // The first child as a LineAST, or null when there is none or it is of another kind.
-  const LineAST* FirstLineChild() const;
   void FillMissingFileIndex();
 };
 

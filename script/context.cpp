@@ -358,7 +358,7 @@ bool CContext::LookupFrom(const std::wstring& name, value& out, int mode, bool s
     // the root's, so asking at the first level stands for asking at every level.
     if (scope == this && FindClassValue(name, out)) return true;
     value* place = nullptr;
-    if (cache) scope->variables.MarkSearched();
+    if (cache) scope->variables.MarkSearched(bit);
     if (scope->variables.MayHold(bit)) {
       auto it = scope->variables.find(name);
       if (it != scope->variables.end()) place = &it->second;

@@ -75,9 +75,11 @@ public:
 // cannot hold the name without searching it. Invariant: every name in the map has its bit set;
 // names enter only through operator[], which sets it (the other ways of entering are not
 // available), and removing a name leaves its bit, which costs only a search.
-// A map that a cached lookup has searched moves the binding epoch when a name enters or leaves it
-// (see lookup_cache.h); a map whose scope has live scopes below it (other than the outermost
-// scope's) moves the chain stamp and the epoch when a name enters.
+// A map that a cached lookup has searched moves the binding epoch when a name enters it whose bit
+// one of those lookups was after (a name of another bit is not the name any cached lookup went
+// past or found, so it changes none of them), and when any name leaves it (see lookup_cache.h). A
+// map whose scope has live scopes below it (other than the outermost scope's) moves the chain
+// stamp and the epoch when a name enters.
 class CVariableMap : public std::map<std::wstring, value> {
 public:
   using Base = std::map<std::wstring, value>;
@@ -92,23 +94,23 @@ public:
     if (it != end() && it->first == name) return it->second;
     if (scopesBelow_ > 0)
       NoteNameAboveLiveScopes();
-    else if (searched_)
+    else if (searchedBits_ & BitOf(name))
       BumpBindingEpoch();
     return Base::emplace_hint(it, name, value())->second;
   }
   template <class K>
   size_type erase(const K& key) {
-    if (searched_) BumpBindingEpoch();
+    if (searchedBits_) BumpBindingEpoch();
     return Base::erase(key);
   }
   void clear() {
-    if (searched_) BumpBindingEpoch();
+    if (searchedBits_) BumpBindingEpoch();
     Base::clear();
   }
-  // A cached lookup relies on what the map holds.
-  void MarkSearched() { searched_ = true; }
+  // A cached lookup of a name with that bit relies on what the map holds.
+  void MarkSearched(std::uint64_t bit) { searchedBits_ |= bit; }
   // No lookup can reach the map any more (its scope is going).
-  void ForgetSearches() { searched_ = false; }
+  void ForgetSearches() { searchedBits_ = 0; }
   // A scope was made, or went, directly below the map's scope.
   void AddScopeBelow() { ++scopesBelow_; }
   void RemoveScopeBelow() { --scopesBelow_; }
@@ -127,7 +129,7 @@ public:
 private:
   std::uint64_t bits_ = 0;
   std::int32_t scopesBelow_ = 0;
-  bool searched_ = false;
+  std::uint64_t searchedBits_ = 0;  // the bits of the names cached lookups searched the map for
 };
 
 class CContext {

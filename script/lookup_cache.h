@@ -3,8 +3,8 @@
 //
 // Invariant: an entry is used only while the binding epoch is the one it was filled under. The
 // epoch moves whenever a lookup that was cached could end elsewhere or at a variable that is gone:
-// a name entering a variable map that a cached lookup searched or that a live scope lies below (it
-// could shadow the variable found), a searched map or parameter list losing names, a method or
+// a name entering a variable map that a cached lookup of a name with the same filter bit searched,
+// or that a live scope lies below (it could shadow the variable found), a searched map or parameter list losing names, a method or
 // class being declared (both come before variables), and a root being made. A scope's chain of
 // parents never changes, and a scope is destroyed only after every scope below it, so its
 // identifier with its address names one chain for as long as a lookup can start from it.

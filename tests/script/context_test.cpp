@@ -208,6 +208,41 @@ TEST_F(ContextTest, CachedLookupsServeOtherScopesOnlyWhereTheyWouldEndAlike) {
   outer->Pop();
 }
 
+// A scope that a cached lookup went through keeps the entry when it gains other names (a loop pass
+// declaring its own variables must not make every lookup look again), and drops it when it gains
+// the name itself.
+TEST_F(ContextTest, CachedLookupsLookAgainOnlyWhenTheNameTheyWentPastEnters) {
+  constexpr int kRead = CScriptObject::kRead;
+  CContext* outer = CContext::NewChild(&root_, nullptr);
+  outer->DeclareVariable(L"x", value(1), false);
+  CContext* inner = CContext::NewChild(outer, nullptr);
+  CLookupCache cache;
+  value out;
+  ASSERT_TRUE(inner->LookupCached(L"x", out, kRead, cache));
+  EXPECT_EQ(out.ToInt(), 1);
+  ASSERT_NE(CVariableMap::BitOf(L"x"), CVariableMap::BitOf(L"other"));
+  const std::uint64_t epoch = g_bindingEpoch.load();
+  inner->DeclareVariable(L"other", value(5), false);
+  EXPECT_EQ(g_bindingEpoch.load(), epoch);
+  ASSERT_TRUE(inner->LookupCached(L"x", out, kRead, cache));
+  EXPECT_EQ(out.ToInt(), 1);
+  inner->DeclareVariable(L"x", value(2), false);
+  ASSERT_TRUE(inner->LookupCached(L"x", out, kRead, cache));
+  EXPECT_EQ(out.ToInt(), 2);
+  // A name sharing the bit of the one looked up may be it: the entry goes too.
+  CContext* third = CContext::NewChild(outer, nullptr);
+  ASSERT_TRUE(third->LookupCached(L"x", out, kRead, cache));
+  EXPECT_EQ(out.ToInt(), 1);
+  std::wstring sharing = L"a";
+  while (CVariableMap::BitOf(sharing) != CVariableMap::BitOf(L"x")) sharing += L"a";
+  const std::uint64_t before = g_bindingEpoch.load();
+  third->DeclareVariable(sharing, value(7), false);
+  EXPECT_NE(g_bindingEpoch.load(), before);
+  third->Pop();
+  inner->Pop();
+  outer->Pop();
+}
+
 TEST_F(ContextTest, MisplacedSelfAndIntegrationOutsideAState) {
   EXPECT_EQ(ErrorText([&] { root_.GetSelf(); }), L"E121: Misplaced <self> expression");
   EXPECT_EQ(ErrorText([&] { root_.Integrate(SyntaxTree()); }),
