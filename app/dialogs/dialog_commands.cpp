@@ -6,6 +6,7 @@
 
 #include "app/dialogs/about_dlg.h"
 #include "app/dialogs/com_objects_dialog.h"
+#include "app/dialogs/dialog_owner.h"
 #include "app/editor/editor_ctrl.h"
 #include "app/help/help_system.h"
 #include "app/main_frame/main_frame.h"
@@ -16,12 +17,6 @@
 #include "script/error.h"
 
 namespace {
-
-// Dialogs are owned by the window the user works in.
-QWidget* ActiveWindowOr(QWidget* fallback) {
-  QWidget* active = QApplication::activeWindow();
-  return active != nullptr ? active : fallback;
-}
 
 // The editor that holds the focus (the focus may sit on one of its parts), else null.
 CEditorCtrl* FocusedEditor() {
@@ -100,4 +95,3 @@ void RunMeshFileInfoCommand(QWidget* parent, IMainFrame& frame) {
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   frame.WriteOutput(kOutputPane, DescribeMeshFile(dialog.selectedFiles().constFirst().toStdWString()), false);
 }
-

@@ -98,8 +98,7 @@ CScriptView::CScriptView(IScriptViewHost& host, QWidget* parent)
   setMarginWidth(1, kTextLeft);
   setMarginSensitivity(1, false);
   viewport()->setMouseTracking(true);
-  lineHeight_ = static_cast<int>(SendScintilla(SCI_TEXTHEIGHT, 0UL));
-  band_->SetLineHeight(lineHeight_);
+  TakeLineHeight();
   PlaceMargin();
   // A scroll moves the lines under the margin and the tip.
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &CScriptView::OnVerticalScroll);
@@ -293,8 +292,16 @@ void CScriptView::OnTextReplaced() { AfterEdit(LineOf(Selection().second)); }
 
 void CScriptView::SetEditorFont(const platform::LogFont& logFont) {
   CEditorCtrl::SetEditorFont(logFont);
-  lineHeight_ = static_cast<int>(SendScintilla(SCI_TEXTHEIGHT, 0UL));
-  band_->SetLineHeight(lineHeight_);
+  TakeLineHeight();
+}
+
+void CScriptView::TakeLineHeight() { band_->SetLineHeight(static_cast<int>(SendScintilla(SCI_TEXTHEIGHT, 0UL))); }
+
+int CScriptView::LineHeight() const { return band_->LineHeight(); }
+
+QPoint CScriptView::TipAnchor() const {
+  // The tip stands half a line above the mouse, in the view's own coordinates, where it lives.
+  return mousePoint_ + viewport()->pos() - QPoint(0, LineHeight() / 2);
 }
 
 void CScriptView::RecolourAll() { lexer_->ApplyCategories(g_syntaxCategories); }
@@ -322,9 +329,7 @@ void CScriptView::mouseMoveEvent(QMouseEvent* event) {
   CEditorCtrl::mouseMoveEvent(event);
   mousePoint_ = event->position().toPoint();
   RestartHover();
-  // The tip stands half a line above the point it was shown for.
-  const QPoint client = viewport()->pos();
-  tip_->HideIfMoved(QPoint(mousePoint_.x() + client.x(), mousePoint_.y() + client.y() - lineHeight_ / 2));
+  tip_->HideIfMoved(TipAnchor());
 }
 
 void CScriptView::mousePressEvent(QMouseEvent* event) {
@@ -353,9 +358,8 @@ void CScriptView::ShowDataTip() {
   const std::wstring text =
       host_.EvaluateHover(SourcePosition{line + 1, static_cast<std::int32_t>(position - lineStart + 1), fileIndex_});
   if (text.empty()) return;
-  // In the view's own coordinates, where the tip lives.
-  const QRect client = viewport()->geometry();
-  tip_->ShowTip(text, client, mousePoint_.x() + client.x(), mousePoint_.y() + client.y() - lineHeight_ / 2);
+  const QPoint anchor = TipAnchor();
+  tip_->ShowTip(text, viewport()->geometry(), anchor.x(), anchor.y());
 }
 
 int CScriptView::GetTargetLine(bool fromContextMenu) {

@@ -101,7 +101,7 @@ public:
 
   // Also keeps the line height for the margin and the data tips.
   void SetEditorFont(const platform::LogFont& logFont) override;
-  int LineHeight() const { return lineHeight_; }
+  int LineHeight() const;
   // Colours the whole text again in the program's syntax colours (g_syntaxCategories).
   void RecolourAll();
 
@@ -133,6 +133,10 @@ private:
   int LineOf(int position) const;
   // The margin's place over the left edge of the client area.
   void PlaceMargin();
+  // The editor's line height, for the margin and the data tips.
+  void TakeLineHeight();
+  // Where the data tip for the last mouse point is anchored.
+  QPoint TipAnchor() const;
   // The mouse moved, was pressed or the text scrolled: the tip waits for the mouse to rest.
   void RestartHover();
   void OnVerticalScroll();
@@ -143,7 +147,6 @@ private:
   int lineCount_ = 0;
   std::wstring path_;
   std::wstring title_ = L"Untitled";
-  int lineHeight_ = 0;
   CBreakBand* band_;
   CInfoWnd* tip_;
   QTimer* hoverTimer_;

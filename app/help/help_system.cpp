@@ -33,13 +33,13 @@ QString HelpFolder() {
 void SetHelpFolder(const QString& folder) { ChosenFolder() = folder; }
 
 QUrl HelpPageUrl(const QString& page, const std::wstring& anchor, const std::wstring& query) {
-  const QString path = QDir(HelpFolder()).filePath(page);
-  if (!QFileInfo(path).isFile()) return {};
-  QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
-  if (!Keyword(anchor).isEmpty()) url.setFragment(Keyword(anchor));
-  if (!Keyword(query).isEmpty()) {
+  const QFileInfo file(QDir(HelpFolder()).filePath(page));
+  if (!file.isFile()) return {};
+  QUrl url = QUrl::fromLocalFile(file.absoluteFilePath());
+  if (const QString fragment = Keyword(anchor); !fragment.isEmpty()) url.setFragment(fragment);
+  if (const QString words = Keyword(query); !words.isEmpty()) {
     QUrlQuery items;
-    items.addQueryItem(QStringLiteral("q"), Keyword(query));
+    items.addQueryItem(QStringLiteral("q"), words);
     url.setQuery(items);
   }
   return url;

@@ -1,11 +1,11 @@
 #include "app/options/settings_sheet.h"
 
-#include <QApplication>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "app/dialogs/dialog_owner.h"
 #include "app/editor/script_view.h"
 #include "app/editor/syntax_categories.h"
 #include "app/options/editor_settings_page.h"
@@ -72,8 +72,7 @@ void CSettingsSheet::accept() {
 }
 
 bool RunSettingsSheet(QWidget* parent, const std::function<SettingsTargets()>& targets) {
-  QWidget* active = QApplication::activeWindow();
-  CSettingsSheet sheet(active != nullptr ? active : parent);
+  CSettingsSheet sheet(ActiveWindowOr(parent));
   if (sheet.exec() != QDialog::Accepted) return false;
   const CEditorSettingsPage& editor = *sheet.EditorPage();
   SaveEditorSettings(editor);

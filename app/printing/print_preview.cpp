@@ -13,10 +13,6 @@
 
 namespace {
 
-// The frame's print commands that the preview's menu and tool bar offer too.
-constexpr int kFilePageSetup = 57606;
-constexpr int kFilePrint = 57607;
-
 struct PreviewCommand {
   int id;
   const char* text;
@@ -27,8 +23,8 @@ struct PreviewCommand {
 const PreviewCommand kCommands[] = {
     {cmd::kPreviewPrevPage, "&Prev Page", GlyphShape::Triangle, "<"},
     {cmd::kPreviewNextPage, "&Next Page", GlyphShape::Triangle, ">"},
-    {kFilePageSetup, "Printer &Setup...", GlyphShape::Square, "S"},
-    {kFilePrint, "&Print...", GlyphShape::Square, "P"},
+    {cmd::kFilePageSetup, "Printer &Setup...", GlyphShape::Square, "S"},
+    {cmd::kFilePrint, "&Print...", GlyphShape::Square, "P"},
     {cmd::kPreviewClose, "&Close", GlyphShape::Square, "x"},
     {cmd::kPreviewZoomIn, "Zoom &in", GlyphShape::Circle, "+"},
     {cmd::kPreviewZoomOut, "Zoom &out", GlyphShape::Circle, "-"},
@@ -37,12 +33,13 @@ const PreviewCommand kCommands[] = {
 // The menus the preview shows in place of the frame's, and its tool bar (0: a separator).
 const std::vector<std::pair<const char*, std::vector<int>>>& PreviewMenus() {
   static const std::vector<std::pair<const char*, std::vector<int>>> menus = {
-      {"&Preview", {cmd::kPreviewPrevPage, cmd::kPreviewNextPage, kFilePageSetup, kFilePrint, cmd::kPreviewClose}},
+      {"&Preview",
+       {cmd::kPreviewPrevPage, cmd::kPreviewNextPage, cmd::kFilePageSetup, cmd::kFilePrint, cmd::kPreviewClose}},
       {"&Zoom", {cmd::kPreviewZoomIn, cmd::kPreviewZoomOut}},
   };
   return menus;
 }
-const int kToolBarRow[] = {kFilePrint, 0, cmd::kPreviewPrevPage, cmd::kPreviewNextPage, 0,
+const int kToolBarRow[] = {cmd::kFilePrint, 0, cmd::kPreviewPrevPage, cmd::kPreviewNextPage, 0,
                            cmd::kPreviewZoomOut, cmd::kPreviewZoomIn, 0, cmd::kPreviewClose};
 
 }  // namespace
@@ -90,7 +87,7 @@ void CPrintPreview::CreateCommands() {
   connect(Command(cmd::kPreviewZoomIn), &QAction::triggered, this, &CPrintPreview::ZoomIn);
   connect(Command(cmd::kPreviewZoomOut), &QAction::triggered, this, &CPrintPreview::ZoomOut);
   // Print and page setup are the frame's own commands.
-  for (const int id : {kFilePageSetup, kFilePrint}) {
+  for (const int id : {cmd::kFilePageSetup, cmd::kFilePrint}) {
     connect(Command(id), &QAction::triggered, &frame_, [this, id] { frame_.Command(id)->trigger(); });
   }
 }

@@ -17,8 +17,11 @@ class QPrinter;
 class QToolBar;
 class QWidget;
 
-// The preview's command ids.
+// The frame's print commands, which the preview offers too, and the preview's own command ids.
 namespace cmd {
+inline constexpr int kFilePageSetup = 57606;
+inline constexpr int kFilePrint = 57607;
+inline constexpr int kFilePrintPreview = 57609;
 inline constexpr int kPreviewPrevPage = 133;
 inline constexpr int kPreviewNextPage = 134;
 inline constexpr int kPreviewClose = 135;

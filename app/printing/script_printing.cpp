@@ -1,7 +1,6 @@
 #include "app/printing/script_printing.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QBuffer>
 #include <QMessageBox>
 #include <QPageSetupDialog>
@@ -13,22 +12,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/dialogs/dialog_owner.h"
 #include "app/editor/script_view.h"
 #include "app/main_frame/main_frame.h"
 #include "app/printing/print_preview.h"
 
 namespace {
 
-constexpr int kFilePageSetup = 57606;
-constexpr int kFilePrint = 57607;
-constexpr int kFilePrintPreview = 57609;
 constexpr double kMilsPerInch = 1000.0;
-
-// Dialogs are owned by the active window, the frame when none is active.
-QWidget* DialogOwner(QWidget* frame) {
-  QWidget* active = QApplication::activeWindow();
-  return active != nullptr ? active : frame;
-}
 
 int Mils(double inches) { return static_cast<int>(std::lround(inches * kMilsPerInch)); }
 
@@ -36,11 +27,11 @@ int Mils(double inches) { return static_cast<int>(std::lround(inches * kMilsPerI
 
 CScriptPrinting::CScriptPrinting(CMainFrame& frame) : frame_(frame) {
   showError = [this](const std::wstring& text) {
-    QMessageBox::critical(DialogOwner(&frame_), QStringLiteral("Orrikan"), QString::fromStdWString(text));
+    QMessageBox::critical(ActiveWindowOr(&frame_), QStringLiteral("Orrikan"), QString::fromStdWString(text));
   };
-  connect(frame_.Command(kFilePrint), &QAction::triggered, this, &CScriptPrinting::OnFilePrint);
-  connect(frame_.Command(kFilePrintPreview), &QAction::triggered, this, &CScriptPrinting::OnFilePrintPreview);
-  connect(frame_.Command(kFilePageSetup), &QAction::triggered, this, &CScriptPrinting::OnFilePageSetup);
+  connect(frame_.Command(cmd::kFilePrint), &QAction::triggered, this, &CScriptPrinting::OnFilePrint);
+  connect(frame_.Command(cmd::kFilePrintPreview), &QAction::triggered, this, &CScriptPrinting::OnFilePrintPreview);
+  connect(frame_.Command(cmd::kFilePageSetup), &QAction::triggered, this, &CScriptPrinting::OnFilePageSetup);
 }
 
 CScriptPrinting::~CScriptPrinting() = default;
@@ -117,7 +108,7 @@ void CScriptPrinting::OnFilePrint() {
     return;
   }
   const int count = static_cast<int>(pageStarts_.size());
-  QPrintDialog dialog(printer_.get(), DialogOwner(&frame_));
+  QPrintDialog dialog(printer_.get(), ActiveWindowOr(&frame_));
   dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
   dialog.setMinMax(1, count);
   dialog.setFromTo(1, count);
@@ -156,7 +147,7 @@ void CScriptPrinting::OnFilePageSetup() {
   layout.setMargins(QMarginsF(margins_.left / kMilsPerInch, margins_.top / kMilsPerInch,
                               margins_.right / kMilsPerInch, margins_.bottom / kMilsPerInch));
   printer_->setPageLayout(layout);
-  QPageSetupDialog dialog(printer_.get(), DialogOwner(&frame_));
+  QPageSetupDialog dialog(printer_.get(), ActiveWindowOr(&frame_));
   if (dialog.exec() != QDialog::Accepted) return;
   printer_->setFullPage(true);
   const QMarginsF chosen = printer_->pageLayout().margins(QPageLayout::Inch);
