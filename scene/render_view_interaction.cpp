@@ -64,7 +64,7 @@ bool CRenderView::ReleaseButton(bool right, int x, int y) {
 // --- Commands --------------------------------------------------------------------------------------
 
 bool CRenderView::RunCameraCommand(int command) {
-  if (command >= kStaticView && command <= kWobbleView) {
+  if (IsCameraModeCommand(command)) {
     SetCameraMode(command - kStaticView);
     return true;
   }

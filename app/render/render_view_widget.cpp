@@ -67,7 +67,7 @@ QMenu* CRenderViewWidget::MakeMenu() {
     QAction* action = menu->addAction(QString::fromLatin1(entry.text));
     action->setData(entry.command);
     // The camera modes show which one is on (the frame's idle update sets the checks).
-    action->setCheckable(entry.command >= CRenderView::kStaticView && entry.command <= CRenderView::kWobbleView);
+    action->setCheckable(CRenderView::IsCameraModeCommand(entry.command));
     connect(action, &QAction::triggered, this, [this, command = entry.command] { emit CommandRequested(command); });
   }
   return menu;
