@@ -23,15 +23,6 @@ constexpr MenuEntry kMenuEntries[] = {
 
 }  // namespace
 
-const std::vector<int>& CRenderViewWidget::MenuCommands() {
-  static const std::vector<int> commands = [] {
-    std::vector<int> list;
-    for (const MenuEntry& entry : kMenuEntries) list.push_back(entry.command);
-    return list;
-  }();
-  return commands;
-}
-
 CRenderViewWidget::CRenderViewWidget(QWidget* parent, CRenderView::DeviceFactory factory)
     : QWidget(parent), view_(std::make_unique<CRenderView>(std::move(factory))), menu_(MakeMenu()) {
   // The picture covers the whole client area; Qt need not clear it first.
