@@ -22,8 +22,9 @@ float Asin(float x) { return std::asin(std::fmax(-1.0f, std::fmin(1.0f, x))); }
 
 }  // namespace
 
-gfx::Matrix CRenderCamera::Rotation() const {
-  const int turn = mode == kRotate ? frameCounter : azimuth;
+gfx::Matrix CRenderCamera::Rotation() const { return RotationAt(elevation, mode == kRotate ? frameCounter : azimuth); }
+
+gfx::Matrix CRenderCamera::RotationAt(int elevation, int turn) {
   return gfx::MatrixMultiply(gfx::MatrixRotationX(static_cast<float>(elevation) * kRadiansPerDegree),
                              gfx::MatrixRotationY(static_cast<float>(turn) * kRadiansPerDegree));
 }

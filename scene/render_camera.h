@@ -31,6 +31,8 @@ public:
   // The turn of the eye around the look-at point: by the frame counter in rotate mode, else by
   // the azimuth.
   platform::gfx::Matrix Rotation() const;
+  // The rotation at those angles (degrees), by the conventions above.
+  static platform::gfx::Matrix RotationAt(int elevation, int turn);
 
   int mode = kStatic;
   float distance = 100.0f;

@@ -149,6 +149,7 @@ public:
   static constexpr int kViewBottom = 32809;
   static constexpr int kStaticView = 4011;  // to kWobbleView = 4013, the camera modes in order
   static constexpr int kWobbleView = 4013;
+  static constexpr bool IsCameraModeCommand(int command) { return command >= kStaticView && command <= kWobbleView; }
   // A button went down, the pointer moved, a button went up, at a point in the back buffer's
   // pixels (user-interface thread); each change of the drag asks for a frame. ReleaseButton is
   // true for a right click whose points stayed within one pixel: the window shows the menu then.

@@ -15,7 +15,6 @@ namespace gfx = platform::gfx;
 
 namespace {
 
-constexpr float kRadiansPerDegree = 0.017453292f;
 // The idle update gives up rather than wait for a frame in progress, ms.
 constexpr platform::Milliseconds kIdleLockTimeoutMs = 10;
 // The slider values without a frame.
@@ -29,13 +28,10 @@ struct Preset {
 };
 constexpr Preset kPresets[] = {{0, 180}, {0, 0}, {0, 90}, {0, 270}, {90, 0}, {270, 0}};
 
-// The inverse of RotationX(elevation) x RotationY(azimuth): a rotation, so its transpose, widened
-// to the scripts' double matrix.
+// The inverse of the camera's rotation at those angles: a rotation, so its transpose, widened to
+// the scripts' double matrix.
 Matrix4 InverseViewRotation(int elevation, int azimuth) {
-  const gfx::Matrix rotation =
-      gfx::MatrixMultiply(gfx::MatrixRotationX(static_cast<float>(elevation) * kRadiansPerDegree),
-                          gfx::MatrixRotationY(static_cast<float>(azimuth) * kRadiansPerDegree));
-  const gfx::Matrix inverse = gfx::MatrixTranspose(rotation);
+  const gfx::Matrix inverse = gfx::MatrixTranspose(CRenderCamera::RotationAt(elevation, azimuth));
   Matrix4 out;
   std::copy(std::begin(inverse.m), std::end(inverse.m), out.m);
   return out;
@@ -68,7 +64,7 @@ bool CRenderView::ReleaseButton(bool right, int x, int y) {
 // --- Commands --------------------------------------------------------------------------------------
 
 bool CRenderView::RunCameraCommand(int command) {
-  if (command >= kStaticView && command <= kWobbleView) {
+  if (IsCameraModeCommand(command)) {
     SetCameraMode(command - kStaticView);
     return true;
   }

@@ -26,7 +26,7 @@ void CMainFrame::RemoveCanvasPane(const std::shared_ptr<CCanvasData>& canvas) {
 std::vector<QDockWidget*> CMainFrame::CanvasPanes() const {
   std::vector<QDockWidget*> docks;
   for (QDockWidget* dock : ScriptPaneDocks()) {
-    if (qobject_cast<CComHostWnd*>(dock->widget()) != nullptr) docks.push_back(dock);
+    if (HostOf(dock) != nullptr) docks.push_back(dock);
   }
   return docks;
 }

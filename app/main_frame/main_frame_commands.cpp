@@ -9,6 +9,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QTimer>
+#include <algorithm>
 
 #include "app/editor/editor_ctrl.h"
 #include "app/main_frame/command_enabling.h"
@@ -124,14 +125,17 @@ void CMainFrame::UpdateCommandStates() {
   const bool hasDocument = ActiveView() != nullptr;
   const int state = control_->GetRunState();
   const std::int32_t lastRun = control_->LastRunFileIndex();
-  for (const int id : EnabledByTableCommands()) {
+  const std::vector<int>& decided = EnabledByTableCommands();
+  for (const int id : decided) {
     if (QAction* action = Command(id)) action->setEnabled(CommandEnabled(id, hasDocument, state, lastRun));
   }
-  // The render frame's replay buttons are the same commands.
+  // The render frame's replay buttons are the same commands; its capture buttons are not the
+  // table's: the frame enables them from the capture's own state.
   if (QWidget* toolBar = renderFrame_ != nullptr ? renderFrame_->Child(kRenderToolBarChild) : nullptr) {
     for (QAction* button : toolBar->actions()) {
       if (!button->data().isValid()) continue;
       const int id = button->data().toInt();
+      if (std::find(decided.begin(), decided.end(), id) == decided.end()) continue;
       button->setEnabled(CommandEnabled(id, hasDocument, state, lastRun));
     }
   }

@@ -238,7 +238,7 @@ QToolBar* CRenderFrame::MakeToolBar() {
     action->setData(id);
     action->setToolTip(QString::fromLatin1(command->tip));
     action->setStatusTip(QString::fromLatin1(command->text));
-    action->setCheckable(id >= CRenderView::kStaticView && id <= CRenderView::kWobbleView);
+    action->setCheckable(CRenderView::IsCameraModeCommand(id));
     connect(action, &QAction::triggered, this, [this, id] { emit CommandRequested(id); });
   }
   return toolBar;

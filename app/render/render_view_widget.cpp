@@ -23,15 +23,6 @@ constexpr MenuEntry kMenuEntries[] = {
 
 }  // namespace
 
-const std::vector<int>& CRenderViewWidget::MenuCommands() {
-  static const std::vector<int> commands = [] {
-    std::vector<int> list;
-    for (const MenuEntry& entry : kMenuEntries) list.push_back(entry.command);
-    return list;
-  }();
-  return commands;
-}
-
 CRenderViewWidget::CRenderViewWidget(QWidget* parent, CRenderView::DeviceFactory factory)
     : QWidget(parent), view_(std::make_unique<CRenderView>(std::move(factory))), menu_(MakeMenu()) {
   // The picture covers the whole client area; Qt need not clear it first.
@@ -67,7 +58,7 @@ QMenu* CRenderViewWidget::MakeMenu() {
     QAction* action = menu->addAction(QString::fromLatin1(entry.text));
     action->setData(entry.command);
     // The camera modes show which one is on (the frame's idle update sets the checks).
-    action->setCheckable(entry.command >= CRenderView::kStaticView && entry.command <= CRenderView::kWobbleView);
+    action->setCheckable(CRenderView::IsCameraModeCommand(entry.command));
     connect(action, &QAction::triggered, this, [this, command = entry.command] { emit CommandRequested(command); });
   }
   return menu;

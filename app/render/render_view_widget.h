@@ -8,7 +8,6 @@
 #include <QWidget>
 #include <atomic>
 #include <memory>
-#include <vector>
 
 #include "scene/render_view.h"
 
@@ -24,8 +23,6 @@ public:
   ~CRenderViewWidget() override;
 
   CRenderView& View() { return *view_; }
-  // The view's menu; 0 stands for a separator.
-  static const std::vector<int>& MenuCommands();
   QMenu* PopupMenu() const { return menu_; }
 
 signals:
