@@ -1,5 +1,6 @@
 #include "scene/texture_parts.h"
 
+#include "platform/gfx/device.h"
 #include "scene/texture.h"
 #include "script/error.h"
 #include "script/messages.h"
@@ -47,6 +48,14 @@ TextureMapping CTextureParts::Mapping(int part) const {
   std::lock_guard lock(mutex_);
   return part >= 0 && static_cast<std::size_t>(part) < mappings_.size() ? mappings_[static_cast<std::size_t>(part)]
                                                                          : TextureMapping{};
+}
+
+void CTextureParts::Apply(platform::gfx::Device* device, int part) const {
+  if (CTexture* texture = Texture(part)) {
+    texture->ApplyTexture(device, part, Mapping(part).mirror != 0);
+  } else {
+    device->SetTexture(0, nullptr);
+  }
 }
 
 void CTextureParts::Clear() {

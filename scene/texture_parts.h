@@ -14,6 +14,9 @@
 
 class CScriptObject;
 class CTexture;
+namespace platform::gfx {
+class Device;
+}
 
 class CTextureParts {
 public:
@@ -32,6 +35,8 @@ public:
   // A part's texture and mapping (none and the default beyond the table).
   CTexture* Texture(int part) const;
   TextureMapping Mapping(int part) const;
+  // Puts the part's texture, mirrored as its mapping says, on the device's stage 0, or clears it.
+  void Apply(platform::gfx::Device* device, int part) const;
   // Removes every texture.
   void Clear();
 
