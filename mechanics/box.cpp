@@ -181,10 +181,7 @@ void CBox::SetSizeVector(const Vector3& size) {
 }
 
 bool CBox::SetPartTexture(CTexture* texture, int part, int flags, float scaleU, float scaleV) {
-  bool mappingChanged = false;
-  if (!parts_.Set(this, texture, part, flags, scaleU, scaleV, mappingChanged)) return false;
-  if (mappingChanged) InvalidateGeometry();
-  return true;
+  return parts_.Set(this, texture, part, flags, scaleU, scaleV);
 }
 
 // --- Containment -----------------------------------------------------------------------------------

@@ -133,10 +133,7 @@ void CCylinder::SetSizeVector(const Vector3& size) {
 }
 
 bool CCylinder::SetPartTexture(CTexture* texture, int part, int flags, float scaleU, float scaleV) {
-  bool mappingChanged = false;
-  if (!parts_.Set(this, texture, part, flags, scaleU, scaleV, mappingChanged)) return false;
-  if (mappingChanged) InvalidateGeometry();
-  return true;
+  return parts_.Set(this, texture, part, flags, scaleU, scaleV);
 }
 
 // --- Containment -----------------------------------------------------------------------------------

@@ -10,9 +10,7 @@ CTextureParts::CTextureParts(int count, std::mutex& mutex)
 
 CTextureParts::~CTextureParts() { Clear(); }
 
-bool CTextureParts::Set(CScriptObject* owner, CTexture* texture, int part, int flags, float scaleU, float scaleV,
-                        bool& mappingChanged) {
-  mappingChanged = false;
+bool CTextureParts::Set(CScriptObject* owner, CTexture* texture, int part, int flags, float scaleU, float scaleV) {
   if (texture) {
     CScriptObject* attached = texture->GetAttachedObject();
     if (attached != nullptr && attached != owner) throw CError(kMsgEnvTextureOneInstance);
@@ -25,6 +23,7 @@ bool CTextureParts::Set(CScriptObject* owner, CTexture* texture, int part, int f
     texture->SetAttachedObject(owner);
   }
   CTexture* old;
+  bool mappingChanged;
   {
     std::lock_guard lock(mutex_);
     old = textures_[index];
@@ -35,6 +34,8 @@ bool CTextureParts::Set(CScriptObject* owner, CTexture* texture, int part, int f
     if (old != texture) old->SetAttachedObject(nullptr);
     old->Release();
   }
+  // Outside the table's lock: invalidating takes the owner's draw-state mutex, the same one.
+  if (mappingChanged) owner->InvalidateGeometry();
   return true;
 }
 
