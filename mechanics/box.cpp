@@ -153,20 +153,12 @@ void CBox::BuildGeometry(DrawnVertex* out) {
   }
 }
 
-void CBox::ApplyPart(gfx::Device* device, int part) {
-  if (CTexture* texture = parts_.Texture(part)) {
-    texture->ApplyTexture(device, part, parts_.Mapping(part).mirror != 0);
-  } else {
-    device->SetTexture(0, nullptr);
-  }
-}
-
 void CBox::Draw(gfx::Device* device) {
   if (!IsVisible()) return;
   PrepareDraw(device);
   if (!UsesFEMesh()) {
     for (int part = 0; part < kPartCount; ++part) {
-      ApplyPart(device, part);
+      parts_.Apply(device, part);
       device->DrawPrimitive(gfx::PrimitiveType::TriangleList, BaseVertex() + 6 * static_cast<std::uint32_t>(part), 2);
     }
     return;
@@ -189,10 +181,7 @@ void CBox::SetSizeVector(const Vector3& size) {
 }
 
 bool CBox::SetPartTexture(CTexture* texture, int part, int flags, float scaleU, float scaleV) {
-  bool mappingChanged = false;
-  if (!parts_.Set(this, texture, part, flags, scaleU, scaleV, mappingChanged)) return false;
-  if (mappingChanged) InvalidateGeometry();
-  return true;
+  return parts_.Set(this, texture, part, flags, scaleU, scaleV);
 }
 
 // --- Containment -----------------------------------------------------------------------------------

@@ -67,7 +67,6 @@ public:
 private:
   // The eight corners, six planes and twelve edges of the box into the mesh model.
   void BuildBoxMesh(const Vector3& half);
-  void ApplyPart(platform::gfx::Device* device, int part);
   // The six face sets of a textured box.
   void WriteVrmlFaces(std::ostream& out, int indent);
 

@@ -113,23 +113,15 @@ void CCylinder::BuildGeometry(DrawnVertex* out) {
   BuildCap(out, half, -c, kBottomPart);
 }
 
-void CCylinder::ApplyPart(gfx::Device* device, int part) {
-  if (CTexture* texture = parts_.Texture(part)) {
-    texture->ApplyTexture(device, part, parts_.Mapping(part).mirror != 0);
-  } else {
-    device->SetTexture(0, nullptr);
-  }
-}
-
 void CCylinder::Draw(gfx::Device* device) {
   if (!IsVisible()) return;
   PrepareDraw(device);
   constexpr std::uint32_t n = kSegments;
-  ApplyPart(device, kSidePart);
+  parts_.Apply(device, kSidePart);
   device->DrawPrimitive(gfx::PrimitiveType::TriangleStrip, BaseVertex(), 2 * n);
-  ApplyPart(device, kTopPart);
+  parts_.Apply(device, kTopPart);
   device->DrawPrimitive(gfx::PrimitiveType::TriangleFan, BaseVertex() + kSideVertices, n);
-  ApplyPart(device, kBottomPart);
+  parts_.Apply(device, kBottomPart);
   device->DrawPrimitive(gfx::PrimitiveType::TriangleFan, BaseVertex() + kSideVertices + kFanVertices, n);
 }
 
@@ -141,10 +133,7 @@ void CCylinder::SetSizeVector(const Vector3& size) {
 }
 
 bool CCylinder::SetPartTexture(CTexture* texture, int part, int flags, float scaleU, float scaleV) {
-  bool mappingChanged = false;
-  if (!parts_.Set(this, texture, part, flags, scaleU, scaleV, mappingChanged)) return false;
-  if (mappingChanged) InvalidateGeometry();
-  return true;
+  return parts_.Set(this, texture, part, flags, scaleU, scaleV);
 }
 
 // --- Containment -----------------------------------------------------------------------------------

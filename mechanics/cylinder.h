@@ -65,7 +65,6 @@ private:
   void BuildCylinderMesh(const Vector3& half);
   // The n + 2 fan vertices of a cap at height z with its normal and its part's mapping.
   DrawnVertex* BuildCap(DrawnVertex* out, const Vector3& half, float z, int part);
-  void ApplyPart(platform::gfx::Device* device, int part);
   // One VRML Cylinder shape of the part; a shape of one part turns the other two surfaces off.
   void WriteVrmlShape(std::ostream& out, int indent, int part, bool alone);
 

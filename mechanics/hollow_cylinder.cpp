@@ -161,11 +161,7 @@ void CHollowCylinder::Draw(gfx::Device* device) {
   if (!IsVisible()) return;
   PrepareDraw(device);
   for (int part = 0; part < kPartCount; ++part) {
-    if (CTexture* texture = parts_.Texture(part)) {
-      texture->ApplyTexture(device, part, parts_.Mapping(part).mirror != 0);
-    } else {
-      device->SetTexture(0, nullptr);
-    }
+    parts_.Apply(device, part);
     device->DrawPrimitive(gfx::PrimitiveType::TriangleStrip,
                           BaseVertex() + static_cast<std::uint32_t>(part) * kStripVertices, 2 * kSegments);
   }
@@ -180,10 +176,7 @@ void CHollowCylinder::SetSizeVector(const Vector3& size) {
 }
 
 bool CHollowCylinder::SetPartTexture(CTexture* texture, int part, int flags, float scaleU, float scaleV) {
-  bool mappingChanged = false;
-  if (!parts_.Set(this, texture, part, flags, scaleU, scaleV, mappingChanged)) return false;
-  if (mappingChanged) InvalidateGeometry();
-  return true;
+  return parts_.Set(this, texture, part, flags, scaleU, scaleV);
 }
 
 // --- Containment -----------------------------------------------------------------------------------

@@ -27,6 +27,12 @@ Matrix4 InverseWorldOf(CMechanicsBody& body) {
   return inverse ? *inverse : Matrix4{};
 }
 
+// The primary's angular velocity less the dependent's (rad/s, world axes): the full angular
+// velocities, of the root bodies that carry them.
+Vector3 RelativeAngularVelocity(CMechanicsBody& primary, CMechanicsBody& dependent) {
+  return primary.GetRootBody()->GetVelocity().angular - dependent.GetRootBody()->GetVelocity().angular;
+}
+
 }  // namespace
 
 CJoint::CJoint(const ValueList& args) : CVB(args) { SetVertexCount(2 * kLineCount); }
@@ -83,9 +89,7 @@ void CJoint::ApplyTorques(const Evaluation& e) {
     e.primary.AddTorque(-drive);
   }
   if (damperConstant_ != 0.0) {
-    // The full angular velocities (world axes), of the root bodies that carry them.
-    const Vector3 relative =
-        e.primary.GetRootBody()->GetVelocity().angular - e.dependent.GetRootBody()->GetVelocity().angular;
+    const Vector3 relative = RelativeAngularVelocity(e.primary, e.dependent);
     const Vector3 damping = relative * damperConstant_;
     e.dependent.AddTorque(damping);
     e.primary.AddTorque(-damping);
@@ -239,8 +243,7 @@ value& CJoint::GetAxisAngleVelocity(value& result) {
   CMechanicsBody* primary = primary_.load();
   CMechanicsBody* dependent = dependent_.load();
   if (!primary || !dependent) return result = value(std::int32_t{0});
-  const Vector3 relative =
-      primary->GetRootBody()->GetVelocity().angular - dependent->GetRootBody()->GetVelocity().angular;
+  const Vector3 relative = RelativeAngularVelocity(*primary, *dependent);
   Vector3 local;
   QuaternionInvRotateVector(CurrentPlacement().orientation, relative, local);
   return SetVectorArray(result, {AngleFromRadians(local.x), AngleFromRadians(local.y), AngleFromRadians(local.z)});

@@ -146,10 +146,7 @@ void CMeshNode::SetSizeVector(const Vector3& size) {
 
 bool CMeshNode::SetPartTexture(CTexture* texture, int part, int flags, float scaleU, float scaleV) {
   if (part != 0) return false;
-  bool mappingChanged = false;
-  if (!ownTexture_.Set(this, texture, part, flags, scaleU, scaleV, mappingChanged)) return false;
-  if (mappingChanged) InvalidateGeometry();
-  return true;
+  return ownTexture_.Set(this, texture, part, flags, scaleU, scaleV);
 }
 
 value& CMeshNode::SetDiffuse(value& result, const value& newValue, bool binding) {

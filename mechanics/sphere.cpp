@@ -113,10 +113,7 @@ void CSphere::Draw(gfx::Device* device) {
 }
 
 bool CSphere::SetPartTexture(CTexture* texture, int part, int flags, float scaleU, float scaleV) {
-  bool mappingChanged = false;
-  if (!parts_.Set(this, texture, part, flags, scaleU, scaleV, mappingChanged)) return false;
-  if (mappingChanged) InvalidateGeometry();
-  return true;
+  return parts_.Set(this, texture, part, flags, scaleU, scaleV);
 }
 
 void CSphere::SetSizeVector(const Vector3& size) { CVB::SetSizeVector(Vector3{size.x, size.x, size.x}); }

@@ -16,6 +16,9 @@ constexpr int kInspectImageState = 11;
 // Evaluations of one equation may nest this deep (a State read again while it is evaluated).
 constexpr std::int16_t kMaxNesting = 3;
 
+// The walker that evaluates the equation, or null outside a script run.
+IScriptWalker* CurrentWalker() { return g_rootContext ? g_rootContext->GetWalker() : nullptr; }
+
 }  // namespace
 
 class CState::Nesting {
@@ -84,7 +87,7 @@ value& CState::delay(value& result, CContext* /*callingScope*/, const ValueList&
 
 void CState::Evaluate() {
   CContext* scope = definingScope_.Get();
-  IScriptWalker* walker = g_rootContext ? g_rootContext->GetWalker() : nullptr;
+  IScriptWalker* walker = CurrentWalker();
   if (evaluated_ || !scope || !equation_ || !walker) return;
   if (nesting_ > kMaxNesting) throw CError(kMsgStateRecursion);
   const Nesting nesting(nesting_);
@@ -98,14 +101,14 @@ void CState::Evaluate() {
 
 bool CState::EvaluateArgument(const SyntaxTree& argument, double& number) {
   if (nesting_ > 1) return false;
-  IScriptWalker* walker = g_rootContext ? g_rootContext->GetWalker() : nullptr;
+  IScriptWalker* walker = CurrentWalker();
   if (!walker) return false;
   number = walker->EvaluateExpression(argument, 0).ToDouble();
   return true;
 }
 
 NodePosition CState::PositionOf(const SyntaxTree& argument) const {
-  IScriptWalker* walker = g_rootContext ? g_rootContext->GetWalker() : nullptr;
+  IScriptWalker* walker = CurrentWalker();
   return walker ? walker->GetNodePosition(argument) : NodePosition{};
 }
 

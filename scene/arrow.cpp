@@ -100,8 +100,5 @@ void CArrow::Draw(gfx::Device* device) {
 }
 
 bool CArrow::SetPartTexture(CTexture* texture, int part, int flags, float scaleU, float scaleV) {
-  bool mappingChanged = false;
-  if (!parts_.Set(this, texture, part, flags, scaleU, scaleV, mappingChanged)) return false;
-  if (mappingChanged) InvalidateGeometry();
-  return true;
+  return parts_.Set(this, texture, part, flags, scaleU, scaleV);
 }

@@ -1,5 +1,6 @@
 #include "scene/texture_parts.h"
 
+#include "platform/gfx/device.h"
 #include "scene/texture.h"
 #include "script/error.h"
 #include "script/messages.h"
@@ -9,9 +10,7 @@ CTextureParts::CTextureParts(int count, std::mutex& mutex)
 
 CTextureParts::~CTextureParts() { Clear(); }
 
-bool CTextureParts::Set(CScriptObject* owner, CTexture* texture, int part, int flags, float scaleU, float scaleV,
-                        bool& mappingChanged) {
-  mappingChanged = false;
+bool CTextureParts::Set(CScriptObject* owner, CTexture* texture, int part, int flags, float scaleU, float scaleV) {
   if (texture) {
     CScriptObject* attached = texture->GetAttachedObject();
     if (attached != nullptr && attached != owner) throw CError(kMsgEnvTextureOneInstance);
@@ -24,6 +23,7 @@ bool CTextureParts::Set(CScriptObject* owner, CTexture* texture, int part, int f
     texture->SetAttachedObject(owner);
   }
   CTexture* old;
+  bool mappingChanged;
   {
     std::lock_guard lock(mutex_);
     old = textures_[index];
@@ -34,6 +34,8 @@ bool CTextureParts::Set(CScriptObject* owner, CTexture* texture, int part, int f
     if (old != texture) old->SetAttachedObject(nullptr);
     old->Release();
   }
+  // Outside the table's lock: invalidating takes the owner's draw-state mutex, the same one.
+  if (mappingChanged) owner->InvalidateGeometry();
   return true;
 }
 
@@ -47,6 +49,14 @@ TextureMapping CTextureParts::Mapping(int part) const {
   std::lock_guard lock(mutex_);
   return part >= 0 && static_cast<std::size_t>(part) < mappings_.size() ? mappings_[static_cast<std::size_t>(part)]
                                                                          : TextureMapping{};
+}
+
+void CTextureParts::Apply(platform::gfx::Device* device, int part) const {
+  if (CTexture* texture = Texture(part)) {
+    texture->ApplyTexture(device, part, Mapping(part).mirror != 0);
+  } else {
+    device->SetTexture(0, nullptr);
+  }
 }
 
 void CTextureParts::Clear() {

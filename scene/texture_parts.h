@@ -14,6 +14,9 @@
 
 class CScriptObject;
 class CTexture;
+namespace platform::gfx {
+class Device;
+}
 
 class CTextureParts {
 public:
@@ -25,13 +28,14 @@ public:
   CTextureParts& operator=(const CTextureParts&) = delete;
 
   // Puts the texture (or none) on the part with the mapping; false for a part beyond the table.
-  // mappingChanged tells whether the part's mapping differs from before. E139 for an environment
-  // texture attached to another object.
-  bool Set(CScriptObject* owner, CTexture* texture, int part, int flags, float scaleU, float scaleV,
-           bool& mappingChanged);
+  // A mapping that differs from before invalidates the owner's geometry, whose texture
+  // coordinates follow it. E139 for an environment texture attached to another object.
+  bool Set(CScriptObject* owner, CTexture* texture, int part, int flags, float scaleU, float scaleV);
   // A part's texture and mapping (none and the default beyond the table).
   CTexture* Texture(int part) const;
   TextureMapping Mapping(int part) const;
+  // Puts the part's texture, mirrored as its mapping says, on the device's stage 0, or clears it.
+  void Apply(platform::gfx::Device* device, int part) const;
   // Removes every texture.
   void Clear();
 

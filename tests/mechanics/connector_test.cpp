@@ -33,12 +33,6 @@
 
 namespace {
 
-void ExpectNear(const Vector3& actual, const Vector3& expected, double tol) {
-  EXPECT_NEAR(actual.x, expected.x, tol);
-  EXPECT_NEAR(actual.y, expected.y, tol);
-  EXPECT_NEAR(actual.z, expected.z, tol);
-}
-
 Vector3 At(const DrawnVertex& v) { return {v.position.x, v.position.y, v.position.z}; }
 
 // Turns the body so that its local axes are the world axes turned by the angle about the axis.

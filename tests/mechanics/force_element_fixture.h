@@ -1,7 +1,7 @@
 // What the tests of force elements (connectors, forces, joints) share: the simulation clock at its
-// start with RK4, a started root that holds the elements in variables, and short ways to set a
-// body's mass and to run the simulator. The root goes in TearDown, before the bodies and elements
-// of the test (members of the derived fixture), which its variables refer to.
+// start with RK4, a started root that holds the elements in variables, short ways to set a body's
+// mass and to run the simulator, and a vector comparison. The root goes in TearDown, before the
+// bodies and elements of the test (members of the derived fixture), which its variables refer to.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +14,13 @@
 #include "script/simulation_time.h"
 #include "tests/mechanics/test_body.h"
 #include "tests/support/fake_run_services.h"
+
+// Each component within tol of the expected one.
+inline void ExpectNear(const Vector3& actual, const Vector3& expected, double tol) {
+  EXPECT_NEAR(actual.x, expected.x, tol);
+  EXPECT_NEAR(actual.y, expected.y, tol);
+  EXPECT_NEAR(actual.z, expected.z, tol);
+}
 
 class ForceElementTest : public ::testing::Test {
 protected:

@@ -32,12 +32,6 @@
 
 namespace {
 
-void ExpectNear(const Vector3& actual, const Vector3& expected, double tol) {
-  EXPECT_NEAR(actual.x, expected.x, tol);
-  EXPECT_NEAR(actual.y, expected.y, tol);
-  EXPECT_NEAR(actual.z, expected.z, tol);
-}
-
 void Set(PropertySetter setter, CScriptObject& object, const value& v) {
   value ignored;
   (object.*setter)(ignored, v, false);
