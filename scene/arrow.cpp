@@ -77,25 +77,17 @@ void CArrow::BuildGeometry(DrawnVertex* out) {
   }
 }
 
-void CArrow::ApplyPart(gfx::Device* device, int part) {
-  if (CTexture* texture = parts_.Texture(part)) {
-    texture->ApplyTexture(device, part, parts_.Mapping(part).mirror != 0);
-  } else {
-    device->SetTexture(0, nullptr);
-  }
-}
-
 void CArrow::Draw(gfx::Device* device) {
   if (!IsVisible()) return;
   PrepareDraw(device);
   constexpr std::uint32_t n = kSegments;
   const std::uint32_t b = BaseVertex();
-  ApplyPart(device, 0);
+  parts_.Apply(device, 0);
   device->DrawPrimitive(gfx::PrimitiveType::TriangleStrip, b, 2 * n);
-  ApplyPart(device, 2);
+  parts_.Apply(device, 2);
   device->DrawPrimitive(gfx::PrimitiveType::TriangleStrip, b + 2 * n + 2, 2 * n);
   device->DrawPrimitive(gfx::PrimitiveType::TriangleFan, b + 4 * n + 4, n);
-  ApplyPart(device, 3);
+  parts_.Apply(device, 3);
   device->DrawPrimitive(gfx::PrimitiveType::TriangleFan, b + 5 * n + 6, n);
 }
 

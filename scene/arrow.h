@@ -32,8 +32,5 @@ public:
   static double HeadLength(const Vector3& size);
 
 private:
-  // Sets a part's texture on stage 0, or none.
-  void ApplyPart(platform::gfx::Device* device, int part);
-
   CTextureParts parts_{kPartCount, DrawStateMutex()};
 };

@@ -1,11 +1,11 @@
 #include "app/render/render_view_commands.h"
 
-#include <QApplication>
 #include <QDockWidget>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QPointer>
 
+#include "app/dialogs/dialog_owner.h"
 #include "app/render/capture_settings_dialog.h"
 #include "app/render/render_frame.h"
 #include "app/render/render_view_widget.h"
@@ -58,8 +58,7 @@ void ConnectCaptureToFrame(CRenderView& view, CRenderFrame& frame) {
   QPointer<QWidget> guarded(&frame);
   const auto frameOf = [](const QPointer<QWidget>& widget) { return qobject_cast<CRenderFrame*>(widget.data()); };
   view.SetSettingsHandler([guarded, frameOf](std::wstring& file, int& framesPerSecond) {
-    QWidget* over = QApplication::activeWindow();
-    return AskCaptureSettings(over != nullptr ? over : frameOf(guarded), file, framesPerSecond);
+    return AskCaptureSettings(ActiveWindowOr(frameOf(guarded)), file, framesPerSecond);
   });
   view.SetTitleHandler([guarded, frameOf](const std::wstring& title) {
     CRenderFrame* target = frameOf(guarded);
