@@ -1,7 +1,5 @@
 #include "script/canvas.h"
 
-#include <cwchar>
-
 #include "script/main_frame.h"
 #include "script/script_com_object.h"
 #include "script/variable_tree.h"
@@ -33,9 +31,7 @@ InspectItem CCanvas::AddInspectItems(IInspectTree& tree, InspectItem parent, con
   if (name.empty() || (category != 0 && category != 3)) return parent;
   const InspectItem item =
       tree.InsertItem(name + L" = " + AsTypeName(), kInspectImageCanvas, kInspectImageCanvas, 0, parent);
-  wchar_t color[32];
-  std::swprintf(color, std::size(color), L"backColor = %08X", static_cast<unsigned>(data_->BackColor()));
-  tree.InsertItem(color, kInspectImageValue, kInspectImageValue, 0, item);
+  InsertFormattedItem(kInspectImageValue, tree, item, L"backColor = %08X", {data_->BackColor()});
   return item;
 }
 

@@ -89,12 +89,13 @@ public:
   std::uint64_t Bits() const { return bits_; }
 
   value& operator[](const std::wstring& name) {
-    bits_ |= BitOf(name);
+    const std::uint64_t bit = BitOf(name);
+    bits_ |= bit;
     auto it = lower_bound(name);
     if (it != end() && it->first == name) return it->second;
     if (scopesBelow_ > 0)
       NoteNameAboveLiveScopes();
-    else if (searchedBits_ & BitOf(name))
+    else if (searchedBits_ & bit)
       BumpBindingEpoch();
     return Base::emplace_hint(it, name, value())->second;
   }
