@@ -71,27 +71,28 @@ private:
   // Whether a case label selects its group: label == selector, the label on the left.
   static bool CaseLabelMatches(const value& label, const value& selector);
 
-  // --- Direct execution of the common statement kinds (script_walker_statement_dispatch.cpp) ---
+  // --- Prepared statements (script_walker_statement_dispatch.cpp) ---
   // Runs the statement into r as its alternative of executeFullStatement would, when it is of a
-  // kind handled here and its children have the shape that alternative matches; false, with
+  // kind prepared here and its children have the shape that alternative matches; false, with
   // nothing done, otherwise. inLoop: the statement lies in the body of a loop that runs it
-  // through this dispatcher with only blocks and `if` between, so a `break` or `continue` there
+  // through these operations with only blocks and `if` between, so a `break` or `continue` there
   // ends the pass by m_jump instead of an exception.
   bool ExecuteDirect(const LineAST* node, int& returnState, value& r, bool inLoop);
-  // A statement: directly when it can be, else through executeFullStatement.
-  void ExecuteLine(const LineAST* node, int& returnState, value& r, bool inLoop);
-  void ExecuteBlockLine(const LineAST* block, int& returnState, value& r, bool inLoop);
-  void ExecuteIfLine(const LineAST* condition, int& returnState, value& r, bool inLoop);
-  void ExecuteWhileLine(const LineAST* condition, int& returnState, value& r);
-  void ExecuteForLine(const LineAST* init, int& returnState, value& r);
   // A function or class body as executeBody runs it, on the nodes when it has the BODY shape.
   value RunBody(const SyntaxTree& body);
-  // The `for` condition (true when empty) and iterator on their nodes.
-  bool ForConditionHolds(const LineAST* condition);
-  void ExecuteForIteratorLine(const LineAST* iterator);
   // One pass of a loop body: false when the loop ends (`break`, or `return` ending the function
   // body); last receives the value of a pass that was not cut short.
-  bool RunPass(const LineAST* body, int& returnState, value& last);
+  bool RunPass(LineNodeCache& body, int& returnState, value& last);
+  // The operations of the statement kinds (see LineNodeCache::Execute).
+  static void ExecuteByRule(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop);
+  static void ExecuteExpressionStatement(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop);
+  static void ExecuteEmpty(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop);
+  static void ExecuteBlock(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop);
+  static void ExecuteIf(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop);
+  static void ExecuteWhile(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop);
+  static void ExecuteFor(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop);
+  static void ExecuteJump(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop);
+  static void ExecuteReturnStatement(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop);
   // A `break` or `continue` on its way to the loop whose pass it ends (see ExecuteDirect).
   enum class Jump : std::uint8_t { kNone, kBreak, kContinue };
   Jump m_jump = Jump::kNone;
@@ -136,32 +137,45 @@ private:
   // E118 with the name of a construction or function not available yet.
   [[noreturn]] static void RaiseNotYetAvailable(const antlr::RefAST& node);
 
-  // --- Direct evaluation of the common kinds (script_walker_dispatch.cpp) ---
+  // --- Prepared nodes (script_walker_prepare.cpp) ---
+  // The node's cache with the operations that run it chosen and its children prepared, made on
+  // the node's first visit.
+  static LineNodeCache& Prepared(const LineAST* node);
+  static void PrepareExpression(LineNodeCache& node);
+  static void PrepareStatement(LineNodeCache& node);
+
+  // --- Prepared expressions (script_walker_dispatch.cpp) ---
   // Evaluates the node into r (a fresh value) as its alternative of evaluateFullExpression would,
-  // when it is of a kind handled here and its children have the shape that alternative matches;
+  // when it is of a kind prepared here and its children have the shape that alternative matches;
   // false, with nothing done, otherwise.
   bool EvaluateDirect(const LineAST* node, int mode, value& r);
-  // An operand: directly when it can be, else through evaluateFullExpression.
+  // An operand: by its prepared operation, which may be evaluateFullExpression.
   void EvaluateOperand(const LineAST* node, int mode, value& r);
-  // The groups of kinds, each with its own temporaries, so that the common frame stays small.
-  void EvaluateBinary(const LineAST* node, const LineAST* left, value& r);
-  void EvaluateUnary(const LineAST* node, const LineAST* operand, value& r);
-  void EvaluateAssignment(const LineAST* node, const LineAST* source, value& r);
-  void EvaluateStep(const LineAST* node, const LineAST* place, value& r);
-  void EvaluateIndex(const LineAST* container, int mode, value& r);
-  void EvaluateCall(const LineAST* callee, value& r);
-  void EvaluateBuiltInMethod(const LineAST* object, value& r);
-  void EvaluateNamedMember(const LineAST* object, int mode, value& r);
-  void EvaluateChoice(const LineAST* condition, value& r);
-  void EvaluateNewArray(const LineAST* first, value& r);
-  void EvaluatePrint(const LineAST* first);
+  // The operations of the expression kinds (see LineNodeCache::Evaluate).
+  static void EvaluateByRule(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
+  static void EvaluateLiteral(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
+  static void EvaluateTruth(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
+  static void EvaluateName(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
+  static void EvaluateUnary(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
+  template <value& (*Operation)(const value&, const value&, value&)>
+  static void EvaluateArithmetic(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
+  // The operation of a binary operator's kind.
+  static LineNodeCache::Evaluate BinaryOperation(int type);
+  static void EvaluateAdd(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
+  static void EvaluateSubtract(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
+  static void EvaluateLess(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
+  static void EvaluateAssignment(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
+  static void EvaluateStep(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
+  static void EvaluateIndex(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
+  static void EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
+  static void EvaluateBuiltInMethod(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
+  static void EvaluateNamedMember(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
+  static void EvaluateChoice(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
+  static void EvaluateNewArray(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
+  static void EvaluatePrint(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   // Argument lists of finished calls, empty, kept with their memory for the next calls.
   std::vector<ValueList> m_spareArgumentLists;
   friend class CArgumentList;
-  // The value of a literal node, worked out on its first evaluation and kept in the node.
-  static const value& LiteralOf(const LineAST* node);
-  // A node's text as wide characters, kept in the node.
-  static const std::wstring& WideTextOf(const LineAST* node);
 
   // --- Construction (script_walker_construction.cpp) ---
   // The object of a construction keyword: the arguments (the keyword node's children) in order,

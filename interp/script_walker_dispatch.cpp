@@ -1,24 +1,33 @@
-// Direct evaluation of the common expression kinds on the nodes: literals, names, unary and binary
-// operators, assignments, "++" and "--", "?:", arrays, indexing, members by name, calls, built-in
-// methods and `print`. Each does
-// exactly what its alternative of evaluateFullExpression (script_walker.g) does, in the same order:
-// the node's position is made current first, operands are evaluated left to right with the modes
-// the alternative gives them, and the same operation of value or walker member finishes it. What
-// this file saves is the generated rule's counted node handles and temporaries; the grammar stays
-// the reference of what each kind does. A node whose children do not have the shape the
-// alternative matches is left to the rule, which reports it as it always did.
+// The operations that evaluate prepared expression nodes (see script_walker_prepare.cpp):
+// literals, names, unary and binary operators, assignments, "++" and "--", "?:", arrays,
+// indexing, members by name, calls, built-in methods and `print`. Each does exactly what its
+// alternative of evaluateFullExpression (script_walker.g) does, in the same order: the node's
+// position is made current first, operands are evaluated left to right with the modes the
+// alternative gives them, and the same operation of value or walker member finishes it. What
+// this saves is the generated rule's counted node handles and temporaries and every decision the
+// preparation took once; the grammar stays the reference of what each kind does.
 #include "interp/script_walker.h"
 
 #include "lang/latin1.h"
 #include "script/messages.h"
+#include "script/source_position.h"
 
 namespace {
 
-// The node's cache, made on first use.
-LineNodeCache& CacheOf(const LineAST* node) {
-  if (!node->interpreterCache) node->interpreterCache = std::make_unique<LineNodeCache>();
-  return *node->interpreterCache;
+using Node = LineNodeCache;
+
+void MakeCurrent(const Node& node) { SetSourcePosition(node.fileIndex, node.line, node.column); }
+
+void Evaluate(CScriptWalker& walker, Node& node, int mode, value& r) { node.evaluate(walker, node, mode, r); }
+
+// Both operands plain integers (neither a reference): the operators' integer paths give exactly
+// what value's operations give for them.
+bool BothPlainInt(const value& a, const value& b) {
+  return a.GetType() == value::kInt && b.GetType() == value::kInt;
 }
+
+// Integer sums and differences wrap at 32 bits, as value's operations do.
+std::int32_t Wrapped(std::uint32_t bits) { return static_cast<std::int32_t>(bits); }
 
 }  // namespace
 
@@ -48,145 +57,56 @@ private:
   CScriptWalker& walker_;
 };
 
-const value& CScriptWalker::LiteralOf(const LineAST* node) {
-  LineNodeCache& cache = CacheOf(node);
-  if (cache.literal.GetType() == value::kEmpty) {
-    const antlr::RefAST handle(node);
-    switch (node->NodeType()) {
-      case NUM_INT: cache.literal = DecimalLiteral(handle); break;
-      case NUM_HEX: cache.literal = HexLiteral(handle); break;
-      case NUM_FLOAT: cache.literal = FloatLiteral(handle); break;
-      default: cache.literal = TextLiteral(handle); break;
+bool CScriptWalker::EvaluateDirect(const LineAST* line, int mode, value& r) {
+  Node& node = Prepared(line);
+  if (node.evaluate == &EvaluateByRule) return false;
+  node.evaluate(*this, node, mode, r);
+  return true;
+}
+
+void CScriptWalker::EvaluateOperand(const LineAST* line, int mode, value& r) {
+  if (!line) {
+    r = evaluateFullExpression(antlr::RefAST(line), mode);
+    return;
+  }
+  Node& node = Prepared(line);
+  node.evaluate(*this, node, mode, r);
+}
+
+void CScriptWalker::EvaluateByRule(CScriptWalker& walker, LineNodeCache& node, int mode, value& r) {
+  r = walker.evaluateFullExpression(antlr::RefAST(node.node), mode);
+}
+
+void CScriptWalker::EvaluateLiteral(CScriptWalker&, LineNodeCache& node, int, value& r) {
+  MakeCurrent(node);
+  if (node.literal.GetType() == value::kEmpty) {
+    const antlr::RefAST handle(node.node);
+    switch (node.node->NodeType()) {
+      case NUM_INT: node.literal = DecimalLiteral(handle); break;
+      case NUM_HEX: node.literal = HexLiteral(handle); break;
+      case NUM_FLOAT: node.literal = FloatLiteral(handle); break;
+      default: node.literal = TextLiteral(handle); break;
     }
   }
-  return cache.literal;
+  r = node.literal;
 }
 
-const std::wstring& CScriptWalker::WideTextOf(const LineAST* node) {
-  LineNodeCache& cache = CacheOf(node);
-  if (cache.text.empty()) cache.text = node->GetWideText();
-  return cache.text;
+void CScriptWalker::EvaluateTruth(CScriptWalker&, LineNodeCache& node, int, value& r) {
+  MakeCurrent(node);
+  r.SetInt(node.node->NodeType() == LITERAL_true ? 1 : 0);
 }
 
-void CScriptWalker::EvaluateOperand(const LineAST* node, int mode, value& r) {
-  if (!node || !EvaluateDirect(node, mode, r)) r = evaluateFullExpression(antlr::RefAST(node), mode);
+void CScriptWalker::EvaluateName(CScriptWalker& walker, LineNodeCache& node, int mode, value& r) {
+  MakeCurrent(node);
+  // There is no implicit declaration: assigning to an unknown name fails as reading it does.
+  if (!walker.m_scope->LookupCached(node.text, r, mode, node.lookup)) throw CError(kMsgUnknownVariable, node.text);
 }
 
-bool CScriptWalker::EvaluateDirect(const LineAST* node, int mode, value& r) {
-  const LineAST* first = node->FirstChildLine();
-  const LineAST* second = first ? first->NextSiblingLine() : nullptr;
-  switch (node->NodeType()) {
-    case NUM_INT:
-    case NUM_HEX:
-    case NUM_FLOAT:
-    case STRING_LITERAL:
-    case CHAR_LITERAL:
-      node->SetCurrentPosition();
-      r = LiteralOf(node);
-      return true;
-    case LITERAL_true:
-    case LITERAL_false:
-      node->SetCurrentPosition();
-      r.SetInt(node->NodeType() == LITERAL_true ? 1 : 0);
-      return true;
-    case IDENT: {
-      node->SetCurrentPosition();
-      // There is no implicit declaration: assigning to an unknown name fails as reading it does.
-      const std::wstring& name = WideTextOf(node);
-      if (!m_scope->LookupCached(name, r, mode, CacheOf(node).lookup)) throw CError(kMsgUnknownVariable, name);
-      return true;
-    }
-    case UNARY_MIN:
-    case UNARY_PLUS:
-    case BNOT:
-    case LNOT:
-      if (!first) return false;
-      node->SetCurrentPosition();
-      EvaluateUnary(node, first, r);
-      return true;
-    case STAR:
-    case DIV:
-    case MOD:
-    case PLUS:
-    case MINUS:
-    case SL:
-    case SR:
-    case LT:
-    case GT:
-    case LE:
-    case GE:
-    case EQUAL:
-    case NOT_EQUAL:
-    case BAND:
-    case BXOR:
-    case BOR:
-    case LAND:
-    case LOR:
-      if (!second) return false;
-      node->SetCurrentPosition();
-      EvaluateBinary(node, first, r);
-      return true;
-    case ASSIGN:
-    case PLUS_ASSIGN:
-    case MINUS_ASSIGN:
-    case STAR_ASSIGN:
-    case DIV_ASSIGN:
-    case MOD_ASSIGN:
-      if (!second) return false;
-      node->SetCurrentPosition();
-      EvaluateAssignment(node, first, r);
-      return true;
-    case POST_INC:
-    case POST_DEC:
-      if (!first) return false;
-      node->SetCurrentPosition();
-      EvaluateStep(node, first, r);
-      return true;
-    case INDEX_OP:
-      if (!second) return false;
-      node->SetCurrentPosition();
-      EvaluateIndex(first, mode, r);
-      return true;
-    case FUNCTION_CALL:
-      if (!first) return false;
-      node->SetCurrentPosition();
-      EvaluateCall(first, r);
-      return true;
-    case T_DOT_BUILD_IN_METHOD:
-      if (!second) return false;
-      node->SetCurrentPosition();
-      EvaluateBuiltInMethod(first, r);
-      return true;
-    case T_DOT:
-    case T_DOT_STR:
-      if (!second || second->NodeType() != (node->NodeType() == T_DOT ? IDENT : STRING_LITERAL)) return false;
-      node->SetCurrentPosition();
-      EvaluateNamedMember(first, mode, r);
-      return true;
-    case QUESTION:
-      if (!second || !second->NextSiblingLine()) return false;
-      node->SetCurrentPosition();
-      EvaluateChoice(first, r);
-      return true;
-    case VECTOR_EXPR:
-    case LITERAL_array:
-      node->SetCurrentPosition();
-      EvaluateNewArray(first, r);
-      return true;
-    case LITERAL_print:
-      node->SetCurrentPosition();
-      r.SetInt(0);
-      EvaluatePrint(first);
-      return true;
-    default:
-      return false;
-  }
-}
-
-void CScriptWalker::EvaluateUnary(const LineAST* node, const LineAST* operand, value& r) {
+void CScriptWalker::EvaluateUnary(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
+  MakeCurrent(node);
   value a;
-  EvaluateOperand(operand, 0, a);
-  switch (node->NodeType()) {
+  Evaluate(walker, *node.first, 0, a);
+  switch (node.node->NodeType()) {
     case UNARY_MIN: value::Negate(a, r); break;
     case UNARY_PLUS: r = a.Deref(); break;
     case BNOT: value::BitNot(a, r); break;
@@ -194,42 +114,62 @@ void CScriptWalker::EvaluateUnary(const LineAST* node, const LineAST* operand, v
   }
 }
 
-void CScriptWalker::EvaluateBinary(const LineAST* node, const LineAST* left, value& r) {
-  // Both operands always (no short circuit for && and ||).
+// Both operands always (no short circuit for && and ||).
+template <value& (*Operation)(const value&, const value&, value&)>
+void CScriptWalker::EvaluateArithmetic(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
+  MakeCurrent(node);
   value a;
   value b;
-  EvaluateOperand(left, 0, a);
-  EvaluateOperand(left->NextSiblingLine(), 0, b);
-  switch (node->NodeType()) {
-    case STAR: value::Multiply(a, b, r); break;
-    case DIV: value::Divide(a, b, r); break;
-    case MOD: value::Modulo(a, b, r); break;
-    case PLUS: value::Add(a, b, r); break;
-    case MINUS: value::Subtract(a, b, r); break;
-    case SL: value::ShiftLeft(a, b, r); break;
-    case SR: value::ShiftRight(a, b, r); break;
-    case LT: value::Less(a, b, r); break;
-    case GT: value::Greater(a, b, r); break;
-    case LE: value::LessEqual(a, b, r); break;
-    case GE: value::GreaterEqual(a, b, r); break;
-    case EQUAL: value::Equal(a, b, r); break;
-    case NOT_EQUAL: value::NotEqual(a, b, r); break;
-    case BAND: value::BitAnd(a, b, r); break;
-    case BXOR: value::BitXor(a, b, r); break;
-    case BOR: value::BitOr(a, b, r); break;
-    case LAND: value::LogicalAnd(a, b, r); break;
-    default: value::LogicalOr(a, b, r); break;
-  }
+  Evaluate(walker, *node.first, 0, a);
+  Evaluate(walker, *node.second, 0, b);
+  Operation(a, b, r);
 }
 
-void CScriptWalker::EvaluateAssignment(const LineAST* node, const LineAST* source, value& r) {
-  // The right-hand side completely, then the target as a place.
-  const std::size_t pendingAtEntry = GetPendingWriteBackCount();
+void CScriptWalker::EvaluateAdd(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
+  MakeCurrent(node);
   value a;
   value b;
-  EvaluateOperand(source, 0, a);
-  EvaluateOperand(source->NextSiblingLine(), 1, b);
-  switch (node->NodeType()) {
+  Evaluate(walker, *node.first, 0, a);
+  Evaluate(walker, *node.second, 0, b);
+  if (BothPlainInt(a, b))
+    r = value(Wrapped(static_cast<std::uint32_t>(a.ToInt()) + static_cast<std::uint32_t>(b.ToInt())));
+  else
+    value::Add(a, b, r);
+}
+
+void CScriptWalker::EvaluateSubtract(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
+  MakeCurrent(node);
+  value a;
+  value b;
+  Evaluate(walker, *node.first, 0, a);
+  Evaluate(walker, *node.second, 0, b);
+  if (BothPlainInt(a, b))
+    r = value(Wrapped(static_cast<std::uint32_t>(a.ToInt()) - static_cast<std::uint32_t>(b.ToInt())));
+  else
+    value::Subtract(a, b, r);
+}
+
+void CScriptWalker::EvaluateLess(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
+  MakeCurrent(node);
+  value a;
+  value b;
+  Evaluate(walker, *node.first, 0, a);
+  Evaluate(walker, *node.second, 0, b);
+  if (BothPlainInt(a, b))
+    r = value(static_cast<std::int32_t>(a.ToInt() < b.ToInt()));
+  else
+    value::Less(a, b, r);
+}
+
+void CScriptWalker::EvaluateAssignment(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
+  // The right-hand side completely, then the target as a place.
+  MakeCurrent(node);
+  const std::size_t pendingAtEntry = walker.GetPendingWriteBackCount();
+  value a;
+  value b;
+  Evaluate(walker, *node.first, 0, a);
+  Evaluate(walker, *node.second, 1, b);
+  switch (node.node->NodeType()) {
     case ASSIGN: b.Assign(a); break;
     case PLUS_ASSIGN: value::AddAssign(b, a); break;
     case MINUS_ASSIGN: value::SubtractAssign(b, a); break;
@@ -237,84 +177,114 @@ void CScriptWalker::EvaluateAssignment(const LineAST* node, const LineAST* sourc
     case DIV_ASSIGN: value::DivideAssign(b, a); break;
     default: value::ModuloAssign(b, a); break;
   }
-  FinishAssignment(b, pendingAtEntry, r);
+  walker.FinishAssignment(b, pendingAtEntry, r);
 }
 
-void CScriptWalker::EvaluateStep(const LineAST* node, const LineAST* place, value& r) {
-  const std::size_t pendingAtEntry = GetPendingWriteBackCount();
+void CScriptWalker::EvaluateStep(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
+  MakeCurrent(node);
+  const std::size_t pendingAtEntry = walker.GetPendingWriteBackCount();
   value a;
-  EvaluateOperand(place, 1, a);
-  PostIncrement(a, node->NodeType() == POST_INC ? 1 : -1, pendingAtEntry, r);
+  Evaluate(walker, *node.first, 1, a);
+  walker.PostIncrement(a, node.node->NodeType() == POST_INC ? 1 : -1, pendingAtEntry, r);
 }
 
-void CScriptWalker::EvaluateIndex(const LineAST* container, int mode, value& r) {
+void CScriptWalker::EvaluateIndex(CScriptWalker& walker, LineNodeCache& node, int mode, value& r) {
+  MakeCurrent(node);
   r.SetInt(0);
   value a;
   value b;
-  EvaluateOperand(container, mode, a);
-  EvaluateOperand(container->NextSiblingLine(), 0, b);
-  IndexElement(a, b, mode, r);
+  Evaluate(walker, *node.first, mode, a);
+  Evaluate(walker, *node.second, 0, b);
+  walker.IndexElement(a, b, mode, r);
 }
 
-void CScriptWalker::EvaluateCall(const LineAST* callee, value& r) {
+void CScriptWalker::EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
   // The callee before the arguments; it holds its object (the instance of a method) until the
   // call has returned.
+  MakeCurrent(node);
   r.SetInt(0);
   value a;
-  CArgumentList args(*this);
-  EvaluateOperand(callee, 2, a);
-  for (const LineAST* argument = callee->NextSiblingLine(); argument; argument = argument->NextSiblingLine()) {
+  CArgumentList args(walker);
+  Evaluate(walker, *node.first, 2, a);
+  for (Node* argument : node.list) {
     value b;
-    EvaluateOperand(argument, 0, b);
+    Evaluate(walker, *argument, 0, b);
     args.list.push_back(std::move(b));
   }
-  value::Call(m_scope, r, a, args.list);
+  value::Call(walker.m_scope, r, a, args.list);
 }
 
-void CScriptWalker::EvaluateBuiltInMethod(const LineAST* object, value& r) {
+void CScriptWalker::EvaluateBuiltInMethod(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
   // The object first; the keyword node goes to the member unwalked, so that no argument is
   // evaluated before the object is checked.
+  MakeCurrent(node);
   value a;
-  EvaluateOperand(object, 0, a);
-  r = CallBuiltInMethod(antlr::RefAST(object->NextSiblingLine()), a);
+  Evaluate(walker, *node.first, 0, a);
+  r = walker.CallBuiltInMethod(antlr::RefAST(node.node->FirstChildLine()->NextSiblingLine()), a);
 }
 
-void CScriptWalker::EvaluateNamedMember(const LineAST* object, int mode, value& r) {
+void CScriptWalker::EvaluateNamedMember(CScriptWalker& walker, LineNodeCache& node, int mode, value& r) {
+  MakeCurrent(node);
   r.SetInt(0);
   value a;
-  EvaluateOperand(object, 0, a);
-  const std::wstring& name = WideTextOf(object->NextSiblingLine());
-  if (!value::GetMember(a, name, r, mode)) throw CError(kMsgUnknownVariable, name);
+  Evaluate(walker, *node.first, 0, a);
+  if (!value::GetMember(a, node.text, r, mode)) throw CError(kMsgUnknownVariable, node.text);
 }
 
-void CScriptWalker::EvaluateChoice(const LineAST* condition, value& r) {
+void CScriptWalker::EvaluateChoice(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
   // Only the branch that the condition selects is evaluated.
+  MakeCurrent(node);
   value a;
-  EvaluateOperand(condition, 0, a);
-  const LineAST* whenTrue = condition->NextSiblingLine();
-  EvaluateOperand(a.IsFalse() ? whenTrue->NextSiblingLine() : whenTrue, 0, r);
+  Evaluate(walker, *node.first, 0, a);
+  Evaluate(walker, a.IsFalse() ? *node.third : *node.second, 0, r);
 }
 
-void CScriptWalker::EvaluateNewArray(const LineAST* first, value& r) {
+void CScriptWalker::EvaluateNewArray(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
+  MakeCurrent(node);
   ValueList args;
-  std::size_t count = 0;
-  for (const LineAST* element = first; element; element = element->NextSiblingLine()) ++count;
-  args.reserve(count);
-  for (const LineAST* element = first; element; element = element->NextSiblingLine()) {
+  args.reserve(node.list.size());
+  for (Node* element : node.list) {
     value a;
-    EvaluateOperand(element, 0, a);
+    Evaluate(walker, *element, 0, a);
     args.push_back(a);
   }
-  r = NewArray(args);
+  r = walker.NewArray(args);
 }
 
-void CScriptWalker::EvaluatePrint(const LineAST* first) {
-  // Each argument's text as soon as it is evaluated.
+void CScriptWalker::EvaluatePrint(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
+  // Each argument's text as soon as it is evaluated; the result is the integer 0.
+  MakeCurrent(node);
+  r.SetInt(0);
   std::wstring text;
-  for (const LineAST* argument = first; argument; argument = argument->NextSiblingLine()) {
+  for (Node* argument : node.list) {
     value a;
-    EvaluateOperand(argument, 0, a);
+    Evaluate(walker, *argument, 0, a);
     text += a.ToString();
   }
   Print(text);
+}
+
+// The binary operators, each with its operation of value.
+LineNodeCache::Evaluate CScriptWalker::BinaryOperation(int type) {
+  using W = CScriptWalker;
+  switch (type) {
+    case W::STAR: return &W::EvaluateArithmetic<&value::Multiply>;
+    case W::DIV: return &W::EvaluateArithmetic<&value::Divide>;
+    case W::MOD: return &W::EvaluateArithmetic<&value::Modulo>;
+    case W::PLUS: return &W::EvaluateAdd;
+    case W::MINUS: return &W::EvaluateSubtract;
+    case W::SL: return &W::EvaluateArithmetic<&value::ShiftLeft>;
+    case W::SR: return &W::EvaluateArithmetic<&value::ShiftRight>;
+    case W::LT: return &W::EvaluateLess;
+    case W::GT: return &W::EvaluateArithmetic<&value::Greater>;
+    case W::LE: return &W::EvaluateArithmetic<&value::LessEqual>;
+    case W::GE: return &W::EvaluateArithmetic<&value::GreaterEqual>;
+    case W::EQUAL: return &W::EvaluateArithmetic<&value::Equal>;
+    case W::NOT_EQUAL: return &W::EvaluateArithmetic<&value::NotEqual>;
+    case W::BAND: return &W::EvaluateArithmetic<&value::BitAnd>;
+    case W::BXOR: return &W::EvaluateArithmetic<&value::BitXor>;
+    case W::BOR: return &W::EvaluateArithmetic<&value::BitOr>;
+    case W::LAND: return &W::EvaluateArithmetic<&value::LogicalAnd>;
+    default: return &W::EvaluateArithmetic<&value::LogicalOr>;
+  }
 }

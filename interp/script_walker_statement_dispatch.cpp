@@ -1,9 +1,10 @@
-// Direct execution of the common statement kinds on the nodes: blocks, the empty statement, `if`,
-// `while`, `for`, `break`, `continue`, `return` and expression statements. Each does exactly what
-// its alternative of executeFullStatement (script_walker.g) does, in the same order: the statement
-// prologue (hook, position, write-backs) first, then the parts as the rule walks them, with the
-// values living as long as the rule keeps them. Declarations and `switch`, and any node whose
-// children do not have the shape the alternative matches, are left to the rule.
+// The operations that run prepared statement nodes (see script_walker_prepare.cpp): blocks, the
+// empty statement, `if`, `while`, `for`, `break`, `continue`, `return` and expression statements.
+// Each does exactly what its alternative of executeFullStatement (script_walker.g) does, in the
+// same order: the statement prologue (hook, position, write-backs) first, then the parts as the
+// rule walks them, with the values living as long as the rule keeps them. Declarations and
+// `switch`, and any node whose children do not have the shape the alternative matches, are left
+// to the rule.
 //
 // A `break` or `continue` in the body of a loop run here, with only blocks and `if` between, sets
 // m_jump instead of throwing: the blocks on the way stop running statements and the loop takes
@@ -13,88 +14,51 @@
 // loop.
 #include "interp/script_walker.h"
 
+#include "script/source_position.h"
+
 namespace {
 
-// Whether the first child of a `for` starts the shape its alternative matches: FOR_INIT,
-// FOR_CONDITION, FOR_ITERATOR (with at most an expression list) and the body.
-bool IsForShape(const LineAST* init) {
-  if (!init || init->NodeType() != CScriptWalker::FOR_INIT) return false;
-  const LineAST* condition = init->NextSiblingLine();
-  if (!condition || condition->NodeType() != CScriptWalker::FOR_CONDITION) return false;
-  const LineAST* iterator = condition->NextSiblingLine();
-  if (!iterator || iterator->NodeType() != CScriptWalker::FOR_ITERATOR) return false;
-  const LineAST* list = iterator->FirstChildLine();
-  if (list && list->NodeType() != CScriptWalker::ELIST) return false;
-  return iterator->NextSiblingLine() != nullptr;
+using Node = LineNodeCache;
+
+void MakeCurrent(const Node& node) { SetSourcePosition(node.fileIndex, node.line, node.column); }
+
+void Execute(CScriptWalker& walker, Node& node, int& returnState, value& r, bool inLoop) {
+  node.execute(walker, node, returnState, r, inLoop);
 }
 
 }  // namespace
 
-bool CScriptWalker::ExecuteDirect(const LineAST* node, int& returnState, value& r, bool inLoop) {
-  const LineAST* first = node->FirstChildLine();
-  switch (node->NodeType()) {
-    case BLOCK:
-      BeginStatement(node);
-      ExecuteBlockLine(node, returnState, r, inLoop);
-      return true;
-    case EMPTY_STAT:
-      BeginStatement(node);
-      return true;
-    case LITERAL_if:
-      if (!first || !first->NextSiblingLine()) return false;
-      BeginStatement(node);
-      ExecuteIfLine(first, returnState, r, inLoop);
-      return true;
-    case LITERAL_while:
-      if (!first || !first->NextSiblingLine()) return false;
-      BeginStatement(node);
-      ExecuteWhileLine(first, returnState, r);
-      return true;
-    case LITERAL_for:
-      if (!IsForShape(first)) return false;
-      BeginStatement(node);
-      ExecuteForLine(first, returnState, r);
-      return true;
-    case LITERAL_break:
-    case LITERAL_continue:
-      if (!inLoop) return false;
-      BeginStatement(node);
-      m_jump = node->NodeType() == LITERAL_break ? Jump::kBreak : Jump::kContinue;
-      return true;
-    case LITERAL_return:
-      BeginStatement(node);
-      if (first) EvaluateOperand(first, 0, r);
-      r = ExecuteReturn(r, returnState);
-      return true;
-    case LITERAL_switch:
-    case LITERAL_var:
-    case LITERAL_ivar:
-    case LITERAL_class:
-    case LITERAL_function:
-      return false;
-    default:
-      // An expression statement.
-      BeginStatement(node);
-      EvaluateOperand(node, 0, r);
-      return true;
-  }
+bool CScriptWalker::ExecuteDirect(const LineAST* line, int& returnState, value& r, bool inLoop) {
+  Node& node = Prepared(line);
+  if (node.execute == &ExecuteByRule) return false;
+  node.execute(*this, node, returnState, r, inLoop);
+  return true;
 }
 
-void CScriptWalker::ExecuteLine(const LineAST* node, int& returnState, value& r, bool inLoop) {
-  if (!ExecuteDirect(node, returnState, r, inLoop)) r = executeFullStatement(antlr::RefAST(node), returnState);
+void CScriptWalker::ExecuteByRule(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool) {
+  r = walker.executeFullStatement(antlr::RefAST(node.node), returnState);
 }
 
-void CScriptWalker::ExecuteBlockLine(const LineAST* block, int& returnState, value& r, bool inLoop) {
-  block->SetCurrentPosition();
-  const CPassScope scope(*this, m_deferredScopes, block);
+void CScriptWalker::ExecuteExpressionStatement(CScriptWalker& walker, LineNodeCache& node, int&, value& r, bool) {
+  walker.BeginStatement(node.node);
+  node.evaluate(walker, node, 0, r);
+}
+
+void CScriptWalker::ExecuteEmpty(CScriptWalker& walker, LineNodeCache& node, int&, value&, bool) {
+  walker.BeginStatement(node.node);
+}
+
+void CScriptWalker::ExecuteBlock(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop) {
+  walker.BeginStatement(node.node);
+  const CPassScope scope(walker, walker.m_deferredScopes, node.node);
   // A `return` in a block throws CReturn (returnState 0), as in executeBlock, except in a script
   // function's body, where the call would catch it: there it ends the body directly, handing its
   // value out as the block's.
-  int innerState = returnState == 1 && m_inFunctionBody ? 1 : 0;
-  for (const LineAST* statement = block->FirstChildLine(); statement; statement = statement->NextSiblingLine()) {
+  int innerState = returnState == 1 && walker.m_inFunctionBody ? 1 : 0;
+  for (Node* statement : node.list) {
     value result;
-    ExecuteLine(statement, innerState, result, inLoop);
-    if (m_jump != Jump::kNone) return;
+    Execute(walker, *statement, innerState, result, inLoop);
+    if (walker.m_jump != Jump::kNone) return;
     if (innerState == 2) {
       returnState = 2;
       r = std::move(result);
@@ -103,56 +67,87 @@ void CScriptWalker::ExecuteBlockLine(const LineAST* block, int& returnState, val
   }
 }
 
-void CScriptWalker::ExecuteIfLine(const LineAST* condition, int& returnState, value& r, bool inLoop) {
+void CScriptWalker::ExecuteIf(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop) {
+  walker.BeginStatement(node.node);
   value test;
-  EvaluateOperand(condition, 0, test);
-  const LineAST* thenPart = condition->NextSiblingLine();
+  node.first->evaluate(walker, *node.first, 0, test);
   if (!test.IsFalse()) {
-    ExecuteLine(thenPart, returnState, r, inLoop);
+    Execute(walker, *node.second, returnState, r, inLoop);
     return;
   }
-  if (const LineAST* elsePart = thenPart->NextSiblingLine()) ExecuteLine(elsePart, returnState, r, inLoop);
+  if (node.third) Execute(walker, *node.third, returnState, r, inLoop);
 }
 
-void CScriptWalker::ExecuteWhileLine(const LineAST* condition, int& returnState, value& last) {
-  const LineAST* body = condition->NextSiblingLine();
+void CScriptWalker::ExecuteWhile(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& last, bool) {
+  walker.BeginStatement(node.node);
+  Node& condition = *node.first;
   try {
     for (;;) {
       {
         value test;
-        EvaluateOperand(condition, 0, test);
+        condition.evaluate(walker, condition, 0, test);
         if (test.IsFalse()) return;
       }
-      if (!RunPass(body, returnState, last)) return;
+      if (!walker.RunPass(*node.second, returnState, last)) return;
     }
   } catch (const CBreak&) {
     // A `break` from elsewhere (a called function) ends the loop too.
   }
 }
 
-void CScriptWalker::ExecuteForLine(const LineAST* init, int& returnState, value& last) {
-  const LineAST* condition = init->NextSiblingLine();
-  const LineAST* iterator = condition->NextSiblingLine();
-  const LineAST* body = iterator->NextSiblingLine();
+void CScriptWalker::ExecuteFor(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& last, bool) {
+  walker.BeginStatement(node.node);
   // A `break` in the initialisation belongs to an enclosing loop.
-  executeForInit(antlr::RefAST(init));
+  walker.executeForInit(antlr::RefAST(node.node->FirstChildLine()));
+  Node& condition = *node.first;
+  Node& iterator = *node.second;
   try {
-    while (ForConditionHolds(condition)) {
-      if (!RunPass(body, returnState, last)) return;
-      ExecuteForIteratorLine(iterator);
+    for (;;) {
+      MakeCurrent(condition);
+      if (condition.first) {
+        // An empty condition is true.
+        value holds;
+        condition.first->evaluate(walker, *condition.first, 0, holds);
+        if (holds.IsFalse()) return;
+      }
+      if (!walker.RunPass(*node.third, returnState, last)) return;
+      MakeCurrent(iterator);
+      if (!iterator.first) continue;
+      MakeCurrent(*iterator.first);
+      for (Node* expression : iterator.list) {
+        value dropped;
+        expression->evaluate(walker, *expression, 0, dropped);
+      }
     }
   } catch (const CBreak&) {
     // `break` ends the loop without running the iterator.
   }
 }
 
-bool CScriptWalker::RunPass(const LineAST* body, int& returnState, value& last) {
+void CScriptWalker::ExecuteJump(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop) {
+  // Outside a loop run here only the exceptions reach the loop.
+  if (!inLoop) {
+    ExecuteByRule(walker, node, returnState, r, inLoop);
+    return;
+  }
+  walker.BeginStatement(node.node);
+  walker.m_jump = node.node->NodeType() == LITERAL_break ? Jump::kBreak : Jump::kContinue;
+}
+
+void CScriptWalker::ExecuteReturnStatement(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r,
+                                           bool) {
+  walker.BeginStatement(node.node);
+  if (node.first) node.first->evaluate(walker, *node.first, 0, r);
+  r = ExecuteReturn(r, returnState);
+}
+
+bool CScriptWalker::RunPass(LineNodeCache& body, int& returnState, value& last) {
   // Every pass has a scope of its own, which the condition never sees; it is made only when the
   // body's statements can tell it from the enclosing one.
-  const CPassScope pass(*this, m_deferredScopes, body);
+  const CPassScope pass(*this, m_deferredScopes, body.node);
   value result;
   try {
-    ExecuteLine(body, returnState, result, true);
+    body.execute(*this, body, returnState, result, true);
   } catch (const CContinue&) {
     // One thrown by the condition or the iterator belongs to an enclosing loop: they run outside.
     return true;
@@ -167,37 +162,18 @@ bool CScriptWalker::RunPass(const LineAST* body, int& returnState, value& last) 
 }
 
 value CScriptWalker::RunBody(const SyntaxTree& body) {
-  const LineAST* node = LineAST::AsLine(body.get());
-  if (!node || node->NodeType() != BODY) return executeBody(body);
-  node->SetCurrentPosition();
+  const LineAST* line = LineAST::AsLine(body.get());
+  if (!line || line->NodeType() != BODY) return executeBody(body);
+  Node& node = Prepared(line);
+  MakeCurrent(node);
   // The body's value is its last statement's; a `return` directly in it (returnState 2) ends it.
   value last;
   int returnState = 1;
-  for (const LineAST* statement = node->FirstChildLine(); statement; statement = statement->NextSiblingLine()) {
+  for (Node* statement : node.list) {
     value result;
-    ExecuteLine(statement, returnState, result, false);
+    Execute(*this, *statement, returnState, result, false);
     last = std::move(result);
     if (returnState == 2) break;
   }
   return last;
-}
-
-bool CScriptWalker::ForConditionHolds(const LineAST* condition) {
-  condition->SetCurrentPosition();
-  const LineAST* test = condition->FirstChildLine();
-  if (!test) return true;  // an empty condition is true
-  value holds;
-  EvaluateOperand(test, 0, holds);
-  return !holds.IsFalse();
-}
-
-void CScriptWalker::ExecuteForIteratorLine(const LineAST* iterator) {
-  iterator->SetCurrentPosition();
-  const LineAST* list = iterator->FirstChildLine();
-  if (!list) return;
-  list->SetCurrentPosition();
-  for (const LineAST* expression = list->FirstChildLine(); expression; expression = expression->NextSiblingLine()) {
-    value dropped;
-    EvaluateOperand(expression, 0, dropped);
-  }
 }

@@ -1,15 +1,40 @@
-// What the interpreter keeps of a syntax-tree node after its first visit, so that running the
-// node again converts and parses nothing: its text as wide characters, a literal's value, where a
-// name was last found. Valid for
-// as long as the node lives, because a parsed tree never changes.
+// What the interpreter keeps of a syntax-tree node after its first visit: the node prepared for
+// running (the operation its kind and shape select, its children prepared likewise, its source
+// position) and what running it converts or finds once: its text as wide characters, a literal's
+// value, where a name was last found. Valid for as long as the node lives, because a parsed tree
+// never changes.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "script/lookup_cache.h"
 #include "script/value.h"
 
+class CScriptWalker;
+class LineAST;
+
 struct LineNodeCache {
+  // The operations that run the node as an expression (mode 0 a value, 1 a place, 2 a callee) and
+  // as a statement; chosen by the interpreter when it first meets the node.
+  using Evaluate = void (*)(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
+  using Execute = void (*)(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop);
+  Evaluate evaluate = nullptr;
+  Execute execute = nullptr;
+
+  const LineAST* node = nullptr;  // the node this is the cache of
+  // The node's source position (see LineAST::GetPosition).
+  std::int32_t line = -1;
+  std::int32_t column = -1;
+  std::int32_t fileIndex = -1;
+  // The prepared children the operations use, by their place; a statement list, arguments or
+  // elements in list.
+  LineNodeCache* first = nullptr;
+  LineNodeCache* second = nullptr;
+  LineNodeCache* third = nullptr;
+  std::vector<LineNodeCache*> list;
+
   std::wstring text;  // the node's text as wide characters
   value literal;      // a literal's value; empty until the literal is first evaluated
   CLookupCache lookup;  // a name's last lookup

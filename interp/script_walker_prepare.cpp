@@ -1,0 +1,224 @@
+// The nodes prepared for running: on its first visit a node gets, in its cache, the operations
+// that its kind and the shape of its children select, and its children are prepared with it, so
+// that running it again decides nothing. The operations (script_walker_dispatch.cpp for
+// expressions, script_walker_statement_dispatch.cpp for statements) do exactly what the node's
+// alternative of evaluateFullExpression or executeFullStatement does; a node of another kind, or
+// whose children do not have the shape its alternative matches, is given to those rules, which
+// report it as they always did.
+#include "interp/script_walker.h"
+
+namespace {
+
+using Node = LineNodeCache;
+
+// Whether the first child of a `for` starts the shape its alternative matches: FOR_INIT,
+// FOR_CONDITION, FOR_ITERATOR (with at most an expression list) and the body.
+bool IsForShape(const LineAST* init) {
+  if (!init || init->NodeType() != CScriptWalker::FOR_INIT) return false;
+  const LineAST* condition = init->NextSiblingLine();
+  if (!condition || condition->NodeType() != CScriptWalker::FOR_CONDITION) return false;
+  const LineAST* iterator = condition->NextSiblingLine();
+  if (!iterator || iterator->NodeType() != CScriptWalker::FOR_ITERATOR) return false;
+  const LineAST* list = iterator->FirstChildLine();
+  if (list && list->NodeType() != CScriptWalker::ELIST) return false;
+  return iterator->NextSiblingLine() != nullptr;
+}
+
+}  // namespace
+
+LineNodeCache& CScriptWalker::Prepared(const LineAST* line) {
+  if (line->interpreterCache && line->interpreterCache->evaluate) return *line->interpreterCache;
+  if (!line->interpreterCache) line->interpreterCache = std::make_unique<LineNodeCache>();
+  Node& node = *line->interpreterCache;
+  node.node = line;
+  const SourcePosition position = line->GetPosition();
+  node.line = position.line;
+  node.column = position.column;
+  node.fileIndex = position.fileIndex;
+  // Marked prepared before the children: a child never leads back to its parent, but an
+  // operation chosen below must not see a half-prepared node as unprepared.
+  node.evaluate = &EvaluateByRule;
+  node.execute = &ExecuteExpressionStatement;
+  PrepareExpression(node);
+  PrepareStatement(node);
+  return node;
+}
+
+void CScriptWalker::PrepareExpression(LineNodeCache& node) {
+  const LineAST* first = node.node->FirstChildLine();
+  const LineAST* second = first ? first->NextSiblingLine() : nullptr;
+  const auto child = [](const LineAST* line) { return &Prepared(line); };
+  const int type = node.node->NodeType();
+  switch (type) {
+    case NUM_INT:
+    case NUM_HEX:
+    case NUM_FLOAT:
+    case STRING_LITERAL:
+    case CHAR_LITERAL:
+      node.evaluate = &EvaluateLiteral;
+      return;
+    case LITERAL_true:
+    case LITERAL_false:
+      node.evaluate = &EvaluateTruth;
+      return;
+    case IDENT:
+      node.text = node.node->GetWideText();
+      node.evaluate = &EvaluateName;
+      return;
+    case UNARY_MIN:
+    case UNARY_PLUS:
+    case BNOT:
+    case LNOT:
+      if (!first) return;
+      node.first = child(first);
+      node.evaluate = &EvaluateUnary;
+      return;
+    case STAR:
+    case DIV:
+    case MOD:
+    case PLUS:
+    case MINUS:
+    case SL:
+    case SR:
+    case LT:
+    case GT:
+    case LE:
+    case GE:
+    case EQUAL:
+    case NOT_EQUAL:
+    case BAND:
+    case BXOR:
+    case BOR:
+    case LAND:
+    case LOR:
+      if (!second) return;
+      node.first = child(first);
+      node.second = child(second);
+      node.evaluate = BinaryOperation(type);
+      return;
+    case ASSIGN:
+    case PLUS_ASSIGN:
+    case MINUS_ASSIGN:
+    case STAR_ASSIGN:
+    case DIV_ASSIGN:
+    case MOD_ASSIGN:
+      if (!second) return;
+      node.first = child(first);
+      node.second = child(second);
+      node.evaluate = &EvaluateAssignment;
+      return;
+    case POST_INC:
+    case POST_DEC:
+      if (!first) return;
+      node.first = child(first);
+      node.evaluate = &EvaluateStep;
+      return;
+    case INDEX_OP:
+      if (!second) return;
+      node.first = child(first);
+      node.second = child(second);
+      node.evaluate = &EvaluateIndex;
+      return;
+    case FUNCTION_CALL:
+      if (!first) return;
+      node.first = child(first);
+      for (const LineAST* argument = second; argument; argument = argument->NextSiblingLine())
+        node.list.push_back(child(argument));
+      node.evaluate = &EvaluateCall;
+      return;
+    case T_DOT_BUILD_IN_METHOD:
+      // The keyword node goes to the member unwalked.
+      if (!second) return;
+      node.first = child(first);
+      node.evaluate = &EvaluateBuiltInMethod;
+      return;
+    case T_DOT:
+    case T_DOT_STR:
+      if (!second || second->NodeType() != (type == T_DOT ? IDENT : STRING_LITERAL)) return;
+      node.first = child(first);
+      node.text = second->GetWideText();
+      node.evaluate = &EvaluateNamedMember;
+      return;
+    case QUESTION:
+      if (!second || !second->NextSiblingLine()) return;
+      node.first = child(first);
+      node.second = child(second);
+      node.third = child(second->NextSiblingLine());
+      node.evaluate = &EvaluateChoice;
+      return;
+    case VECTOR_EXPR:
+    case LITERAL_array:
+    case LITERAL_print:
+      for (const LineAST* element = first; element; element = element->NextSiblingLine())
+        node.list.push_back(child(element));
+      node.evaluate = type == LITERAL_print ? &EvaluatePrint : &EvaluateNewArray;
+      return;
+    default:
+      return;
+  }
+}
+
+void CScriptWalker::PrepareStatement(LineNodeCache& node) {
+  const LineAST* first = node.node->FirstChildLine();
+  const auto child = [](const LineAST* line) { return &Prepared(line); };
+  switch (node.node->NodeType()) {
+    case BLOCK:
+    case BODY:
+      for (const LineAST* statement = first; statement; statement = statement->NextSiblingLine())
+        node.list.push_back(child(statement));
+      node.execute = node.node->NodeType() == BLOCK ? &ExecuteBlock : &ExecuteByRule;
+      return;
+    case EMPTY_STAT:
+      node.execute = &ExecuteEmpty;
+      return;
+    case LITERAL_if:
+      if (!first || !first->NextSiblingLine()) break;
+      node.first = child(first);
+      node.second = child(first->NextSiblingLine());
+      if (const LineAST* elsePart = first->NextSiblingLine()->NextSiblingLine()) node.third = child(elsePart);
+      node.execute = &ExecuteIf;
+      return;
+    case LITERAL_while:
+      if (!first || !first->NextSiblingLine()) break;
+      node.first = child(first);
+      node.second = child(first->NextSiblingLine());
+      node.execute = &ExecuteWhile;
+      return;
+    case LITERAL_for: {
+      if (!IsForShape(first)) break;
+      // The initialisation stays with its rule; the condition's expression, the iterator's
+      // expressions and the body are prepared.
+      const LineAST* condition = first->NextSiblingLine();
+      const LineAST* iterator = condition->NextSiblingLine();
+      node.first = child(condition);
+      if (const LineAST* test = condition->FirstChildLine()) node.first->first = child(test);
+      node.second = child(iterator);
+      if (const LineAST* list = iterator->FirstChildLine()) {
+        node.second->first = child(list);
+        for (const LineAST* expression = list->FirstChildLine(); expression; expression = expression->NextSiblingLine())
+          node.second->list.push_back(child(expression));
+      }
+      node.third = child(iterator->NextSiblingLine());
+      node.execute = &ExecuteFor;
+      return;
+    }
+    case LITERAL_break:
+    case LITERAL_continue:
+      node.execute = &ExecuteJump;
+      return;
+    case LITERAL_return:
+      if (first) node.first = child(first);
+      node.execute = &ExecuteReturnStatement;
+      return;
+    case LITERAL_switch:
+    case LITERAL_var:
+    case LITERAL_ivar:
+    case LITERAL_class:
+    case LITERAL_function:
+      break;
+    default:
+      // An expression statement: the node's own expression operation.
+      return;
+  }
+  node.execute = &ExecuteByRule;
+}
