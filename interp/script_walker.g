@@ -159,12 +159,16 @@ private:
   static void EvaluateUnary(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   template <value& (*Operation)(const value&, const value&, value&)>
   static void EvaluateArithmetic(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
+  // A name or literal operand read where it lies when its place is known, else evaluated into
+  // temp; the position is made current either way.
+  const value& Borrow(LineNodeCache& node, value& temp);
   // The operation of a binary operator's kind.
   static LineNodeCache::Evaluate BinaryOperation(int type);
   static void EvaluateAdd(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateSubtract(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateLess(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateAssignment(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
+  static void EvaluateAssignmentToName(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateStep(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateIndex(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);

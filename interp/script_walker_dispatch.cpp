@@ -114,23 +114,37 @@ void CScriptWalker::EvaluateUnary(CScriptWalker& walker, LineNodeCache& node, in
   }
 }
 
-// Both operands always (no short circuit for && and ||).
+const value& CScriptWalker::Borrow(LineNodeCache& node, value& temp) {
+  if (node.operand == Node::kName) {
+    MakeCurrent(node);
+    if (value* place = m_scope->CachedPlace(node.text, node.lookup)) return *place;
+  } else if (node.operand == Node::kLiteral && node.literal.GetType() != value::kEmpty) {
+    MakeCurrent(node);
+    return node.literal;
+  }
+  node.evaluate(*this, node, 0, temp);
+  return temp;
+}
+
+// Both operands always (no short circuit for && and ||). The left one is read where it lies only
+// when the right one cannot change it; the right one always, since nothing runs between it and
+// the operation.
+#define ORX_BINARY_OPERANDS(walker, node)                                                        \
+  MakeCurrent(node);                                                                             \
+  value leftTemp;                                                                                \
+  value rightTemp;                                                                               \
+  const value& a = (node).second->operand != Node::kComputed ? (walker).Borrow(*(node).first, leftTemp) \
+                                                             : (Evaluate(walker, *(node).first, 0, leftTemp), leftTemp); \
+  const value& b = (walker).Borrow(*(node).second, rightTemp)
+
 template <value& (*Operation)(const value&, const value&, value&)>
 void CScriptWalker::EvaluateArithmetic(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
-  MakeCurrent(node);
-  value a;
-  value b;
-  Evaluate(walker, *node.first, 0, a);
-  Evaluate(walker, *node.second, 0, b);
+  ORX_BINARY_OPERANDS(walker, node);
   Operation(a, b, r);
 }
 
 void CScriptWalker::EvaluateAdd(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
-  MakeCurrent(node);
-  value a;
-  value b;
-  Evaluate(walker, *node.first, 0, a);
-  Evaluate(walker, *node.second, 0, b);
+  ORX_BINARY_OPERANDS(walker, node);
   if (BothPlainInt(a, b))
     r = value(Wrapped(static_cast<std::uint32_t>(a.ToInt()) + static_cast<std::uint32_t>(b.ToInt())));
   else
@@ -138,11 +152,7 @@ void CScriptWalker::EvaluateAdd(CScriptWalker& walker, LineNodeCache& node, int,
 }
 
 void CScriptWalker::EvaluateSubtract(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
-  MakeCurrent(node);
-  value a;
-  value b;
-  Evaluate(walker, *node.first, 0, a);
-  Evaluate(walker, *node.second, 0, b);
+  ORX_BINARY_OPERANDS(walker, node);
   if (BothPlainInt(a, b))
     r = value(Wrapped(static_cast<std::uint32_t>(a.ToInt()) - static_cast<std::uint32_t>(b.ToInt())));
   else
@@ -150,16 +160,14 @@ void CScriptWalker::EvaluateSubtract(CScriptWalker& walker, LineNodeCache& node,
 }
 
 void CScriptWalker::EvaluateLess(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
-  MakeCurrent(node);
-  value a;
-  value b;
-  Evaluate(walker, *node.first, 0, a);
-  Evaluate(walker, *node.second, 0, b);
+  ORX_BINARY_OPERANDS(walker, node);
   if (BothPlainInt(a, b))
     r = value(static_cast<std::int32_t>(a.ToInt() < b.ToInt()));
   else
     value::Less(a, b, r);
 }
+
+#undef ORX_BINARY_OPERANDS
 
 void CScriptWalker::EvaluateAssignment(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
   // The right-hand side completely, then the target as a place.
@@ -178,6 +186,29 @@ void CScriptWalker::EvaluateAssignment(CScriptWalker& walker, LineNodeCache& nod
     default: value::ModuloAssign(b, a); break;
   }
   walker.FinishAssignment(b, pendingAtEntry, r);
+}
+
+void CScriptWalker::EvaluateAssignmentToName(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
+  // A number into a plain variable found where it was last time: what assigning through a
+  // reference to it does, without making the reference first.
+  Node& target = *node.second;
+  MakeCurrent(node);
+  const std::size_t pendingAtEntry = walker.GetPendingWriteBackCount();
+  value a;
+  Evaluate(walker, *node.first, 0, a);
+  MakeCurrent(target);
+  value* place = walker.m_scope->CachedPlace(target.text, target.lookup);
+  const value::Type type = a.GetResolvedType();
+  if (!place || place->IsConst() || place->GetType() == value::kReference || place->GetType() == value::kMemberRef ||
+      (type != value::kInt && type != value::kDouble)) {
+    value b;
+    Evaluate(walker, target, 1, b);
+    b.Assign(a);
+    walker.FinishAssignment(b, pendingAtEntry, r);
+    return;
+  }
+  place->Assign(a);
+  walker.FinishAssignment(value::MakeReference(place), pendingAtEntry, r);
 }
 
 void CScriptWalker::EvaluateStep(CScriptWalker& walker, LineNodeCache& node, int, value& r) {

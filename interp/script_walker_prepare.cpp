@@ -56,6 +56,7 @@ void CScriptWalker::PrepareExpression(LineNodeCache& node) {
     case STRING_LITERAL:
     case CHAR_LITERAL:
       node.evaluate = &EvaluateLiteral;
+      node.operand = Node::kLiteral;
       return;
     case LITERAL_true:
     case LITERAL_false:
@@ -64,6 +65,7 @@ void CScriptWalker::PrepareExpression(LineNodeCache& node) {
     case IDENT:
       node.text = node.node->GetWideText();
       node.evaluate = &EvaluateName;
+      node.operand = Node::kName;
       return;
     case UNARY_MIN:
     case UNARY_PLUS:
@@ -105,7 +107,8 @@ void CScriptWalker::PrepareExpression(LineNodeCache& node) {
       if (!second) return;
       node.first = child(first);
       node.second = child(second);
-      node.evaluate = &EvaluateAssignment;
+      node.evaluate = type == ASSIGN && node.second->operand == Node::kName ? &EvaluateAssignmentToName
+                                                                            : &EvaluateAssignment;
       return;
     case POST_INC:
     case POST_DEC:

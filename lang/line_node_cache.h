@@ -22,6 +22,10 @@ struct LineNodeCache {
   using Execute = void (*)(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop);
   Evaluate evaluate = nullptr;
   Execute execute = nullptr;
+  // What evaluating the node as an operand does: kComputed for anything; a name or a literal
+  // only reads, so an operand of either kind can be read where it lies.
+  enum Operand : std::uint8_t { kComputed, kName, kLiteral };
+  Operand operand = kComputed;
 
   const LineAST* node = nullptr;  // the node this is the cache of
   // The node's source position (see LineAST::GetPosition).

@@ -179,6 +179,9 @@ public:
   // Lookup through the parents, remembering a variable or parameter found in cache and going
   // straight to it while the cache holds (methods and classes are looked up every time).
   bool LookupCached(const std::wstring& name, value& out, int mode, CLookupCache& cache);
+  // The place a cached lookup of the name remembered, if the entry holds for a lookup starting
+  // here; null when the lookup must search.
+  value* CachedPlace(const std::wstring& name, const CLookupCache& cache);
   // Whether the name is a script class or a variable or parameter of this scope (or its parents).
   bool IsNameDefined(const std::wstring& name, bool searchParents) const;
   // Declares (or redeclares) a variable by script assignment. In an instance's member scope an
@@ -269,8 +272,6 @@ private:
     if (chainStamp_ != g_chainStamp.load(std::memory_order_relaxed)) RefreshAncestorRecord();
     return !ancestorSelf_ && (ancestorBits_ & bit) == 0;
   }
-  // The place a cached lookup remembered, if the entry holds for a lookup starting here.
-  value* CachedPlace(const std::wstring& name, const CLookupCache& cache);
   // Fills the cache with the place found in scope where (ownParameter: in its parameters).
   void RememberPlace(CLookupCache& cache, std::uint64_t epoch, std::uint64_t bit, CContext* where, value* place,
                      bool ownParameter);
