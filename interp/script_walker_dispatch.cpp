@@ -214,19 +214,37 @@ void CScriptWalker::EvaluateAssignmentToName(CScriptWalker& walker, LineNodeCach
 void CScriptWalker::EvaluateStep(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
   MakeCurrent(node);
   const std::size_t pendingAtEntry = walker.GetPendingWriteBackCount();
+  const std::int32_t step = node.node->NodeType() == POST_INC ? 1 : -1;
+  Node& target = *node.first;
+  if (target.operand == Node::kName) {
+    // A plain integer variable found where it was last time: what stepping it through a
+    // reference does, without making the reference first.
+    MakeCurrent(target);
+    value* place = walker.m_scope->CachedPlace(target.text, target.lookup);
+    if (place && place->GetType() == value::kInt && !place->IsConst()) {
+      const std::int32_t before = place->ToInt();
+      value(before).CopyTo(r);
+      place->SetInt(Wrapped(static_cast<std::uint32_t>(before) + static_cast<std::uint32_t>(step)));
+      walker.ApplyPendingWriteBack(pendingAtEntry);
+      return;
+    }
+  }
   value a;
-  Evaluate(walker, *node.first, 1, a);
-  walker.PostIncrement(a, node.node->NodeType() == POST_INC ? 1 : -1, pendingAtEntry, r);
+  Evaluate(walker, target, 1, a);
+  walker.PostIncrement(a, step, pendingAtEntry, r);
 }
 
 void CScriptWalker::EvaluateIndex(CScriptWalker& walker, LineNodeCache& node, int mode, value& r) {
+  // Indexing runs no script code (only arrays index, and a property's getter is built in), so a
+  // container read as a value is read where it lies when the index cannot change it.
   MakeCurrent(node);
   r.SetInt(0);
-  value a;
-  value b;
-  Evaluate(walker, *node.first, mode, a);
-  Evaluate(walker, *node.second, 0, b);
-  walker.IndexElement(a, b, mode, r);
+  value containerTemp;
+  value indexTemp;
+  const value& container = mode == 0 && node.second->operand != Node::kComputed
+                               ? walker.Borrow(*node.first, containerTemp)
+                               : (Evaluate(walker, *node.first, mode, containerTemp), containerTemp);
+  walker.IndexElement(container, walker.Borrow(*node.second, indexTemp), mode, r);
 }
 
 void CScriptWalker::EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
