@@ -34,7 +34,8 @@ try:
     n = int(n)
 except gdb.error:
     n = int(n['_M_i'])  # the counter as a std::atomic
-print("id %d %s" % (n, o.dynamic_type.target().name))
+# On a line of its own: the script's output may have left a line unfinished.
+print("\nid %d %s" % (n, o.dynamic_type.target().name))
 end
 continue
 end
