@@ -89,7 +89,14 @@ void CScriptWalker::IndexElement(const value& container, const value& index, int
     return;
   }
   // An element of a property's container: once the assignment has changed it, the whole
-  // container goes back through the property's setter.
+  // container goes back through the property's setter. Only a property read and written by
+  // built-in members records one.
+  const CMemberRef& member = container.PeekMemberRef();
+  if (container.GetType() != value::kMemberRef || member.kind != CMemberRef::kBuiltInProperty || !member.object ||
+      !member.getter || !member.setter) {
+    value::Index(index, nullptr, container, result, mode);
+    return;
+  }
   auto writeBack = std::make_unique<CPropertyWriteBack>();
   value::Index(index, writeBack.get(), container, result, mode);
   if (writeBack->property.kind == CMemberRef::kBuiltInProperty) m_pendingWriteBacks.push_back(std::move(writeBack));
