@@ -114,7 +114,8 @@ void CScriptWalker::EvaluateUnary(CScriptWalker& walker, LineNodeCache& node, in
   }
 }
 
-const value& CScriptWalker::Borrow(LineNodeCache& node, value& temp) {
+// Inline: it runs for most operands, and a call would cost as much as the read.
+inline const value& CScriptWalker::Borrow(LineNodeCache& node, value& temp) {
   if (node.operand == Node::kName) {
     MakeCurrent(node);
     if (value* place = m_scope->CachedPlace(node.text, node.lookup)) return *place;
