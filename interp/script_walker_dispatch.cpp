@@ -291,14 +291,13 @@ void CScriptWalker::EvaluateChoice(CScriptWalker& walker, LineNodeCache& node, i
 
 void CScriptWalker::EvaluateNewArray(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
   MakeCurrent(node);
-  ValueList args;
-  args.reserve(node.list.size());
+  CArgumentList elements(walker);
   for (Node* element : node.list) {
     value a;
     Evaluate(walker, *element, 0, a);
-    args.push_back(a);
+    elements.list.push_back(std::move(a));
   }
-  r = walker.NewArray(args);
+  r = walker.NewArray(elements.list);
 }
 
 void CScriptWalker::EvaluatePrint(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
