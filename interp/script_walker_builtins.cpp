@@ -25,9 +25,12 @@ value CScriptWalker::CallBuiltInMethod(const antlr::RefAST& method, const value&
   if (!operation) throw antlr::NoViableAltException(method);
   // An argument may drop the last other hold on the object (by assigning to its variable).
   const value hold(target);
+  // The arguments in order, on their nodes (evaluateExpression's own direct path).
   ValueList args;
-  for (antlr::RefAST argument = FirstChildOf(method); !IsMissing(argument); argument = NextSiblingOf(argument))
-    args.push_back(evaluateExpression(argument, 0));
+  if (const LineAST* keyword = LineAST::AsLine(method.get())) {
+    for (const LineAST* argument = keyword->FirstChildLine(); argument; argument = argument->NextSiblingLine())
+      EvaluateOperand(argument, 0, args.emplace_back());
+  }
   value out;
   const value& returned = (target->*operation)(out, m_scope, args);
   value result;

@@ -66,8 +66,9 @@ bool CScriptWalker::ExecuteDirect(const LineAST* node, int& returnState, value& 
       if (first) EvaluateOperand(first, 0, r);
       r = ExecuteReturn(r, returnState);
       return true;
-    case LITERAL_switch:
     case LITERAL_var:
+      return ExecuteDeclarationLine(node, r);
+    case LITERAL_switch:
     case LITERAL_ivar:
     case LITERAL_class:
     case LITERAL_function:

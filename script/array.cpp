@@ -103,7 +103,8 @@ value& SetCount(value& result, const ValueList& elements) {
 
 CArray::CArray(const ValueList& values) {
   elements.reserve(values.size());
-  for (const value& v : values) elements.push_back(NewElement(v));
+  // Each element takes its value in place, by script assignment.
+  for (const value& v : values) elements.emplace_back().Assign(v);
 }
 
 CArray::CArray(const CArray& other) : CScriptObject(), elements(other.elements) {}
@@ -165,9 +166,15 @@ value& CArray::Index(value& result, const value& index, int mode) {
   value& element = elements[CheckedIndex(index, elements.size())];
   if (mode == 1) {
     value::MakeReference(&element).CopyTo(result);
-  } else {
-    element.Deref().CopyTo(result);
+    return result;
   }
+  // The element's content itself, without an intermediate copy; a reference that leads nowhere
+  // reads as empty.
+  const value& content = element.Resolved();
+  if (content.IsReference())
+    value().CopyTo(result);
+  else
+    content.CopyTo(result);
   return result;
 }
 
@@ -210,6 +217,8 @@ value& CArray::removeAt(value& result, CContext* /*callingScope*/, const ValueLi
 
 value& CArray::append(value& result, CContext* /*callingScope*/, const ValueList& args) {
   ExpectOneArgument(L"append", args);
+  // The new element takes its value before the vector moves: the argument may be a reference
+  // into this array.
   value element = NewElement(args[0]);
   elements.push_back(std::move(element));
   return SetCount(result, elements);

@@ -173,7 +173,7 @@ void value::Assign(const value& source) {
   Resolved().TakeContent(content);
 }
 
-void value::CopyTo(value& target) const {
+void value::CopyHeldTo(value& target) const {
   if (target.isConst_) throw CError(kMsgValueIsConst, L"=");
   if (&target == this) return;
   if (!HoldsSomething()) {
@@ -206,14 +206,14 @@ void value::SetMemberRef(const CMemberRef& memberRef) {
   made.type_ = kEmpty;  // the box and the hold move to v
 }
 
-void value::SetInt(std::int32_t i) {
+void value::SetIntThroughPlace(std::int32_t i) {
   Clear(true);
   value& v = Resolved();
   v.type_ = kInt;
   v.payload_.i = i;
 }
 
-void value::SetDouble(double d) {
+void value::SetDoubleThroughPlace(double d) {
   Clear(true);
   value& v = Resolved();
   v.type_ = kDouble;

@@ -75,12 +75,34 @@ public:
   // The script's assignment "=": writes through references and member references. E103 on const.
   void Assign(const value& source);
   // Plain copy into target (a reference is copied as a reference); E103 when target is const.
-  void CopyTo(value& target) const;
+  void CopyTo(value& target) const {
+    // Nothing held on either side and nothing to refuse: only the content moves.
+    if (!HoldsSomething() && !target.HoldsSomething() && !target.isConst_) {
+      target.type_ = type_;
+      target.payload_ = payload_;
+      return;
+    }
+    CopyHeldTo(target);
+  }
   // Setters: clear with following (E9002 on const), then store into the resolved value.
   void SetObject(CScriptObject* object);
   void SetMemberRef(const CMemberRef& memberRef);
-  void SetInt(std::int32_t i);
-  void SetDouble(double d);
+  void SetInt(std::int32_t i) {
+    if (IsPlainPlace()) {
+      type_ = kInt;
+      payload_.i = i;
+      return;
+    }
+    SetIntThroughPlace(i);
+  }
+  void SetDouble(double d) {
+    if (IsPlainPlace()) {
+      type_ = kDouble;
+      payload_.d = d;
+      return;
+    }
+    SetDoubleThroughPlace(d);
+  }
   void SetString(const std::wstring& s);
   void SetString(const wchar_t* s);  // null stores the empty text
 
@@ -175,6 +197,12 @@ private:
   static constexpr std::uint8_t kHoldingTypes = kString | kObject | kMemberRef;
 
   bool HoldsSomething() const { return (type_ & kHoldingTypes) != 0; }
+  // A place that a setter can overwrite at once: not const, no reference to follow, nothing held.
+  bool IsPlainPlace() const { return !isConst_ && type_ != kReference && !HoldsSomething(); }
+  // The general paths of CopyTo, SetInt and SetDouble: holds, const checks and references.
+  void CopyHeldTo(value& target) const;
+  void SetIntThroughPlace(std::int32_t i);
+  void SetDoubleThroughPlace(double d);
   // Takes a counted hold on the text box, the object, or the member reference box and its object.
   void AddHold();
   // Gives up that hold (CScriptObject::Release; E9004 when the count is already 0) and empties.

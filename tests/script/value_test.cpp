@@ -274,6 +274,40 @@ TEST(ValueSharing, NumbersAssignedOverHeldContentReleaseIt) {
   EXPECT_EQ(text.ToInt(), 7);
 }
 
+// Every way of putting a number into a place: whatever the place held is released; the setters
+// write through a reference place, a plain copy replaces the reference itself.
+TEST(ValueSharing, NumberSettersReleaseHeldContentAndFollowReferencesAsDocumented) {
+  struct SetterCase {
+    const char* name;
+    void (*set)(value& place);
+    bool followsReferences;
+  };
+  const SetterCase cases[] = {
+      {"SetInt", [](value& place) { place.SetInt(7); }, true},
+      {"SetDouble", [](value& place) { place.SetDouble(7.0); }, true},
+      {"CopyTo", [](value& place) { value(7).CopyTo(place); }, false},
+  };
+  for (const SetterCase& c : cases) {
+    CProbeObject probe;
+    value held(&probe);
+    c.set(held);
+    EXPECT_EQ(held.ToInt(), 7) << c.name;
+    EXPECT_EQ(probe.GetRefCount(), 0) << c.name;
+
+    value text(L"t");
+    c.set(text);
+    EXPECT_EQ(text.ToInt(), 7) << c.name;
+
+    value target(&probe);
+    value link = value::MakeReference(&target);
+    c.set(link);
+    EXPECT_EQ(link.IsReference(), c.followsReferences) << c.name;
+    EXPECT_EQ(link.ToInt(), 7) << c.name;
+    EXPECT_EQ(target.ToObject() == &probe, !c.followsReferences) << c.name;
+    EXPECT_EQ(probe.GetRefCount(), c.followsReferences ? 0 : 1) << c.name;
+  }
+}
+
 TEST(ValueAssign, EmptySourceEmptiesTarget) {
   value target(L"text");
   target.Assign(value());
