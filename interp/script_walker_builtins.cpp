@@ -15,6 +15,9 @@ CScriptObject* MemberObject(const value& object) {
   return target;
 }
 
+// At most this many emptied argument lists wait for the next calls.
+constexpr std::size_t kKeptArgumentLists = 32;
+
 }  // namespace
 
 value CScriptWalker::CallBuiltInMethod(const antlr::RefAST& method, const value& object) {
@@ -25,8 +28,13 @@ value CScriptWalker::CallBuiltInMethod(const antlr::RefAST& method, const value&
   if (!operation) throw antlr::NoViableAltException(method);
   // An argument may drop the last other hold on the object (by assigning to its variable).
   const value hold(target);
-  // The arguments in order, on their nodes (evaluateExpression's own direct path).
+  // The arguments in order, on their nodes (evaluateExpression's own direct path), in a list
+  // taken from the walker's spare ones; an error drops the list with its memory.
   ValueList args;
+  if (!m_spareArgumentLists.empty()) {
+    args.swap(m_spareArgumentLists.back());
+    m_spareArgumentLists.pop_back();
+  }
   if (const LineAST* keyword = LineAST::AsLine(method.get())) {
     for (const LineAST* argument = keyword->FirstChildLine(); argument; argument = argument->NextSiblingLine())
       EvaluateOperand(argument, 0, args.emplace_back());
@@ -35,6 +43,9 @@ value CScriptWalker::CallBuiltInMethod(const antlr::RefAST& method, const value&
   const value& returned = (target->*operation)(out, m_scope, args);
   value result;
   returned.CopyTo(result);
+  // The arguments go in order, as a list going out of scope lets go of them; the memory is kept.
+  args.clear();
+  if (m_spareArgumentLists.size() < kKeptArgumentLists) m_spareArgumentLists.push_back(std::move(args));
   return result;
 }
 

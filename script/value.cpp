@@ -163,7 +163,19 @@ void value::Assign(const value& source) {
     payload_ = from.payload_;
     return;
   }
-  // Hold the source's content before emptying the target: the source may live in the target.
+  // An object into a plain place: the target's hold goes first, then one hold on the object.
+  // Releasing never deletes, so the object (and a source that lives in what the target held)
+  // stays valid in between; a failing release leaves the target empty and nothing taken.
+  if (from.type_ == kObject && type_ != kReference) {
+    CScriptObject* object = from.payload_.object;
+    if (HoldsSomething()) DropHold();
+    type_ = kObject;
+    payload_.object = object;
+    if (object) object->AddRef();
+    return;
+  }
+  // Hold the source's content before emptying the target: the source may live in the target (a
+  // text box goes with its last hold).
   const value content = source.Deref();
   if (type_ == kReference) {
     payload_.target->Clear(true);
@@ -233,7 +245,7 @@ void value::SetString(const wchar_t* s) { SetString(std::wstring(s ? s : L"")); 
 
 // --- Reading --------------------------------------------------------------------------------------
 
-bool value::IsFalse() const {
+bool value::ResolvedIsFalse() const {
   const value& v = Resolved();
   switch (v.type_) {
     case kInt: return v.payload_.i == 0;
@@ -245,30 +257,31 @@ bool value::IsFalse() const {
   }
 }
 
-std::int32_t value::ToInt() const {
+std::int32_t value::ResolvedToInt() const {
   const value& v = Resolved();
   if (v.type_ == kInt) return v.payload_.i;
   return v.type_ == kDouble ? RoundToInt(v.payload_.d) : 0;
 }
 
-double value::ToDouble() const {
+double value::ResolvedToDouble() const {
   const value& v = Resolved();
   if (v.type_ == kInt) return v.payload_.i;
   if (v.type_ == kDouble) return v.payload_.d;
   return 0.0;
 }
 
-CScriptObject* value::ToObject() const {
+CScriptObject* value::ResolvedToObject() const {
   const value& v = Resolved();
   return v.type_ == kObject ? v.payload_.object : nullptr;
 }
 
 CMemberRef value::GetMemberRef() const { return PeekMemberRef(); }
 
-const CMemberRef& value::PeekMemberRef() const {
-  static const CMemberRef none;
+const CMemberRef value::kNoMemberRef;
+
+const CMemberRef& value::ResolvedMemberRef() const {
   const value& v = Resolved();
-  return v.type_ == kMemberRef ? v.payload_.memberRef->ref : none;
+  return v.type_ == kMemberRef ? v.payload_.memberRef->ref : kNoMemberRef;
 }
 
 std::wstring value::ToString() const {

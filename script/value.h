@@ -120,15 +120,21 @@ public:
   value& Resolved() { return const_cast<value&>(static_cast<const value&>(*this).Resolved()); }
 
   // Whether the value counts as false.
-  bool IsFalse() const;
+  // The common types are answered inline; the rest (references followed) out of line.
+  bool IsFalse() const { return type_ == kInt ? payload_.i == 0 : ResolvedIsFalse(); }
   // floor(x + 0.5) for doubles (halves go upward); out-of-range doubles saturate, NaN gives 0.
-  std::int32_t ToInt() const;
-  double ToDouble() const;
-  CScriptObject* ToObject() const;
+  std::int32_t ToInt() const { return type_ == kInt ? payload_.i : ResolvedToInt(); }
+  double ToDouble() const {
+    if (type_ == kDouble) return payload_.d;
+    return type_ == kInt ? payload_.i : ResolvedToDouble();
+  }
+  CScriptObject* ToObject() const { return type_ == kObject ? payload_.object : ResolvedToObject(); }
   CMemberRef GetMemberRef() const;
   // The member reference of the resolved value without a copy (an empty one when it holds none);
   // valid only while that value keeps holding it.
-  const CMemberRef& PeekMemberRef() const;
+  const CMemberRef& PeekMemberRef() const {
+    return type_ == kMemberRef || type_ == kReference ? ResolvedMemberRef() : kNoMemberRef;
+  }
   // "%ld" for integers, "%.3g" for doubles, the type text of an object ("NULL" for none), the
   // display text of a member reference, "?" for empty.
   std::wstring ToString() const;
@@ -199,6 +205,14 @@ private:
   bool HoldsSomething() const { return (type_ & kHoldingTypes) != 0; }
   // A place that a setter can overwrite at once: not const, no reference to follow, nothing held.
   bool IsPlainPlace() const { return !isConst_ && type_ != kReference && !HoldsSomething(); }
+  // The general paths of the readers: the resolved value's answer.
+  bool ResolvedIsFalse() const;
+  std::int32_t ResolvedToInt() const;
+  double ResolvedToDouble() const;
+  CScriptObject* ResolvedToObject() const;
+  const CMemberRef& ResolvedMemberRef() const;
+  // What PeekMemberRef gives for a value that holds no member reference.
+  static const CMemberRef kNoMemberRef;
   // The general paths of CopyTo, SetInt and SetDouble: holds, const checks and references.
   void CopyHeldTo(value& target) const;
   void SetIntThroughPlace(std::int32_t i);
