@@ -156,12 +156,18 @@ void value::Assign(const value& source) {
   if (isConst_) throw CError(kMsgValueIsConst, L"=");
   if (type_ == kMemberRef && AssignThroughMember(source)) return;
   const value& from = source.Resolved();
-  // A number into a plain place: nothing to hold, nothing that the source can share with us.
-  if ((from.type_ == kInt || from.type_ == kDouble) && type_ != kReference) {
-    if (HoldsSomething()) DropHold();
-    type_ = from.type_;
-    payload_ = from.payload_;
-    return;
+  // A number into a plain place, or through one reference (an element or a variable) into a
+  // writable plain one: nothing to hold, nothing that the source can share with the place.
+  if (from.type_ == kInt || from.type_ == kDouble) {
+    value* place = type_ == kReference ? payload_.target : this;
+    if (place && place->type_ != kReference && !place->isConst_) {
+      const Type type = from.type_;
+      const Payload payload = from.payload_;
+      if (place->HoldsSomething()) place->DropHold();
+      place->type_ = type;
+      place->payload_ = payload;
+      return;
+    }
   }
   // An object into a plain place: the target's hold goes first, then one hold on the object.
   // Releasing never deletes, so the object (and a source that lives in what the target held)

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "script/error.h"
 #include "tests/support/error_text.h"
@@ -95,6 +96,31 @@ TEST(ValueReference, AssignmentWritesThroughAndCopiesStayReferences) {
   EXPECT_FALSE(copy.IsReference());
   copy.SetInt(9);
   EXPECT_EQ(variable.ToString(), L"x");
+}
+
+// Assignment of each kind of content into a place that holds an object, directly, through one
+// reference and through a chain of two: the content arrives at the end of the chain, the links
+// stay, the old object is released and the new one is held once.
+TEST(ValueReference, AssignmentReachesTheEndOfAnyChainAndKeepsCountsBalanced) {
+  CProbeObject incoming;
+  const value sources[] = {value(4), value(4.5), value(L"t"), value(&incoming)};
+  for (int links = 0; links <= 2; ++links) {
+    for (const value& source : sources) {
+      CProbeObject old;
+      value end(&old);
+      value first = value::MakeReference(&end);
+      value second = value::MakeReference(&first);
+      value& place = links == 0 ? end : links == 1 ? first : second;
+      place.Assign(source);
+      const std::wstring what = source.ToString() + L" through " + std::to_wstring(links);
+      EXPECT_EQ(end.GetType(), source.GetType()) << what;
+      EXPECT_EQ(end.ToString(), source.ToString()) << what;
+      EXPECT_TRUE(first.IsReference()) << what;
+      EXPECT_TRUE(second.IsReference()) << what;
+      EXPECT_EQ(old.GetRefCount(), 0) << what;
+      EXPECT_EQ(incoming.GetRefCount(), source.ToObject() ? 2 : 1) << what;
+    }
+  }
 }
 
 TEST(ValueReference, ChainsResolveToTheEnd) {
