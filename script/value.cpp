@@ -281,8 +281,6 @@ CScriptObject* value::ResolvedToObject() const {
   return v.type_ == kObject ? v.payload_.object : nullptr;
 }
 
-CMemberRef value::GetMemberRef() const { return PeekMemberRef(); }
-
 const CMemberRef value::kNoMemberRef;
 
 const CMemberRef& value::ResolvedMemberRef() const {

@@ -129,7 +129,7 @@ public:
     return type_ == kInt ? payload_.i : ResolvedToDouble();
   }
   CScriptObject* ToObject() const { return type_ == kObject ? payload_.object : ResolvedToObject(); }
-  CMemberRef GetMemberRef() const;
+  CMemberRef GetMemberRef() const { return PeekMemberRef(); }
   // The member reference of the resolved value without a copy (an empty one when it holds none);
   // valid only while that value keeps holding it.
   const CMemberRef& PeekMemberRef() const {
