@@ -63,6 +63,10 @@ private:
 // script statement, where an error would end the program.
 template <class F>
 void ForEachElementObject(CArray& array, Walk walk, F&& f) {
+  // Most arrays hold only numbers: with no element object there is nothing to enter or guard
+  // (the reset of a run meets every array the run left behind).
+  if (std::none_of(array.elements.begin(), array.elements.end(), [](const value& v) { return v.ToObject(); }))
+    return;
   const WalkGuard guard(&array, walk);
   if (!guard.IsFirstEntry()) return;
   // By index: a forwarded call must not be able to invalidate the loop.

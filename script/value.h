@@ -119,8 +119,8 @@ public:
   }
   value& Resolved() { return const_cast<value&>(static_cast<const value&>(*this).Resolved()); }
 
+  // The readers answer the common types inline, the rest (references followed) out of line.
   // Whether the value counts as false.
-  // The common types are answered inline; the rest (references followed) out of line.
   bool IsFalse() const { return type_ == kInt ? payload_.i == 0 : ResolvedIsFalse(); }
   // floor(x + 0.5) for doubles (halves go upward); out-of-range doubles saturate, NaN gives 0.
   std::int32_t ToInt() const { return type_ == kInt ? payload_.i : ResolvedToInt(); }
