@@ -2,6 +2,7 @@
 // by keyword to the object's operations.
 #include <antlr/NoViableAltException.hpp>
 
+#include "interp/argument_list.h"
 #include "interp/builtin_members.h"
 #include "interp/script_walker.h"
 #include "script/messages.h"
@@ -25,11 +26,14 @@ value CScriptWalker::CallBuiltInMethod(const antlr::RefAST& method, const value&
   if (!operation) throw antlr::NoViableAltException(method);
   // An argument may drop the last other hold on the object (by assigning to its variable).
   const value hold(target);
-  ValueList args;
-  for (antlr::RefAST argument = FirstChildOf(method); !IsMissing(argument); argument = NextSiblingOf(argument))
-    args.push_back(evaluateExpression(argument, 0));
+  // The arguments in order, on their nodes, in a list taken from the walker's spare ones.
+  CArgumentList args(*this);
+  if (const LineAST* keyword = LineAST::AsLine(method.get())) {
+    for (const LineAST* argument = keyword->FirstChildLine(); argument; argument = argument->NextSiblingLine())
+      EvaluateOperand(argument, 0, args.list.emplace_back());
+  }
   value out;
-  const value& returned = (target->*operation)(out, m_scope, args);
+  const value& returned = (target->*operation)(out, m_scope, args.list);
   value result;
   returned.CopyTo(result);
   return result;

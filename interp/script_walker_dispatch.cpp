@@ -8,6 +8,8 @@
 // preparation took once; the grammar stays the reference of what each kind does.
 #include "interp/script_walker.h"
 
+#include "interp/argument_list.h"
+
 #include "lang/latin1.h"
 #include "script/messages.h"
 #include "script/source_position.h"
@@ -30,32 +32,6 @@ bool BothPlainInt(const value& a, const value& b) {
 std::int32_t Wrapped(std::uint32_t bits) { return static_cast<std::int32_t>(bits); }
 
 }  // namespace
-
-// An argument list for one call, taken from the walker's spare lists so that a call allocates
-// nothing once lists of its size have been used; emptied (the arguments let go in order, as a
-// list going out of scope lets go of them) and given back when the call is over.
-class CArgumentList {
-public:
-  explicit CArgumentList(CScriptWalker& walker) : walker_(walker) {
-    std::vector<ValueList>& spares = walker_.m_spareArgumentLists;
-    if (spares.empty()) return;
-    list = std::move(spares.back());
-    spares.pop_back();
-  }
-  ~CArgumentList() {
-    list.clear();
-    std::vector<ValueList>& spares = walker_.m_spareArgumentLists;
-    if (spares.size() < kKept) spares.push_back(std::move(list));
-  }
-  CArgumentList(const CArgumentList&) = delete;
-  CArgumentList& operator=(const CArgumentList&) = delete;
-
-  ValueList list;
-
-private:
-  static constexpr std::size_t kKept = 32;
-  CScriptWalker& walker_;
-};
 
 bool CScriptWalker::EvaluateDirect(const LineAST* line, int mode, value& r) {
   Node& node = Prepared(line);

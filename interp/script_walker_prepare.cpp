@@ -213,8 +213,10 @@ void CScriptWalker::PrepareStatement(LineNodeCache& node) {
       if (first) node.first = child(first);
       node.execute = &ExecuteReturnStatement;
       return;
-    case LITERAL_switch:
     case LITERAL_var:
+      node.execute = &ExecuteDeclaration;
+      return;
+    case LITERAL_switch:
     case LITERAL_ivar:
     case LITERAL_class:
     case LITERAL_function:

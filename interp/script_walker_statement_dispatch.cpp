@@ -67,6 +67,11 @@ void CScriptWalker::ExecuteBlock(CScriptWalker& walker, LineNodeCache& node, int
   }
 }
 
+void CScriptWalker::ExecuteDeclaration(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r,
+                                       bool inLoop) {
+  if (!walker.ExecuteDeclarationLine(node.node, r)) ExecuteByRule(walker, node, returnState, r, inLoop);
+}
+
 void CScriptWalker::ExecuteIf(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop) {
   walker.BeginStatement(node.node);
   value test;

@@ -63,6 +63,10 @@ private:
 // script statement, where an error would end the program.
 template <class F>
 void ForEachElementObject(CArray& array, Walk walk, F&& f) {
+  // Most arrays hold only numbers: with no element object there is nothing to enter or guard
+  // (the reset of a run meets every array the run left behind).
+  if (std::none_of(array.elements.begin(), array.elements.end(), [](const value& v) { return v.ToObject(); }))
+    return;
   const WalkGuard guard(&array, walk);
   if (!guard.IsFirstEntry()) return;
   // By index: a forwarded call must not be able to invalidate the loop.
@@ -103,7 +107,8 @@ value& SetCount(value& result, const ValueList& elements) {
 
 CArray::CArray(const ValueList& values) {
   elements.reserve(values.size());
-  for (const value& v : values) elements.push_back(NewElement(v));
+  // Each element takes its value in place, by script assignment.
+  for (const value& v : values) elements.emplace_back().Assign(v);
 }
 
 CArray::CArray(const CArray& other) : CScriptObject(), elements(other.elements) {}
@@ -165,9 +170,15 @@ value& CArray::Index(value& result, const value& index, int mode) {
   value& element = elements[CheckedIndex(index, elements.size())];
   if (mode == 1) {
     value::MakeReference(&element).CopyTo(result);
-  } else {
-    element.Deref().CopyTo(result);
+    return result;
   }
+  // The element's content itself, without an intermediate copy; a reference that leads nowhere
+  // reads as empty.
+  const value& content = element.Resolved();
+  if (content.IsReference())
+    value().CopyTo(result);
+  else
+    content.CopyTo(result);
   return result;
 }
 
@@ -210,6 +221,8 @@ value& CArray::removeAt(value& result, CContext* /*callingScope*/, const ValueLi
 
 value& CArray::append(value& result, CContext* /*callingScope*/, const ValueList& args) {
   ExpectOneArgument(L"append", args);
+  // The new element takes its value before the vector moves: the argument may be a reference
+  // into this array.
   value element = NewElement(args[0]);
   elements.push_back(std::move(element));
   return SetCount(result, elements);

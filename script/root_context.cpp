@@ -142,7 +142,12 @@ void CRootContext::DeclareFunction(const std::wstring& name, const NameList& par
   variables[name] = value(CMemberRef(std::shared_ptr<CCallable>(function), nullptr));
 }
 
-CClassDef* CRootContext::FindClass(const std::wstring& name) const { return FindClassShared(name).get(); }
+CClassDef* CRootContext::FindClass(const std::wstring& name) const {
+  // Every declaration asks, and most scripts declare no class: no hash of the name then.
+  if (classes_.empty()) return nullptr;
+  auto it = classes_.find(name);
+  return it == classes_.end() ? nullptr : it->second.get();
+}
 
 std::shared_ptr<CClassDef> CRootContext::FindClassShared(const std::wstring& name) const {
   auto it = classes_.find(name);
@@ -153,18 +158,29 @@ std::shared_ptr<CClassDef> CRootContext::FindClassShared(const std::wstring& nam
 
 void CRootContext::RegisterObject(CScriptObject* object) {
   if (!object) return;
+  // One stretch under g_sceneMutex: the identifier is taken and entered together (the render
+  // view's mutex comes inside it, as everywhere).
   CMutexLock lock(g_sceneMutex);
-  RegisterObjectWithId(object, g_nextObjectId++);
+  EnterObject(object, g_nextObjectId++);
+  ShowIfPlaced(object);
 }
 
 void CRootContext::RegisterObjectWithId(CScriptObject* object, std::int32_t objectId) {
   if (!object) return;
   {
     CMutexLock lock(g_sceneMutex);
-    object->id = objectId;
-    registry_.Put(object->id, object);
-    if (object->AsGraph()) graphs_[object->id] = object;
+    EnterObject(object, objectId);
   }
+  ShowIfPlaced(object);
+}
+
+void CRootContext::EnterObject(CScriptObject* object, std::int32_t objectId) {
+  object->id = objectId;
+  registry_.Put(object->id, object);
+  if (object->AsGraph()) graphs_[object->id] = object;
+}
+
+void CRootContext::ShowIfPlaced(CScriptObject* object) {
   if (CGraphicObject* placed = object->AsGraphicObject()) {
     CMutexLock lock(g_renderViewMutex);
     if (g_renderView) g_renderView->AddObject(placed);

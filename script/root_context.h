@@ -117,6 +117,11 @@ public:
   std::set<const CClassDef*> classesUnderConstruction;
 
 private:
+  // Gives the object its identifier and enters it in the registry and the graph set; the caller
+  // holds g_sceneMutex.
+  void EnterObject(CScriptObject* object, std::int32_t objectId);
+  // Hands a placed object to the render view (under g_renderViewMutex).
+  void ShowIfPlaced(CScriptObject* object);
   // Removes and destroys the registered objects whose count fell below 1, pass after pass.
   void CollectUnheldObjects();
   // At the reset: empties every array of the earlier run, so that arrays that hold themselves or

@@ -52,11 +52,13 @@ value& CScriptObject::Index(value& /*result*/, const value& /*index*/, int /*mod
 }
 
 std::int32_t CScriptObject::Release() {
-  std::int32_t count = refCount.load(std::memory_order_relaxed);
-  do {
-    if (count == 0) throw CError(kMsgDerefUnreferenced, AsTypeName());
-  } while (!refCount.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel));
-  return count - 1;
+  // One atomic step on the common path. A count that was already 0 is put back: a collector
+  // that looks in between sees a count below 1, as it would have seen 0, and either way the
+  // object was collectable.
+  const std::int32_t before = refCount.fetch_sub(1, std::memory_order_acq_rel);
+  if (before > 0) return before - 1;
+  refCount.fetch_add(1, std::memory_order_relaxed);
+  throw CError(kMsgDerefUnreferenced, AsTypeName());
 }
 
 value& CScriptObject::DefaultCall(const wchar_t* name, value& result, CContext* callingScope, const ValueList& args) {

@@ -156,14 +156,32 @@ void value::Assign(const value& source) {
   if (isConst_) throw CError(kMsgValueIsConst, L"=");
   if (type_ == kMemberRef && AssignThroughMember(source)) return;
   const value& from = source.Resolved();
-  // A number into a plain place: nothing to hold, nothing that the source can share with us.
-  if ((from.type_ == kInt || from.type_ == kDouble) && type_ != kReference) {
+  // A number into a plain place, or through one reference (an element or a variable) into a
+  // writable plain one: nothing to hold, nothing that the source can share with the place.
+  if (from.type_ == kInt || from.type_ == kDouble) {
+    value* place = type_ == kReference ? payload_.target : this;
+    if (place && place->type_ != kReference && !place->isConst_) {
+      const Type type = from.type_;
+      const Payload payload = from.payload_;
+      if (place->HoldsSomething()) place->DropHold();
+      place->type_ = type;
+      place->payload_ = payload;
+      return;
+    }
+  }
+  // An object into a plain place: the target's hold goes first, then one hold on the object.
+  // Releasing never deletes, so the object (and a source that lives in what the target held)
+  // stays valid in between; a failing release leaves the target empty and nothing taken.
+  if (from.type_ == kObject && type_ != kReference) {
+    CScriptObject* object = from.payload_.object;
     if (HoldsSomething()) DropHold();
-    type_ = from.type_;
-    payload_ = from.payload_;
+    type_ = kObject;
+    payload_.object = object;
+    if (object) object->AddRef();
     return;
   }
-  // Hold the source's content before emptying the target: the source may live in the target.
+  // Hold the source's content before emptying the target: the source may live in the target (a
+  // text box goes with its last hold).
   const value content = source.Deref();
   if (type_ == kReference) {
     payload_.target->Clear(true);
@@ -173,7 +191,7 @@ void value::Assign(const value& source) {
   Resolved().TakeContent(content);
 }
 
-void value::CopyTo(value& target) const {
+void value::CopyHeldTo(value& target) const {
   if (target.isConst_) throw CError(kMsgValueIsConst, L"=");
   if (&target == this) return;
   if (!HoldsSomething()) {
@@ -206,14 +224,14 @@ void value::SetMemberRef(const CMemberRef& memberRef) {
   made.type_ = kEmpty;  // the box and the hold move to v
 }
 
-void value::SetInt(std::int32_t i) {
+void value::SetIntThroughPlace(std::int32_t i) {
   Clear(true);
   value& v = Resolved();
   v.type_ = kInt;
   v.payload_.i = i;
 }
 
-void value::SetDouble(double d) {
+void value::SetDoubleThroughPlace(double d) {
   Clear(true);
   value& v = Resolved();
   v.type_ = kDouble;
@@ -233,7 +251,7 @@ void value::SetString(const wchar_t* s) { SetString(std::wstring(s ? s : L"")); 
 
 // --- Reading --------------------------------------------------------------------------------------
 
-bool value::IsFalse() const {
+bool value::ResolvedIsFalse() const {
   const value& v = Resolved();
   switch (v.type_) {
     case kInt: return v.payload_.i == 0;
@@ -245,30 +263,29 @@ bool value::IsFalse() const {
   }
 }
 
-std::int32_t value::ToInt() const {
+std::int32_t value::ResolvedToInt() const {
   const value& v = Resolved();
   if (v.type_ == kInt) return v.payload_.i;
   return v.type_ == kDouble ? RoundToInt(v.payload_.d) : 0;
 }
 
-double value::ToDouble() const {
+double value::ResolvedToDouble() const {
   const value& v = Resolved();
   if (v.type_ == kInt) return v.payload_.i;
   if (v.type_ == kDouble) return v.payload_.d;
   return 0.0;
 }
 
-CScriptObject* value::ToObject() const {
+CScriptObject* value::ResolvedToObject() const {
   const value& v = Resolved();
   return v.type_ == kObject ? v.payload_.object : nullptr;
 }
 
-CMemberRef value::GetMemberRef() const { return PeekMemberRef(); }
+const CMemberRef value::kNoMemberRef;
 
-const CMemberRef& value::PeekMemberRef() const {
-  static const CMemberRef none;
+const CMemberRef& value::ResolvedMemberRef() const {
   const value& v = Resolved();
-  return v.type_ == kMemberRef ? v.payload_.memberRef->ref : none;
+  return v.type_ == kMemberRef ? v.payload_.memberRef->ref : kNoMemberRef;
 }
 
 std::wstring value::ToString() const {

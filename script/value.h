@@ -75,12 +75,34 @@ public:
   // The script's assignment "=": writes through references and member references. E103 on const.
   void Assign(const value& source);
   // Plain copy into target (a reference is copied as a reference); E103 when target is const.
-  void CopyTo(value& target) const;
+  void CopyTo(value& target) const {
+    // Nothing held on either side and nothing to refuse: only the content moves.
+    if (!HoldsSomething() && !target.HoldsSomething() && !target.isConst_) {
+      target.type_ = type_;
+      target.payload_ = payload_;
+      return;
+    }
+    CopyHeldTo(target);
+  }
   // Setters: clear with following (E9002 on const), then store into the resolved value.
   void SetObject(CScriptObject* object);
   void SetMemberRef(const CMemberRef& memberRef);
-  void SetInt(std::int32_t i);
-  void SetDouble(double d);
+  void SetInt(std::int32_t i) {
+    if (IsPlainPlace()) {
+      type_ = kInt;
+      payload_.i = i;
+      return;
+    }
+    SetIntThroughPlace(i);
+  }
+  void SetDouble(double d) {
+    if (IsPlainPlace()) {
+      type_ = kDouble;
+      payload_.d = d;
+      return;
+    }
+    SetDoubleThroughPlace(d);
+  }
   void SetString(const std::wstring& s);
   void SetString(const wchar_t* s);  // null stores the empty text
 
@@ -97,16 +119,22 @@ public:
   }
   value& Resolved() { return const_cast<value&>(static_cast<const value&>(*this).Resolved()); }
 
+  // The readers answer the common types inline, the rest (references followed) out of line.
   // Whether the value counts as false.
-  bool IsFalse() const;
+  bool IsFalse() const { return type_ == kInt ? payload_.i == 0 : ResolvedIsFalse(); }
   // floor(x + 0.5) for doubles (halves go upward); out-of-range doubles saturate, NaN gives 0.
-  std::int32_t ToInt() const;
-  double ToDouble() const;
-  CScriptObject* ToObject() const;
-  CMemberRef GetMemberRef() const;
+  std::int32_t ToInt() const { return type_ == kInt ? payload_.i : ResolvedToInt(); }
+  double ToDouble() const {
+    if (type_ == kDouble) return payload_.d;
+    return type_ == kInt ? payload_.i : ResolvedToDouble();
+  }
+  CScriptObject* ToObject() const { return type_ == kObject ? payload_.object : ResolvedToObject(); }
+  CMemberRef GetMemberRef() const { return PeekMemberRef(); }
   // The member reference of the resolved value without a copy (an empty one when it holds none);
   // valid only while that value keeps holding it.
-  const CMemberRef& PeekMemberRef() const;
+  const CMemberRef& PeekMemberRef() const {
+    return type_ == kMemberRef || type_ == kReference ? ResolvedMemberRef() : kNoMemberRef;
+  }
   // "%ld" for integers, "%.3g" for doubles, the type text of an object ("NULL" for none), the
   // display text of a member reference, "?" for empty.
   std::wstring ToString() const;
@@ -175,6 +203,20 @@ private:
   static constexpr std::uint8_t kHoldingTypes = kString | kObject | kMemberRef;
 
   bool HoldsSomething() const { return (type_ & kHoldingTypes) != 0; }
+  // A place that a setter can overwrite at once: not const, no reference to follow, nothing held.
+  bool IsPlainPlace() const { return !isConst_ && type_ != kReference && !HoldsSomething(); }
+  // The general paths of the readers: the resolved value's answer.
+  bool ResolvedIsFalse() const;
+  std::int32_t ResolvedToInt() const;
+  double ResolvedToDouble() const;
+  CScriptObject* ResolvedToObject() const;
+  const CMemberRef& ResolvedMemberRef() const;
+  // What PeekMemberRef gives for a value that holds no member reference.
+  static const CMemberRef kNoMemberRef;
+  // The general paths of CopyTo, SetInt and SetDouble: holds, const checks and references.
+  void CopyHeldTo(value& target) const;
+  void SetIntThroughPlace(std::int32_t i);
+  void SetDoubleThroughPlace(double d);
   // Takes a counted hold on the text box, the object, or the member reference box and its object.
   void AddHold();
   // Gives up that hold (CScriptObject::Release; E9004 when the count is already 0) and empties.

@@ -171,6 +171,32 @@ TEST(ArrayIndex, OtherModesGiveACopy) {
   }
 }
 
+TEST(ArrayIndex, AReadCopiesTheElementsContentWithItsOwnHold) {
+  CProbeObject probe;
+  CArray array(ValueList{value(&probe), value(L"text")});
+  {
+    value read;
+    array.Index(read, value(0), 0);
+    EXPECT_EQ(read.ToObject(), &probe);
+    EXPECT_EQ(probe.GetRefCount(), 2);  // the element's hold and the copy's
+    array.Index(read, value(1), 0);     // overwriting the copy releases only its own hold
+    EXPECT_EQ(read.ToString(), L"text");
+    EXPECT_EQ(probe.GetRefCount(), 1);
+  }
+  // A const result refuses the copy, as every plain copy does.
+  value constant(value::MakeReference(nullptr));
+  EXPECT_EQ(ErrorText([&] { array.Index(constant, value(0), 0); }),
+            L"E103: Value is const, cannot perform operator '='");
+  EXPECT_EQ(probe.GetRefCount(), 1);
+  // An element that is a reference leading nowhere reads as empty.
+  array.elements[1] = value::MakeReference(nullptr);
+  value dangling(5);
+  array.Index(dangling, value(1), 0);
+  EXPECT_EQ(dangling.GetType(), value::kEmpty);
+  array.elements.clear();
+  EXPECT_EQ(probe.GetRefCount(), 0);
+}
+
 // --- Methods ----------------------------------------------------------------------------------------
 
 TEST(ArrayMethods, CountOfEmptyArrayIsZero) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "script/error.h"
 #include "tests/support/error_text.h"
@@ -95,6 +96,31 @@ TEST(ValueReference, AssignmentWritesThroughAndCopiesStayReferences) {
   EXPECT_FALSE(copy.IsReference());
   copy.SetInt(9);
   EXPECT_EQ(variable.ToString(), L"x");
+}
+
+// Assignment of each kind of content into a place that holds an object, directly, through one
+// reference and through a chain of two: the content arrives at the end of the chain, the links
+// stay, the old object is released and the new one is held once.
+TEST(ValueReference, AssignmentReachesTheEndOfAnyChainAndKeepsCountsBalanced) {
+  CProbeObject incoming;
+  const value sources[] = {value(4), value(4.5), value(L"t"), value(&incoming)};
+  for (int links = 0; links <= 2; ++links) {
+    for (const value& source : sources) {
+      CProbeObject old;
+      value end(&old);
+      value first = value::MakeReference(&end);
+      value second = value::MakeReference(&first);
+      value& place = links == 0 ? end : links == 1 ? first : second;
+      place.Assign(source);
+      const std::wstring what = source.ToString() + L" through " + std::to_wstring(links);
+      EXPECT_EQ(end.GetType(), source.GetType()) << what;
+      EXPECT_EQ(end.ToString(), source.ToString()) << what;
+      EXPECT_TRUE(first.IsReference()) << what;
+      EXPECT_TRUE(second.IsReference()) << what;
+      EXPECT_EQ(old.GetRefCount(), 0) << what;
+      EXPECT_EQ(incoming.GetRefCount(), source.ToObject() ? 2 : 1) << what;
+    }
+  }
 }
 
 TEST(ValueReference, ChainsResolveToTheEnd) {
@@ -272,6 +298,40 @@ TEST(ValueSharing, NumbersAssignedOverHeldContentReleaseIt) {
   value text(L"t");
   value(7).CopyTo(text);
   EXPECT_EQ(text.ToInt(), 7);
+}
+
+// Every way of putting a number into a place: whatever the place held is released; the setters
+// write through a reference place, a plain copy replaces the reference itself.
+TEST(ValueSharing, NumberSettersReleaseHeldContentAndFollowReferencesAsDocumented) {
+  struct SetterCase {
+    const char* name;
+    void (*set)(value& place);
+    bool followsReferences;
+  };
+  const SetterCase cases[] = {
+      {"SetInt", [](value& place) { place.SetInt(7); }, true},
+      {"SetDouble", [](value& place) { place.SetDouble(7.0); }, true},
+      {"CopyTo", [](value& place) { value(7).CopyTo(place); }, false},
+  };
+  for (const SetterCase& c : cases) {
+    CProbeObject probe;
+    value held(&probe);
+    c.set(held);
+    EXPECT_EQ(held.ToInt(), 7) << c.name;
+    EXPECT_EQ(probe.GetRefCount(), 0) << c.name;
+
+    value text(L"t");
+    c.set(text);
+    EXPECT_EQ(text.ToInt(), 7) << c.name;
+
+    value target(&probe);
+    value link = value::MakeReference(&target);
+    c.set(link);
+    EXPECT_EQ(link.IsReference(), c.followsReferences) << c.name;
+    EXPECT_EQ(link.ToInt(), 7) << c.name;
+    EXPECT_EQ(target.ToObject() == &probe, !c.followsReferences) << c.name;
+    EXPECT_EQ(probe.GetRefCount(), c.followsReferences ? 0 : 1) << c.name;
+  }
 }
 
 TEST(ValueAssign, EmptySourceEmptiesTarget) {
