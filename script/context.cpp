@@ -296,20 +296,6 @@ bool CContext::Lookup(const std::wstring& name, value& out, int mode, bool searc
   return LookupFrom(name, out, mode, searchParents, nullptr);
 }
 
-value* CContext::CachedPlace(const std::wstring& name, const CLookupCache& cache) {
-  if (cache.epoch != g_bindingEpoch.load(std::memory_order_relaxed)) return nullptr;
-  switch (cache.kind) {
-    case CLookupCache::kInScope: return cache.scope == this && cache.scopeId == id ? cache.place : nullptr;
-    case CLookupCache::kOwnParameter:
-      if (parameters.GetLayoutId() != cache.layoutId || self || variables.MayHold(NameFilterBit(name))) return nullptr;
-      return &parameters.At(cache.slot);
-    case CLookupCache::kInOutermost:
-      return cache.scope == outermost_ && this != outermost_ && PassesToOutermost(NameFilterBit(name)) ? cache.place
-                                                                                                          : nullptr;
-  }
-  return nullptr;
-}
-
 void CContext::RememberPlace(CLookupCache& cache, std::uint64_t epoch, std::uint64_t bit, CContext* where,
                              value* place, bool ownParameter) {
   if (ownParameter && where == this && !self) {
@@ -317,11 +303,13 @@ void CContext::RememberPlace(CLookupCache& cache, std::uint64_t epoch, std::uint
     cache.kind = CLookupCache::kOwnParameter;
     cache.slot = static_cast<std::uint32_t>(parameters.IndexOf(place));
     cache.layoutId = parameters.GetLayoutId();
+    cache.bit = bit;
   } else if (where != this && where == outermost_ && PassesToOutermost(bit)) {
     cache = CLookupCache{};
     cache.kind = CLookupCache::kInOutermost;
     cache.scope = where;
     cache.place = place;
+    cache.bit = bit;
   } else {
     cache = CLookupCache{this, id};
     cache.place = place;
@@ -329,14 +317,7 @@ void CContext::RememberPlace(CLookupCache& cache, std::uint64_t epoch, std::uint
   cache.epoch = epoch;
 }
 
-bool CContext::LookupCached(const std::wstring& name, value& out, int mode, CLookupCache& cache) {
-  if (value* place = CachedPlace(name, cache)) {
-    if (mode == CScriptObject::kAssign)
-      value::MakeReference(place).CopyTo(out);
-    else
-      place->CopyTo(out);
-    return true;
-  }
+bool CContext::LookupUncached(const std::wstring& name, value& out, int mode, CLookupCache& cache) {
   return LookupFrom(name, out, mode, true, &cache);
 }
 
@@ -370,10 +351,7 @@ bool CContext::LookupFrom(const std::wstring& name, value& out, int mode, bool s
     }
     if (place) {
       if (cache) RememberPlace(*cache, epoch, bit, scope, place, inParameters);
-      if (mode == CScriptObject::kAssign)
-        value::MakeReference(place).CopyTo(out);
-      else
-        place->CopyTo(out);
+      CopyPlace(place, out, mode);
       return true;
     }
     if (!searchParents) break;

@@ -178,7 +178,14 @@ public:
   bool Lookup(const std::wstring& name, value& out, int mode, bool searchParents);
   // Lookup through the parents, remembering a variable or parameter found in cache and going
   // straight to it while the cache holds (methods and classes are looked up every time).
-  bool LookupCached(const std::wstring& name, value& out, int mode, CLookupCache& cache);
+  // The hit is inline: a name read in a loop or a function body costs a few compares.
+  bool LookupCached(const std::wstring& name, value& out, int mode, CLookupCache& cache) {
+    if (value* place = CachedPlace(cache)) {
+      CopyPlace(place, out, mode);
+      return true;
+    }
+    return LookupUncached(name, out, mode, cache);
+  }
   // Whether the name is a script class or a variable or parameter of this scope (or its parents).
   bool IsNameDefined(const std::wstring& name, bool searchParents) const;
   // Declares (or redeclares) a variable by script assignment. In an instance's member scope an
@@ -270,7 +277,28 @@ private:
     return !ancestorSelf_ && (ancestorBits_ & bit) == 0;
   }
   // The place a cached lookup remembered, if the entry holds for a lookup starting here.
-  value* CachedPlace(const std::wstring& name, const CLookupCache& cache);
+  value* CachedPlace(const CLookupCache& cache) {
+    if (cache.epoch != g_bindingEpoch.load(std::memory_order_relaxed)) return nullptr;
+    switch (cache.kind) {
+      case CLookupCache::kInScope: return cache.scope == this && cache.scopeId == id ? cache.place : nullptr;
+      case CLookupCache::kOwnParameter:
+        return parameters.GetLayoutId() == cache.layoutId && !self && !variables.MayHold(cache.bit)
+                   ? &parameters.At(cache.slot)
+                   : nullptr;
+      case CLookupCache::kInOutermost:
+        return cache.scope == outermost_ && this != outermost_ && PassesToOutermost(cache.bit) ? cache.place : nullptr;
+    }
+    return nullptr;
+  }
+  // LookupCached when the cache does not hold.
+  bool LookupUncached(const std::wstring& name, value& out, int mode, CLookupCache& cache);
+  // Gives out the place found: a reference to it in mode 1, else a copy.
+  static void CopyPlace(value* place, value& out, int mode) {
+    if (mode == CScriptObject::kAssign)
+      value::MakeReference(place).CopyTo(out);
+    else
+      place->CopyTo(out);
+  }
   // Fills the cache with the place found in scope where (ownParameter: in its parameters).
   void RememberPlace(CLookupCache& cache, std::uint64_t epoch, std::uint64_t bit, CContext* where, value* place,
                      bool ownParameter);
