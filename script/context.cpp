@@ -396,7 +396,12 @@ void CContext::BindArguments(const NameList& parameterNames, const ValueList& ar
 }
 
 void CContext::BindArguments(const NameList& parameterNames, std::uint64_t layoutId, const ValueList& args) {
-  parameters.BindBorrowed(parameterNames, layoutId, args);
+  BindArguments(parameterNames, layoutId, CParameterSlots::BitsOf(parameterNames), args);
+}
+
+void CContext::BindArguments(const NameList& parameterNames, std::uint64_t layoutId, std::uint64_t bits,
+                             const ValueList& args) {
+  parameters.BindBorrowed(parameterNames, layoutId, bits, args);
   if (variables.HasScopesBelow()) CVariableMap::NoteNameAboveLiveScopes();
 }
 

@@ -195,6 +195,8 @@ public:
   void BindArguments(const NameList& parameters, const ValueList& args);
   // The same with names that outlive the scope, under their layout (CParameterSlots::NewLayoutId).
   void BindArguments(const NameList& parameters, std::uint64_t layoutId, const ValueList& args);
+  // The same with the names' filter bits given (CParameterSlots::BitsOf).
+  void BindArguments(const NameList& parameters, std::uint64_t layoutId, std::uint64_t bits, const ValueList& args);
 
   // Scope memory is kept for reuse by the thread that frees it: a call makes and drops a scope.
   static void* operator new(std::size_t size);

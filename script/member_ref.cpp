@@ -117,6 +117,13 @@ value& value::Call(CContext* callingScope, value& result, const value& callee, c
   return CMemberRef::Call(args, held.PeekMemberRef(), result, callingScope);
 }
 
+value& CMemberRef::CallOwnedCallee(const ValueList& args, const value& callee, value& result,
+                                   CContext* callingScope) {
+  // A reference leads to a place a script can assign while the call runs.
+  if (callee.IsReference()) return value::Call(callingScope, result, callee, args);
+  return Call(args, callee.PeekMemberRef(), result, callingScope);
+}
+
 bool value::GetMember(const value& object, const std::wstring& name, value& out, int mode) {
   CScriptObject* target = object.ToObject();
   if (!target) throw CError(kMsgNotAnObjectForMember, name);

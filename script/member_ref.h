@@ -54,6 +54,10 @@ public:
   // Calls the member with the arguments in the calling scope; result receives what it gives.
   // Nested calls are limited (E125); a member whose object is gone gives an empty result.
   static value& Call(const ValueList& args, const CMemberRef& member, value& result, CContext* callingScope);
+  // Call for the member reference of a callee value that is the caller's own (a temporary no
+  // script code can reach or assign): that value's hold keeps the member reference alive for the
+  // call, so none is taken here. Any other callee goes through value::Call, which holds a copy.
+  static value& CallOwnedCallee(const ValueList& args, const value& callee, value& result, CContext* callingScope);
   // The object: held by pointer, else looked up by identifier (null when no longer registered).
   CScriptObject* FindObject() const;
 
