@@ -105,6 +105,7 @@ public:
     return Base::erase(key);
   }
   void clear() {
+    if (empty()) return;  // no name leaves: no cached lookup can change
     if (searchedBits_) BumpBindingEpoch();
     Base::clear();
   }
@@ -112,6 +113,12 @@ public:
   void MarkSearched(std::uint64_t bit) { searchedBits_ |= bit; }
   // No lookup can reach the map any more (its scope is going).
   void ForgetSearches() { searchedBits_ = 0; }
+  // Empty again as a new map is, filter bits included (the map of a scope kept for reuse).
+  void ForgetNames() {
+    if (!empty()) Base::clear();
+    bits_ = 0;
+    searchedBits_ = 0;
+  }
   // A scope was made, or went, directly below the map's scope.
   void AddScopeBelow() { ++scopesBelow_; }
   void RemoveScopeBelow() { --scopesBelow_; }
@@ -198,9 +205,6 @@ public:
   // The same with the names' filter bits given (CParameterSlots::BitsOf).
   void BindArguments(const NameList& parameters, std::uint64_t layoutId, std::uint64_t bits, const ValueList& args);
 
-  // Scope memory is kept for reuse by the thread that frees it: a call makes and drops a scope.
-  static void* operator new(std::size_t size);
-  static void operator delete(void* memory, std::size_t size);
 
   // --- Objects created in the scope ---
   // The id of the nearest scope with a self instance, else of the outermost scope.
@@ -264,6 +268,14 @@ protected:
 
 private:
   friend class CScopeHandle;
+  // A plain scope made below parent: one popped before and kept by this thread, or a new one.
+  static CContext* MakeChild(CContext* parent, CState* owningState, std::int32_t reservedId);
+  // Sets what a new scope below parent starts with.
+  void Attach(CContext* parent, CState* owningState, std::int32_t reservedId);
+  // What a scope's going does: hands on its handles, empties it and sets the collect flag.
+  void Retire();
+  // Retires a popped plain scope and keeps it for MakeChild; false when it is not kept.
+  bool Keep();
   // Hands the scope's handles on to its parent (or empties them) as the scope goes.
   void PassHandlesUp();
   // Takes again the record of the ancestors' names when the chain stamp has moved.
@@ -332,6 +344,8 @@ private:
   std::uint64_t ancestorBits_ = 0;
   std::uint64_t chainStamp_ = 0;
   bool ancestorSelf_ = false;
+  // Retired and waiting in the thread's kept scopes (Keep); its destructor has nothing to undo.
+  bool kept_ = false;
 };
 
 // The angle unit of the code that is executing, loaded from the current scope's factory.

@@ -65,16 +65,15 @@ std::size_t CParameterSlots::size() const {
   return distinct;
 }
 
-void CParameterSlots::clear() {
-  if (count_ == 0) return;
+void CParameterSlots::Unbind() {
   if (searched_) BumpBindingEpoch();
   // Cleared one by one: an object's release may run code that reads the other slots.
   value* slots = Slots();
   for (std::size_t i = 0; i < count_; ++i) slots[i] = value();
-  more_.reset();
+  if (more_) more_.reset();
   count_ = 0;
   bits_ = 0;
   layoutId_ = 0;
   names_ = nullptr;
-  owned_.clear();
+  if (!owned_.empty()) owned_.clear();
 }

@@ -59,7 +59,9 @@ public:
   std::size_t size() const;
   bool empty() const { return count_ == 0; }
   // Drops the names and the values; moves the binding epoch when a cached lookup searched them.
-  void clear();
+  void clear() {
+    if (count_ != 0) Unbind();
+  }
   // A cached lookup relies on the slots.
   void MarkSearched() { searched_ = true; }
   // No lookup can reach the slots any more (their scope is going).
@@ -67,6 +69,8 @@ public:
 
 private:
   static constexpr std::size_t kInlineSlots = 4;
+  // clear with something bound.
+  void Unbind();
   value* Slots() { return more_ ? more_.get() : inline_; }
   const value* Slots() const { return more_ ? more_.get() : inline_; }
 
