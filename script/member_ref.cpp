@@ -9,18 +9,9 @@
 
 std::int32_t g_callDepth = 0;
 
-namespace {
-
-// Calls nest at most this deep; the next one is a stack overflow.
-constexpr std::int32_t kMaxCallDepth = 20;
-
-}  // namespace
-
-CCallDepth::CCallDepth() {
-  if (g_callDepth++ > kMaxCallDepth) {
-    --g_callDepth;
-    throw CError(kMsgStackOverflow);
-  }
+void CCallDepth::TooDeep() {
+  --g_callDepth;
+  throw CError(kMsgStackOverflow);
 }
 
 CMemberRef::CMemberRef(CCallable* callable_, CScriptObject* object_)
@@ -47,10 +38,8 @@ CMemberRef CMemberRef::Property(CScriptObject* object, PropertyGetter getter, Pr
   return ref;
 }
 
-CScriptObject* CMemberRef::FindObject() const {
-  if (object) return object;
-  if (objectId != 0 && g_rootContext) return g_rootContext->FindObject(objectId);
-  return nullptr;
+CScriptObject* CMemberRef::FindRegistered() const {
+  return g_rootContext ? g_rootContext->FindObject(objectId) : nullptr;
 }
 
 std::wstring CMemberRef::GetText() const {
