@@ -63,14 +63,14 @@ CContext::~CContext() {
 }
 
 void CContext::Retire() {
-  PassHandlesUp();
+  if (handles_) PassHandlesUp();
   // Nothing can ask for a factory that was never made any more.
   ForgetLazyFactory();
   // Every scope below this one is gone, so no cached lookup can start where it would pass here.
   variables.ForgetSearches();
   parameters.ForgetSearches();
   CContext::Clear();
-  SetFactory(nullptr);
+  if (factory_) SetFactory(nullptr);
   if (parent && parent->parent) parent->variables.RemoveScopeBelow();
 }
 
@@ -242,6 +242,11 @@ void CContext::ForgetLazyFactory() {
   if (!lazyFactoryId_) return;
   lazyFactoryId_ = 0;
   lazySource_ = nullptr;
+  // Scopes go innermost first: the newest waiting one is most often this.
+  if (g_lazyFactoryScopes.back() == this) {
+    g_lazyFactoryScopes.pop_back();
+    return;
+  }
   for (auto it = g_lazyFactoryScopes.end(); it != g_lazyFactoryScopes.begin();) {
     if (*--it == this) {
       g_lazyFactoryScopes.erase(it);
