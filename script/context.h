@@ -205,7 +205,6 @@ public:
   // The same with the names' filter bits given (CParameterSlots::BitsOf).
   void BindArguments(const NameList& parameters, std::uint64_t layoutId, std::uint64_t bits, const ValueList& args);
 
-
   // --- Objects created in the scope ---
   // The id of the nearest scope with a self instance, else of the outermost scope.
   std::int32_t GetOwnerScopeId() const;
