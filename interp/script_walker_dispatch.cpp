@@ -94,7 +94,7 @@ void CScriptWalker::EvaluateUnary(CScriptWalker& walker, LineNodeCache& node, in
 inline const value& CScriptWalker::Borrow(LineNodeCache& node, value& temp) {
   if (node.operand == Node::kName) {
     MakeCurrent(node);
-    if (value* place = m_scope->CachedPlace(node.text, node.lookup)) return *place;
+    if (value* place = m_scope->CachedPlace(node.lookup)) return *place;
   } else if (node.operand == Node::kLiteral && node.literal.GetType() != value::kEmpty) {
     MakeCurrent(node);
     return node.literal;
@@ -174,7 +174,7 @@ void CScriptWalker::EvaluateAssignmentToName(CScriptWalker& walker, LineNodeCach
   value a;
   Evaluate(walker, *node.first, 0, a);
   MakeCurrent(target);
-  value* place = walker.m_scope->CachedPlace(target.text, target.lookup);
+  value* place = walker.m_scope->CachedPlace(target.lookup);
   const value::Type type = a.GetResolvedType();
   if (!place || place->IsConst() || place->GetType() == value::kReference || place->GetType() == value::kMemberRef ||
       (type != value::kInt && type != value::kDouble)) {
@@ -197,7 +197,7 @@ void CScriptWalker::EvaluateStep(CScriptWalker& walker, LineNodeCache& node, int
     // A plain integer variable found where it was last time: what stepping it through a
     // reference does, without making the reference first.
     MakeCurrent(target);
-    value* place = walker.m_scope->CachedPlace(target.text, target.lookup);
+    value* place = walker.m_scope->CachedPlace(target.lookup);
     if (place && place->GetType() == value::kInt && !place->IsConst()) {
       const std::int32_t before = place->ToInt();
       value(before).CopyTo(r);
@@ -237,7 +237,8 @@ void CScriptWalker::EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int
     Evaluate(walker, *argument, 0, b);
     args.list.push_back(std::move(b));
   }
-  value::Call(walker.m_scope, r, a, args.list);
+  // The callee is this call's own temporary: its hold keeps the function alive.
+  CMemberRef::CallOwnedCallee(args.list, a, r, walker.m_scope);
 }
 
 void CScriptWalker::EvaluateBuiltInMethod(CScriptWalker& walker, LineNodeCache& node, int, value& r) {

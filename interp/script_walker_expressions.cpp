@@ -57,7 +57,7 @@ void CScriptWalker::FinishAssignment(const value& target, std::size_t pendingAtE
 void CScriptWalker::PostIncrement(value& place, std::int32_t step, std::size_t pendingAtEntry, value& result) {
   // As in C, the expression's value is the one before the change: y = x++ leaves y the old x. A
   // property place is read through its getter, or the result would show the new value.
-  const CMemberRef property = place.GetMemberRef();
+  const CMemberRef& property = place.PeekMemberRef();
   value before;
   if (property.kind == CMemberRef::kBuiltInProperty && property.object && property.getter)
     (property.object->*property.getter)(before);

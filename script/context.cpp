@@ -1,5 +1,8 @@
 #include "script/context.h"
 
+#include <array>
+#include <typeinfo>
+
 #include "script/class_instance.h"
 #include "script/class_value.h"
 #include "script/error.h"
@@ -40,8 +43,15 @@ bool CStateSet::Insert(CState* state) {
 CContext::CContext(CContext* parent_, CState* owningState_)
     : CContext(parent_, owningState_, g_nextObjectId++) {}
 
-CContext::CContext(CContext* parent_, CState* owningState_, std::int32_t reservedId)
-    : id(reservedId), owningState(owningState_), parent(parent_), outermost_(parent_ ? parent_->outermost_ : this) {
+CContext::CContext(CContext* parent_, CState* owningState_, std::int32_t reservedId) {
+  Attach(parent_, owningState_, reservedId);
+}
+
+void CContext::Attach(CContext* parent_, CState* owningState_, std::int32_t reservedId) {
+  id = reservedId;
+  owningState = owningState_;
+  parent = parent_;
+  outermost_ = parent ? parent->outermost_ : this;
   // The outermost scope's names are in no scope's record of its ancestors.
   if (parent && parent->parent) parent->variables.AddScopeBelow();
 }
@@ -49,14 +59,18 @@ CContext::CContext(CContext* parent_, CState* owningState_, std::int32_t reserve
 CContext::CContext(RootTag) : id(0) {}
 
 CContext::~CContext() {
-  PassHandlesUp();
+  if (!kept_) Retire();
+}
+
+void CContext::Retire() {
+  if (handles_) PassHandlesUp();
   // Nothing can ask for a factory that was never made any more.
   ForgetLazyFactory();
   // Every scope below this one is gone, so no cached lookup can start where it would pass here.
   variables.ForgetSearches();
   parameters.ForgetSearches();
   CContext::Clear();
-  SetFactory(nullptr);
+  if (factory_) SetFactory(nullptr);
   if (parent && parent->parent) parent->variables.RemoveScopeBelow();
 }
 
@@ -96,47 +110,60 @@ void CScopeHandle::Detach() {
 
 namespace {
 
-// Freed scope memory of this thread, for the next scope it makes. None is kept in an
-// address-sanitized build, so that a scope used after it went is still reported.
+// Popped scopes of this thread, retired but still constructed, for the next scopes it makes: a
+// call or a loop pass makes and pops one each time. None is kept in an address-sanitized build, so
+// that a scope used after it was popped is still reported. Trivially destructible, so reading it
+// costs no check of the thread's start-up; the owner below deletes the scopes at the thread's end.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr std::size_t kKeptScopeBlocks = 0;
+constexpr std::size_t kKeptScopeCount = 0;
 #else
-constexpr std::size_t kKeptScopeBlocks = 64;
+constexpr std::size_t kKeptScopeCount = 64;
 #endif
-struct ScopeMemory {
-  static constexpr std::size_t kKept = kKeptScopeBlocks;
-  std::vector<void*> blocks;
-  ~ScopeMemory();
+struct KeptScopes {
+  std::array<CContext*, kKeptScopeCount> scopes;
+  std::size_t count;
+  bool owned;  // the owner is made: it deletes them
+  bool gone;   // the owner is gone: a scope popped later in the thread's exit is deleted
 };
-thread_local ScopeMemory t_scopeMemory;
-// Set when the thread's ScopeMemory is gone: a scope freed later in the thread's exit (by a
-// static's destructor) goes straight back to the heap. Trivially destructible, so always readable.
-thread_local bool t_scopeMemoryGone = false;
+thread_local KeptScopes t_keptScopes{};
 
-ScopeMemory::~ScopeMemory() {
-  t_scopeMemoryGone = true;
-  for (void* block : blocks) ::operator delete(block);
-  blocks.clear();
-}
+struct KeptScopesOwner {
+  ~KeptScopesOwner() {
+    t_keptScopes.gone = true;
+    while (t_keptScopes.count > 0) delete t_keptScopes.scopes[--t_keptScopes.count];
+  }
+};
+thread_local KeptScopesOwner t_keptScopesOwner;
 
 }  // namespace
 
-void* CContext::operator new(std::size_t size) {
-  if (t_scopeMemoryGone || size != sizeof(CContext) || t_scopeMemory.blocks.empty()) return ::operator new(size);
-  std::vector<void*>& blocks = t_scopeMemory.blocks;
-  void* block = blocks.back();
-  blocks.pop_back();
-  return block;
+CContext* CContext::MakeChild(CContext* parent, CState* owningState, std::int32_t reservedId) {
+  KeptScopes& kept = t_keptScopes;
+  if (kept.count == 0) return new CContext(parent, owningState, reservedId);
+  CContext* scope = kept.scopes[--kept.count];
+  scope->kept_ = false;
+  scope->Attach(parent, owningState, reservedId);
+  return scope;
 }
 
-void CContext::operator delete(void* memory, std::size_t size) {
-  if (t_scopeMemoryGone || size != sizeof(CContext) || t_scopeMemory.blocks.size() + 1 > ScopeMemory::kKept) {
-    ::operator delete(memory);
-    return;
+bool CContext::Keep() {
+  KeptScopes& kept = t_keptScopes;
+  if (kept.gone || kept.count >= kKeptScopeCount || typeid(*this) != typeid(CContext)) return false;
+  if (!kept.owned) {
+    static_cast<void>(&t_keptScopesOwner);  // made now, so that it deletes them at the thread's end
+    kept.owned = true;
   }
-  std::vector<void*>& blocks = t_scopeMemory.blocks;
-  if (blocks.capacity() == 0) blocks.reserve(ScopeMemory::kKept);
-  blocks.push_back(memory);
+  Retire();
+  // Back to what a new scope is; Attach gives the rest.
+  parent = nullptr;
+  self = nullptr;
+  variables.ForgetNames();
+  ancestorBits_ = 0;
+  chainStamp_ = 0;
+  ancestorSelf_ = false;
+  kept_ = true;
+  kept.scopes[kept.count++] = this;
+  return true;
 }
 
 CContext* CContext::NewChild(CContext* scope, CState* owningState) {
@@ -159,7 +186,7 @@ void CContext::ReserveChildIds(std::int32_t& scopeId, std::int32_t& factoryId) {
 CContext* CContext::NewChildWithIds(CContext* scope, CState* owningState, std::int32_t scopeId,
                                     std::int32_t factoryId) {
   CMutexLock lock(g_sceneMutex);
-  auto* child = new CContext(scope, owningState ? owningState : scope->owningState, scopeId);
+  auto* child = MakeChild(scope, owningState ? owningState : scope->owningState, scopeId);
   const CFactory* source = scope->GetFactoryContent();
   auto* factory = source ? new CFactory(*source) : new CFactory;
   if (g_rootContext && factoryId != 0) g_rootContext->RegisterObjectWithId(factory, factoryId);
@@ -180,7 +207,7 @@ CContext* CContext::NewChildLazy(CContext* scope, CState* owningState) {
   std::int32_t scopeId = 0;
   std::int32_t factoryId = 0;
   ReserveChildIds(scopeId, factoryId);
-  auto* child = new CContext(scope, owningState ? owningState : scope->owningState, scopeId);
+  auto* child = MakeChild(scope, owningState ? owningState : scope->owningState, scopeId);
   if (factoryId == 0) {
     // Without a root nothing is registered; the copy is made at once, as NewChild does.
     const CFactory* source = scope->GetFactoryContent();
@@ -215,6 +242,11 @@ void CContext::ForgetLazyFactory() {
   if (!lazyFactoryId_) return;
   lazyFactoryId_ = 0;
   lazySource_ = nullptr;
+  // Scopes go innermost first: the newest waiting one is most often this.
+  if (g_lazyFactoryScopes.back() == this) {
+    g_lazyFactoryScopes.pop_back();
+    return;
+  }
   for (auto it = g_lazyFactoryScopes.end(); it != g_lazyFactoryScopes.begin();) {
     if (*--it == this) {
       g_lazyFactoryScopes.erase(it);
@@ -245,7 +277,7 @@ void CContext::SetFactory(CFactory* factory) {
 
 CContext* CContext::Pop() {
   CContext* up = parent;
-  delete this;
+  if (!Keep()) delete this;
   return up;
 }
 
@@ -296,20 +328,6 @@ bool CContext::Lookup(const std::wstring& name, value& out, int mode, bool searc
   return LookupFrom(name, out, mode, searchParents, nullptr);
 }
 
-value* CContext::CachedPlace(const std::wstring& name, const CLookupCache& cache) {
-  if (cache.epoch != g_bindingEpoch.load(std::memory_order_relaxed)) return nullptr;
-  switch (cache.kind) {
-    case CLookupCache::kInScope: return cache.scope == this && cache.scopeId == id ? cache.place : nullptr;
-    case CLookupCache::kOwnParameter:
-      if (parameters.GetLayoutId() != cache.layoutId || self || variables.MayHold(NameFilterBit(name))) return nullptr;
-      return &parameters.At(cache.slot);
-    case CLookupCache::kInOutermost:
-      return cache.scope == outermost_ && this != outermost_ && PassesToOutermost(NameFilterBit(name)) ? cache.place
-                                                                                                          : nullptr;
-  }
-  return nullptr;
-}
-
 void CContext::RememberPlace(CLookupCache& cache, std::uint64_t epoch, std::uint64_t bit, CContext* where,
                              value* place, bool ownParameter) {
   if (ownParameter && where == this && !self) {
@@ -317,11 +335,13 @@ void CContext::RememberPlace(CLookupCache& cache, std::uint64_t epoch, std::uint
     cache.kind = CLookupCache::kOwnParameter;
     cache.slot = static_cast<std::uint32_t>(parameters.IndexOf(place));
     cache.layoutId = parameters.GetLayoutId();
+    cache.bit = bit;
   } else if (where != this && where == outermost_ && PassesToOutermost(bit)) {
     cache = CLookupCache{};
     cache.kind = CLookupCache::kInOutermost;
     cache.scope = where;
     cache.place = place;
+    cache.bit = bit;
   } else {
     cache = CLookupCache{this, id};
     cache.place = place;
@@ -329,14 +349,7 @@ void CContext::RememberPlace(CLookupCache& cache, std::uint64_t epoch, std::uint
   cache.epoch = epoch;
 }
 
-bool CContext::LookupCached(const std::wstring& name, value& out, int mode, CLookupCache& cache) {
-  if (value* place = CachedPlace(name, cache)) {
-    if (mode == CScriptObject::kAssign)
-      value::MakeReference(place).CopyTo(out);
-    else
-      place->CopyTo(out);
-    return true;
-  }
+bool CContext::LookupUncached(const std::wstring& name, value& out, int mode, CLookupCache& cache) {
   return LookupFrom(name, out, mode, true, &cache);
 }
 
@@ -370,10 +383,7 @@ bool CContext::LookupFrom(const std::wstring& name, value& out, int mode, bool s
     }
     if (place) {
       if (cache) RememberPlace(*cache, epoch, bit, scope, place, inParameters);
-      if (mode == CScriptObject::kAssign)
-        value::MakeReference(place).CopyTo(out);
-      else
-        place->CopyTo(out);
+      CopyPlace(place, out, mode);
       return true;
     }
     if (!searchParents) break;
@@ -418,7 +428,12 @@ void CContext::BindArguments(const NameList& parameterNames, const ValueList& ar
 }
 
 void CContext::BindArguments(const NameList& parameterNames, std::uint64_t layoutId, const ValueList& args) {
-  parameters.BindBorrowed(parameterNames, layoutId, args);
+  BindArguments(parameterNames, layoutId, CParameterSlots::BitsOf(parameterNames), args);
+}
+
+void CContext::BindArguments(const NameList& parameterNames, std::uint64_t layoutId, std::uint64_t bits,
+                             const ValueList& args) {
+  parameters.BindBorrowed(parameterNames, layoutId, bits, args);
   if (variables.HasScopesBelow()) CVariableMap::NoteNameAboveLiveScopes();
 }
 

@@ -105,6 +105,7 @@ public:
     return Base::erase(key);
   }
   void clear() {
+    if (empty()) return;  // no name leaves: no cached lookup can change
     if (searchedBits_) BumpBindingEpoch();
     Base::clear();
   }
@@ -112,6 +113,12 @@ public:
   void MarkSearched(std::uint64_t bit) { searchedBits_ |= bit; }
   // No lookup can reach the map any more (its scope is going).
   void ForgetSearches() { searchedBits_ = 0; }
+  // Empty again as a new map is, filter bits included (the map of a scope kept for reuse).
+  void ForgetNames() {
+    if (!empty()) Base::clear();
+    bits_ = 0;
+    searchedBits_ = 0;
+  }
   // A scope was made, or went, directly below the map's scope.
   void AddScopeBelow() { ++scopesBelow_; }
   void RemoveScopeBelow() { --scopesBelow_; }
@@ -178,10 +185,29 @@ public:
   bool Lookup(const std::wstring& name, value& out, int mode, bool searchParents);
   // Lookup through the parents, remembering a variable or parameter found in cache and going
   // straight to it while the cache holds (methods and classes are looked up every time).
-  bool LookupCached(const std::wstring& name, value& out, int mode, CLookupCache& cache);
-  // The place a cached lookup of the name remembered, if the entry holds for a lookup starting
-  // here; null when the lookup must search.
-  value* CachedPlace(const std::wstring& name, const CLookupCache& cache);
+  // The hit is inline: a name read in a loop or a function body costs a few compares.
+  bool LookupCached(const std::wstring& name, value& out, int mode, CLookupCache& cache) {
+    if (value* place = CachedPlace(cache)) {
+      CopyPlace(place, out, mode);
+      return true;
+    }
+    return LookupUncached(name, out, mode, cache);
+  }
+  // The place a cached lookup remembered, if the entry holds for a lookup starting here; null when
+  // the lookup must search.
+  value* CachedPlace(const CLookupCache& cache) {
+    if (cache.epoch != g_bindingEpoch.load(std::memory_order_relaxed)) return nullptr;
+    switch (cache.kind) {
+      case CLookupCache::kInScope: return cache.scope == this && cache.scopeId == id ? cache.place : nullptr;
+      case CLookupCache::kOwnParameter:
+        return parameters.GetLayoutId() == cache.layoutId && !self && !variables.MayHold(cache.bit)
+                   ? &parameters.At(cache.slot)
+                   : nullptr;
+      case CLookupCache::kInOutermost:
+        return cache.scope == outermost_ && this != outermost_ && PassesToOutermost(cache.bit) ? cache.place : nullptr;
+    }
+    return nullptr;
+  }
   // Whether the name is a script class or a variable or parameter of this scope (or its parents).
   bool IsNameDefined(const std::wstring& name, bool searchParents) const;
   // Declares (or redeclares) a variable by script assignment. In an instance's member scope an
@@ -191,10 +217,8 @@ public:
   void BindArguments(const NameList& parameters, const ValueList& args);
   // The same with names that outlive the scope, under their layout (CParameterSlots::NewLayoutId).
   void BindArguments(const NameList& parameters, std::uint64_t layoutId, const ValueList& args);
-
-  // Scope memory is kept for reuse by the thread that frees it: a call makes and drops a scope.
-  static void* operator new(std::size_t size);
-  static void operator delete(void* memory, std::size_t size);
+  // The same with the names' filter bits given (CParameterSlots::BitsOf).
+  void BindArguments(const NameList& parameters, std::uint64_t layoutId, std::uint64_t bits, const ValueList& args);
 
   // --- Objects created in the scope ---
   // The id of the nearest scope with a self instance, else of the outermost scope.
@@ -258,6 +282,14 @@ protected:
 
 private:
   friend class CScopeHandle;
+  // A plain scope made below parent: one popped before and kept by this thread, or a new one.
+  static CContext* MakeChild(CContext* parent, CState* owningState, std::int32_t reservedId);
+  // Sets what a new scope below parent starts with.
+  void Attach(CContext* parent, CState* owningState, std::int32_t reservedId);
+  // What a scope's going does: hands on its handles, empties it and sets the collect flag.
+  void Retire();
+  // Retires a popped plain scope and keeps it for MakeChild; false when it is not kept.
+  bool Keep();
   // Hands the scope's handles on to its parent (or empties them) as the scope goes.
   void PassHandlesUp();
   // Takes again the record of the ancestors' names when the chain stamp has moved.
@@ -271,6 +303,15 @@ private:
   bool AncestorsCannotHold(std::uint64_t bit) {
     if (chainStamp_ != g_chainStamp.load(std::memory_order_relaxed)) RefreshAncestorRecord();
     return !ancestorSelf_ && (ancestorBits_ & bit) == 0;
+  }
+  // LookupCached when the cache does not hold.
+  bool LookupUncached(const std::wstring& name, value& out, int mode, CLookupCache& cache);
+  // Gives out the place found: a reference to it in mode 1, else a copy.
+  static void CopyPlace(value* place, value& out, int mode) {
+    if (mode == CScriptObject::kAssign)
+      value::MakeReference(place).CopyTo(out);
+    else
+      place->CopyTo(out);
   }
   // Fills the cache with the place found in scope where (ownParameter: in its parameters).
   void RememberPlace(CLookupCache& cache, std::uint64_t epoch, std::uint64_t bit, CContext* where, value* place,
@@ -303,6 +344,8 @@ private:
   std::uint64_t ancestorBits_ = 0;
   std::uint64_t chainStamp_ = 0;
   bool ancestorSelf_ = false;
+  // Retired and waiting in the thread's kept scopes (Keep); its destructor has nothing to undo.
+  bool kept_ = false;
 };
 
 // The angle unit of the code that is executing, loaded from the current scope's factory.

@@ -35,6 +35,7 @@ struct CLookupCache {
   std::uint32_t slot = 0;           // kOwnParameter: the slot
   std::uint64_t epoch = 0;          // the binding epoch it was filled under; 0 never matches
   std::uint64_t layoutId = 0;       // kOwnParameter: the parameter layout
+  std::uint64_t bit = 0;            // kOwnParameter, kInOutermost: the name's filter bit (NameFilterBit)
   value* place = nullptr;           // kInScope, kInOutermost: the variable or parameter found
 };
 

@@ -9,18 +9,9 @@
 
 std::int32_t g_callDepth = 0;
 
-namespace {
-
-// Calls nest at most this deep; the next one is a stack overflow.
-constexpr std::int32_t kMaxCallDepth = 20;
-
-}  // namespace
-
-CCallDepth::CCallDepth() {
-  if (g_callDepth++ > kMaxCallDepth) {
-    --g_callDepth;
-    throw CError(kMsgStackOverflow);
-  }
+void CCallDepth::TooDeep() {
+  --g_callDepth;
+  throw CError(kMsgStackOverflow);
 }
 
 CMemberRef::CMemberRef(CCallable* callable_, CScriptObject* object_)
@@ -47,10 +38,8 @@ CMemberRef CMemberRef::Property(CScriptObject* object, PropertyGetter getter, Pr
   return ref;
 }
 
-CScriptObject* CMemberRef::FindObject() const {
-  if (object) return object;
-  if (objectId != 0 && g_rootContext) return g_rootContext->FindObject(objectId);
-  return nullptr;
+CScriptObject* CMemberRef::FindRegistered() const {
+  return g_rootContext ? g_rootContext->FindObject(objectId) : nullptr;
 }
 
 std::wstring CMemberRef::GetText() const {
@@ -115,6 +104,13 @@ value& value::Call(CContext* callingScope, value& result, const value& callee, c
   // that the callee was read from.
   const value held(callee.Resolved());
   return CMemberRef::Call(args, held.PeekMemberRef(), result, callingScope);
+}
+
+value& CMemberRef::CallOwnedCallee(const ValueList& args, const value& callee, value& result,
+                                   CContext* callingScope) {
+  // A reference leads to a place a script can assign while the call runs.
+  if (callee.IsReference()) return value::Call(callingScope, result, callee, args);
+  return Call(args, callee.PeekMemberRef(), result, callingScope);
 }
 
 bool value::GetMember(const value& object, const std::wstring& name, value& out, int mode) {

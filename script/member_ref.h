@@ -54,8 +54,12 @@ public:
   // Calls the member with the arguments in the calling scope; result receives what it gives.
   // Nested calls are limited (E125); a member whose object is gone gives an empty result.
   static value& Call(const ValueList& args, const CMemberRef& member, value& result, CContext* callingScope);
+  // Call for the member reference of a callee value that is the caller's own (a temporary no
+  // script code can reach or assign): that value's hold keeps the member reference alive for the
+  // call, so none is taken here. Any other callee goes through value::Call, which holds a copy.
+  static value& CallOwnedCallee(const ValueList& args, const value& callee, value& result, CContext* callingScope);
   // The object: held by pointer, else looked up by identifier (null when no longer registered).
-  CScriptObject* FindObject() const;
+  CScriptObject* FindObject() const { return object ? object : objectId != 0 ? FindRegistered() : nullptr; }
 
   std::int32_t paramCount = 0;
   CScriptObject* object = nullptr;  // counted by the value that holds this reference
@@ -67,6 +71,10 @@ public:
   std::int32_t dispId = 0;
   InterfaceId eventIid{};
   std::int32_t kind = kNone;
+
+private:
+  // The registered object of the identifier, null when there is none.
+  CScriptObject* FindRegistered() const;
 };
 
 // Member-reference calls and evals in progress on the thread that runs script code (one runs at a
@@ -77,10 +85,18 @@ extern std::int32_t g_callDepth;
 // would nest past the limit raises E125 instead of going on to exhaust the thread's stack.
 class CCallDepth {
 public:
-  CCallDepth();
+  CCallDepth() {
+    if (g_callDepth++ > kMaxCallDepth) TooDeep();
+  }
   ~CCallDepth() { --g_callDepth; }
   CCallDepth(const CCallDepth&) = delete;
   CCallDepth& operator=(const CCallDepth&) = delete;
+
+private:
+  // Calls nest at most this deep; the next one is a stack overflow.
+  static constexpr std::int32_t kMaxCallDepth = 20;
+  // Takes back the count and raises E125.
+  [[noreturn]] static void TooDeep();
 };
 
 // An assignment into an element of an indexed property (obj.position[1] = 5) changes the

@@ -1,5 +1,6 @@
 #include "script/parameter_slots.h"
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 
@@ -15,17 +16,23 @@ std::uint64_t CParameterSlots::NewLayoutId() { return g_nextLayoutId.fetch_add(1
 
 std::uint64_t CParameterSlots::BitOf(const std::wstring& name) { return NameFilterBit(name); }
 
-void CParameterSlots::BindBorrowed(const NameList& names, std::uint64_t layoutId, const ValueList& args) {
+std::uint64_t CParameterSlots::BitsOf(const NameList& names) {
+  std::uint64_t bits = 0;
+  for (const std::wstring& name : names) bits |= BitOf(name);
+  return bits;
+}
+
+void CParameterSlots::BindBorrowed(const NameList& names, std::uint64_t layoutId, std::uint64_t bits,
+                                   const ValueList& args) {
   clear();
   if (names.size() > kInlineSlots) more_ = std::make_unique<value[]>(names.size());
   names_ = &names;
   layoutId_ = layoutId;
   count_ = names.size();
+  bits_ = bits;
   value* slots = Slots();
-  for (std::size_t i = 0; i < count_; ++i) {
-    bits_ |= BitOf(names[i]);
-    if (i < args.size()) slots[i] = args[i].Deref();
-  }
+  const std::size_t bound = std::min(count_, args.size());
+  for (std::size_t i = 0; i < bound; ++i) slots[i] = args[i].Deref();
 }
 
 void CParameterSlots::Bind(const NameList& names, const ValueList& args) {
@@ -58,16 +65,15 @@ std::size_t CParameterSlots::size() const {
   return distinct;
 }
 
-void CParameterSlots::clear() {
-  if (count_ == 0) return;
+void CParameterSlots::Unbind() {
   if (searched_) BumpBindingEpoch();
   // Cleared one by one: an object's release may run code that reads the other slots.
   value* slots = Slots();
   for (std::size_t i = 0; i < count_; ++i) slots[i] = value();
-  more_.reset();
+  if (more_) more_.reset();
   count_ = 0;
   bits_ = 0;
   layoutId_ = 0;
   names_ = nullptr;
-  owned_.clear();
+  if (!owned_.empty()) owned_.clear();
 }

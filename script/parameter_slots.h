@@ -29,10 +29,16 @@ public:
   static std::uint64_t NewLayoutId();
   // The bit a name has in a scope's filter (CVariableMap::BitOf).
   static std::uint64_t BitOf(const std::wstring& name);
+  // The bits of all the names (BitsOf of a list that is bound often is worked out once).
+  static std::uint64_t BitsOf(const NameList& names);
 
   // Binds dereferenced copies of the arguments, missing ones empty, surplus ones ignored. The
   // names are borrowed: they must outlive the binding. layoutId names them (NewLayoutId).
-  void BindBorrowed(const NameList& names, std::uint64_t layoutId, const ValueList& args);
+  void BindBorrowed(const NameList& names, std::uint64_t layoutId, const ValueList& args) {
+    BindBorrowed(names, layoutId, BitsOf(names), args);
+  }
+  // The same with the names' bits given (BitsOf(names)).
+  void BindBorrowed(const NameList& names, std::uint64_t layoutId, std::uint64_t bits, const ValueList& args);
   // The same with a copy of the names, under a layout of its own.
   void Bind(const NameList& names, const ValueList& args);
 
@@ -53,7 +59,9 @@ public:
   std::size_t size() const;
   bool empty() const { return count_ == 0; }
   // Drops the names and the values; moves the binding epoch when a cached lookup searched them.
-  void clear();
+  void clear() {
+    if (count_ != 0) Unbind();
+  }
   // A cached lookup relies on the slots.
   void MarkSearched() { searched_ = true; }
   // No lookup can reach the slots any more (their scope is going).
@@ -61,6 +69,8 @@ public:
 
 private:
   static constexpr std::size_t kInlineSlots = 4;
+  // clear with something bound.
+  void Unbind();
   value* Slots() { return more_ ? more_.get() : inline_; }
   const value* Slots() const { return more_ ? more_.get() : inline_; }
 

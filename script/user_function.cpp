@@ -13,7 +13,7 @@ value& CUserFunction::Call(value& result, CContext* callingScope, const ValueLis
   const CChildScopeSwitch call(*walker, CContext::NewChildLazy(callingScope, callingScope->owningState));
   CContext* scope = call.Scope();
   // The names outlive the scope: the call holds the function.
-  scope->BindArguments(parameterNames_, layoutId_, args);
+  scope->BindArguments(parameterNames_, layoutId_, parameterBits_, args);
   value yielded;
   try {
     walker->ExecuteFunctionBody(yielded, body_);

@@ -12,7 +12,7 @@ class CUserFunction : public CCallable {
 public:
   CUserFunction(std::vector<std::wstring> parameterNames, SyntaxTree body)
       : parameterNames_(std::move(parameterNames)), body_(std::move(body)),
-        layoutId_(CParameterSlots::NewLayoutId()) {}
+        layoutId_(CParameterSlots::NewLayoutId()), parameterBits_(CParameterSlots::BitsOf(parameterNames_)) {}
 
   // Runs the body in a new scope below the calling scope (dynamic scoping); `return` gives the
   // result. The caller's scope and angle unit are restored on every way out.
@@ -29,4 +29,5 @@ private:
   SyntaxTree body_;  // shared with the tree, kept alive by the function
   // Names the parameter list, so that lookups of a parameter are remembered across calls.
   std::uint64_t layoutId_;
+  std::uint64_t parameterBits_;  // the filter bits of the names, bound on every call
 };

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "script/class_instance.h"
 #include "script/error.h"
 #include "script/factory.h"
 #include "tests/support/error_text.h"
@@ -241,6 +242,58 @@ TEST_F(ContextTest, CachedLookupsLookAgainOnlyWhenTheNameTheyWentPastEnters) {
   third->Pop();
   inner->Pop();
   outer->Pop();
+}
+
+// The member scope of an instance, as far as a scope asks it.
+class CFakeInstance : public IClassInstance {
+public:
+  CScriptObject* AsScriptObject() override { return &object; }
+  CContext* GetMemberScope() const override { return nullptr; }
+  const std::shared_ptr<CClassDef>& GetDefinition() const override { return definition; }
+  void AttachMember(CScriptObject*) override {}
+  CProbeObject object;
+  std::shared_ptr<CClassDef> definition;
+};
+
+// A popped scope may come back as the next scope made: it must be as new, with nothing of what it
+// held, its instance or its record of the chain it stood in.
+TEST_F(ContextTest, APoppedScopeComesBackAsANewOne) {
+  constexpr int kRead = CScriptObject::kRead;
+  root_.DeclareVariable(L"g", value(1), false);
+  CFakeInstance instance;
+  CContext* first = CContext::NewChild(&root_, nullptr);
+  CContext* below = CContext::NewChildLazy(first, nullptr);
+  below->self = &instance;
+  below->DeclareVariable(L"v", value(5), false);
+  below->BindArguments({L"p"}, {value(6)});
+  below->self = nullptr;
+  CLookupCache cache;
+  value out;
+  ASSERT_TRUE(below->LookupCached(L"g", out, kRead, cache));  // from the root, past `first`
+  below->self = &instance;
+  const CScopeHandle handle(below);
+  below->Pop();
+  EXPECT_EQ(handle.Get(), first);
+  first->Pop();
+
+  // Made in the reverse order of the pops, so that each may take the other's place.
+  CContext* second = CContext::NewChild(&root_, nullptr);
+  second->DeclareVariable(L"g", value(2), false);
+  const std::int32_t next = g_nextObjectId;
+  CContext* again = CContext::NewChildLazy(second, nullptr);
+  EXPECT_EQ(again->id, next);
+  EXPECT_TRUE(again->variables.empty());
+  EXPECT_TRUE(again->parameters.empty());
+  EXPECT_EQ(again->self, nullptr);
+  EXPECT_EQ(again->GetFactoryContent(), second->GetFactory());
+  EXPECT_FALSE(again->IsNameDefined(L"v", false) || again->IsNameDefined(L"p", false));
+  EXPECT_EQ(ErrorText([&] { again->GetSelf(); }), L"E121: Misplaced <self> expression");
+  ASSERT_TRUE(again->LookupCached(L"g", out, kRead, cache));
+  EXPECT_EQ(out.ToInt(), 2);  // the new chain's variable, not the root's
+  ASSERT_TRUE(again->Lookup(L"g", out, kRead, true));
+  EXPECT_EQ(out.ToInt(), 2);
+  again->Pop();
+  second->Pop();
 }
 
 TEST_F(ContextTest, MisplacedSelfAndIntegrationOutsideAState) {

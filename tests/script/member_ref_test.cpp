@@ -93,6 +93,40 @@ TEST_F(MemberRefTest, CallsDispatchByKind) {
             L"E130: Value does not evaluate to a function");
 }
 
+// A function that only a variable holds and that assigns that variable while it runs.
+class CSelfReplacingCallable : public CCallable {
+public:
+  explicit CSelfReplacingCallable(bool& gone) : gone_(gone) {}
+  ~CSelfReplacingCallable() override { gone_ = true; }
+  value& Call(value& result, CContext*, const ValueList& args) override {
+    const_cast<value&>(args[0].Resolved()).SetInt(0);
+    result.SetInt(gone_ ? -1 : 1);  // gone_ is the test's flag: readable even if this went
+    return result;
+  }
+
+private:
+  bool& gone_;
+};
+
+TEST_F(MemberRefTest, ACalleeTheCallerOwnsIsCalledAsAnyOther) {
+  CCountingCallable function;
+  value callee(CMemberRef(&function, nullptr));
+  CMemberRef::CallOwnedCallee({value(1), value(2)}, callee, result_, nullptr);
+  EXPECT_EQ(result_.ToInt(), 2);
+  EXPECT_EQ(function.calls, 1);
+  EXPECT_EQ(ErrorText([&] { CMemberRef::CallOwnedCallee({}, value(5), result_, nullptr); }),
+            L"E130: Value does not evaluate to a function");
+
+  // Given a reference to the variable, the call holds the function itself: the variable
+  // assigned during the call does not end it.
+  bool gone = false;
+  value variable(CMemberRef(std::make_shared<CSelfReplacingCallable>(gone), nullptr));
+  const value place = value::MakeReference(&variable);
+  CMemberRef::CallOwnedCallee({place}, place, result_, nullptr);
+  EXPECT_EQ(result_.ToInt(), 1);
+  EXPECT_TRUE(gone);
+}
+
 TEST_F(MemberRefTest, AMemberNamingAVanishedObjectGivesNothing) {
   CCountingCallable method;
   CMemberRef byId(&method, nullptr);
