@@ -78,6 +78,7 @@ void CPassScope::EndMadeScope() {
       outer = entry.prepared->Pop();
     } else {
       outer = entry.outer;
+      // What popping the scope would have asked for.
       if (g_rootContext) g_rootContext->SetCollectFlag();
     }
   }

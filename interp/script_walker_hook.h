@@ -101,6 +101,8 @@ protected:
     attention_.Set(CAttentionWord::kAlways, breakpoints == nullptr);
   }
 
+  // The sources of requests mirror themselves here (CAttentionAtomic); kAlways is
+  // SetBreakpointFilter's alone.
   CAttentionWord attention_;
 
 private:
