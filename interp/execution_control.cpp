@@ -38,7 +38,8 @@ thread_local bool CExecutionControl::s_onRunThread = false;
 CExecutionControl::Ptr CExecutionControl::Create(IExecutionHost& host) { return Ptr(new CExecutionControl(host)); }
 
 CExecutionControl::CExecutionControl(IExecutionHost& host)
-    : host_(host), root_(*this), breakpoints_(host.GetBreakpointSet()) {
+    : host_(host), root_(*this) {
+  SetBreakpointFilter(host.GetBreakpointSet());
   SeedCookies();
   root_.Start();
 }

@@ -110,8 +110,6 @@ public:
   // Before every statement: stops, pauses at breakpoints, after a pause request, a single step or
   // at the run-to-cursor line, and waits there; raises "User stop" when the run must end.
   void OnStatement(const SourcePosition& position) override;
-  // The hook's common path: running, nothing pending, no breakpoint possible on the line.
-  bool IsQuietAt(const SourcePosition& position) override;
   // For long work between statements: true when the running script must stop.
   bool IsStopRequested() override;
   // Whether the editor of the position's file has a breakpoint on its line.
@@ -306,12 +304,16 @@ private:
   CRootContext root_;
 
   // The run state and what it guards (g_runStateMutex); atomic, so that readers need no lock.
-  std::atomic<int> runState_{0};
+  // What the statement hook must look at also shows in its attention word.
+  CAttentionAtomic<int, kRunRunning> runState_{attention_, CAttentionWord::kRunState, kRunIdle};
   SourcePosition runToTarget_;             // line -1: none
-  std::atomic<bool> runToSet_{false};      // runToTarget_.line != -1, read without the mutex
-  std::atomic<bool> aborting_{false};      // abortEvent_ is set, read without its lock
+  // runToTarget_.line != -1, read without the mutex
+  CAttentionAtomic<bool, false> runToSet_{attention_, CAttentionWord::kRunTo, false};
+  // abortEvent_ is set, read without its lock
+  CAttentionAtomic<bool, false> aborting_{attention_, CAttentionWord::kAborting, false};
   std::atomic<int> syncMode_{2};           // the external lock's sync mode
-  std::atomic<int> lockCookie_{0};         // pending or granted external lock; 0: none
+  // Pending or granted external lock; 0: none.
+  CAttentionAtomic<int, 0> lockCookie_{attention_, CAttentionWord::kExternalLock, 0};
   int lockCount_ = 0;                      // granted lock calls not yet unlocked
   int savedRunState_ = kRunIdle;           // the state to return to when the lock ends
   bool safePointWaiting_ = false;          // a safe point waits for the lock's end
@@ -361,12 +363,6 @@ private:
   mutable std::mutex scriptFolderMutex_;
   std::atomic<std::int32_t> lastRunFileIndex_{-1};  // the render view keeps its camera for the same document
   std::chrono::steady_clock::time_point lastCollection_{};  // run thread only
-  // Statements the hook's common path lets pass before the full hook looks at the collection
-  // again, counted by each thread that executes script code.
-  static constexpr int kStatementsPerCollectionCheck = 1024;
-  static thread_local int s_statementsToCollectionCheck;
-  // The host's breakpoints, or null when each line has to be asked for.
-  const CBreakpointSet* breakpoints_ = nullptr;
 
   // Whether the calling thread is the run thread (the only one that waits in the hook).
   static thread_local bool s_onRunThread;

@@ -9,10 +9,6 @@
 
 namespace {
 
-// The node's flags: whether its scope need is worked out, and the answer.
-constexpr std::uint8_t kScopeNeedKnown = 1;
-constexpr std::uint8_t kScopeNeeded = 2;
-
 // Whether a node of this kind declares a name or uses `factory` or `eval` itself.
 bool DeclaresOrReachesScopeItself(int type) {
   switch (type) {
@@ -47,46 +43,27 @@ bool DeclaresOrReachesScope(const LineAST* node) {
 
 }  // namespace
 
-bool CPassScope::NeedsOwnScope(const LineAST* statements) {
-  if (!statements) return false;  // a missing body runs nothing
-  if (!(statements->interpreterFlags & kScopeNeedKnown)) {
-    // A block's statements are its children; a loop's body is one statement, whose own block (if
-    // it is one) decides for itself.
-    bool needed = false;
-    if (statements->NodeType() == CScriptWalkerTokenTypes::BLOCK) {
-      needed = DeclaresOrReachesScope(statements->FirstChildLine());
-    } else if (statements->NodeType() != CScriptWalkerTokenTypes::BODY) {
-      needed = DeclaresOrReachesScopeItself(statements->NodeType()) ||
-               DeclaresOrReachesScope(statements->FirstChildLine());
-    } else {
-      needed = true;
-    }
-    statements->interpreterFlags |= kScopeNeedKnown | (needed ? kScopeNeeded : 0);
+void CPassScope::WorkOutScopeNeed(const LineAST& statements) {
+  // A block's statements are its children; a loop's body is one statement, whose own block (if it
+  // is one) decides for itself.
+  bool needed = false;
+  if (statements.NodeType() == CScriptWalkerTokenTypes::BLOCK) {
+    needed = DeclaresOrReachesScope(statements.FirstChildLine());
+  } else if (statements.NodeType() != CScriptWalkerTokenTypes::BODY) {
+    needed = DeclaresOrReachesScopeItself(statements.NodeType()) || DeclaresOrReachesScope(statements.FirstChildLine());
+  } else {
+    needed = true;
   }
-  return (statements->interpreterFlags & kScopeNeeded) != 0;
+  statements.interpreterFlags |= kScopeNeedKnown | (needed ? kScopeNeeded : 0);
 }
 
-CPassScope::CPassScope(IScriptWalker& walker, CDeferredScopes& deferred, const LineAST* statements)
-    : walker_(walker), deferred_(deferred) {
-  CContext* outer = walker.GetCurrentScope();
-  // An instance's member scope finds its methods before the script's classes, a scope below it
-  // the classes first: only a real scope keeps that order.
-  if (NeedsOwnScope(statements) || outer->self) {
-    scope_ = CContext::NewChildLazy(outer, nullptr);
-    walker_.SetCurrentScope(scope_);
-    LoadAngleUnit(scope_);
-    return;
-  }
-  DeferredScope entry;
-  entry.outer = outer;
-  CContext::ReserveChildIds(entry.scopeId, entry.factoryId);
-  deferred_.entries_.push_back(entry);
-  // The angle unit of the factory the scope would have had: a copy of the enclosing one's.
-  const CFactory* content = outer->GetFactoryContent();
-  g_useDegrees = content ? content->useDegrees : false;
+void CPassScope::MakeOwnScope(CContext* outer) {
+  scope_ = CContext::NewChildLazy(outer, nullptr);
+  walker_.SetCurrentScope(scope_);
+  LoadAngleUnit(scope_);
 }
 
-CPassScope::~CPassScope() {
+void CPassScope::EndMadeScope() {
   CContext* outer = nullptr;
   if (scope_) {
     outer = scope_->Pop();

@@ -20,10 +20,12 @@
 #include <cstdint>
 #include <vector>
 
-class CContext;
-class CFactory;
+#include "lang/line_ast.h"
+#include "script/context.h"
+#include "script/factory.h"
+#include "script/root_context.h"
+
 class IScriptWalker;
-class LineAST;
 
 // One block or loop pass whose scope is deferred.
 struct DeferredScope {
@@ -37,6 +39,13 @@ struct DeferredScope {
 // The walker's deferred scopes, outermost first.
 class CDeferredScopes {
 public:
+  // current is the walker's current-scope slot: the walker's SetCurrentScope only stores the
+  // scope and calls MakePreparedCurrentIn, so a pass scope that left nothing made or prepared
+  // restores the slot itself, without a call through the walker's interface.
+  explicit CDeferredScopes(CContext*& current) : current_(current) {}
+  CDeferredScopes(const CDeferredScopes&) = delete;
+  CDeferredScopes& operator=(const CDeferredScopes&) = delete;
+
   // Makes real every deferred scope entered from the current scope on (older ones lie below a
   // scope made since, such as a call's, where nothing can reach them); the innermost becomes
   // current.
@@ -52,10 +61,33 @@ public:
 
 private:
   friend class CPassScope;
+  // A scope deferred in outer (the current scope), with its identifiers taken now.
+  void Defer(CContext* outer) {
+    DeferredScope& entry = entries_.emplace_back();
+    entry.outer = outer;
+    CContext::ReserveChildIds(entry.scopeId, entry.factoryId);
+    // The angle unit of the factory the scope would have had: a copy of the enclosing one's.
+    const CFactory* content = outer->GetFactoryContent();
+    g_useDegrees = content ? content->useDegrees : false;
+  }
+  // Ends the innermost deferred scope when it stayed unmade and none is prepared, and then the
+  // scope it was deferred in is current again (SetCurrentScope would find nothing to make
+  // current); false, changing nothing, otherwise.
+  bool EndUnmade() {
+    if (prepared_ != 0 || entries_.back().made) return false;
+    CContext* outer = entries_.back().outer;
+    entries_.pop_back();
+    // What popping the scope would have asked for.
+    if (g_rootContext) g_rootContext->SetCollectFlag();
+    current_ = outer;
+    LoadAngleUnit(outer);
+    return true;
+  }
   // Makes, without making it current, every deferred scope whose factory would have been a copy
   // of factory.
   void PrepareBelow(const CFactory* factory);
 
+  CContext*& current_;
   std::vector<DeferredScope> entries_;
   std::size_t prepared_ = 0;  // entries prepared and not yet current
 };
@@ -63,17 +95,44 @@ private:
 // Lives for a block or loop pass: makes its scope current, or defers it.
 class CPassScope {
 public:
-  // statements is the BLOCK node, or the statement that is a loop's body.
-  CPassScope(IScriptWalker& walker, CDeferredScopes& deferred, const LineAST* statements);
-  ~CPassScope();
+  // statements is the BLOCK node, or the statement that is a loop's body; deferred is the
+  // walker's own. Inline, as is the end of a scope left unmade: every loop pass comes here.
+  CPassScope(IScriptWalker& walker, CDeferredScopes& deferred, const LineAST* statements)
+      : walker_(walker), deferred_(deferred) {
+    CContext* outer = deferred.current_;
+    // An instance's member scope finds its methods before the script's classes, a scope below it
+    // the classes first: only a real scope keeps that order.
+    if (NeedsOwnScope(statements) || outer->self) {
+      MakeOwnScope(outer);
+      return;
+    }
+    deferred.Defer(outer);
+  }
+  ~CPassScope() {
+    if (scope_ || !deferred_.EndUnmade()) EndMadeScope();
+  }
   CPassScope(const CPassScope&) = delete;
   CPassScope& operator=(const CPassScope&) = delete;
 
   // Whether the statements of the node could tell a scope of their own from the enclosing one
   // (worked out once, kept in the node).
-  static bool NeedsOwnScope(const LineAST* statements);
+  static bool NeedsOwnScope(const LineAST* statements) {
+    if (!statements) return false;  // a missing body runs nothing
+    if (!(statements->interpreterFlags & kScopeNeedKnown)) WorkOutScopeNeed(*statements);
+    return (statements->interpreterFlags & kScopeNeeded) != 0;
+  }
 
 private:
+  // The node's flags: whether its scope need is worked out, and the answer.
+  static constexpr std::uint8_t kScopeNeedKnown = 1;
+  static constexpr std::uint8_t kScopeNeeded = 2;
+  // Sets the node's flags.
+  static void WorkOutScopeNeed(const LineAST& statements);
+  // Makes the scope below outer at once and makes it current.
+  void MakeOwnScope(CContext* outer);
+  // The end of a scope that was made, at once or later, or prepared.
+  void EndMadeScope();
+
   IScriptWalker& walker_;
   CDeferredScopes& deferred_;
   CContext* scope_ = nullptr;  // the scope made at once; null when deferred

@@ -20,14 +20,12 @@ void CScriptWalkerBase::BeginStatement(const antlr::RefAST& node) {
   m_pendingWriteBacks.clear();
 }
 
-void CScriptWalkerBase::BeginStatement(const LineAST* line) {
-  if (m_statementHook) {
-    const SourcePosition position = line->GetPosition();
-    if (!m_statementHook->IsQuietAt(position)) m_statementHook->OnStatement(position);
-  }
-  line->SetCurrentPosition();
-  m_pendingWriteBacks.clear();
+void CScriptWalkerBase::CallStatementHook(const SourcePosition& position) {
+  m_statementsToFullHook = IStatementHook::kStatementsPerFullHook;
+  m_statementHook->OnStatement(position);
 }
+
+void CScriptWalkerBase::DropPendingWriteBacks() { m_pendingWriteBacks.clear(); }
 
 void CScriptWalkerBase::MakePositionCurrent(const antlr::RefAST& node) {
   if (const LineAST* line = LineAST::AsLine(node.get())) line->SetCurrentPosition();

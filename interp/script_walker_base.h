@@ -28,10 +28,11 @@ public:
   ~CScriptWalkerBase() override;
 
   // --- State that execution control sets ---
-  CContext* GetCurrentScope() const override { return m_scope; }
+  CContext* GetCurrentScope() const final { return m_scope; }
   // Only the scope: whoever switches scopes loads the angle unit that goes with the new one.
   // Deferred scopes made while code below them ran become current when their scope is again.
-  void SetCurrentScope(CContext* scope) override {
+  // Final: the pass scopes rely on it doing no more (see CDeferredScopes).
+  void SetCurrentScope(CContext* scope) final {
     m_scope = scope;
     m_deferredScopes.MakePreparedCurrentIn(*this, scope);
   }
@@ -53,7 +54,14 @@ protected:
   // The statement prologue, in this order: the hook, the current source position, an empty list
   // of write-backs (what the previous statement left unapplied is dropped).
   void BeginStatement(const antlr::RefAST& node);
-  void BeginStatement(const LineAST* line);
+  // Inline: it runs before every statement, and a quiet statement needs no call.
+  void BeginStatement(const LineAST* line) {
+    const SourcePosition position = line->GetPosition();
+    if (m_statementHook && (--m_statementsToFullHook <= 0 || !m_statementHook->IsQuietAt(position)))
+      CallStatementHook(position);
+    SetSourcePosition(position.fileIndex, position.line, position.column);
+    if (!m_pendingWriteBacks.empty()) DropPendingWriteBacks();
+  }
   // Makes the node's position the current source position; a missing node changes nothing.
   static void MakePositionCurrent(const antlr::RefAST& node);
   // Whether the node stands for a missing one (null, or the library's null node).
@@ -69,8 +77,15 @@ protected:
   // Write-backs that indexing in place mode recorded during the current statement, oldest first.
   std::vector<std::unique_ptr<CPropertyWriteBack>> m_pendingWriteBacks;
   // The scopes of the blocks and loop passes being run that were left unmade.
-  CDeferredScopes m_deferredScopes;
+  CDeferredScopes m_deferredScopes{m_scope};
 
 private:
+  // The hook's full path for the statement at the position.
+  void CallStatementHook(const SourcePosition& position);
+  void DropPendingWriteBacks();
+
   IStatementHook* m_statementHook = nullptr;
+  // Quiet statements left before the hook is called all the same. The walker runs on one thread
+  // at a time (the run, an immediate line or external code, each holding the interpreter).
+  int m_statementsToFullHook = IStatementHook::kStatementsPerFullHook;
 };

@@ -1,8 +1,80 @@
 // The statement hook: what the executing walker calls before every statement it runs, so that
 // execution control can stop at breakpoints, pause, single-step and end a run on request.
+//
+// The common case is a statement that nothing concerns. The walker asks IsQuietAt, inline, and
+// skips the hook for it: one relaxed load of the hook's attention word (a bit for each kind of
+// pending request) and a test of the line in the breakpoint filter. A hook that keeps no
+// attention word (the default) has its "always" bit set and gets every statement.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
+#include "interp/breakpoint_set.h"
 #include "lang/line_ast.h"
+
+// The bits of the attention word: one for each source of work the full hook must do, set while
+// that source has something pending. The word is zero only when a statement may pass unseen.
+class CAttentionWord {
+public:
+  static constexpr std::uint32_t kAlways = 1;  // the hook has no common path
+  static constexpr std::uint32_t kRunState = 2;  // the run state is not plain running
+  static constexpr std::uint32_t kExternalLock = 4;  // an external lock is pending or granted
+  static constexpr std::uint32_t kRunTo = 8;  // a run-to-cursor target is set
+  static constexpr std::uint32_t kAborting = 16;  // the program is closing
+
+  // Whether no bit is set. A relaxed load: a request made on another thread is seen within a few
+  // statements, which is all a request ever promised.
+  bool IsClear() const { return bits_.load(std::memory_order_relaxed) == 0; }
+  void Set(std::uint32_t bit, bool on) {
+    if (on) {
+      bits_.fetch_or(bit);
+    } else {
+      bits_.fetch_and(~bit);
+    }
+  }
+
+private:
+  std::atomic<std::uint32_t> bits_{kAlways};
+};
+
+// An atomic value whose state also shows in one bit of an attention word: the bit is set while the
+// value differs from kQuiet. It reads and writes as the atomic it replaces.
+//
+// Writers may race (a close and a command, say); each store therefore sets the bit from the value
+// it reads back, until the value no longer changes under it. All of it sequentially consistent,
+// so whichever store comes last, the bit ends up matching the value: never clear while the value
+// asks for attention.
+template <typename T, T kQuiet>
+class CAttentionAtomic {
+public:
+  CAttentionAtomic(CAttentionWord& word, std::uint32_t bit, T initial) : word_(word), bit_(bit), value_(initial) {
+    word_.Set(bit_, initial != kQuiet);
+  }
+  CAttentionAtomic(const CAttentionAtomic&) = delete;
+  CAttentionAtomic& operator=(const CAttentionAtomic&) = delete;
+
+  T load(std::memory_order order = std::memory_order_seq_cst) const { return value_.load(order); }
+  operator T() const { return value_.load(); }
+  // The order asked for is a floor: the store is always sequentially consistent (see above).
+  void store(T newValue, std::memory_order /*order*/ = std::memory_order_seq_cst) {
+    value_.store(newValue);
+    for (;;) {
+      const bool pending = value_.load() != kQuiet;
+      word_.Set(bit_, pending);
+      if ((value_.load() != kQuiet) == pending) return;
+    }
+  }
+  T operator=(T newValue) {
+    store(newValue);
+    return newValue;
+  }
+
+private:
+  CAttentionWord& word_;
+  const std::uint32_t bit_;
+  std::atomic<T> value_;
+};
 
 class IStatementHook {
 public:
@@ -10,9 +82,29 @@ public:
   // Called on the script thread with the position of the statement about to run, before the
   // walker makes it the current source position. May block (a pause) or throw (a stop request).
   virtual void OnStatement(const SourcePosition& position) = 0;
-  // Whether the statement at the position may run without OnStatement: nothing is pending (no
-  // pause, step, stop, run-to target, external lock, close or collection check) and its line has
-  // no breakpoint. Called before every statement, so it only reads relaxed flags; false whenever
-  // in doubt.
-  virtual bool IsQuietAt(const SourcePosition& /*position*/) { return false; }
+
+  // Whether the statement at the position may run without OnStatement: nothing is pending and
+  // its line has no breakpoint. False whenever in doubt.
+  bool IsQuietAt(const SourcePosition& position) const {
+    // A clear word implies a breakpoint set (SetBreakpointFilter clears kAlways only with one).
+    return attention_.IsClear() && !breakpoints_->MayHave(position.fileIndex, position.line);
+  }
+  // However quiet the statements, the walker calls OnStatement at least once in this many, so
+  // that work due by time (a collection) gets its turn.
+  static constexpr int kStatementsPerFullHook = 1024;
+
+protected:
+  // The breakpoints the common path tests lines against; with a set, the hook gets a common
+  // path (its other bits permitting), without one every statement. The set outlives the hook.
+  void SetBreakpointFilter(const CBreakpointSet* breakpoints) {
+    breakpoints_ = breakpoints;
+    attention_.Set(CAttentionWord::kAlways, breakpoints == nullptr);
+  }
+
+  // The sources of requests mirror themselves here (CAttentionAtomic); kAlways is
+  // SetBreakpointFilter's alone.
+  CAttentionWord attention_;
+
+private:
+  const CBreakpointSet* breakpoints_ = nullptr;
 };

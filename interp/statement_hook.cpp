@@ -35,23 +35,6 @@ void CExecutionControl::RaiseUserStop(const SourcePosition& position) {
   throw CError(kMsgUserStop);
 }
 
-thread_local int CExecutionControl::s_statementsToCollectionCheck = kStatementsPerCollectionCheck;
-
-bool CExecutionControl::IsQuietAt(const SourcePosition& position) {
-  // Relaxed reads: a request made on another thread is seen within a few statements, which is
-  // all a request ever promised. Every other state (pause, step, stop, an immediate line, external
-  // code) takes the full hook.
-  if (runState_.load(std::memory_order_relaxed) != kRunRunning) return false;
-  if (lockCookie_.load(std::memory_order_relaxed) != 0 || runToSet_.load(std::memory_order_relaxed) ||
-      aborting_.load(std::memory_order_relaxed))
-    return false;
-  if (--s_statementsToCollectionCheck <= 0) {
-    s_statementsToCollectionCheck = kStatementsPerCollectionCheck;
-    return false;
-  }
-  return breakpoints_ && !breakpoints_->MayHave(position.fileIndex, position.line);
-}
-
 void CExecutionControl::OnStatement(const SourcePosition& position) {
   if (Aborting()) RaiseUserStop(position);
   if (s_onRunThread) CollectGarbageWhenDue();

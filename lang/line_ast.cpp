@@ -77,9 +77,9 @@ void LineAST::TakeFirstChildPosition() {
   FillMissingFileIndex();
 }
 
-void LineAST::SetCurrentPosition() const {
-  const SourcePosition position = GetPosition();
-  SetSourcePosition(position.fileIndex, position.line, position.column);
+SourcePosition LineAST::GetPositionBelow() const {
+  if (const LineAST* child = FirstChildLine()) return child->GetPosition();
+  return SourcePosition{line, column, fileIndex};
 }
 
 bool LineAST::IsAtPosition(const SourcePosition& target) const {

@@ -12,6 +12,7 @@
 #include <typeinfo>
 
 #include "lang/line_node_cache.h"
+#include "script/source_position.h"
 
 // A place in a script: line and column counted from 1 (a tab is one column), and the file index;
 // -1 where unset.
@@ -45,13 +46,15 @@ public:
   // edge of its subtree (its own when it has no child). Asked for at every node the interpreter
   // runs, so it goes down the raw child links.
   SourcePosition GetPosition() const {
-    if (line == -1) {
-      if (const LineAST* child = FirstChildLine()) return child->GetPosition();
-    }
+    if (line == -1) return GetPositionBelow();
     return SourcePosition{line, column, fileIndex};
   }
-  // Makes GetPosition the current source position.
-  void SetCurrentPosition() const;
+  // Makes GetPosition the current source position. Inline: it runs at every node the
+  // interpreter runs.
+  void SetCurrentPosition() const {
+    const SourcePosition position = GetPosition();
+    SetSourcePosition(position.fileIndex, position.line, position.column);
+  }
   // Whether the target lies on this node's line and file at or right of its column, or, for a
   // target left of its column, whether it lies at the node's first child.
   bool IsAtPosition(const SourcePosition& target) const;
@@ -82,6 +85,8 @@ public:
   mutable std::uint8_t interpreterFlags = 0;
 
 private:
+  // GetPosition of a node whose line is unset (rare: the parser sets every node's line).
+  SourcePosition GetPositionBelow() const;
   void FillMissingFileIndex();
 };
 

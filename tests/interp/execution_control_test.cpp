@@ -366,6 +366,22 @@ TEST_F(ExecutionControlTest, PauseInsideAnEndlessLoopBreaksInTheLoopAndStopEndsI
   EXPECT_TRUE(EndsWith(LastLine(), L"User stop")) << platform::WideToUtf8(LastLine());
 }
 
+TEST_F(ExecutionControlTest, ABreakpointSetWhileALoopRunsPausesTheLoopThere) {
+  const std::int32_t document = Document("main.orx", kEndlessLoop);
+  host_.breakpoints.Set(document, 40, true);  // elsewhere in the file: the loop runs on
+  ASSERT_TRUE(control_->Start(document));
+  ASSERT_TRUE(WaitForOutputLine(L"looping"));
+  EXPECT_EQ(control_->GetRunState(), kRunRunning);
+  host_.breakpoints.Set(document, 3, true);
+  EXPECT_EQ(WaitForBreak(1).line, 3);
+  // Gone again: Start lets the loop run on until Pause.
+  host_.breakpoints.Set(document, 3, false);
+  ASSERT_TRUE(control_->Start(document));
+  EXPECT_TRUE(control_->OnPause());
+  EXPECT_EQ(WaitForBreak(2).line, 3);
+  StopAndWaitForEnd();
+}
+
 TEST_F(ExecutionControlTest, StopWhileRunningEndsWithUserStop) {
   ASSERT_TRUE(control_->Start(Document("main.orx", kEndlessLoop)));
   ASSERT_TRUE(WaitForOutputLine(L"looping"));

@@ -4,6 +4,7 @@
 
 #include <antlr/NoViableAltException.hpp>
 
+#include <algorithm>
 #include <functional>
 
 #include <string>
@@ -169,6 +170,55 @@ TEST_F(WalkerStatementTest, AStopFromTheHookEndsTheRunBeforeTheStatement) {
   EXPECT_EQ(outcome.output, L"a");
   // The hook runs before the statement's position becomes current.
   EXPECT_EQ(outcome.error, L"test.orx (1, 7): User stop");
+}
+
+// A hook with a common path, as execution control has one: a statement passes it unseen unless
+// the breakpoint filter may hold its line or a bit of the attention word is set.
+class CQuietHook : public IStatementHook {
+public:
+  explicit CQuietHook(const CBreakpointSet& breakpoints) { SetBreakpointFilter(&breakpoints); }
+  void OnStatement(const SourcePosition& position) override { positions.push_back(position); }
+  void Attend(bool on) { attention_.Set(CAttentionWord::kRunState, on); }
+  std::size_t CallsOnLine(std::int32_t line) const {
+    return static_cast<std::size_t>(
+        std::count_if(positions.begin(), positions.end(), [&](const SourcePosition& p) { return p.line == line; }));
+  }
+  std::vector<SourcePosition> positions;
+};
+
+TEST_F(WalkerStatementTest, QuietStatementsPassTheHookUnseenExceptOnLinesWithBreakpointsAndNeverForLong) {
+  // 2 statements, then 2 in each pass (the block and the increment).
+  constexpr const wchar_t* kLoop = L"var i = 0;\nwhile (i < 3000) {\n  i++;\n}\n";
+  constexpr std::size_t kStatements = 2 + 2 * 3000;
+  constexpr std::size_t kPeriodic = kStatements / IStatementHook::kStatementsPerFullHook;
+  CBreakpointSet breakpoints;
+  CQuietHook hook(breakpoints);
+  Walker().SetStatementHook(&hook);
+
+  // Nothing pending: the hook still has its turn every so many statements (work due by time).
+  Output(kLoop);
+  EXPECT_GE(hook.positions.size(), kPeriodic);
+  EXPECT_LE(hook.positions.size(), kPeriodic + 1);
+
+  // A breakpoint on the loop's line (another file's same line does not count): every statement
+  // on it reaches the hook.
+  breakpoints.Set(fileIndex_ + 1, 3, true);
+  hook.positions.clear();
+  Output(kLoop);
+  EXPECT_LE(hook.positions.size(), kPeriodic + 1);
+  breakpoints.Set(fileIndex_, 3, true);
+  hook.positions.clear();
+  Output(kLoop);
+  EXPECT_EQ(hook.CallsOnLine(3), 3000u);
+  EXPECT_LE(hook.positions.size(), 3000 + kPeriodic + 1);
+
+  // Something pending: every statement does.
+  breakpoints.ClearFile(fileIndex_);
+  hook.Attend(true);
+  hook.positions.clear();
+  Output(kLoop);
+  EXPECT_EQ(hook.positions.size(), kStatements);
+  Walker().SetStatementHook(nullptr);
 }
 
 // An object with a run-time member "pos" that stands for a built-in property holding an array:
