@@ -184,7 +184,10 @@ void CScriptWalker::EvaluateAssignmentToName(CScriptWalker& walker, LineNodeCach
     walker.FinishAssignment(b, pendingAtEntry, r);
     return;
   }
-  place->Assign(a);
+  if (type == value::kInt)
+    place->SetInt(a.ToInt());
+  else
+    place->SetDouble(a.ToDouble());
   walker.FinishAssignment(value::MakeReference(place), pendingAtEntry, r);
 }
 
