@@ -6,8 +6,7 @@
 
 CScriptWalkerBase::~CScriptWalkerBase() = default;
 
-void CScriptWalkerBase::ApplyPendingWriteBack(std::size_t count) {
-  if (m_pendingWriteBacks.size() <= count) return;
+void CScriptWalkerBase::ApplyNewestWriteBack(std::size_t count) {
   CPropertyWriteBack::Apply(*m_pendingWriteBacks.back(), m_scope);
   m_pendingWriteBacks.resize(count);
 }

@@ -44,12 +44,17 @@ public:
 
   // --- Pending write-backs of indexed properties ---
   // When more than count write-backs are pending, applies the newest one in the current scope and
-  // then drops every entry beyond the first count.
-  void ApplyPendingWriteBack(std::size_t count);
+  // then drops every entry beyond the first count. Inline: every assignment asks, and almost
+  // none has one.
+  void ApplyPendingWriteBack(std::size_t count) {
+    if (m_pendingWriteBacks.size() > count) ApplyNewestWriteBack(count);
+  }
   std::size_t GetPendingWriteBackCount() const { return m_pendingWriteBacks.size(); }
 
 protected:
   CScriptWalkerBase() = default;
+  // ApplyPendingWriteBack when there is one to apply.
+  void ApplyNewestWriteBack(std::size_t count);
 
   // The statement prologue, in this order: the hook, the current source position, an empty list
   // of write-backs (what the previous statement left unapplied is dropped).

@@ -23,11 +23,6 @@ constexpr int kInspectCategories = 6;
 
 }  // namespace
 
-void LoadAngleUnit(const CContext* scope) {
-  if (!scope) return;
-  if (const CFactory* factory = scope->GetFactoryContent()) g_useDegrees = factory->useDegrees;
-}
-
 double AngleToRadians(double x) { return g_useDegrees ? x * kDegToRad : x; }
 double AngleFromRadians(double x) { return g_useDegrees ? x * kRadToDeg : x; }
 

@@ -12,6 +12,7 @@
 #include "script/variable_tree.h"
 #include "script/lookup_cache.h"
 #include "script/parameter_slots.h"
+#include "script/factory.h"
 #include "script/member_ref.h"
 #include "script/script_object.h"
 #include "script/syntax_tree.h"
@@ -355,8 +356,11 @@ extern bool g_useDegrees;
 extern std::atomic<std::int32_t> g_nextObjectId;
 
 // Makes the scope's angle unit the program's (unchanged for a scope without factory); done on
-// every switch of the current scope.
-void LoadAngleUnit(const CContext* scope);
+// every switch of the current scope, so inline.
+inline void LoadAngleUnit(const CContext* scope) {
+  if (!scope) return;
+  if (const CFactory* factory = scope->GetFactoryContent()) g_useDegrees = factory->useDegrees;
+}
 
 // An angle from the script's unit to radians, and back.
 double AngleToRadians(double x);

@@ -57,14 +57,6 @@ value& value::operator=(const value& other) {
   return *this = std::move(copy);
 }
 
-value value::MakeReference(value* target) {
-  value ref;
-  ref.type_ = kReference;
-  ref.payload_.target = target;
-  ref.isConst_ = target ? target->isConst_ : true;
-  return ref;
-}
-
 // --- Holds ----------------------------------------------------------------------------------------
 
 void value::AddHold() {

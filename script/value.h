@@ -65,7 +65,13 @@ public:
   }
 
   // A reference to target (const when the target is, or when there is no target).
-  static value MakeReference(value* target);
+  static value MakeReference(value* target) {
+    value ref;
+    ref.type_ = kReference;
+    ref.payload_.target = target;
+    ref.isConst_ = target ? target->isConst_ : true;
+    return ref;
+  }
 
   // --- Changing a value ---
   // Releases what the value holds and empties it; no const check, references not followed.
