@@ -294,11 +294,9 @@ std::wstring value::ToString() const {
 
 std::wstring value::GetTextPointer() const { return ToString(); }
 
-value value::Deref() const {
+void value::DerefInto(value& copy) const {
   const value& v = Resolved();
-  value copy;
   if (v.type_ != kReference) copy.TakeContent(v);
-  return copy;
 }
 
 InspectItem value::Inspect(std::vector<CScriptObject*>& expanding, IInspectTree& tree, InspectItem parent,

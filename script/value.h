@@ -147,8 +147,18 @@ public:
   // The text of the value for callers that need plain characters (file and control names); by
   // value, so that the text of a non-text value cannot vanish under the caller.
   std::wstring GetTextPointer() const;
-  // A new, non-const, non-reference value with a copy of the resolved content.
-  value Deref() const;
+  // A new, non-const, non-reference value with a copy of the resolved content. Inline for a
+  // plain number, which every return hands on.
+  value Deref() const {
+    value copy;
+    if (type_ == kInt || type_ == kDouble) {
+      copy.type_ = type_;
+      copy.payload_ = payload_;
+      return copy;
+    }
+    DerefInto(copy);
+    return copy;
+  }
 
   // --- Operators: both operands already evaluated; results are new, non-const values ---
   // Comparisons ("==", "!=", "<", ">", "<=", ">=").
@@ -221,6 +231,8 @@ private:
   static const CMemberRef kNoMemberRef;
   // The general paths of CopyTo, SetInt and SetDouble: holds, const checks and references.
   void CopyHeldTo(value& target) const;
+  // Deref's general path: copy is empty.
+  void DerefInto(value& copy) const;
   void SetIntThroughPlace(std::int32_t i);
   void SetDoubleThroughPlace(double d);
   // Takes a counted hold on the text box, the object, or the member reference box and its object.
