@@ -162,18 +162,20 @@ private:
   static void EvaluateTruth(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateName(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateUnary(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
-  template <value& (*Operation)(const value&, const value&, value&)>
+  // A binary operator: Operation, or IntOperation (when given) for two plain integers.
+  template <value& (*Operation)(const value&, const value&, value&),
+            std::int32_t (*IntOperation)(std::int32_t, std::int32_t) = nullptr>
   static void EvaluateArithmetic(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   // A name or literal operand read where it lies when its place is known, else evaluated into
   // temp; the position is made current either way.
   const value& Borrow(LineNodeCache& node, value& temp);
+  // An operand evaluated before next: read in place (Borrow) only when next cannot change it.
+  const value& BorrowBefore(LineNodeCache& node, const LineNodeCache& next, value& temp);
+  // The place a target names (mode 1 of its evaluation) into place.
+  void PlaceOf(LineNodeCache& node, value& place);
   // The operation of a binary operator's kind.
   static LineNodeCache::Evaluate BinaryOperation(int type);
-  static void EvaluateAdd(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
-  static void EvaluateSubtract(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
-  static void EvaluateLess(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateAssignment(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
-  static void EvaluateAssignmentToName(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateStep(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateIndex(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);

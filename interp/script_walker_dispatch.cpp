@@ -9,16 +9,11 @@
 #include "interp/script_walker.h"
 
 #include "interp/argument_list.h"
-
-#include "lang/latin1.h"
 #include "script/messages.h"
-#include "script/source_position.h"
 
 namespace {
 
 using Node = LineNodeCache;
-
-void MakeCurrent(const Node& node) { SetSourcePosition(node.fileIndex, node.line, node.column); }
 
 void Evaluate(CScriptWalker& walker, Node& node, int mode, value& r) { node.evaluate(walker, node, mode, r); }
 
@@ -28,8 +23,15 @@ bool BothPlainInt(const value& a, const value& b) {
   return a.GetType() == value::kInt && b.GetType() == value::kInt;
 }
 
-// Integer sums and differences wrap at 32 bits, as value's operations do.
-std::int32_t Wrapped(std::uint32_t bits) { return static_cast<std::int32_t>(bits); }
+// The integer paths of "+", "-" and "<": sums and differences wrap at 32 bits, as value's
+// operations do.
+std::int32_t WrappedSum(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+std::int32_t WrappedDifference(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+std::int32_t IsLess(std::int32_t a, std::int32_t b) { return a < b; }
 
 }  // namespace
 
@@ -54,7 +56,7 @@ void CScriptWalker::EvaluateByRule(CScriptWalker& walker, LineNodeCache& node, i
 }
 
 void CScriptWalker::EvaluateLiteral(CScriptWalker&, LineNodeCache& node, int, value& r) {
-  MakeCurrent(node);
+  node.MakeCurrent();
   if (node.literal.GetType() == value::kEmpty) {
     const antlr::RefAST handle(node.node);
     switch (node.node->NodeType()) {
@@ -68,18 +70,18 @@ void CScriptWalker::EvaluateLiteral(CScriptWalker&, LineNodeCache& node, int, va
 }
 
 void CScriptWalker::EvaluateTruth(CScriptWalker&, LineNodeCache& node, int, value& r) {
-  MakeCurrent(node);
+  node.MakeCurrent();
   r.SetInt(node.node->NodeType() == LITERAL_true ? 1 : 0);
 }
 
 void CScriptWalker::EvaluateName(CScriptWalker& walker, LineNodeCache& node, int mode, value& r) {
-  MakeCurrent(node);
+  node.MakeCurrent();
   // There is no implicit declaration: assigning to an unknown name fails as reading it does.
   if (!walker.m_scope->LookupCached(node.text, r, mode, node.lookup)) throw CError(kMsgUnknownVariable, node.text);
 }
 
 void CScriptWalker::EvaluateUnary(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
-  MakeCurrent(node);
+  node.MakeCurrent();
   value a;
   Evaluate(walker, *node.first, 0, a);
   switch (node.node->NodeType()) {
@@ -90,70 +92,65 @@ void CScriptWalker::EvaluateUnary(CScriptWalker& walker, LineNodeCache& node, in
   }
 }
 
-// Inline: it runs for most operands, and a call would cost as much as the read.
-inline const value& CScriptWalker::Borrow(LineNodeCache& node, value& temp) {
+// Always inline: it runs for most operands, and a call would cost as much as the read.
+[[gnu::always_inline]] inline const value& CScriptWalker::Borrow(LineNodeCache& node, value& temp) {
   if (node.operand == Node::kName) {
-    MakeCurrent(node);
+    node.MakeCurrent();
     if (value* place = m_scope->CachedPlace(node.lookup)) return *place;
   } else if (node.operand == Node::kLiteral && node.literal.GetType() != value::kEmpty) {
-    MakeCurrent(node);
+    node.MakeCurrent();
     return node.literal;
   }
   node.evaluate(*this, node, 0, temp);
   return temp;
 }
 
-// Both operands always (no short circuit for && and ||). The left one is read where it lies only
-// when the right one cannot change it; the right one always, since nothing runs between it and
-// the operation.
-#define ORX_BINARY_OPERANDS(walker, node)                                                        \
-  MakeCurrent(node);                                                                             \
-  value leftTemp;                                                                                \
-  value rightTemp;                                                                               \
-  const value& a = (node).second->operand != Node::kComputed ? (walker).Borrow(*(node).first, leftTemp) \
-                                                             : (Evaluate(walker, *(node).first, 0, leftTemp), leftTemp); \
-  const value& b = (walker).Borrow(*(node).second, rightTemp)
+// A target as a place: a name found where it was last time gives the reference its lookup
+// would give, without the lookup's call; anything else is evaluated in place mode.
+inline void CScriptWalker::PlaceOf(LineNodeCache& node, value& place) {
+  if (node.operand == Node::kName) {
+    node.MakeCurrent();
+    if (value* found = m_scope->CachedPlace(node.lookup)) {
+      place = value::MakeReference(found);
+      return;
+    }
+  }
+  node.evaluate(*this, node, 1, place);
+}
 
-template <value& (*Operation)(const value&, const value&, value&)>
+inline const value& CScriptWalker::BorrowBefore(LineNodeCache& node, const LineNodeCache& next, value& temp) {
+  if (next.operand != Node::kComputed) return Borrow(node, temp);
+  node.evaluate(*this, node, 0, temp);
+  return temp;
+}
+
+// Both operands always (no short circuit for && and ||); two plain integers take the operator's
+// integer path, where it has one, inline.
+template <value& (*Operation)(const value&, const value&, value&),
+          std::int32_t (*IntOperation)(std::int32_t, std::int32_t)>
 void CScriptWalker::EvaluateArithmetic(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
-  ORX_BINARY_OPERANDS(walker, node);
+  node.MakeCurrent();
+  value leftTemp;
+  value rightTemp;
+  const value& a = walker.BorrowBefore(*node.first, *node.second, leftTemp);
+  const value& b = walker.Borrow(*node.second, rightTemp);
+  if constexpr (IntOperation != nullptr) {
+    if (BothPlainInt(a, b)) {
+      r = value(IntOperation(a.ToInt(), b.ToInt()));
+      return;
+    }
+  }
   Operation(a, b, r);
 }
 
-void CScriptWalker::EvaluateAdd(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
-  ORX_BINARY_OPERANDS(walker, node);
-  if (BothPlainInt(a, b))
-    r = value(Wrapped(static_cast<std::uint32_t>(a.ToInt()) + static_cast<std::uint32_t>(b.ToInt())));
-  else
-    value::Add(a, b, r);
-}
-
-void CScriptWalker::EvaluateSubtract(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
-  ORX_BINARY_OPERANDS(walker, node);
-  if (BothPlainInt(a, b))
-    r = value(Wrapped(static_cast<std::uint32_t>(a.ToInt()) - static_cast<std::uint32_t>(b.ToInt())));
-  else
-    value::Subtract(a, b, r);
-}
-
-void CScriptWalker::EvaluateLess(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
-  ORX_BINARY_OPERANDS(walker, node);
-  if (BothPlainInt(a, b))
-    r = value(static_cast<std::int32_t>(a.ToInt() < b.ToInt()));
-  else
-    value::Less(a, b, r);
-}
-
-#undef ORX_BINARY_OPERANDS
-
 void CScriptWalker::EvaluateAssignment(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
   // The right-hand side completely, then the target as a place.
-  MakeCurrent(node);
+  node.MakeCurrent();
   const std::size_t pendingAtEntry = walker.GetPendingWriteBackCount();
   value a;
   value b;
   Evaluate(walker, *node.first, 0, a);
-  Evaluate(walker, *node.second, 1, b);
+  walker.PlaceOf(*node.second, b);
   switch (node.node->NodeType()) {
     case ASSIGN: b.Assign(a); break;
     case PLUS_ASSIGN: value::AddAssign(b, a); break;
@@ -165,72 +162,30 @@ void CScriptWalker::EvaluateAssignment(CScriptWalker& walker, LineNodeCache& nod
   walker.FinishAssignment(b, pendingAtEntry, r);
 }
 
-void CScriptWalker::EvaluateAssignmentToName(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
-  // A number into a plain variable found where it was last time: what assigning through a
-  // reference to it does, without making the reference first.
-  Node& target = *node.second;
-  MakeCurrent(node);
-  const std::size_t pendingAtEntry = walker.GetPendingWriteBackCount();
-  value a;
-  Evaluate(walker, *node.first, 0, a);
-  MakeCurrent(target);
-  value* place = walker.m_scope->CachedPlace(target.lookup);
-  const value::Type type = a.GetResolvedType();
-  if (!place || place->IsConst() || place->GetType() == value::kReference || place->GetType() == value::kMemberRef ||
-      (type != value::kInt && type != value::kDouble)) {
-    value b;
-    Evaluate(walker, target, 1, b);
-    b.Assign(a);
-    walker.FinishAssignment(b, pendingAtEntry, r);
-    return;
-  }
-  if (type == value::kInt)
-    place->SetInt(a.ToInt());
-  else
-    place->SetDouble(a.ToDouble());
-  walker.FinishAssignment(value::MakeReference(place), pendingAtEntry, r);
-}
-
 void CScriptWalker::EvaluateStep(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
-  MakeCurrent(node);
+  node.MakeCurrent();
   const std::size_t pendingAtEntry = walker.GetPendingWriteBackCount();
-  const std::int32_t step = node.node->NodeType() == POST_INC ? 1 : -1;
-  Node& target = *node.first;
-  if (target.operand == Node::kName) {
-    // A plain integer variable found where it was last time: what stepping it through a
-    // reference does, without making the reference first.
-    MakeCurrent(target);
-    value* place = walker.m_scope->CachedPlace(target.lookup);
-    if (place && place->GetType() == value::kInt && !place->IsConst()) {
-      const std::int32_t before = place->ToInt();
-      value(before).CopyTo(r);
-      place->SetInt(Wrapped(static_cast<std::uint32_t>(before) + static_cast<std::uint32_t>(step)));
-      walker.ApplyPendingWriteBack(pendingAtEntry);
-      return;
-    }
-  }
   value a;
-  Evaluate(walker, target, 1, a);
-  walker.PostIncrement(a, step, pendingAtEntry, r);
+  walker.PlaceOf(*node.first, a);
+  walker.PostIncrement(a, node.node->NodeType() == POST_INC ? 1 : -1, pendingAtEntry, r);
 }
 
 void CScriptWalker::EvaluateIndex(CScriptWalker& walker, LineNodeCache& node, int mode, value& r) {
   // Indexing runs no script code (only arrays index, and a property's getter is built in), so a
   // container read as a value is read where it lies when the index cannot change it.
-  MakeCurrent(node);
+  node.MakeCurrent();
   r.SetInt(0);
   value containerTemp;
   value indexTemp;
-  const value& container = mode == 0 && node.second->operand != Node::kComputed
-                               ? walker.Borrow(*node.first, containerTemp)
-                               : (Evaluate(walker, *node.first, mode, containerTemp), containerTemp);
+  if (mode != 0) Evaluate(walker, *node.first, mode, containerTemp);
+  const value& container = mode == 0 ? walker.BorrowBefore(*node.first, *node.second, containerTemp) : containerTemp;
   walker.IndexElement(container, walker.Borrow(*node.second, indexTemp), mode, r);
 }
 
 void CScriptWalker::EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
   // The callee before the arguments; it holds its object (the instance of a method) until the
   // call has returned.
-  MakeCurrent(node);
+  node.MakeCurrent();
   r.SetInt(0);
   value a;
   CArgumentList args(walker);
@@ -247,14 +202,14 @@ void CScriptWalker::EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int
 void CScriptWalker::EvaluateBuiltInMethod(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
   // The object first; the keyword node goes to the member unwalked, so that no argument is
   // evaluated before the object is checked.
-  MakeCurrent(node);
+  node.MakeCurrent();
   value a;
   Evaluate(walker, *node.first, 0, a);
   r = walker.CallBuiltInMethod(antlr::RefAST(node.node->FirstChildLine()->NextSiblingLine()), a);
 }
 
 void CScriptWalker::EvaluateNamedMember(CScriptWalker& walker, LineNodeCache& node, int mode, value& r) {
-  MakeCurrent(node);
+  node.MakeCurrent();
   r.SetInt(0);
   value a;
   Evaluate(walker, *node.first, 0, a);
@@ -263,14 +218,14 @@ void CScriptWalker::EvaluateNamedMember(CScriptWalker& walker, LineNodeCache& no
 
 void CScriptWalker::EvaluateChoice(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
   // Only the branch that the condition selects is evaluated.
-  MakeCurrent(node);
+  node.MakeCurrent();
   value a;
   Evaluate(walker, *node.first, 0, a);
   Evaluate(walker, a.IsFalse() ? *node.third : *node.second, 0, r);
 }
 
 void CScriptWalker::EvaluateNewArray(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
-  MakeCurrent(node);
+  node.MakeCurrent();
   CArgumentList elements(walker);
   for (Node* element : node.list) {
     value a;
@@ -282,7 +237,7 @@ void CScriptWalker::EvaluateNewArray(CScriptWalker& walker, LineNodeCache& node,
 
 void CScriptWalker::EvaluatePrint(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
   // Each argument's text as soon as it is evaluated; the result is the integer 0.
-  MakeCurrent(node);
+  node.MakeCurrent();
   r.SetInt(0);
   std::wstring text;
   for (Node* argument : node.list) {
@@ -300,11 +255,11 @@ LineNodeCache::Evaluate CScriptWalker::BinaryOperation(int type) {
     case W::STAR: return &W::EvaluateArithmetic<&value::Multiply>;
     case W::DIV: return &W::EvaluateArithmetic<&value::Divide>;
     case W::MOD: return &W::EvaluateArithmetic<&value::Modulo>;
-    case W::PLUS: return &W::EvaluateAdd;
-    case W::MINUS: return &W::EvaluateSubtract;
+    case W::PLUS: return &W::EvaluateArithmetic<&value::Add, &WrappedSum>;
+    case W::MINUS: return &W::EvaluateArithmetic<&value::Subtract, &WrappedDifference>;
     case W::SL: return &W::EvaluateArithmetic<&value::ShiftLeft>;
     case W::SR: return &W::EvaluateArithmetic<&value::ShiftRight>;
-    case W::LT: return &W::EvaluateLess;
+    case W::LT: return &W::EvaluateArithmetic<&value::Less, &IsLess>;
     case W::GT: return &W::EvaluateArithmetic<&value::Greater>;
     case W::LE: return &W::EvaluateArithmetic<&value::LessEqual>;
     case W::GE: return &W::EvaluateArithmetic<&value::GreaterEqual>;

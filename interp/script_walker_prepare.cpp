@@ -107,8 +107,7 @@ void CScriptWalker::PrepareExpression(LineNodeCache& node) {
       if (!second) return;
       node.first = child(first);
       node.second = child(second);
-      node.evaluate = type == ASSIGN && node.second->operand == Node::kName ? &EvaluateAssignmentToName
-                                                                            : &EvaluateAssignment;
+      node.evaluate = &EvaluateAssignment;
       return;
     case POST_INC:
     case POST_DEC:

@@ -14,13 +14,10 @@
 // loop.
 #include "interp/script_walker.h"
 
-#include "script/source_position.h"
 
 namespace {
 
 using Node = LineNodeCache;
-
-void MakeCurrent(const Node& node) { SetSourcePosition(node.fileIndex, node.line, node.column); }
 
 void Execute(CScriptWalker& walker, Node& node, int& returnState, value& r, bool inLoop) {
   node.execute(walker, node, returnState, r, inLoop);
@@ -108,7 +105,7 @@ void CScriptWalker::ExecuteFor(CScriptWalker& walker, LineNodeCache& node, int& 
   Node& iterator = *node.second;
   try {
     for (;;) {
-      MakeCurrent(condition);
+      condition.MakeCurrent();
       if (condition.first) {
         // An empty condition is true.
         value holds;
@@ -116,9 +113,9 @@ void CScriptWalker::ExecuteFor(CScriptWalker& walker, LineNodeCache& node, int& 
         if (holds.IsFalse()) return;
       }
       if (!walker.RunPass(*node.third, returnState, last)) return;
-      MakeCurrent(iterator);
+      iterator.MakeCurrent();
       if (!iterator.first) continue;
-      MakeCurrent(*iterator.first);
+      iterator.first->MakeCurrent();
       for (Node* expression : iterator.list) {
         value dropped;
         expression->evaluate(walker, *expression, 0, dropped);
@@ -170,7 +167,7 @@ value CScriptWalker::RunBody(const SyntaxTree& body) {
   const LineAST* line = LineAST::AsLine(body.get());
   if (!line || line->NodeType() != BODY) return executeBody(body);
   Node& node = Prepared(line);
-  MakeCurrent(node);
+  node.MakeCurrent();
   // The body's value is its last statement's; a `return` directly in it (returnState 2) ends it.
   value last;
   int returnState = 1;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "script/lookup_cache.h"
+#include "script/source_position.h"
 #include "script/value.h"
 
 class CScriptWalker;
@@ -32,6 +33,8 @@ struct LineNodeCache {
   std::int32_t line = -1;
   std::int32_t column = -1;
   std::int32_t fileIndex = -1;
+  // Makes the node's position the current source position.
+  void MakeCurrent() const { SetSourcePosition(fileIndex, line, column); }
   // The prepared children the operations use, by their place; a statement list, arguments or
   // elements in list.
   LineNodeCache* first = nullptr;

@@ -422,10 +422,6 @@ void CContext::BindArguments(const NameList& parameterNames, const ValueList& ar
   if (variables.HasScopesBelow()) CVariableMap::NoteNameAboveLiveScopes();
 }
 
-void CContext::BindArguments(const NameList& parameterNames, std::uint64_t layoutId, const ValueList& args) {
-  BindArguments(parameterNames, layoutId, CParameterSlots::BitsOf(parameterNames), args);
-}
-
 void CContext::BindArguments(const NameList& parameterNames, std::uint64_t layoutId, std::uint64_t bits,
                              const ValueList& args) {
   parameters.BindBorrowed(parameterNames, layoutId, bits, args);

@@ -9,10 +9,10 @@
 #include <map>
 #include <vector>
 
+#include "script/factory.h"
 #include "script/variable_tree.h"
 #include "script/lookup_cache.h"
 #include "script/parameter_slots.h"
-#include "script/factory.h"
 #include "script/member_ref.h"
 #include "script/script_object.h"
 #include "script/syntax_tree.h"
@@ -216,9 +216,8 @@ public:
   void DeclareVariable(const std::wstring& name, const value& initial, bool skipAttach);
   // Binds call arguments: dereferenced copies, missing ones empty, surplus ones ignored.
   void BindArguments(const NameList& parameters, const ValueList& args);
-  // The same with names that outlive the scope, under their layout (CParameterSlots::NewLayoutId).
-  void BindArguments(const NameList& parameters, std::uint64_t layoutId, const ValueList& args);
-  // The same with the names' filter bits given (CParameterSlots::BitsOf).
+  // The same with names that outlive the scope, under their layout (CParameterSlots::NewLayoutId)
+  // and with their filter bits (CParameterSlots::BitsOf), both worked out once per function.
   void BindArguments(const NameList& parameters, std::uint64_t layoutId, std::uint64_t bits, const ValueList& args);
 
   // --- Objects created in the scope ---

@@ -39,7 +39,7 @@ void CParameterSlots::Bind(const NameList& names, const ValueList& args) {
   NameList copy = names;
   clear();
   owned_ = std::move(copy);
-  BindBorrowed(owned_, NewLayoutId(), args);
+  BindBorrowed(owned_, NewLayoutId(), BitsOf(owned_), args);
 }
 
 value* CParameterSlots::Find(const std::wstring& name, std::uint64_t bit) {

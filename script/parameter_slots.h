@@ -33,11 +33,8 @@ public:
   static std::uint64_t BitsOf(const NameList& names);
 
   // Binds dereferenced copies of the arguments, missing ones empty, surplus ones ignored. The
-  // names are borrowed: they must outlive the binding. layoutId names them (NewLayoutId).
-  void BindBorrowed(const NameList& names, std::uint64_t layoutId, const ValueList& args) {
-    BindBorrowed(names, layoutId, BitsOf(names), args);
-  }
-  // The same with the names' bits given (BitsOf(names)).
+  // names are borrowed: they must outlive the binding. layoutId names them (NewLayoutId), bits
+  // are their filter bits (BitsOf).
   void BindBorrowed(const NameList& names, std::uint64_t layoutId, std::uint64_t bits, const ValueList& args);
   // The same with a copy of the names, under a layout of its own.
   void Bind(const NameList& names, const ValueList& args);

@@ -144,7 +144,7 @@ bool value::AssignThroughMember(const value& source) {
   }
 }
 
-void value::Assign(const value& source) {
+void value::AssignHeld(const value& source) {
   if (isConst_) throw CError(kMsgValueIsConst, L"=");
   if (type_ == kMemberRef && AssignThroughMember(source)) return;
   const value& from = source.Resolved();

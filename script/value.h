@@ -79,7 +79,20 @@ public:
   // Empties the value, or with follow the end of its reference chain; E9002 on a const value.
   void Clear(bool follow);
   // The script's assignment "=": writes through references and member references. E103 on const.
-  void Assign(const value& source);
+  // A number into a place that holds nothing, directly or through one reference (a variable or an
+  // element), is inline: every numeric assignment takes it.
+  void Assign(const value& source) {
+    const value& from = source.Resolved();
+    if ((from.type_ == kInt || from.type_ == kDouble) && !isConst_) {
+      value* place = type_ == kReference ? payload_.target : this;
+      if (place && place->IsPlainPlace()) {
+        place->type_ = from.type_;
+        place->payload_ = from.payload_;
+        return;
+      }
+    }
+    AssignHeld(source);
+  }
   // Plain copy into target (a reference is copied as a reference); E103 when target is const.
   void CopyTo(value& target) const {
     // Nothing held on either side and nothing to refuse: only the content moves.
@@ -229,7 +242,8 @@ private:
   const CMemberRef& ResolvedMemberRef() const;
   // What PeekMemberRef gives for a value that holds no member reference.
   static const CMemberRef kNoMemberRef;
-  // The general paths of CopyTo, SetInt and SetDouble: holds, const checks and references.
+  // The general paths of Assign, CopyTo, SetInt and SetDouble: holds, const checks and references.
+  void AssignHeld(const value& source);
   void CopyHeldTo(value& target) const;
   // Deref's general path: copy is empty.
   void DerefInto(value& copy) const;

@@ -162,7 +162,7 @@ TEST_F(ContextTest, CachedLookupsServeOtherScopesOnlyWhereTheyWouldEndAlike) {
   value out;
   for (int call = 1; call <= 3; ++call) {
     CContext* scope = CContext::NewChild(&root_, nullptr);
-    scope->BindArguments(names, layout, {value(call), value(10 * call)});
+    scope->BindArguments(names, layout, CParameterSlots::BitsOf(names), {value(call), value(10 * call)});
     ASSERT_TRUE(scope->LookupCached(L"b", out, kRead, cacheOfB));
     EXPECT_EQ(out.ToInt(), 10 * call);
     scope->Pop();
@@ -170,7 +170,8 @@ TEST_F(ContextTest, CachedLookupsServeOtherScopesOnlyWhereTheyWouldEndAlike) {
   // Another list of the same names in another order is another layout.
   const CContext::NameList swapped{L"b", L"a"};
   CContext* other = CContext::NewChild(&root_, nullptr);
-  other->BindArguments(swapped, CParameterSlots::NewLayoutId(), {value(1), value(2)});
+  other->BindArguments(swapped, CParameterSlots::NewLayoutId(), CParameterSlots::BitsOf(swapped),
+                       {value(1), value(2)});
   ASSERT_TRUE(other->LookupCached(L"b", out, kRead, cacheOfB));
   EXPECT_EQ(out.ToInt(), 1);
   other->Pop();
