@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -46,6 +47,10 @@ Outcome RunOrxRun(const std::string& file, const std::function<bool(const std::s
     if (addressSpace != 0) {
       const rlimit limit{addressSpace, addressSpace};
       setrlimit(RLIMIT_AS, &limit);
+      // Every thread's own malloc arena reserves 128 MB of address space: with them, whether the
+      // run thread's stack still fits under the limit would depend on which threads allocated
+      // first. One arena keeps the budget the same from run to run.
+      setenv("MALLOC_ARENA_MAX", "1", 1);
     }
     execl(ORX_RUN_PATH, ORX_RUN_PATH, file.c_str(), static_cast<char*>(nullptr));
     _exit(127);
