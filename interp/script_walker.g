@@ -19,6 +19,7 @@ header "pre_include_hpp" {
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "interp/script_walker_base.h"
@@ -54,6 +55,9 @@ public:
   // statement or of a `return` directly in it, dereferenced.
   void ExecuteBody(value& result, const SyntaxTree& body) override;
   void ExecuteFunctionBody(value& result, const SyntaxTree& body) override;
+  // A call of a script function (script_walker_call.cpp).
+  void CallFunction(value& result, CContext* callingScope, const CUserFunction& function,
+                    const ValueList& args) override;
 
 private:
   // --- Statements (script_walker_statements.cpp) ---
@@ -179,6 +183,15 @@ private:
   static void EvaluateStep(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateIndex(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
+  // --- Calls of script functions (script_walker_call.cpp) ---
+  // The script function that a callee value calls as CMemberRef::Call would through
+  // CUserFunction::Call with this walker: a function value (not a reference) with no instance,
+  // not named by identifier, kept by its owner, when the root runs calls on this walker; else null.
+  const CUserFunction* DirectCallee(const value& callee) const;
+  // CallFunction with the arguments in place. The call-depth check is the caller's.
+  void RunCall(value& result, CContext* callingScope, const CUserFunction& function, std::span<const value> args);
+  // Calls with at most this many arguments evaluate them in place.
+  static constexpr std::size_t kDirectArguments = 4;
   static void EvaluateBuiltInMethod(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateNamedMember(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateChoice(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);

@@ -10,6 +10,8 @@
 
 #include "interp/argument_list.h"
 #include "script/messages.h"
+#include "script/root_context.h"
+#include "script/user_function.h"
 
 namespace {
 
@@ -187,15 +189,37 @@ void CScriptWalker::EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int
   // call has returned.
   node.MakeCurrent();
   r.SetInt(0);
+  Node& callee = *node.first;
+  if (callee.operand == Node::kName && node.list.size() <= kDirectArguments) {
+    // A name found where it was last time is read in place, as a callee's evaluation reads it.
+    callee.MakeCurrent();
+    if (const value* place = walker.m_scope->CachedPlace(callee.lookup)) {
+      if (const CUserFunction* function = walker.DirectCallee(*place)) {
+        // The function's owner keeps it alive whatever the arguments and the body assign.
+        const std::shared_ptr<CCallable> held = place->PeekMemberRef().callableOwner;
+        value arguments[kDirectArguments];
+        const std::size_t count = node.list.size();
+        for (std::size_t i = 0; i < count; ++i) Evaluate(walker, *node.list[i], 0, arguments[i]);
+        const CCallDepth depth;
+        walker.RunCall(r, walker.m_scope, *function, std::span<const value>(arguments, count));
+        return;
+      }
+    }
+  }
   value a;
   CArgumentList args(walker);
-  Evaluate(walker, *node.first, 2, a);
+  Evaluate(walker, callee, 2, a);
   for (Node* argument : node.list) {
     value b;
     Evaluate(walker, *argument, 0, b);
     args.list.push_back(std::move(b));
   }
   // The callee is this call's own temporary: its hold keeps the function alive.
+  if (const CUserFunction* function = walker.DirectCallee(a)) {
+    const CCallDepth depth;
+    walker.RunCall(r, walker.m_scope, *function, args.list);
+    return;
+  }
   CMemberRef::CallOwnedCallee(args.list, a, r, walker.m_scope);
 }
 

@@ -8,6 +8,7 @@
 #include "script/variable_tree.h"
 
 class CContext;
+class CUserFunction;
 class value;
 using ValueList = std::vector<value>;
 
@@ -21,4 +22,6 @@ public:
                                      int category);
   // The number of declared parameters; the base has none.
   virtual int GetParameterCount() const { return 0; }
+  // The function written in the script that this is, else null.
+  virtual const CUserFunction* AsUserFunction() const { return nullptr; }
 };

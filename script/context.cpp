@@ -34,15 +34,44 @@ bool CStateSet::Insert(CState* state) {
 }
 
 // --- Construction and destruction ----------------------------------------------------------------
+// A call or a loop pass makes and pops a scope each time: the steps of making, popping and
+// clearing one are inline here, so that the common case runs without calls.
 
-CContext::CContext(CContext* parent_, CState* owningState_)
-    : CContext(parent_, owningState_, g_nextObjectId++) {}
+namespace {
 
-CContext::CContext(CContext* parent_, CState* owningState_, std::int32_t reservedId) {
-  Attach(parent_, owningState_, reservedId);
-}
+// Popped scopes of this thread, retired but still constructed, for the next scopes it makes: a
+// call or a loop pass makes and pops one each time. None is kept in an address-sanitized build, so
+// that a scope used after it was popped is still reported. Trivially destructible, so reading it
+// costs no check of the thread's start-up; the owner below deletes the scopes at the thread's end.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kKeptScopeCount = 0;
+#else
+constexpr std::size_t kKeptScopeCount = 64;
+#endif
+struct KeptScopes {
+  std::array<CContext*, kKeptScopeCount> scopes;
+  std::size_t count;
+  bool owned;  // the owner is made: it deletes them
+  bool gone;   // the owner is gone: a scope popped later in the thread's exit is deleted
+};
+thread_local KeptScopes t_keptScopes{};
 
-void CContext::Attach(CContext* parent_, CState* owningState_, std::int32_t reservedId) {
+struct KeptScopesOwner {
+  ~KeptScopesOwner() {
+    t_keptScopes.gone = true;
+    while (t_keptScopes.count > 0) delete t_keptScopes.scopes[--t_keptScopes.count];
+  }
+};
+thread_local KeptScopesOwner t_keptScopesOwner;
+
+// The live scopes whose factory is not made yet, oldest first. Only the thread executing script
+// code makes and pops scopes, one thread at a time.
+std::vector<const CContext*> g_lazyFactoryScopes;
+
+}  // namespace
+
+[[gnu::always_inline]] inline void CContext::Attach(CContext* parent_, CState* owningState_,
+                                                    std::int32_t reservedId) {
   id = reservedId;
   owningState = owningState_;
   parent = parent_;
@@ -51,22 +80,54 @@ void CContext::Attach(CContext* parent_, CState* owningState_, std::int32_t rese
   if (parent && parent->parent) parent->variables.AddScopeBelow();
 }
 
-CContext::CContext(RootTag) : id(0) {}
+CContext::CContext(CContext* parent_, CState* owningState_)
+    : CContext(parent_, owningState_, g_nextObjectId++) {}
 
-CContext::~CContext() {
-  if (!kept_) Retire();
+CContext::CContext(CContext* parent_, CState* owningState_, std::int32_t reservedId) {
+  Attach(parent_, owningState_, reservedId);
 }
 
-void CContext::Retire() {
+CContext::CContext(RootTag) : id(0) {}
+
+[[gnu::always_inline]] inline void CContext::ForgetLazyFactory() {
+  if (!lazyFactoryId_) return;
+  lazyFactoryId_ = 0;
+  lazySource_ = nullptr;
+  // Scopes go innermost first: the newest waiting one is most often this.
+  if (g_lazyFactoryScopes.back() == this) {
+    g_lazyFactoryScopes.pop_back();
+    return;
+  }
+  for (auto it = g_lazyFactoryScopes.end(); it != g_lazyFactoryScopes.begin();) {
+    if (*--it == this) {
+      g_lazyFactoryScopes.erase(it);
+      break;
+    }
+  }
+}
+
+[[gnu::always_inline]] inline void CContext::ClearContent() {
+  if (lazyFactoryId_) MakeFactory();  // a cleared scope's factory is an empty one of its own
+  if (factory_) factory_->Reset();
+  variables.clear();
+  parameters.clear();
+  if (g_rootContext) g_rootContext->SetCollectFlag();
+}
+
+[[gnu::always_inline]] inline void CContext::Retire() {
   if (handles_) PassHandlesUp();
   // Nothing can ask for a factory that was never made any more.
   ForgetLazyFactory();
   // Every scope below this one is gone, so no cached lookup can start where it would pass here.
   variables.ForgetSearches();
   parameters.ForgetSearches();
-  CContext::Clear();
+  ClearContent();
   if (factory_) SetFactory(nullptr);
   if (parent && parent->parent) parent->variables.RemoveScopeBelow();
+}
+
+CContext::~CContext() {
+  if (!kept_) Retire();
 }
 
 void CContext::PassHandlesUp() {
@@ -103,36 +164,10 @@ void CScopeHandle::Detach() {
   previous_ = next_ = nullptr;
 }
 
-namespace {
+// --- Making and popping scopes -------------------------------------------------------------------
 
-// Popped scopes of this thread, retired but still constructed, for the next scopes it makes: a
-// call or a loop pass makes and pops one each time. None is kept in an address-sanitized build, so
-// that a scope used after it was popped is still reported. Trivially destructible, so reading it
-// costs no check of the thread's start-up; the owner below deletes the scopes at the thread's end.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr std::size_t kKeptScopeCount = 0;
-#else
-constexpr std::size_t kKeptScopeCount = 64;
-#endif
-struct KeptScopes {
-  std::array<CContext*, kKeptScopeCount> scopes;
-  std::size_t count;
-  bool owned;  // the owner is made: it deletes them
-  bool gone;   // the owner is gone: a scope popped later in the thread's exit is deleted
-};
-thread_local KeptScopes t_keptScopes{};
-
-struct KeptScopesOwner {
-  ~KeptScopesOwner() {
-    t_keptScopes.gone = true;
-    while (t_keptScopes.count > 0) delete t_keptScopes.scopes[--t_keptScopes.count];
-  }
-};
-thread_local KeptScopesOwner t_keptScopesOwner;
-
-}  // namespace
-
-CContext* CContext::MakeChild(CContext* parent, CState* owningState, std::int32_t reservedId) {
+[[gnu::always_inline]] inline CContext* CContext::MakeChild(CContext* parent, CState* owningState,
+                                                            std::int32_t reservedId) {
   KeptScopes& kept = t_keptScopes;
   if (kept.count == 0) return new CContext(parent, owningState, reservedId);
   CContext* scope = kept.scopes[--kept.count];
@@ -141,7 +176,7 @@ CContext* CContext::MakeChild(CContext* parent, CState* owningState, std::int32_
   return scope;
 }
 
-bool CContext::Keep() {
+[[gnu::always_inline]] inline bool CContext::Keep() {
   KeptScopes& kept = t_keptScopes;
   if (kept.gone || kept.count >= kKeptScopeCount || typeid(*this) != typeid(CContext)) return false;
   if (!kept.owned) {
@@ -171,13 +206,6 @@ CContext* CContext::NewChild(CContext* scope, CState* owningState) {
   return NewChildWithIds(scope, owningState, scopeId, factoryId);
 }
 
-void CContext::ReserveChildIds(std::int32_t& scopeId, std::int32_t& factoryId) {
-  // The scope's identifier first, then its factory's, as NewChild always took them.
-  const bool registersFactory = g_rootContext != nullptr;
-  scopeId = g_nextObjectId.fetch_add(registersFactory ? 2 : 1, std::memory_order_relaxed);
-  factoryId = registersFactory ? scopeId + 1 : 0;
-}
-
 CContext* CContext::NewChildWithIds(CContext* scope, CState* owningState, std::int32_t scopeId,
                                     std::int32_t factoryId) {
   CMutexLock lock(g_sceneMutex);
@@ -190,20 +218,12 @@ CContext* CContext::NewChildWithIds(CContext* scope, CState* owningState, std::i
   return child;
 }
 
-namespace {
-
-// The live scopes whose factory is not made yet, oldest first. Only the thread executing script
-// code makes and pops scopes, one thread at a time.
-std::vector<const CContext*> g_lazyFactoryScopes;
-
-}  // namespace
-
 CContext* CContext::NewChildLazy(CContext* scope, CState* owningState) {
   std::int32_t scopeId = 0;
   std::int32_t factoryId = 0;
   ReserveChildIds(scopeId, factoryId);
   auto* child = MakeChild(scope, owningState ? owningState : scope->owningState, scopeId);
-  if (factoryId == 0) {
+  if (factoryId == 0) [[unlikely]] {
     // Without a root nothing is registered; the copy is made at once, as NewChild does.
     const CFactory* source = scope->GetFactoryContent();
     auto* factory = source ? new CFactory(*source) : new CFactory;
@@ -233,23 +253,6 @@ void CContext::MakeFactory() const {
   const_cast<CContext*>(this)->SetFactory(factory);
 }
 
-void CContext::ForgetLazyFactory() {
-  if (!lazyFactoryId_) return;
-  lazyFactoryId_ = 0;
-  lazySource_ = nullptr;
-  // Scopes go innermost first: the newest waiting one is most often this.
-  if (g_lazyFactoryScopes.back() == this) {
-    g_lazyFactoryScopes.pop_back();
-    return;
-  }
-  for (auto it = g_lazyFactoryScopes.end(); it != g_lazyFactoryScopes.begin();) {
-    if (*--it == this) {
-      g_lazyFactoryScopes.erase(it);
-      break;
-    }
-  }
-}
-
 void CContext::BeforeFactoryChange(const CFactory* factory) {
   std::vector<const CContext*> copying;
   for (const CContext* scope : g_lazyFactoryScopes)
@@ -276,13 +279,7 @@ CContext* CContext::Pop() {
   return up;
 }
 
-void CContext::Clear() {
-  if (lazyFactoryId_) MakeFactory();  // a cleared scope's factory is an empty one of its own
-  if (factory_) factory_->Reset();
-  variables.clear();
-  parameters.clear();
-  if (g_rootContext) g_rootContext->SetCollectFlag();
-}
+void CContext::Clear() { ClearContent(); }
 
 // --- Declarations and lookup ---------------------------------------------------------------------
 
@@ -423,7 +420,7 @@ void CContext::BindArguments(const NameList& parameterNames, const ValueList& ar
 }
 
 void CContext::BindArguments(const NameList& parameterNames, std::uint64_t layoutId, std::uint64_t bits,
-                             const ValueList& args) {
+                             std::span<const value> args) {
   parameters.BindBorrowed(parameterNames, layoutId, bits, args);
   if (variables.HasScopesBelow()) CVariableMap::NoteNameAboveLiveScopes();
 }

@@ -7,6 +7,7 @@
 #include <iosfwd>
 #include <string>
 #include <map>
+#include <span>
 #include <vector>
 
 #include "script/factory.h"
@@ -20,6 +21,12 @@
 
 class IClassInstance;
 class CContext;
+class CRootContext;
+// The started root context (root_context.h), or null.
+extern CRootContext* g_rootContext;
+// The identifier counter shared by registered objects and scopes. Atomic, so that a scope can
+// take its identifiers without the scene mutex.
+extern std::atomic<std::int32_t> g_nextObjectId;
 class CFactory;
 class CState;
 class CTexture;
@@ -170,7 +177,12 @@ public:
   // The identifiers NewChild would give the child scope and its factory (factoryId 0 when no root
   // is started, which registers no factory), taken from the counter now: a scope that is made
   // later, or never, keeps every other object's identifier what it would have been.
-  static void ReserveChildIds(std::int32_t& scopeId, std::int32_t& factoryId);
+  static void ReserveChildIds(std::int32_t& scopeId, std::int32_t& factoryId) {
+    // The scope's identifier first, then its factory's, as NewChild always took them.
+    const bool registersFactory = g_rootContext != nullptr;
+    scopeId = g_nextObjectId.fetch_add(registersFactory ? 2 : 1, std::memory_order_relaxed);
+    factoryId = registersFactory ? scopeId + 1 : 0;
+  }
   // NewChild with identifiers reserved before.
   static CContext* NewChildWithIds(CContext* scope, CState* owningState, std::int32_t scopeId,
                                    std::int32_t factoryId);
@@ -218,7 +230,11 @@ public:
   void BindArguments(const NameList& parameters, const ValueList& args);
   // The same with names that outlive the scope, under their layout (CParameterSlots::NewLayoutId)
   // and with their filter bits (CParameterSlots::BitsOf), both worked out once per function.
-  void BindArguments(const NameList& parameters, std::uint64_t layoutId, std::uint64_t bits, const ValueList& args);
+  void BindArguments(const NameList& parameters, std::uint64_t layoutId, std::uint64_t bits,
+                     std::span<const value> args);
+  void BindArguments(const NameList& names, std::uint64_t layoutId, std::uint64_t bits, const ValueList& args) {
+    BindArguments(names, layoutId, bits, std::span<const value>(args));
+  }
 
   // --- Objects created in the scope ---
   // The id of the nearest scope with a self instance, else of the outermost scope.
@@ -328,6 +344,8 @@ private:
   void MakeFactory() const;
   // Stops waiting for the factory copy without making it.
   void ForgetLazyFactory();
+  // What Clear does, for Retire without the virtual call.
+  void ClearContent();
 
   mutable CFactory* factory_ = nullptr;  // counted
   // While not 0: the factory is not made yet, this is its identifier and lazySource_ (not counted:
@@ -350,10 +368,6 @@ private:
 
 // The angle unit of the code that is executing, loaded from the current scope's factory.
 extern bool g_useDegrees;
-// The identifier counter shared by registered objects and scopes. Atomic, so that a scope can
-// take its identifiers without the scene mutex.
-extern std::atomic<std::int32_t> g_nextObjectId;
-
 // Makes the scope's angle unit the program's (unchanged for a scope without factory); done on
 // every switch of the current scope, so inline.
 inline void LoadAngleUnit(const CContext* scope) {

@@ -22,8 +22,8 @@ std::uint64_t CParameterSlots::BitsOf(const NameList& names) {
   return bits;
 }
 
-void CParameterSlots::BindBorrowed(const NameList& names, std::uint64_t layoutId, std::uint64_t bits,
-                                   const ValueList& args) {
+void CParameterSlots::BindGeneral(const NameList& names, std::uint64_t layoutId, std::uint64_t bits,
+                                  std::span<const value> args) {
   clear();
   if (names.size() > kInlineSlots) more_ = std::make_unique<value[]>(names.size());
   names_ = &names;

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,19 @@ public:
   // Binds dereferenced copies of the arguments, missing ones empty, surplus ones ignored. The
   // names are borrowed: they must outlive the binding. layoutId names them (NewLayoutId), bits
   // are their filter bits (BitsOf).
-  void BindBorrowed(const NameList& names, std::uint64_t layoutId, std::uint64_t bits, const ValueList& args);
+  // Inline when nothing is bound and the names fit the inline slots: every call binds.
+  void BindBorrowed(const NameList& names, std::uint64_t layoutId, std::uint64_t bits, std::span<const value> args) {
+    if (count_ != 0 || more_ || names.size() > kInlineSlots) {
+      BindGeneral(names, layoutId, bits, args);
+      return;
+    }
+    names_ = &names;
+    layoutId_ = layoutId;
+    count_ = names.size();
+    bits_ = bits;
+    const std::size_t bound = count_ < args.size() ? count_ : args.size();
+    for (std::size_t i = 0; i < bound; ++i) inline_[i] = args[i].Deref();
+  }
   // The same with a copy of the names, under a layout of its own.
   void Bind(const NameList& names, const ValueList& args);
 
@@ -56,8 +69,20 @@ public:
   std::size_t size() const;
   bool empty() const { return count_ == 0; }
   // Drops the names and the values; moves the binding epoch when a cached lookup searched them.
+  // Inline when no cached lookup searched the slots and they are the inline ones: every call's
+  // scope clears them.
   void clear() {
-    if (count_ != 0) Unbind();
+    if (count_ == 0) return;
+    if (searched_ || more_ || !owned_.empty()) {
+      Unbind();
+      return;
+    }
+    // Cleared one by one: an object's release may run code that reads the other slots.
+    for (std::size_t i = 0; i < count_; ++i) inline_[i] = value();
+    count_ = 0;
+    bits_ = 0;
+    layoutId_ = 0;
+    names_ = nullptr;
   }
   // A cached lookup relies on the slots.
   void MarkSearched() { searched_ = true; }
@@ -68,6 +93,8 @@ private:
   static constexpr std::size_t kInlineSlots = 4;
   // clear with something bound.
   void Unbind();
+  // BindBorrowed in any state.
+  void BindGeneral(const NameList& names, std::uint64_t layoutId, std::uint64_t bits, std::span<const value> args);
   value* Slots() { return more_ ? more_.get() : inline_; }
   const value* Slots() const { return more_ ? more_.get() : inline_; }
 

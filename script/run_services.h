@@ -18,6 +18,7 @@ class CClassDef;
 class CContext;
 class CFactory;
 class CScriptObject;
+class CUserFunction;
 class IClassInstance;
 class CState;
 class CGraphicObject;
@@ -44,6 +45,11 @@ public:
   // ExecuteBody for the body of a script function, which a `return` anywhere in it ends (in a
   // class body a `return` inside braces leaves through the enclosing call instead).
   virtual void ExecuteFunctionBody(value& result, const SyntaxTree& body) { ExecuteBody(result, body); }
+  // Runs a call of a script function: its body in a new scope below callingScope (not null) with
+  // the arguments bound, current while the body runs; result receives what `return` gives or the
+  // value of the last statement. The base does it through the members above.
+  virtual void CallFunction(value& result, CContext* callingScope, const CUserFunction& function,
+                            const std::vector<value>& args);
   // The value of an expression subtree in the current scope (a State's equation, the argument of
   // `int` or `ddt`); mode 0 asks for a value, 1 for a place. Errors pass through.
   virtual value EvaluateExpression(const SyntaxTree& node, int mode) = 0;

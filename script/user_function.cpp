@@ -10,18 +10,23 @@
 value& CUserFunction::Call(value& result, CContext* callingScope, const ValueList& args) {
   IScriptWalker* walker = g_rootContext ? g_rootContext->GetWalker() : nullptr;
   if (!walker || !callingScope) return CCallable::Call(result, callingScope, args);
-  const CChildScopeSwitch call(*walker, CContext::NewChildLazy(callingScope, callingScope->owningState));
+  walker->CallFunction(result, callingScope, *this, args);
+  return result;
+}
+
+void IScriptWalker::CallFunction(value& result, CContext* callingScope, const CUserFunction& function,
+                                 const ValueList& args) {
+  const CChildScopeSwitch call(*this, CContext::NewChildLazy(callingScope, callingScope->owningState));
   CContext* scope = call.Scope();
   // The names outlive the scope: the call holds the function.
-  scope->BindArguments(parameterNames_, layoutId_, parameterBits_, args);
+  scope->BindArguments(function.GetParameterNames(), function.GetLayoutId(), function.GetParameterBits(), args);
   value yielded;
   try {
-    walker->ExecuteFunctionBody(yielded, body_);
+    ExecuteFunctionBody(yielded, function.GetBody());
   } catch (const CReturn& returned) {
     yielded = returned.GetValue();
   }
   yielded.CopyTo(result);
-  return result;
 }
 
 InspectItem CUserFunction::InspectDisplay(IInspectTree& tree, InspectItem parent, const std::wstring& name,

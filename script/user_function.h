@@ -23,6 +23,9 @@ public:
   int GetParameterCount() const override { return static_cast<int>(parameterNames_.size()); }
   const std::vector<std::wstring>& GetParameterNames() const { return parameterNames_; }
   const SyntaxTree& GetBody() const { return body_; }
+  std::uint64_t GetLayoutId() const { return layoutId_; }
+  std::uint64_t GetParameterBits() const { return parameterBits_; }
+  const CUserFunction* AsUserFunction() const override { return this; }
 
 private:
   std::vector<std::wstring> parameterNames_;
