@@ -87,7 +87,7 @@ private:
   // ends the pass by m_jump instead of an exception.
   bool ExecuteDirect(const LineAST* node, int& returnState, value& r, bool inLoop);
   // A function or class body as executeBody runs it, on the nodes when it has the BODY shape.
-  value RunBody(const SyntaxTree& body);
+  void RunBody(const SyntaxTree& body, value& last);
   // One pass of a loop body: false when the loop ends (`break`, or `return` ending the function
   // body); last receives the value of a pass that was not cut short.
   bool RunPass(LineNodeCache& body, int& returnState, value& last);
@@ -170,9 +170,15 @@ private:
   template <value& (*Operation)(const value&, const value&, value&),
             std::int32_t (*IntOperation)(std::int32_t, std::int32_t) = nullptr>
   static void EvaluateArithmetic(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
+  // EvaluateArithmetic when an operand is not read in place: each operand in turn, as the rule.
+  template <value& (*Operation)(const value&, const value&, value&),
+            std::int32_t (*IntOperation)(std::int32_t, std::int32_t)>
+  static void EvaluateOperands(CScriptWalker& walker, LineNodeCache& node, value& r);
   // A name or literal operand read where it lies when its place is known, else evaluated into
   // temp; the position is made current either way.
   const value& Borrow(LineNodeCache& node, value& temp);
+  // What Borrow reads in place, without making the position current; null when it would evaluate.
+  const value* InPlace(LineNodeCache& node);
   // An operand evaluated before next: read in place (Borrow) only when next cannot change it.
   const value& BorrowBefore(LineNodeCache& node, const LineNodeCache& next, value& temp);
   // The place a target names (mode 1 of its evaluation) into place.

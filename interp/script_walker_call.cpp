@@ -78,7 +78,8 @@ void CScriptWalker::RunCall(value& result, CContext* callingScope, const CUserFu
   value yielded;
   try {
     const CInFunctionBody body(m_inFunctionBody);
-    yielded = RunBody(function.GetBody()).Deref();
+    RunBody(function.GetBody(), yielded);
+    if (!yielded.IsPlainNumber()) yielded = yielded.Deref();
   } catch (const CReturn& returned) {
     yielded = returned.GetValue();
   }

@@ -107,6 +107,14 @@ void CScriptWalker::EvaluateUnary(CScriptWalker& walker, LineNodeCache& node, in
   return temp;
 }
 
+// The place of a name found where it was last time, or a literal's value once it is known;
+// null for anything else. Nothing is evaluated and no position is made current.
+inline const value* CScriptWalker::InPlace(LineNodeCache& node) {
+  if (node.operand == Node::kName) return m_scope->CachedPlace(node.lookup);
+  if (node.operand == Node::kLiteral && node.literal.GetType() != value::kEmpty) return &node.literal;
+  return nullptr;
+}
+
 // A target as a place: a name found where it was last time gives the reference its lookup
 // would give, without the lookup's call; anything else is evaluated in place mode.
 inline void CScriptWalker::PlaceOf(LineNodeCache& node, value& place) {
@@ -131,6 +139,28 @@ inline const value& CScriptWalker::BorrowBefore(LineNodeCache& node, const LineN
 template <value& (*Operation)(const value&, const value&, value&),
           std::int32_t (*IntOperation)(std::int32_t, std::int32_t)>
 void CScriptWalker::EvaluateArithmetic(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
+  // Two operands that are both read where they lie: the reads change nothing and cannot fail, so
+  // of the positions the walk would make current only the last one, the right operand's, shows.
+  if (const value* a = walker.InPlace(*node.first)) {
+    if (const value* b = walker.InPlace(*node.second)) {
+      node.second->MakeCurrent();
+      if constexpr (IntOperation != nullptr) {
+        if (BothPlainInt(*a, *b)) {
+          r = value(IntOperation(a->ToInt(), b->ToInt()));
+          return;
+        }
+      }
+      Operation(*a, *b, r);
+      return;
+    }
+  }
+  EvaluateOperands<Operation, IntOperation>(walker, node, r);
+}
+
+// Kept out of the fast path above, so that its temporaries cost that path nothing.
+template <value& (*Operation)(const value&, const value&, value&),
+          std::int32_t (*IntOperation)(std::int32_t, std::int32_t)>
+[[gnu::noinline]] void CScriptWalker::EvaluateOperands(CScriptWalker& walker, LineNodeCache& node, value& r) {
   node.MakeCurrent();
   value leftTemp;
   value rightTemp;

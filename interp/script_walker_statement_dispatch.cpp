@@ -140,6 +140,11 @@ void CScriptWalker::ExecuteReturnStatement(CScriptWalker& walker, LineNodeCache&
                                            bool) {
   walker.BeginStatement(node.node);
   if (node.first) node.first->evaluate(walker, *node.first, 0, r);
+  // A plain number returned directly from a body is handed on as it is.
+  if (returnState == 1 && r.IsPlainNumber()) {
+    returnState = 2;
+    return;
+  }
   r = ExecuteReturn(r, returnState);
 }
 
@@ -163,13 +168,15 @@ bool CScriptWalker::RunPass(LineNodeCache& body, int& returnState, value& last) 
   return returnState != 2;
 }
 
-value CScriptWalker::RunBody(const SyntaxTree& body) {
+void CScriptWalker::RunBody(const SyntaxTree& body, value& last) {
   const LineAST* line = LineAST::AsLine(body.get());
-  if (!line || line->NodeType() != BODY) return executeBody(body);
+  if (!line || line->NodeType() != BODY) {
+    last = executeBody(body);
+    return;
+  }
   Node& node = Prepared(line);
   node.MakeCurrent();
   // The body's value is its last statement's; a `return` directly in it (returnState 2) ends it.
-  value last;
   int returnState = 1;
   for (Node* statement : node.list) {
     value result;
@@ -177,5 +184,4 @@ value CScriptWalker::RunBody(const SyntaxTree& body) {
     last = std::move(result);
     if (returnState == 2) break;
   }
-  return last;
 }

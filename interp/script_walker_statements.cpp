@@ -39,12 +39,16 @@ value CScriptWalker::EvaluateExpression(const SyntaxTree& node, int mode) {
 void CScriptWalker::ExecuteBody(value& result, const SyntaxTree& body) {
   const FlagSetting classBody(m_inFunctionBody, false);
   // The caller pops the body's scope next: a place in it must not outlive it.
-  result = RunBody(body).Deref();
+  value last;
+  RunBody(body, last);
+  result = last.Deref();
 }
 
 void CScriptWalker::ExecuteFunctionBody(value& result, const SyntaxTree& body) {
   const FlagSetting functionBody(m_inFunctionBody, true);
-  result = RunBody(body).Deref();
+  value last;
+  RunBody(body, last);
+  result = last.Deref();
 }
 
 // --- Statements ------------------------------------------------------------------------------
