@@ -117,7 +117,7 @@ inline const value* CScriptWalker::InPlace(LineNodeCache& node) {
 
 // A target as a place: a name found where it was last time gives the reference its lookup
 // would give, without the lookup's call; anything else is evaluated in place mode.
-inline void CScriptWalker::PlaceOf(LineNodeCache& node, value& place) {
+[[gnu::always_inline]] inline void CScriptWalker::PlaceOf(LineNodeCache& node, value& place) {
   if (node.operand == Node::kName) {
     node.MakeCurrent();
     if (value* found = m_scope->CachedPlace(node.lookup)) {
@@ -128,7 +128,7 @@ inline void CScriptWalker::PlaceOf(LineNodeCache& node, value& place) {
   node.evaluate(*this, node, 1, place);
 }
 
-inline const value& CScriptWalker::BorrowBefore(LineNodeCache& node, const LineNodeCache& next, value& temp) {
+[[gnu::always_inline]] inline const value& CScriptWalker::BorrowBefore(LineNodeCache& node, const LineNodeCache& next, value& temp) {
   if (next.operand != Node::kComputed) return Borrow(node, temp);
   node.evaluate(*this, node, 0, temp);
   return temp;

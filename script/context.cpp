@@ -320,8 +320,13 @@ bool CContext::Lookup(const std::wstring& name, value& out, int mode, bool searc
   return LookupFrom(name, out, mode, searchParents, nullptr);
 }
 
-void CContext::RememberPlace(CLookupCache& cache, std::uint64_t epoch, std::uint64_t bit, CContext* where,
-                             value* place, bool ownParameter) {
+void CContext::RememberPlace(CLookupCache& cache, const std::wstring& name, std::uint64_t epoch, std::uint64_t bit,
+                             CContext* where, value* place, bool ownParameter) {
+  // A variable of the starting scope that the entry found in another scope before (or found so
+  // before): the node runs in a new scope each time, so the entry searches the scope's own map.
+  const bool ownVariableAgain = cache.kind == CLookupCache::kOwnVariable ||
+                                (cache.kind == CLookupCache::kInScope && cache.scope &&
+                                 (cache.scope != this || cache.scopeId != id));
   if (ownParameter && where == this && !self) {
     cache = CLookupCache{};
     cache.kind = CLookupCache::kOwnParameter;
@@ -334,12 +339,21 @@ void CContext::RememberPlace(CLookupCache& cache, std::uint64_t epoch, std::uint
     cache.scope = where;
     cache.place = place;
     cache.bit = bit;
+  } else if (where == this && !ownParameter && !self && ownVariableAgain) {
+    cache = CLookupCache{};
+    cache.kind = CLookupCache::kOwnVariable;
+    cache.name = name;
+    cache.bit = bit;
   } else {
-    cache = CLookupCache{this, id};
+    cache = CLookupCache{};
+    cache.scope = this;
+    cache.scopeId = id;
     cache.place = place;
   }
   cache.epoch = epoch;
 }
+
+value* CContext::FindOwnVariable(const CLookupCache& cache) { return variables.FindPlace(cache.name, cache.bit); }
 
 bool CContext::LookupUncached(const std::wstring& name, value& out, int mode, CLookupCache& cache) {
   return LookupFrom(name, out, mode, true, &cache);
@@ -374,7 +388,7 @@ bool CContext::LookupFrom(const std::wstring& name, value& out, int mode, bool s
       place = scope->parameters.Find(name, bit);
     }
     if (place) {
-      if (cache) RememberPlace(*cache, epoch, bit, scope, place, inParameters);
+      if (cache) RememberPlace(*cache, name, epoch, bit, scope, place, inParameters);
       CopyPlace(place, out, mode);
       return true;
     }

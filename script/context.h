@@ -21,15 +21,16 @@
 
 class IClassInstance;
 class CContext;
+class CFactory;
+class CState;
 class CRootContext;
+class CTexture;
+
 // The started root context (root_context.h), or null.
 extern CRootContext* g_rootContext;
 // The identifier counter shared by registered objects and scopes. Atomic, so that a scope can
 // take its identifiers without the scene mutex.
 extern std::atomic<std::int32_t> g_nextObjectId;
-class CFactory;
-class CState;
-class CTexture;
 
 // A scope kept by something that outlives it (a State keeps the scope its expression stood in,
 // which an ending block or a returning function pops while the State lives on). When the scope
@@ -116,6 +117,12 @@ public:
     if (empty()) return;  // no name leaves: no cached lookup can change
     if (searchedBits_) BumpBindingEpoch();
     Base::clear();
+  }
+  // The variable of that name (whose bit is given), null when the map holds none.
+  value* FindPlace(const std::wstring& name, std::uint64_t bit) {
+    if (!MayHold(bit)) return nullptr;
+    auto it = find(name);
+    return it != end() ? &it->second : nullptr;
   }
   // A cached lookup of a name with that bit relies on what the map holds.
   void MarkSearched(std::uint64_t bit) { searchedBits_ |= bit; }
@@ -208,7 +215,7 @@ public:
   }
   // The place a cached lookup remembered, if the entry holds for a lookup starting here; null when
   // the lookup must search.
-  value* CachedPlace(const CLookupCache& cache) {
+  [[gnu::always_inline]] value* CachedPlace(const CLookupCache& cache) {
     if (cache.epoch != g_bindingEpoch.load(std::memory_order_relaxed)) return nullptr;
     switch (cache.kind) {
       case CLookupCache::kInScope: return cache.scope == this && cache.scopeId == id ? cache.place : nullptr;
@@ -218,6 +225,7 @@ public:
                    : nullptr;
       case CLookupCache::kInOutermost:
         return cache.scope == outermost_ && this != outermost_ && PassesToOutermost(cache.bit) ? cache.place : nullptr;
+      case CLookupCache::kOwnVariable: return self ? nullptr : FindOwnVariable(cache);
     }
     return nullptr;
   }
@@ -320,6 +328,9 @@ private:
     if (chainStamp_ != g_chainStamp.load(std::memory_order_relaxed)) RefreshAncestorRecord();
     return !ancestorSelf_ && (ancestorBits_ & bit) == 0;
   }
+  // The variable of the cache's name among this scope's own; out of line, so that the cached
+  // lookups inlined everywhere stay small.
+  value* FindOwnVariable(const CLookupCache& cache);
   // LookupCached when the cache does not hold.
   bool LookupUncached(const std::wstring& name, value& out, int mode, CLookupCache& cache);
   // Gives out the place found: a reference to it in mode 1, else a copy.
@@ -330,8 +341,8 @@ private:
       place->CopyTo(out);
   }
   // Fills the cache with the place found in scope where (ownParameter: in its parameters).
-  void RememberPlace(CLookupCache& cache, std::uint64_t epoch, std::uint64_t bit, CContext* where, value* place,
-                     bool ownParameter);
+  void RememberPlace(CLookupCache& cache, const std::wstring& name, std::uint64_t epoch, std::uint64_t bit,
+                     CContext* where, value* place, bool ownParameter);
   // Lookup, filling cache (when not null) with a variable or parameter found.
   bool LookupFrom(const std::wstring& name, value& out, int mode, bool searchParents, CLookupCache* cache);
   // A new class value registered for this scope when the root has a class of that name.

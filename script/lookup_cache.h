@@ -9,7 +9,7 @@
 // parents never changes, and a scope is destroyed only after every scope below it, so its
 // identifier with its address names one chain for as long as a lookup can start from it.
 //
-// Three kinds of entry, each with what must hold for it to be used:
+// Four kinds of entry, each with what must hold for it to be used:
 // - in a scope: the lookup starts from the same scope (address and identifier) as when filled;
 // - an own parameter: the starting scope is bound with the same parameter layout, has no instance
 //   and its variables cannot hold the name, so the lookup ends at the same slot of its own
@@ -17,7 +17,11 @@
 // - in the outermost scope: the starting scope's chain below the outermost scope (itself and its
 //   ancestors, whose names it knows while the chain stamp holds) can hold no name with the name's
 //   bit and has no instance, and ends at the same outermost scope, so the lookup ends at the same
-//   variable there (a function called from anywhere finds the script's globals this way).
+//   variable there (a function called from anywhere finds the script's globals this way);
+// - an own variable: the starting scope has no instance and its own variables hold the name, so
+//   the lookup ends there (no class of the name was declared since, or the epoch would have
+//   moved); the entry searches that one map. A variable declared anew in every call or pass, in
+//   a scope made for it, is found this way after its first scope.
 #pragma once
 
 #include <atomic>
@@ -28,15 +32,16 @@ class CContext;
 class value;
 
 struct CLookupCache {
-  enum Kind : std::uint8_t { kInScope, kOwnParameter, kInOutermost };
+  enum Kind : std::uint8_t { kInScope, kOwnParameter, kInOutermost, kOwnVariable };
   const CContext* scope = nullptr;  // kInScope: the starting scope; kInOutermost: the outermost one
   std::int32_t scopeId = 0;         // kInScope: the starting scope's identifier (an address can be reused)
   Kind kind = kInScope;
   std::uint32_t slot = 0;           // kOwnParameter: the slot
   std::uint64_t epoch = 0;          // the binding epoch it was filled under; 0 never matches
   std::uint64_t layoutId = 0;       // kOwnParameter: the parameter layout
-  std::uint64_t bit = 0;            // kOwnParameter, kInOutermost: the name's filter bit (NameFilterBit)
+  std::uint64_t bit = 0;            // all but kInScope: the name's filter bit (NameFilterBit)
   value* place = nullptr;           // kInScope, kInOutermost: the variable or parameter found
+  std::wstring name;                // kOwnVariable: the name
 };
 
 // Starts at 1, so an empty entry never matches.
@@ -50,9 +55,11 @@ inline void BumpBindingEpoch() { g_bindingEpoch.fetch_add(1, std::memory_order_r
 extern std::atomic<std::uint64_t> g_chainStamp;
 
 // The bit of a name in a scope's filter of the names it may hold: from its length and its first
-// and last characters, cheap to work out.
+// and last characters, cheap to work out. The weights keep one-letter names (i, j, n, x, ...)
+// apart: with equal weights for both ends each of them would fall on one of two bits, and a
+// variable declared beside a parameter of the same bit would make every cached lookup look again.
 inline std::uint64_t NameFilterBit(const std::wstring& name) {
   const std::size_t mix = name.empty() ? 0 : name.size() * 7u + static_cast<std::size_t>(name.front()) * 31u +
-                                                 static_cast<std::size_t>(name.back());
+                                                 static_cast<std::size_t>(name.back()) * 3u;
   return std::uint64_t{1} << (mix % 64);
 }

@@ -98,6 +98,43 @@ TEST_F(ContextTest, NamesDefinedIncludeScriptClasses) {
   child->Pop();
 }
 
+// A function's local variable is declared anew in every call's scope: a name node reading it finds
+// each call's own variable, through the place it gives too, and the enclosing one's once the
+// scope has none.
+TEST_F(ContextTest, CachedLookupsFindAVariableDeclaredAnewInEachScope) {
+  constexpr int kRead = CScriptObject::kRead;
+  root_.DeclareVariable(L"v", value(-1), false);
+  CLookupCache own;
+  CLookupCache fromBelow;
+  value out;
+  for (int call = 0; call < 3; ++call) {
+    CContext* scope = CContext::NewChild(&root_, nullptr);
+    scope->DeclareVariable(L"v", value(call), false);
+    ASSERT_TRUE(scope->LookupCached(L"v", out, kRead, own));
+    EXPECT_EQ(out.ToInt(), call);
+    value place;
+    ASSERT_TRUE(scope->LookupCached(L"v", place, CScriptObject::kAssign, own));
+    place.Assign(value(10 + call));
+    EXPECT_EQ(scope->variables[L"v"].ToInt(), 10 + call);
+    CContext* below = CContext::NewChild(scope, nullptr);
+    ASSERT_TRUE(below->LookupCached(L"v", out, kRead, fromBelow));
+    EXPECT_EQ(out.ToInt(), 10 + call);
+    below->Pop();
+    scope->variables.erase(L"v");
+    ASSERT_TRUE(scope->LookupCached(L"v", out, kRead, own));
+    EXPECT_EQ(out.ToInt(), -1);
+    scope->Pop();
+  }
+}
+
+// One-letter names, the commonest in scripts, fall on bits of their own in a scope's filter, so
+// that declaring one never makes the cached lookups of another look again.
+TEST(NameFilterBitTest, OneLetterNamesFallOnDistinctBits) {
+  for (wchar_t a = L'a'; a <= L'z'; ++a)
+    for (wchar_t b = a + 1; b <= L'z'; ++b)
+      EXPECT_NE(NameFilterBit(std::wstring(1, a)), NameFilterBit(std::wstring(1, b))) << char(a) << char(b);
+}
+
 // A name node keeps where its last lookup ended; the next lookup from the same scope must still
 // see every declaration, removal and class made since, and never reuse the entry elsewhere.
 TEST_F(ContextTest, CachedLookupsSeeWhatChangedSince) {
@@ -130,21 +167,36 @@ TEST_F(ContextTest, CachedLookupsSeeWhatChangedSince) {
   root_.variables.erase(L"x");
   EXPECT_FALSE(child->LookupCached(L"x", out, kRead, cache));
 
-  // The entry belongs to the scope it started from.
+  // The entry belongs to the scope it started from. (An entry is a name node's: one name each.)
   CContext* other = CContext::NewChild(&root_, nullptr);
   child->DeclareVariable(L"y", value(5), false);
   other->DeclareVariable(L"y", value(6), false);
-  ASSERT_TRUE(child->LookupCached(L"y", out, kRead, cache));
+  CLookupCache cacheOfY;
+  ASSERT_TRUE(child->LookupCached(L"y", out, kRead, cacheOfY));
   EXPECT_EQ(out.ToInt(), 5);
-  ASSERT_TRUE(other->LookupCached(L"y", out, kRead, cache));
+  ASSERT_TRUE(other->LookupCached(L"y", out, kRead, cacheOfY));
   EXPECT_EQ(out.ToInt(), 6);
+  ASSERT_TRUE(child->LookupCached(L"y", out, kRead, cacheOfY));
+  EXPECT_EQ(out.ToInt(), 5);
 
-  // A class hides a variable of its name.
+  // A class hides a variable of its name, also one of the scope's own.
   root_.DeclareVariable(L"C", value(1), false);
-  ASSERT_TRUE(child->LookupCached(L"C", out, kRead, cache));
+  CLookupCache cacheOfC;
+  ASSERT_TRUE(child->LookupCached(L"C", out, kRead, cacheOfC));
   EXPECT_EQ(out.ToInt(), 1);
   root_.DeclareClass(L"C", {}, SyntaxTree());
-  ASSERT_TRUE(child->LookupCached(L"C", out, kRead, cache));
+  ASSERT_TRUE(child->LookupCached(L"C", out, kRead, cacheOfC));
+  EXPECT_EQ(out.GetType(), value::kMemberRef);
+  out.Reset();
+  other->DeclareVariable(L"D", value(2), false);
+  child->DeclareVariable(L"D", value(3), false);
+  CLookupCache cacheOfD;
+  ASSERT_TRUE(other->LookupCached(L"D", out, kRead, cacheOfD));
+  EXPECT_EQ(out.ToInt(), 2);
+  ASSERT_TRUE(child->LookupCached(L"D", out, kRead, cacheOfD));
+  EXPECT_EQ(out.ToInt(), 3);
+  root_.DeclareClass(L"D", {}, SyntaxTree());
+  ASSERT_TRUE(child->LookupCached(L"D", out, kRead, cacheOfD));
   EXPECT_EQ(out.GetType(), value::kMemberRef);
   out.Reset();
   other->Pop();
