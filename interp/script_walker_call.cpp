@@ -9,7 +9,6 @@
 
 #include <utility>
 
-#include "script/root_context.h"
 #include "script/user_function.h"
 
 namespace {
@@ -55,14 +54,6 @@ private:
 };
 
 }  // namespace
-
-const CUserFunction* CScriptWalker::DirectCallee(const value& callee) const {
-  if (callee.GetType() != value::kMemberRef) return nullptr;
-  const CMemberRef& member = callee.PeekMemberRef();
-  if (member.object || member.objectId != 0 || !member.callableOwner) return nullptr;
-  if (!g_rootContext || g_rootContext->GetWalker() != this) return nullptr;
-  return member.callable->AsUserFunction();
-}
 
 void CScriptWalker::CallFunction(value& result, CContext* callingScope, const CUserFunction& function,
                                  const ValueList& args) {

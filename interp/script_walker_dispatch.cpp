@@ -214,6 +214,14 @@ void CScriptWalker::EvaluateIndex(CScriptWalker& walker, LineNodeCache& node, in
   walker.IndexElement(container, walker.Borrow(*node.second, indexTemp), mode, r);
 }
 
+inline const CUserFunction* CScriptWalker::DirectCallee(const value& callee) const {
+  if (callee.GetType() != value::kMemberRef) return nullptr;
+  const CMemberRef& member = callee.PeekMemberRef();
+  if (member.object || member.objectId != 0 || !member.callableOwner) return nullptr;
+  if (!g_rootContext || g_rootContext->GetWalker() != this) return nullptr;
+  return member.callable->AsUserFunction();
+}
+
 void CScriptWalker::EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
   // The callee before the arguments; it holds its object (the instance of a method) until the
   // call has returned.

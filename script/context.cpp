@@ -433,12 +433,6 @@ void CContext::BindArguments(const NameList& parameterNames, const ValueList& ar
   if (variables.HasScopesBelow()) CVariableMap::NoteNameAboveLiveScopes();
 }
 
-void CContext::BindArguments(const NameList& parameterNames, std::uint64_t layoutId, std::uint64_t bits,
-                             std::span<const value> args) {
-  parameters.BindBorrowed(parameterNames, layoutId, bits, args);
-  if (variables.HasScopesBelow()) CVariableMap::NoteNameAboveLiveScopes();
-}
-
 // --- Objects created in the scope ----------------------------------------------------------------
 
 std::int32_t CContext::GetOwnerScopeId() const {

@@ -106,7 +106,11 @@ public:
       NoteNameAboveLiveScopes();
     else if (searchedBits_ & bit)
       BumpBindingEpoch();
-    return Base::emplace_hint(it, name, value())->second;
+    if (spareNodes_.empty()) return Base::emplace_hint(it, name, value())->second;
+    node_type node = std::move(spareNodes_.back());
+    spareNodes_.pop_back();
+    node.key() = name;
+    return Base::insert(it, std::move(node))->second;
   }
   template <class K>
   size_type erase(const K& key) {
@@ -116,7 +120,7 @@ public:
   void clear() {
     if (empty()) return;  // no name leaves: no cached lookup can change
     if (searchedBits_) BumpBindingEpoch();
-    Base::clear();
+    KeepNodes();
   }
   // The variable of that name (whose bit is given), null when the map holds none.
   value* FindPlace(const std::wstring& name, std::uint64_t bit) {
@@ -130,7 +134,7 @@ public:
   void ForgetSearches() { searchedBits_ = 0; }
   // Empty again as a new map is, filter bits included (the map of a scope kept for reuse).
   void ForgetNames() {
-    if (!empty()) Base::clear();
+    if (!empty()) KeepNodes();
     bits_ = 0;
     searchedBits_ = 0;
   }
@@ -150,6 +154,19 @@ public:
   void emplace_hint(A&&...) = delete;
 
 private:
+  // Empties the map, each value let go as clearing would, keeping a few of the nodes for the
+  // names entered next: the scope of a call or a loop pass, kept for reuse, enters the same few
+  // names each time, and a kept node saves an allocation and a release of memory for each.
+  void KeepNodes() {
+    while (!empty() && spareNodes_.size() < kSpareNodes) {
+      node_type node = Base::extract(begin());
+      node.mapped() = value();
+      spareNodes_.push_back(std::move(node));
+    }
+    Base::clear();
+  }
+  static constexpr std::size_t kSpareNodes = 8;
+  std::vector<node_type> spareNodes_;
   std::uint64_t bits_ = 0;
   std::int32_t scopesBelow_ = 0;
   std::uint64_t searchedBits_ = 0;  // the bits of the names cached lookups searched the map for
@@ -238,8 +255,11 @@ public:
   void BindArguments(const NameList& parameters, const ValueList& args);
   // The same with names that outlive the scope, under their layout (CParameterSlots::NewLayoutId)
   // and with their filter bits (CParameterSlots::BitsOf), both worked out once per function.
-  void BindArguments(const NameList& parameters, std::uint64_t layoutId, std::uint64_t bits,
-                     std::span<const value> args);
+  void BindArguments(const NameList& names, std::uint64_t layoutId, std::uint64_t bits,
+                     std::span<const value> args) {
+    parameters.BindBorrowed(names, layoutId, bits, args);
+    if (variables.HasScopesBelow()) CVariableMap::NoteNameAboveLiveScopes();
+  }
   void BindArguments(const NameList& names, std::uint64_t layoutId, std::uint64_t bits, const ValueList& args) {
     BindArguments(names, layoutId, bits, std::span<const value>(args));
   }

@@ -16,12 +16,6 @@ struct value::TextBox {
   const std::wstring text;
 };
 
-struct value::MemberRefBox {
-  explicit MemberRefBox(const CMemberRef& r) : ref(r) {}
-  std::atomic<std::int32_t> count{1};
-  const CMemberRef ref;
-};
-
 namespace {
 
 template <class Box>

@@ -1,6 +1,7 @@
 // The script value: every variable, argument, result and intermediate of the interpreter.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -151,9 +152,7 @@ public:
   CMemberRef GetMemberRef() const { return PeekMemberRef(); }
   // The member reference of the resolved value without a copy (an empty one when it holds none);
   // valid only while that value keeps holding it.
-  const CMemberRef& PeekMemberRef() const {
-    return type_ == kMemberRef || type_ == kReference ? ResolvedMemberRef() : kNoMemberRef;
-  }
+  const CMemberRef& PeekMemberRef() const;
   // "%ld" for integers, "%.3g" for doubles, the type text of an object ("NULL" for none), the
   // display text of a member reference, "?" for empty.
   std::wstring ToString() const;
@@ -280,3 +279,16 @@ private:
   Type type_ = kEmpty;
   bool isConst_ = false;
 };
+
+// A member reference shared between the values that copy it, with a count of them.
+struct value::MemberRefBox {
+  explicit MemberRefBox(const CMemberRef& r) : ref(r) {}
+  std::atomic<std::int32_t> count{1};
+  const CMemberRef ref;
+};
+
+// Inline for a value that holds the member reference itself: every call by name reads it.
+inline const CMemberRef& value::PeekMemberRef() const {
+  if (type_ == kMemberRef) return payload_.memberRef->ref;
+  return type_ == kReference ? ResolvedMemberRef() : kNoMemberRef;
+}

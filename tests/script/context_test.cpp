@@ -341,6 +341,10 @@ TEST_F(ContextTest, APoppedScopeComesBackAsANewOne) {
   EXPECT_EQ(again->GetFactoryContent(), second->GetFactory());
   EXPECT_FALSE(again->IsNameDefined(L"v", false) || again->IsNameDefined(L"p", false));
   EXPECT_EQ(ErrorText([&] { again->GetSelf(); }), L"E121: Misplaced <self> expression");
+  // A name entered now starts empty, also in a node the map kept from its last names.
+  EXPECT_EQ(again->variables[L"fresh"].GetType(), value::kEmpty);
+  EXPECT_EQ(again->variables.size(), 1u);
+  again->variables.erase(L"fresh");
   ASSERT_TRUE(again->LookupCached(L"g", out, kRead, cache));
   EXPECT_EQ(out.ToInt(), 2);  // the new chain's variable, not the root's
   ASSERT_TRUE(again->Lookup(L"g", out, kRead, true));
