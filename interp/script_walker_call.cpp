@@ -7,53 +7,9 @@
 // What this saves is the calls through the walker's interface on every call.
 #include "interp/script_walker.h"
 
-#include <utility>
-
+#include "script/current_scope_switch.h"
+#include "script/flag_setting.h"
 #include "script/user_function.h"
-
-namespace {
-
-// The call's scope, current for the walker while this lives, with its angle unit; on every way
-// out the calling scope is current again first, then the call's scope goes.
-class CCallScope {
-public:
-  CCallScope(CScriptWalkerBase& walker, CContext* scope)
-      : walker_(walker), scope_(scope), previous_(walker.GetCurrentScope()) {
-    Enter(scope);
-  }
-  ~CCallScope() {
-    Enter(previous_);
-    scope_->Pop();
-  }
-  CCallScope(const CCallScope&) = delete;
-  CCallScope& operator=(const CCallScope&) = delete;
-  CContext* Get() const { return scope_; }
-
-private:
-  void Enter(CContext* scope) {
-    walker_.SetCurrentScope(scope);
-    // The scope now current: the walker may have made a deferred scope in it.
-    LoadAngleUnit(walker_.GetCurrentScope());
-  }
-  CScriptWalkerBase& walker_;
-  CContext* scope_;
-  CContext* previous_;
-};
-
-// The walker runs a script function's body (not a class body) while this lives.
-class CInFunctionBody {
-public:
-  explicit CInFunctionBody(bool& flag) : flag_(flag), earlier_(std::exchange(flag, true)) {}
-  ~CInFunctionBody() { flag_ = earlier_; }
-  CInFunctionBody(const CInFunctionBody&) = delete;
-  CInFunctionBody& operator=(const CInFunctionBody&) = delete;
-
-private:
-  bool& flag_;
-  bool earlier_;
-};
-
-}  // namespace
 
 void CScriptWalker::CallFunction(value& result, CContext* callingScope, const CUserFunction& function,
                                  const ValueList& args) {
@@ -62,13 +18,13 @@ void CScriptWalker::CallFunction(value& result, CContext* callingScope, const CU
 
 void CScriptWalker::RunCall(value& result, CContext* callingScope, const CUserFunction& function,
                             std::span<const value> args) {
-  const CCallScope scope(*this, CContext::NewChildLazy(callingScope, callingScope->owningState));
+  const CChildScopeSwitch scope(*this, CContext::NewChildLazy(callingScope, callingScope->owningState));
   // The names outlive the scope: the call holds the function.
-  scope.Get()->BindArguments(function.GetParameterNames(), function.GetLayoutId(), function.GetParameterBits(),
-                             args);
+  scope.Scope()->BindArguments(function.GetParameterNames(), function.GetLayoutId(),
+                               function.GetParameterBits(), args);
   value yielded;
   try {
-    const CInFunctionBody body(m_inFunctionBody);
+    const FlagSetting functionBody(m_inFunctionBody, true);
     RunBody(function.GetBody(), yielded);
     if (!yielded.IsPlainNumber()) yielded = yielded.Deref();
   } catch (const CReturn& returned) {

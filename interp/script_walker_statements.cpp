@@ -4,24 +4,8 @@
 
 #include <utility>
 
+#include "script/flag_setting.h"
 #include "script/messages.h"
-
-namespace {
-
-// Sets a flag for as long as it lives, then gives it back its earlier value.
-class FlagSetting {
-public:
-  FlagSetting(bool& flag, bool setting) : flag_(flag), earlier_(std::exchange(flag, setting)) {}
-  ~FlagSetting() { flag_ = earlier_; }
-  FlagSetting(const FlagSetting&) = delete;
-  FlagSetting& operator=(const FlagSetting&) = delete;
-
-private:
-  bool& flag_;
-  bool earlier_;
-};
-
-}  // namespace
 
 // --- Entry points ----------------------------------------------------------------------------
 

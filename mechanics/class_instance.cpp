@@ -8,6 +8,7 @@
 #include "script/callable.h"
 #include "script/context.h"
 #include "script/factory.h"
+#include "script/flag_setting.h"
 #include "script/root_context.h"
 
 namespace {
@@ -17,20 +18,6 @@ constexpr int kInspectImageInstance = 0;
 
 // n tabs.
 std::string Tabs(int n) { return std::string(static_cast<std::size_t>(std::max(n, 0)), '\t'); }
-
-// Sets a flag for the lifetime of the guard and then gives it back its earlier value, also when
-// an error leaves the walk.
-class CFlagGuard {
-public:
-  explicit CFlagGuard(bool& flag) : flag_(flag), earlier_(flag) { flag_ = true; }
-  ~CFlagGuard() { flag_ = earlier_; }
-  CFlagGuard(const CFlagGuard&) = delete;
-  CFlagGuard& operator=(const CFlagGuard&) = delete;
-
-private:
-  bool& flag_;
-  bool earlier_;
-};
 
 }  // namespace
 
@@ -76,7 +63,7 @@ std::vector<CScriptObject*> CClassInstance::MemberObjects() {
 template <class F>
 void CClassInstance::ForEachMemberObject(F&& f) {
   const std::vector<CScriptObject*> objects = MemberObjects();
-  const CFlagGuard guard(forwarding_);
+  const FlagSetting guard(forwarding_, true);
   for (CScriptObject* object : objects) f(object);
 }
 
@@ -84,7 +71,7 @@ template <class F>
 void CClassInstance::ForEachMemberBody(F&& f) {
   // What a member does may detach another; the walk goes over the set as it was.
   const std::vector<CMechanicsBody*> bodies = memberBodies_;
-  const CFlagGuard guard(forwarding_);
+  const FlagSetting guard(forwarding_, true);
   for (CMechanicsBody* body : bodies) f(body);
 }
 
@@ -262,20 +249,20 @@ void CClassInstance::WriteVrml(std::ostream& out, int indent, ObjectIdSet& writt
 void CClassInstance::RecordChanges(RecordedFrame& frame) {
   if (forwarding_) return;
   CGraphicObject::RecordChanges(frame);
-  const CFlagGuard guard(forwarding_);
+  const FlagSetting guard(forwarding_, true);
   memberScope_->RecordObjects(frame);
 }
 
 void CClassInstance::CollectStates(ObjectSet& visited, CStateSet& states) {
   if (forwarding_) return;
-  const CFlagGuard guard(forwarding_);
+  const FlagSetting guard(forwarding_, true);
   memberScope_->CollectStates(visited, states);
 }
 
 void CClassInstance::CollectBindings(CBindingList& list, CBindingScope& scope) {
   if (forwarding_) return;
   CScriptObject::CollectBindings(list, scope);
-  const CFlagGuard guard(forwarding_);
+  const FlagSetting guard(forwarding_, true);
   // The members form groups of their own, evaluated in the member scope.
   ObjectSet visited;
   memberScope_->CollectBindings(visited, list, false);
