@@ -7,6 +7,7 @@
 #include <iosfwd>
 #include <string>
 #include <map>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -157,11 +158,17 @@ private:
   // Empties the map, each value let go as clearing would, keeping a few of the nodes for the
   // names entered next: the scope of a call or a loop pass, kept for reuse, enters the same few
   // names each time, and a kept node saves an allocation and a release of memory for each.
-  void KeepNodes() {
+  // A scope's retirement runs this in its destructor: a node that cannot be kept (no memory for
+  // the list) goes as clearing would have let it go.
+  void KeepNodes() noexcept {
     while (!empty() && spareNodes_.size() < kSpareNodes) {
       node_type node = Base::extract(begin());
       node.mapped() = value();
-      spareNodes_.push_back(std::move(node));
+      try {
+        spareNodes_.push_back(std::move(node));
+      } catch (const std::bad_alloc&) {
+        break;
+      }
     }
     Base::clear();
   }
