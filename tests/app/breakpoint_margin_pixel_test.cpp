@@ -25,8 +25,8 @@ protected:
     g_mainFrame = frame_.get();
     frame_->showMessageBox = [](const std::wstring&, const std::wstring&) {};
     EXPECT_TRUE(ProcessEventsUntil([&] { return frame_->isVisible(); }));
-    frame_->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
+    // F5 is the frame's shortcut: it reaches the frame only while its window is active.
+    EXPECT_TRUE(ActivateWindow(*frame_));
     const std::wstring path = files_.Write("margin.orx", text);
     EXPECT_EQ(frame_->OpenScriptFile(path), 0);
     CScriptView* view = frame_->FindViewByPath(path);

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTest>
+#include <QWidget>
 #include <functional>
 
 #include "app/output_router.h"
@@ -52,4 +54,17 @@ inline bool ProcessEventsUntil(const std::function<bool()>& test) {
     QApplication::processEvents(QEventLoop::AllEvents, 10);
   }
   return true;
+}
+
+// Makes the window the active one, asking again while it is not: without a window manager only
+// the request activates it, and on a loaded display server an answer can come after
+// qWaitForWindowActive's wait or not at all. False when 30 s ran out first.
+inline bool ActivateWindow(QWidget& window) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < 30000) {
+    window.activateWindow();
+    if (QTest::qWaitForWindowActive(&window, 2000)) return true;
+  }
+  return false;
 }

@@ -36,8 +36,7 @@ TEST_F(ScriptDocumentsDisplayTest, AScriptFromTheCommandLineIsEditedSavedAndStar
   OpenCommandLineFile(*frame, ParseCommandLine({platform::WideToUtf8(path)}));
   ASSERT_TRUE(ProcessEventsUntil([&] { return frame->isVisible(); }));
   // Without a window manager nothing activates the window for the user.
-  frame->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+  ASSERT_TRUE(ActivateWindow(*frame));
 
   CScriptView* view = frame->ActiveView();
   ASSERT_NE(view, nullptr);
