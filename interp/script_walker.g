@@ -70,10 +70,6 @@ private:
   static value ExecuteReturn(const value& returned, int& returnState);
   // Declare in the current scope after checking that it does not define the name yet.
   void DeclareVariable(const antlr::RefAST& name, const value& initial, bool isIvar);
-  // Runs a `var` declaration into r as executeFullStatement and executeDeclaration would, when its
-  // children have the shape that alternative matches (script_walker_declarations.cpp); false,
-  // with nothing done, otherwise.
-  bool ExecuteDeclarationLine(const LineAST* node, value& r);
   void DeclareClass(const antlr::RefAST& name, const CContext::NameList& parameters, const antlr::RefAST& body);
   void DeclareFunction(const antlr::RefAST& name, const CContext::NameList& parameters, const antlr::RefAST& body);
   // Whether a case label selects its group: label == selector, the label on the left.
@@ -96,6 +92,7 @@ private:
   static void ExecuteExpressionStatement(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop);
   static void ExecuteEmpty(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop);
   static void ExecuteBlock(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop);
+  // A `var` declaration (script_walker_declarations.cpp).
   static void ExecuteDeclaration(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop);
   static void ExecuteIf(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop);
   static void ExecuteWhile(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop);

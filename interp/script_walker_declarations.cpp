@@ -2,25 +2,22 @@
 // executeDeclaration (script_walker.g) does, in the same order: the statement prologue, the
 // declaration node's position, the initial value completely (its last node's position stays
 // current, so a redeclaration reports it), then the check of the current scope and the entry.
-// What this saves is the generated rule's counted node handles and the name's widening on every
-// run; a node without the shape the alternative matches is left to the rule.
+// What this saves is the generated rule's counted node handles, the name's widening and a second
+// search of the scope on every run; a node without the shape the alternative matches (a name,
+// then the initial value if any) is left to the rule (see PrepareStatement).
 #include "interp/script_walker.h"
 
 #include "script/messages.h"
 
-bool CScriptWalker::ExecuteDeclarationLine(const LineAST* node, value& r) {
-  const LineAST* name = node->FirstChildLine();
-  if (node->NodeType() != LITERAL_var || !name || name->NodeType() != IDENT) return false;
+void CScriptWalker::ExecuteDeclaration(CScriptWalker& walker, LineNodeCache& node, int&, value& r, bool) {
   // The prologue leaves the declaration node's position current, as the rule makes it.
-  BeginStatement(node);
+  walker.BeginStatement(node.node);
   value initial;
-  if (const LineAST* expression = name->NextSiblingLine()) EvaluateOperand(expression, 0, initial);
+  if (node.second) node.second->evaluate(walker, *node.second, 0, initial);
   // Only the current scope counts (and the script's classes): an inner variable may hide an
   // outer one.
-  const std::wstring& text = Prepared(name).text;
-  if (m_scope->IsNameDefined(text, false)) throw CError(kMsgVariableAlreadyDeclared, text);
-  m_scope->DeclareVariable(text, initial, false);
+  const std::wstring& text = node.first->text;
+  if (!walker.m_scope->DeclareNewVariable(text, initial)) throw CError(kMsgVariableAlreadyDeclared, text);
   // A declaration has no value.
   r.Reset();
-  return true;
 }

@@ -213,6 +213,9 @@ void CScriptWalker::PrepareStatement(LineNodeCache& node) {
       node.execute = &ExecuteReturnStatement;
       return;
     case LITERAL_var:
+      if (!first || first->NodeType() != IDENT) break;
+      node.first = child(first);
+      if (const LineAST* initial = first->NextSiblingLine()) node.second = child(initial);
       node.execute = &ExecuteDeclaration;
       return;
     case LITERAL_switch:

@@ -2,9 +2,9 @@
 // empty statement, `if`, `while`, `for`, `break`, `continue`, `return` and expression statements.
 // Each does exactly what its alternative of executeFullStatement (script_walker.g) does, in the
 // same order: the statement prologue (hook, position, write-backs) first, then the parts as the
-// rule walks them, with the values living as long as the rule keeps them. Declarations and
-// `switch`, and any node whose children do not have the shape the alternative matches, are left
-// to the rule.
+// rule walks them, with the values living as long as the rule keeps them. `var` declarations run
+// in script_walker_declarations.cpp; `switch`, and any node whose children do not have the shape
+// the alternative matches, are left to the rule.
 //
 // A `break` or `continue` in the body of a loop run here, with only blocks and `if` between, sets
 // m_jump instead of throwing: the blocks on the way stop running statements and the loop takes
@@ -62,11 +62,6 @@ void CScriptWalker::ExecuteBlock(CScriptWalker& walker, LineNodeCache& node, int
       return;
     }
   }
-}
-
-void CScriptWalker::ExecuteDeclaration(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r,
-                                       bool inLoop) {
-  if (!walker.ExecuteDeclarationLine(node.node, r)) ExecuteByRule(walker, node, returnState, r, inLoop);
 }
 
 void CScriptWalker::ExecuteIf(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop) {

@@ -428,6 +428,18 @@ void CContext::DeclareVariable(const std::wstring& name, const value& initial, b
   }
 }
 
+bool CContext::DeclareNewVariable(const std::wstring& name, const value& initial) {
+  if (g_rootContext && g_rootContext->FindClass(name)) return false;
+  if (parameters.Find(name)) return false;
+  value* entry = variables.Enter(name);
+  if (!entry) return false;
+  entry->Assign(initial);
+  if (self) {
+    if (CScriptObject* object = entry->ToObject()) self->AttachMember(object);
+  }
+  return true;
+}
+
 void CContext::BindArguments(const NameList& parameterNames, const ValueList& args) {
   parameters.Bind(parameterNames, args);
   if (variables.HasScopesBelow()) CVariableMap::NoteNameAboveLiveScopes();

@@ -99,19 +99,15 @@ public:
   std::uint64_t Bits() const { return bits_; }
 
   value& operator[](const std::wstring& name) {
-    const std::uint64_t bit = BitOf(name);
-    bits_ |= bit;
-    auto it = lower_bound(name);
-    if (it != end() && it->first == name) return it->second;
-    if (scopesBelow_ > 0)
-      NoteNameAboveLiveScopes();
-    else if (searchedBits_ & bit)
-      BumpBindingEpoch();
-    if (spareNodes_.empty()) return Base::emplace_hint(it, name, value())->second;
-    node_type node = std::move(spareNodes_.back());
-    spareNodes_.pop_back();
-    node.key() = name;
-    return Base::insert(it, std::move(node))->second;
+    bool entered = false;
+    return Place(name, entered);
+  }
+  // The variable of that name entered now, empty; null, with the map unchanged, when the map
+  // holds the name already.
+  value* Enter(const std::wstring& name) {
+    bool entered = false;
+    value& place = Place(name, entered);
+    return entered ? &place : nullptr;
   }
   template <class K>
   size_type erase(const K& key) {
@@ -155,6 +151,23 @@ public:
   void emplace_hint(A&&...) = delete;
 
 private:
+  // The variable of that name, entered (entered set) when the map does not hold it.
+  value& Place(const std::wstring& name, bool& entered) {
+    const std::uint64_t bit = BitOf(name);
+    bits_ |= bit;
+    auto it = lower_bound(name);
+    if (it != end() && it->first == name) return it->second;
+    entered = true;
+    if (scopesBelow_ > 0)
+      NoteNameAboveLiveScopes();
+    else if (searchedBits_ & bit)
+      BumpBindingEpoch();
+    if (spareNodes_.empty()) return Base::emplace_hint(it, name, value())->second;
+    node_type node = std::move(spareNodes_.back());
+    spareNodes_.pop_back();
+    node.key() = name;
+    return Base::insert(it, std::move(node))->second;
+  }
   // Empties the map, each value let go as clearing would, keeping a few of the nodes for the
   // names entered next: the scope of a call or a loop pass, kept for reuse, enters the same few
   // names each time, and a kept node saves an allocation and a release of memory for each.
@@ -258,6 +271,10 @@ public:
   // Declares (or redeclares) a variable by script assignment. In an instance's member scope an
   // object's mechanics part joins the instance unless skipAttach (`ivar`).
   void DeclareVariable(const std::wstring& name, const value& initial, bool skipAttach);
+  // A `var` declaration of a name the scope does not define yet: as DeclareVariable after
+  // IsNameDefined(name, false) found nothing, with one search of the variables; false, with
+  // nothing changed, when the name is a class, a variable or a parameter of the scope.
+  bool DeclareNewVariable(const std::wstring& name, const value& initial);
   // Binds call arguments: dereferenced copies, missing ones empty, surplus ones ignored.
   void BindArguments(const NameList& parameters, const ValueList& args);
   // The same with names that outlive the scope, under their layout (CParameterSlots::NewLayoutId)

@@ -18,6 +18,8 @@ TEST_F(WalkerDeclarationTest, VariablesAreDeclaredOncePerScope) {
   EXPECT_EQ(twice.output, L"second");
   EXPECT_EQ(twice.error, L"test.orx (2, 15): E126: variable 'a' already declared");
   EXPECT_EQ(Error(L"var a;\n  ivar a;"), L"test.orx (2, 3): E126: variable 'a' already declared");
+  // A parameter is a name of the call's scope too.
+  EXPECT_EQ(Error(L"function f(p) { var p = 1; };\nf(0);"), L"test.orx (1, 25): E126: variable 'p' already declared");
   // A nested block may hide an outer variable until it ends.
   EXPECT_EQ(Output(L"var a = 1; { var a = 2; print(a); } print(a);"), L"21");
   EXPECT_EQ(Output(L"var x; print(x); ivar y = {1}; print(y);"), L"?{1}");
