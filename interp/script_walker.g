@@ -117,7 +117,11 @@ private:
   void LookupName(const antlr::RefAST& name, int mode, value& result);
   // The result of an assignment is its target as the operation left it; then the newest
   // write-back recorded inside the assignment reaches its property.
-  void FinishAssignment(const value& target, std::size_t pendingAtEntry, value& result);
+  // Inline: every assignment ends here.
+  void FinishAssignment(const value& target, std::size_t pendingAtEntry, value& result) {
+    target.CopyTo(result);
+    ApplyPendingWriteBack(pendingAtEntry);
+  }
   // "++" (step 1) and "--" (step -1) on a place, finished like an assignment.
   void PostIncrement(value& place, std::int32_t step, std::size_t pendingAtEntry, value& result);
   // Evaluates the branch of "?:" that the condition selects.

@@ -195,11 +195,26 @@ void CScriptWalker::EvaluateAssignment(CScriptWalker& walker, LineNodeCache& nod
 }
 
 void CScriptWalker::EvaluateStep(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
+  const std::int32_t step = node.node->NodeType() == POST_INC ? 1 : -1;
+  // A variable holding a plain integer, found where it was last time: the value before, then the
+  // wrapped step in place, as PostIncrement gives them; of the positions only the variable's
+  // shows, and no write-back can be pending.
+  Node& target = *node.first;
+  if (target.operand == Node::kName) {
+    value* place = walker.m_scope->CachedPlace(target.lookup);
+    if (place && place->GetType() == value::kInt && !place->IsConst()) {
+      target.MakeCurrent();
+      const std::int32_t before = place->ToInt();
+      r.SetInt(before);
+      place->SetInt(WrappedSum(before, step));
+      return;
+    }
+  }
   node.MakeCurrent();
   const std::size_t pendingAtEntry = walker.GetPendingWriteBackCount();
   value a;
   walker.PlaceOf(*node.first, a);
-  walker.PostIncrement(a, node.node->NodeType() == POST_INC ? 1 : -1, pendingAtEntry, r);
+  walker.PostIncrement(a, step, pendingAtEntry, r);
 }
 
 void CScriptWalker::EvaluateIndex(CScriptWalker& walker, LineNodeCache& node, int mode, value& r) {

@@ -49,11 +49,6 @@ void CScriptWalker::LookupName(const antlr::RefAST& name, int mode, value& resul
 
 // --- Assignments -----------------------------------------------------------------------------
 
-void CScriptWalker::FinishAssignment(const value& target, std::size_t pendingAtEntry, value& result) {
-  target.CopyTo(result);
-  ApplyPendingWriteBack(pendingAtEntry);
-}
-
 void CScriptWalker::PostIncrement(value& place, std::int32_t step, std::size_t pendingAtEntry, value& result) {
   // As in C, the expression's value is the one before the change: y = x++ leaves y the old x. A
   // property place is read through its getter, or the result would show the new value.
