@@ -66,8 +66,13 @@ private:
   value ExecuteWhile(const antlr::RefAST& node, int& returnState);
   value ExecuteFor(const antlr::RefAST& node, int& returnState);
   void ExecuteSwitch(const antlr::RefAST& node);
-  // Ends the body directly (returnState 1 becomes 2) or throws CReturn.
-  static value ExecuteReturn(const value& returned, int& returnState);
+  // Ends the body directly with the returned value r, dereferenced (returnState 1 becomes 2), or
+  // throws CReturn with it. Inline: every call of a function that returns ends here.
+  static void ExecuteReturn(value& r, int& returnState) {
+    r.DerefInPlace();
+    if (returnState != 1) throw CReturn(r);
+    returnState = 2;
+  }
   // Declare in the current scope after checking that it does not define the name yet.
   void DeclareVariable(const antlr::RefAST& name, const value& initial, bool isIvar);
   void DeclareClass(const antlr::RefAST& name, const CContext::NameList& parameters, const antlr::RefAST& body);
@@ -84,6 +89,9 @@ private:
   bool ExecuteDirect(const LineAST* node, int& returnState, value& r, bool inLoop);
   // A function or class body as executeBody runs it, on the nodes when it has the BODY shape.
   void RunBody(const SyntaxTree& body, value& last);
+  // ExecuteFunctionBody (functionBody) or ExecuteBody: RunBody with the flag, its value
+  // dereferenced.
+  void RunBodyValue(const SyntaxTree& body, bool functionBody, value& result);
   // One pass of a loop body: false when the loop ends (`break`, or `return` ending the function
   // body); last receives the value of a pass that was not cut short.
   bool RunPass(LineNodeCache& body, int& returnState, value& last);
@@ -260,7 +268,7 @@ executeFullStatement[int& returnState] returns [value r]
   | s:"switch" { ExecuteSwitch(s); }
   | "break"    { throw CBreak(); }
   | "continue" { throw CContinue(); }
-  | #("return" ( r=evaluateExpression[0] )? ) { r = ExecuteReturn(r, returnState); }
+  | #("return" ( r=evaluateExpression[0] )? ) { ExecuteReturn(r, returnState); }
   | executeDeclaration
   | r=evaluateExpression[0]
   ;

@@ -8,7 +8,6 @@
 #include "interp/script_walker.h"
 
 #include "script/current_scope_switch.h"
-#include "script/flag_setting.h"
 #include "script/user_function.h"
 
 void CScriptWalker::CallFunction(value& result, CContext* callingScope, const CUserFunction& function,
@@ -24,9 +23,7 @@ void CScriptWalker::RunCall(value& result, CContext* callingScope, const CUserFu
                                function.GetParameterBits(), args);
   value yielded;
   try {
-    const FlagSetting functionBody(m_inFunctionBody, true);
-    RunBody(function.GetBody(), yielded);
-    if (!yielded.IsPlainNumber()) yielded = yielded.Deref();
+    RunBodyValue(function.GetBody(), true, yielded);
   } catch (const CReturn& returned) {
     yielded = returned.GetValue();
   }

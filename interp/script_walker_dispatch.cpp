@@ -35,6 +35,19 @@ std::int32_t WrappedDifference(std::int32_t a, std::int32_t b) {
 }
 std::int32_t IsLess(std::int32_t a, std::int32_t b) { return a < b; }
 
+// The operator on two operands: its integer path, when it has one, for two plain integers.
+template <value& (*Operation)(const value&, const value&, value&),
+          std::int32_t (*IntOperation)(std::int32_t, std::int32_t)>
+[[gnu::always_inline]] inline void Apply(const value& a, const value& b, value& r) {
+  if constexpr (IntOperation != nullptr) {
+    if (BothPlainInt(a, b)) {
+      r = value(IntOperation(a.ToInt(), b.ToInt()));
+      return;
+    }
+  }
+  Operation(a, b, r);
+}
+
 }  // namespace
 
 bool CScriptWalker::EvaluateDirect(const LineAST* line, int mode, value& r) {
@@ -95,24 +108,22 @@ void CScriptWalker::EvaluateUnary(CScriptWalker& walker, LineNodeCache& node, in
 }
 
 // Always inline: it runs for most operands, and a call would cost as much as the read.
-[[gnu::always_inline]] inline const value& CScriptWalker::Borrow(LineNodeCache& node, value& temp) {
-  if (node.operand == Node::kName) {
-    node.MakeCurrent();
-    if (value* place = m_scope->CachedPlace(node.lookup)) return *place;
-  } else if (node.operand == Node::kLiteral && node.literal.GetType() != value::kEmpty) {
-    node.MakeCurrent();
-    return node.literal;
-  }
-  node.evaluate(*this, node, 0, temp);
-  return temp;
-}
-
 // The place of a name found where it was last time, or a literal's value once it is known;
 // null for anything else. Nothing is evaluated and no position is made current.
-inline const value* CScriptWalker::InPlace(LineNodeCache& node) {
+[[gnu::always_inline]] inline const value* CScriptWalker::InPlace(LineNodeCache& node) {
   if (node.operand == Node::kName) return m_scope->CachedPlace(node.lookup);
   if (node.operand == Node::kLiteral && node.literal.GetType() != value::kEmpty) return &node.literal;
   return nullptr;
+}
+
+// Always inline: it runs for most operands, and a call would cost as much as the read.
+[[gnu::always_inline]] inline const value& CScriptWalker::Borrow(LineNodeCache& node, value& temp) {
+  if (const value* place = InPlace(node)) {
+    node.MakeCurrent();
+    return *place;
+  }
+  node.evaluate(*this, node, 0, temp);
+  return temp;
 }
 
 // A target as a place: a name found where it was last time gives the reference its lookup
@@ -144,13 +155,7 @@ void CScriptWalker::EvaluateArithmetic(CScriptWalker& walker, LineNodeCache& nod
   if (const value* a = walker.InPlace(*node.first)) {
     if (const value* b = walker.InPlace(*node.second)) {
       node.second->MakeCurrent();
-      if constexpr (IntOperation != nullptr) {
-        if (BothPlainInt(*a, *b)) {
-          r = value(IntOperation(a->ToInt(), b->ToInt()));
-          return;
-        }
-      }
-      Operation(*a, *b, r);
+      Apply<Operation, IntOperation>(*a, *b, r);
       return;
     }
   }
@@ -165,14 +170,7 @@ template <value& (*Operation)(const value&, const value&, value&),
   value leftTemp;
   value rightTemp;
   const value& a = walker.BorrowBefore(*node.first, *node.second, leftTemp);
-  const value& b = walker.Borrow(*node.second, rightTemp);
-  if constexpr (IntOperation != nullptr) {
-    if (BothPlainInt(a, b)) {
-      r = value(IntOperation(a.ToInt(), b.ToInt()));
-      return;
-    }
-  }
-  Operation(a, b, r);
+  Apply<Operation, IntOperation>(a, walker.Borrow(*node.second, rightTemp), r);
 }
 
 void CScriptWalker::EvaluateAssignment(CScriptWalker& walker, LineNodeCache& node, int, value& r) {

@@ -48,6 +48,18 @@ void CScriptWalker::PrepareExpression(LineNodeCache& node) {
   const LineAST* first = node.node->FirstChildLine();
   const LineAST* second = first ? first->NextSiblingLine() : nullptr;
   const auto child = [](const LineAST* line) { return &Prepared(line); };
+  // A kind with one operand, or with two, prepared.
+  const auto withOne = [&](LineNodeCache::Evaluate evaluate) {
+    if (!first) return;
+    node.first = child(first);
+    node.evaluate = evaluate;
+  };
+  const auto withTwo = [&](LineNodeCache::Evaluate evaluate) {
+    if (!second) return;
+    node.first = child(first);
+    node.second = child(second);
+    node.evaluate = evaluate;
+  };
   const int type = node.node->NodeType();
   switch (type) {
     case NUM_INT:
@@ -71,9 +83,7 @@ void CScriptWalker::PrepareExpression(LineNodeCache& node) {
     case UNARY_PLUS:
     case BNOT:
     case LNOT:
-      if (!first) return;
-      node.first = child(first);
-      node.evaluate = &EvaluateUnary;
+      withOne(&EvaluateUnary);
       return;
     case STAR:
     case DIV:
@@ -93,10 +103,7 @@ void CScriptWalker::PrepareExpression(LineNodeCache& node) {
     case BOR:
     case LAND:
     case LOR:
-      if (!second) return;
-      node.first = child(first);
-      node.second = child(second);
-      node.evaluate = BinaryOperation(type);
+      withTwo(BinaryOperation(type));
       return;
     case ASSIGN:
     case PLUS_ASSIGN:
@@ -104,22 +111,14 @@ void CScriptWalker::PrepareExpression(LineNodeCache& node) {
     case STAR_ASSIGN:
     case DIV_ASSIGN:
     case MOD_ASSIGN:
-      if (!second) return;
-      node.first = child(first);
-      node.second = child(second);
-      node.evaluate = &EvaluateAssignment;
+      withTwo(&EvaluateAssignment);
       return;
     case POST_INC:
     case POST_DEC:
-      if (!first) return;
-      node.first = child(first);
-      node.evaluate = &EvaluateStep;
+      withOne(&EvaluateStep);
       return;
     case INDEX_OP:
-      if (!second) return;
-      node.first = child(first);
-      node.second = child(second);
-      node.evaluate = &EvaluateIndex;
+      withTwo(&EvaluateIndex);
       return;
     case FUNCTION_CALL:
       if (!first) return;

@@ -135,12 +135,7 @@ void CScriptWalker::ExecuteReturnStatement(CScriptWalker& walker, LineNodeCache&
                                            bool) {
   walker.BeginStatement(node.node);
   if (node.first) node.first->evaluate(walker, *node.first, 0, r);
-  // A plain number returned directly from a body is handed on as it is.
-  if (returnState == 1 && r.IsPlainNumber()) {
-    returnState = 2;
-    return;
-  }
-  r = ExecuteReturn(r, returnState);
+  ExecuteReturn(r, returnState);
 }
 
 bool CScriptWalker::RunPass(LineNodeCache& body, int& returnState, value& last) {

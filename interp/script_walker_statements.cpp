@@ -20,19 +20,16 @@ value CScriptWalker::EvaluateExpression(const SyntaxTree& node, int mode) {
   return evaluateExpression(node, mode);
 }
 
-void CScriptWalker::ExecuteBody(value& result, const SyntaxTree& body) {
-  const FlagSetting classBody(m_inFunctionBody, false);
-  // The caller pops the body's scope next: a place in it must not outlive it.
-  value last;
-  RunBody(body, last);
-  result = last.Deref();
-}
+void CScriptWalker::ExecuteBody(value& result, const SyntaxTree& body) { RunBodyValue(body, false, result); }
 
-void CScriptWalker::ExecuteFunctionBody(value& result, const SyntaxTree& body) {
-  const FlagSetting functionBody(m_inFunctionBody, true);
-  value last;
-  RunBody(body, last);
-  result = last.Deref();
+void CScriptWalker::ExecuteFunctionBody(value& result, const SyntaxTree& body) { RunBodyValue(body, true, result); }
+
+void CScriptWalker::RunBodyValue(const SyntaxTree& body, bool functionBody, value& result) {
+  const FlagSetting bodyKind(m_inFunctionBody, functionBody);
+  result.Reset();  // a body that runs no statement has no value
+  RunBody(body, result);
+  // The caller pops the body's scope next: a place in it must not outlive it.
+  result.DerefInPlace();
 }
 
 // --- Statements ------------------------------------------------------------------------------
@@ -126,13 +123,6 @@ void CScriptWalker::ExecuteSwitch(const antlr::RefAST& node) {
 bool CScriptWalker::CaseLabelMatches(const value& label, const value& selector) {
   value equal;
   return !value::Equal(label, selector, equal).IsFalse();
-}
-
-value CScriptWalker::ExecuteReturn(const value& returned, int& returnState) {
-  const value result = returned.Deref();
-  if (returnState != 1) throw CReturn(result);
-  returnState = 2;
-  return result;
 }
 
 // --- Declarations ----------------------------------------------------------------------------

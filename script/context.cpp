@@ -376,12 +376,8 @@ bool CContext::LookupFrom(const std::wstring& name, value& out, int mode, bool s
     // A script class hides variables and parameters of its name in every scope; the class map is
     // the root's, so asking at the first level stands for asking at every level.
     if (scope == this && FindClassValue(name, out)) return true;
-    value* place = nullptr;
     if (cache) scope->variables.MarkSearched(bit);
-    if (scope->variables.MayHold(bit)) {
-      auto it = scope->variables.find(name);
-      if (it != scope->variables.end()) place = &it->second;
-    }
+    value* place = scope->variables.FindPlace(name, bit);
     const bool inParameters = !place;
     if (!place) {
       if (cache) scope->parameters.MarkSearched();
@@ -422,6 +418,10 @@ bool CContext::IsNameDefined(const std::wstring& name, bool searchParents) const
 void CContext::DeclareVariable(const std::wstring& name, const value& initial, bool skipAttach) {
   value& entry = variables[name];
   value().CopyTo(entry);  // a const entry refuses the redeclaration
+  Initialize(entry, initial, skipAttach);
+}
+
+void CContext::Initialize(value& entry, const value& initial, bool skipAttach) {
   entry.Assign(initial);
   if (!skipAttach && self) {
     if (CScriptObject* object = entry.ToObject()) self->AttachMember(object);
@@ -433,10 +433,7 @@ bool CContext::DeclareNewVariable(const std::wstring& name, const value& initial
   if (parameters.Find(name)) return false;
   value* entry = variables.Enter(name);
   if (!entry) return false;
-  entry->Assign(initial);
-  if (self) {
-    if (CScriptObject* object = entry->ToObject()) self->AttachMember(object);
-  }
+  Initialize(*entry, initial, false);
   return true;
 }
 

@@ -401,6 +401,9 @@ private:
   void ForgetLazyFactory();
   // What Clear does, for Retire without the virtual call.
   void ClearContent();
+  // A declared variable's entry takes its initial value; in an instance's member scope an
+  // object's mechanics part joins the instance unless skipAttach.
+  void Initialize(value& entry, const value& initial, bool skipAttach);
 
   mutable CFactory* factory_ = nullptr;  // counted
   // While not 0: the factory is not made yet, this is its identifier and lazySource_ (not counted:

@@ -1,6 +1,5 @@
 #include "script/parameter_slots.h"
 
-#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 
@@ -22,17 +21,9 @@ std::uint64_t CParameterSlots::BitsOf(const NameList& names) {
   return bits;
 }
 
-void CParameterSlots::BindGeneral(const NameList& names, std::uint64_t layoutId, std::uint64_t bits,
-                                  std::span<const value> args) {
+void CParameterSlots::MakeRoom(std::size_t count) {
   clear();
-  if (names.size() > kInlineSlots) more_ = std::make_unique<value[]>(names.size());
-  names_ = &names;
-  layoutId_ = layoutId;
-  count_ = names.size();
-  bits_ = bits;
-  value* slots = Slots();
-  const std::size_t bound = std::min(count_, args.size());
-  for (std::size_t i = 0; i < bound; ++i) slots[i] = args[i].Deref();
+  if (count > kInlineSlots) more_ = std::make_unique<value[]>(count);
 }
 
 void CParameterSlots::Bind(const NameList& names, const ValueList& args) {
@@ -65,15 +56,7 @@ std::size_t CParameterSlots::size() const {
   return distinct;
 }
 
-void CParameterSlots::Unbind() {
-  if (searched_) BumpBindingEpoch();
-  // Cleared one by one: an object's release may run code that reads the other slots.
-  value* slots = Slots();
-  for (std::size_t i = 0; i < count_; ++i) slots[i] = value();
-  if (more_) more_.reset();
-  count_ = 0;
-  bits_ = 0;
-  layoutId_ = 0;
-  names_ = nullptr;
-  if (!owned_.empty()) owned_.clear();
+void CParameterSlots::ReleaseStorage() {
+  more_.reset();
+  owned_.clear();
 }

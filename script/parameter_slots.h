@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "script/lookup_cache.h"
 #include "script/value.h"
 
 class CParameterSlots {
@@ -36,18 +37,17 @@ public:
   // Binds dereferenced copies of the arguments, missing ones empty, surplus ones ignored. The
   // names are borrowed: they must outlive the binding. layoutId names them (NewLayoutId), bits
   // are their filter bits (BitsOf).
-  // Inline when nothing is bound and the names fit the inline slots: every call binds.
+  // Inline: every call binds, and most find nothing bound and names that fit the inline slots.
   void BindBorrowed(const NameList& names, std::uint64_t layoutId, std::uint64_t bits, std::span<const value> args) {
-    if (count_ != 0 || more_ || names.size() > kInlineSlots) {
-      BindGeneral(names, layoutId, bits, args);
-      return;
-    }
+    if (count_ != 0 || more_ || names.size() > kInlineSlots) MakeRoom(names.size());
     names_ = &names;
     layoutId_ = layoutId;
     count_ = names.size();
     bits_ = bits;
+    // (Not "slots": Qt defines that word away in files that include its headers.)
+    value* places = Slots();
     const std::size_t bound = count_ < args.size() ? count_ : args.size();
-    for (std::size_t i = 0; i < bound; ++i) inline_[i] = args[i].Deref();
+    for (std::size_t i = 0; i < bound; ++i) places[i] = args[i].Deref();
   }
   // The same with a copy of the names, under a layout of its own.
   void Bind(const NameList& names, const ValueList& args);
@@ -69,16 +69,14 @@ public:
   std::size_t size() const;
   bool empty() const { return count_ == 0; }
   // Drops the names and the values; moves the binding epoch when a cached lookup searched them.
-  // Inline when no cached lookup searched the slots and they are the inline ones: every call's
-  // scope clears them.
+  // Inline: every call's scope clears them.
   void clear() {
     if (count_ == 0) return;
-    if (searched_ || more_ || !owned_.empty()) {
-      Unbind();
-      return;
-    }
+    if (searched_) BumpBindingEpoch();
     // Cleared one by one: an object's release may run code that reads the other slots.
-    for (std::size_t i = 0; i < count_; ++i) inline_[i] = value();
+    value* places = Slots();
+    for (std::size_t i = 0; i < count_; ++i) places[i] = value();
+    if (more_ || !owned_.empty()) ReleaseStorage();
     count_ = 0;
     bits_ = 0;
     layoutId_ = 0;
@@ -91,10 +89,10 @@ public:
 
 private:
   static constexpr std::size_t kInlineSlots = 4;
-  // clear with something bound.
-  void Unbind();
-  // BindBorrowed in any state.
-  void BindGeneral(const NameList& names, std::uint64_t layoutId, std::uint64_t bits, std::span<const value> args);
+  // Empties the slots and gives them room for count names.
+  void MakeRoom(std::size_t count);
+  // Lets go of the slots beyond the inline ones and of owned names.
+  void ReleaseStorage();
   value* Slots() { return more_ ? more_.get() : inline_; }
   const value* Slots() const { return more_ ? more_.get() : inline_; }
 

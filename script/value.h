@@ -159,8 +159,6 @@ public:
   // The text of the value for callers that need plain characters (file and control names); by
   // value, so that the text of a non-text value cannot vanish under the caller.
   std::wstring GetTextPointer() const;
-  // A number that is not const: Deref gives an equal value.
-  bool IsPlainNumber() const { return (type_ == kInt || type_ == kDouble) && !isConst_; }
   // A new, non-const, non-reference value with a copy of the resolved content. Inline for a
   // plain number, which every return hands on.
   value Deref() const {
@@ -172,6 +170,11 @@ public:
     }
     DerefInto(copy);
     return copy;
+  }
+  // Makes the value its own Deref; a number that is not const is one already, and stays as it is.
+  void DerefInPlace() {
+    if ((type_ == kInt || type_ == kDouble) && !isConst_) return;
+    *this = Deref();
   }
 
   // --- Operators: both operands already evaluated; results are new, non-const values ---
