@@ -157,8 +157,13 @@ private:
 
   // --- Prepared nodes (script_walker_prepare.cpp) ---
   // The node's cache with the operations that run it chosen and its children prepared, made on
-  // the node's first visit.
-  static LineNodeCache& Prepared(const LineAST* node);
+  // the node's first visit. Inline for a prepared node: every call asks for its body's.
+  static LineNodeCache& Prepared(const LineAST* node) {
+    LineNodeCache* cache = node->interpreterCache.get();
+    if (cache && cache->evaluate) [[likely]] return *cache;
+    return Prepare(node);
+  }
+  static LineNodeCache& Prepare(const LineAST* node);
   static void PrepareExpression(LineNodeCache& node);
   static void PrepareStatement(LineNodeCache& node);
 

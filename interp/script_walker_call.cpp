@@ -1,24 +1,99 @@
-// Calls of script functions run by the walker itself. A call from an expression the walker runs
-// on its prepared nodes comes straight here; any other (a method, a callback, a broadcast) comes
-// through CUserFunction::Call. Either way the call does what the interface's generic call does,
-// in the same order: a new scope below the calling one (its identifiers taken now, its factory
-// copied only when first asked for), current while the body runs, the arguments bound, the body
-// run, the value handed out, then the calling scope current again and the call's scope popped.
-// What this saves is the calls through the walker's interface on every call.
+// Bodies of script functions and classes, and calls of script functions, run by the walker
+// itself.
+//
+// A body runs its statements on the prepared nodes when it has the BODY shape; its value is its
+// last statement's, and a `return` directly in it ends it.
+//
+// A call from an expression the walker runs on its prepared nodes comes straight to RunCall; any
+// other (a method, a callback, a broadcast) comes through CUserFunction::Call. Either way the call
+// does what the interface's generic call does, in the same order: a new scope below the calling
+// one (its identifiers taken now, its factory copied only when first asked for), current while the
+// body runs, the arguments bound, the body run, the value handed out, then the calling scope
+// current again and the call's scope popped. What this saves is the calls through the walker's
+// interface on every call; the call expression, the call and the body runners are in one unit, so
+// that a call by name runs its body without further calls.
 #include "interp/script_walker.h"
 
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <span>
+
+#include "interp/argument_list.h"
 #include "script/current_scope_switch.h"
+#include "script/flag_setting.h"
+#include "script/root_context.h"
 #include "script/user_function.h"
+
+namespace {
+
+using Node = LineNodeCache;
+
+void Evaluate(CScriptWalker& walker, Node& node, int mode, value& r) { node.evaluate(walker, node, mode, r); }
+
+// The arguments of a direct call, each value made only when its argument is evaluated into it:
+// most calls have fewer than the room for them.
+template <std::size_t kRoom>
+class CDirectArguments {
+public:
+  CDirectArguments() = default;
+  ~CDirectArguments() {
+    while (count_ > 0) Data()[--count_].~value();
+  }
+  CDirectArguments(const CDirectArguments&) = delete;
+  CDirectArguments& operator=(const CDirectArguments&) = delete;
+  value& Next() { return *new (storage_ + count_++ * sizeof(value)) value; }
+  std::span<value> Values() { return {Data(), count_}; }
+
+private:
+  value* Data() { return std::launder(reinterpret_cast<value*>(storage_)); }
+
+  alignas(value) std::byte storage_[kRoom * sizeof(value)];
+  std::size_t count_ = 0;
+};
+
+}  // namespace
+
+[[gnu::always_inline]] inline void CScriptWalker::RunBody(const SyntaxTree& body, value& last) {
+  const LineAST* line = LineAST::AsLine(body.get());
+  if (!line || line->NodeType() != BODY) {
+    last = executeBody(body);
+    return;
+  }
+  LineNodeCache& node = Prepared(line);
+  node.MakeCurrent();
+  // The body's value is its last statement's; a `return` directly in it (returnState 2) ends it.
+  int returnState = 1;
+  for (LineNodeCache* statement : node.list) {
+    value result;
+    statement->execute(*this, *statement, returnState, result, false);
+    last = std::move(result);
+    if (returnState == 2) break;
+  }
+}
+
+[[gnu::always_inline]] inline void CScriptWalker::RunBodyValue(const SyntaxTree& body, bool functionBody,
+                                                               value& result) {
+  const FlagSetting bodyKind(m_inFunctionBody, functionBody);
+  result.Reset();  // a body that runs no statement has no value
+  RunBody(body, result);
+  // The caller pops the body's scope next: a place in it must not outlive it.
+  result.DerefInPlace();
+}
+
+void CScriptWalker::ExecuteBody(value& result, const SyntaxTree& body) { RunBodyValue(body, false, result); }
+
+void CScriptWalker::ExecuteFunctionBody(value& result, const SyntaxTree& body) { RunBodyValue(body, true, result); }
 
 void CScriptWalker::CallFunction(value& result, CContext* callingScope, const CUserFunction& function,
                                  const ValueList& args) {
   RunCall(result, callingScope, function, args);
 }
 
-void CScriptWalker::RunCall(value& result, CContext* callingScope, const CUserFunction& function,
+[[gnu::always_inline]] inline void CScriptWalker::RunCall(value& result, CContext* callingScope, const CUserFunction& function,
                             std::span<const value> args) {
   const CChildScopeSwitch scope(*this, CContext::NewChildLazy(callingScope, callingScope->owningState));
-  // The names outlive the scope: the call holds the function.
+  // The names outlive the scope: the function outlives the call (the root or the caller keeps it).
   scope.Scope()->BindArguments(function.GetParameterNames(), function.GetLayoutId(),
                                function.GetParameterBits(), args);
   value yielded;
@@ -28,4 +103,55 @@ void CScriptWalker::RunCall(value& result, CContext* callingScope, const CUserFu
     yielded = returned.GetValue();
   }
   yielded.CopyTo(result);
+}
+
+// --- The call expression ------------------------------------------------------------------------
+
+inline const CUserFunction* CScriptWalker::DirectCallee(const value& callee) const {
+  if (callee.GetType() != value::kMemberRef) return nullptr;
+  const CMemberRef& member = callee.PeekMemberRef();
+  if (member.object || member.objectId != 0 || !member.callableOwner) return nullptr;
+  if (!g_rootContext || g_rootContext->GetWalker() != this) return nullptr;
+  return member.callable->AsUserFunction();
+}
+
+void CScriptWalker::EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
+  // The callee before the arguments; it holds its object (the instance of a method) until the
+  // call has returned.
+  node.MakeCurrent();
+  r.SetInt(0);
+  Node& callee = *node.first;
+  if (callee.operand == Node::kName && node.list.size() <= kDirectArguments) {
+    // A name found where it was last time is read in place, as a callee's evaluation reads it.
+    callee.MakeCurrent();
+    if (const value* place = walker.m_scope->CachedPlace(callee.lookup)) {
+      if (const CUserFunction* function = walker.DirectCallee(*place)) {
+        // The function stays alive whatever the arguments and the body assign: the root keeps
+        // a declared one until the run ends, and the call holds any other. A hold is an atomic
+        // count up and down, dearer than the rest of the call's bookkeeping.
+        std::shared_ptr<CCallable> held;
+        if (!function->IsKeptByRoot()) held = place->PeekMemberRef().callableOwner;
+        CDirectArguments<kDirectArguments> arguments;
+        for (Node* argument : node.list) Evaluate(walker, *argument, 0, arguments.Next());
+        const CCallDepth depth;
+        walker.RunCall(r, walker.m_scope, *function, arguments.Values());
+        return;
+      }
+    }
+  }
+  value a;
+  CArgumentList args(walker);
+  Evaluate(walker, callee, 2, a);
+  for (Node* argument : node.list) {
+    value b;
+    Evaluate(walker, *argument, 0, b);
+    args.list.push_back(std::move(b));
+  }
+  // The callee is this call's own temporary: its hold keeps the function alive.
+  if (const CUserFunction* function = walker.DirectCallee(a)) {
+    const CCallDepth depth;
+    walker.RunCall(r, walker.m_scope, *function, args.list);
+    return;
+  }
+  CMemberRef::CallOwnedCallee(args.list, a, r, walker.m_scope);
 }

@@ -1,6 +1,6 @@
 // The operations that evaluate prepared expression nodes (see script_walker_prepare.cpp):
 // literals, names, unary and binary operators, assignments, "++" and "--", "?:", arrays,
-// indexing, members by name, calls, built-in methods and `print`. Each does exactly what its
+// indexing, members by name, built-in methods and `print` (calls: script_walker_call.cpp). Each does exactly what its
 // alternative of evaluateFullExpression (script_walker.g) does, in the same order: the node's
 // position is made current first, operands are evaluated left to right with the modes the
 // alternative gives them, and the same operation of value or walker member finishes it. What
@@ -8,10 +8,11 @@
 // preparation took once; the grammar stays the reference of what each kind does.
 #include "interp/script_walker.h"
 
+#include <cstddef>
+
 #include "interp/argument_list.h"
 #include "script/messages.h"
 #include "script/root_context.h"
-#include "script/user_function.h"
 
 namespace {
 
@@ -225,53 +226,6 @@ void CScriptWalker::EvaluateIndex(CScriptWalker& walker, LineNodeCache& node, in
   if (mode != 0) Evaluate(walker, *node.first, mode, containerTemp);
   const value& container = mode == 0 ? walker.BorrowBefore(*node.first, *node.second, containerTemp) : containerTemp;
   walker.IndexElement(container, walker.Borrow(*node.second, indexTemp), mode, r);
-}
-
-inline const CUserFunction* CScriptWalker::DirectCallee(const value& callee) const {
-  if (callee.GetType() != value::kMemberRef) return nullptr;
-  const CMemberRef& member = callee.PeekMemberRef();
-  if (member.object || member.objectId != 0 || !member.callableOwner) return nullptr;
-  if (!g_rootContext || g_rootContext->GetWalker() != this) return nullptr;
-  return member.callable->AsUserFunction();
-}
-
-void CScriptWalker::EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
-  // The callee before the arguments; it holds its object (the instance of a method) until the
-  // call has returned.
-  node.MakeCurrent();
-  r.SetInt(0);
-  Node& callee = *node.first;
-  if (callee.operand == Node::kName && node.list.size() <= kDirectArguments) {
-    // A name found where it was last time is read in place, as a callee's evaluation reads it.
-    callee.MakeCurrent();
-    if (const value* place = walker.m_scope->CachedPlace(callee.lookup)) {
-      if (const CUserFunction* function = walker.DirectCallee(*place)) {
-        // The function's owner keeps it alive whatever the arguments and the body assign.
-        const std::shared_ptr<CCallable> held = place->PeekMemberRef().callableOwner;
-        value arguments[kDirectArguments];
-        const std::size_t count = node.list.size();
-        for (std::size_t i = 0; i < count; ++i) Evaluate(walker, *node.list[i], 0, arguments[i]);
-        const CCallDepth depth;
-        walker.RunCall(r, walker.m_scope, *function, std::span<const value>(arguments, count));
-        return;
-      }
-    }
-  }
-  value a;
-  CArgumentList args(walker);
-  Evaluate(walker, callee, 2, a);
-  for (Node* argument : node.list) {
-    value b;
-    Evaluate(walker, *argument, 0, b);
-    args.list.push_back(std::move(b));
-  }
-  // The callee is this call's own temporary: its hold keeps the function alive.
-  if (const CUserFunction* function = walker.DirectCallee(a)) {
-    const CCallDepth depth;
-    walker.RunCall(r, walker.m_scope, *function, args.list);
-    return;
-  }
-  CMemberRef::CallOwnedCallee(args.list, a, r, walker.m_scope);
 }
 
 void CScriptWalker::EvaluateBuiltInMethod(CScriptWalker& walker, LineNodeCache& node, int, value& r) {

@@ -26,8 +26,7 @@ bool IsForShape(const LineAST* init) {
 
 }  // namespace
 
-LineNodeCache& CScriptWalker::Prepared(const LineAST* line) {
-  if (line->interpreterCache && line->interpreterCache->evaluate) return *line->interpreterCache;
+LineNodeCache& CScriptWalker::Prepare(const LineAST* line) {
   if (!line->interpreterCache) line->interpreterCache = std::make_unique<LineNodeCache>();
   Node& node = *line->interpreterCache;
   node.node = line;

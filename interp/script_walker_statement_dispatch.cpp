@@ -157,21 +157,3 @@ bool CScriptWalker::RunPass(LineNodeCache& body, int& returnState, value& last) 
   last = std::move(result);
   return returnState != 2;
 }
-
-void CScriptWalker::RunBody(const SyntaxTree& body, value& last) {
-  const LineAST* line = LineAST::AsLine(body.get());
-  if (!line || line->NodeType() != BODY) {
-    last = executeBody(body);
-    return;
-  }
-  Node& node = Prepared(line);
-  node.MakeCurrent();
-  // The body's value is its last statement's; a `return` directly in it (returnState 2) ends it.
-  int returnState = 1;
-  for (Node* statement : node.list) {
-    value result;
-    Execute(*this, *statement, returnState, result, false);
-    last = std::move(result);
-    if (returnState == 2) break;
-  }
-}

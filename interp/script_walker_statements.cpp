@@ -4,7 +4,6 @@
 
 #include <utility>
 
-#include "script/flag_setting.h"
 #include "script/messages.h"
 
 // --- Entry points ----------------------------------------------------------------------------
@@ -18,18 +17,6 @@ value CScriptWalker::Program(const SyntaxTree& first) {
 
 value CScriptWalker::EvaluateExpression(const SyntaxTree& node, int mode) {
   return evaluateExpression(node, mode);
-}
-
-void CScriptWalker::ExecuteBody(value& result, const SyntaxTree& body) { RunBodyValue(body, false, result); }
-
-void CScriptWalker::ExecuteFunctionBody(value& result, const SyntaxTree& body) { RunBodyValue(body, true, result); }
-
-void CScriptWalker::RunBodyValue(const SyntaxTree& body, bool functionBody, value& result) {
-  const FlagSetting bodyKind(m_inFunctionBody, functionBody);
-  result.Reset();  // a body that runs no statement has no value
-  RunBody(body, result);
-  // The caller pops the body's scope next: a place in it must not outlive it.
-  result.DerefInPlace();
 }
 
 // --- Statements ------------------------------------------------------------------------------

@@ -109,6 +109,8 @@ void CRootContext::Clear() {
   classesUnderConstruction.clear();
   classes_.clear();
   BumpBindingEpoch();
+  // A function may outlive the root's hold (a value elsewhere keeps it): its calls hold it then.
+  for (const auto& function : functions_) function->SetKeptByRoot(false);
   functions_.clear();
   // Objects held only by the dropped classes and functions go now.
   SetCollectFlag();
@@ -139,6 +141,7 @@ void CRootContext::DeclareFunction(const std::wstring& name, const NameList& par
   if (IsNameDefined(name, false)) throw CError(kMsgNameAlreadyDefined, name);
   auto function = std::make_shared<CUserFunction>(parameterNames, body);
   functions_.push_back(function);
+  function->SetKeptByRoot(true);
   variables[name] = value(CMemberRef(std::shared_ptr<CCallable>(function), nullptr));
 }
 

@@ -139,6 +139,7 @@ private:
   std::unordered_map<std::wstring, std::shared_ptr<CClassDef>> classes_;
   std::unique_ptr<IScriptWalker> walker_;
   CObjectRegistry registry_;  // not counted
+  // Every function the run declared, kept until Clear: calls of them take no hold (IsKeptByRoot).
   std::vector<std::shared_ptr<CUserFunction>> functions_;
   std::atomic<bool> collectFlag_{false};  // set by the script thread, read by the timer
   CScriptObject* scene_ = nullptr;      // counted

@@ -26,6 +26,11 @@ public:
   std::uint64_t GetLayoutId() const { return layoutId_; }
   std::uint64_t GetParameterBits() const { return parameterBits_; }
   const CUserFunction* AsUserFunction() const override { return this; }
+  // Whether the root keeps the function for the rest of the run (one the script declared): a call
+  // of it then needs no hold of its own, whatever the arguments and the body assign. Only the
+  // thread holding the interpreter reads or sets it.
+  bool IsKeptByRoot() const { return keptByRoot_; }
+  void SetKeptByRoot(bool kept) { keptByRoot_ = kept; }
 
 private:
   std::vector<std::wstring> parameterNames_;
@@ -33,4 +38,5 @@ private:
   // Names the parameter list, so that lookups of a parameter are remembered across calls.
   std::uint64_t layoutId_;
   std::uint64_t parameterBits_;  // the filter bits of the names, bound on every call
+  bool keptByRoot_ = false;
 };

@@ -99,8 +99,6 @@ const std::wstring& value::Text() const {
 
 // --- Changing a value -----------------------------------------------------------------------------
 
-void value::Reset() { DropHold(); }
-
 void value::Clear(bool follow) {
   value* v = this;
   for (;;) {

@@ -75,8 +75,15 @@ public:
   }
 
   // --- Changing a value ---
-  // Releases what the value holds and empties it; no const check, references not followed.
-  void Reset();
+  // Releases what the value holds and empties it; no const check, references not followed. Inline
+  // for a value that holds nothing: every body starts by emptying its result.
+  void Reset() {
+    if (HoldsSomething()) {
+      DropHold();
+    } else {
+      type_ = kEmpty;
+    }
+  }
   // Empties the value, or with follow the end of its reference chain; E9002 on a const value.
   void Clear(bool follow);
   // The script's assignment "=": writes through references and member references. E103 on const.

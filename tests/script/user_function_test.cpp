@@ -109,3 +109,22 @@ TEST_F(UserFunctionTest, AClassNameHidesVariablesOfThatName) {
 }
 
 }  // namespace
+
+// Calls of a declared function take no hold of their own on it: the root keeps it until it is
+// cleared. One that outlives the root's hold (a value kept elsewhere) says so, and its calls hold it.
+TEST_F(UserFunctionTest, TheRootKeepsADeclaredFunctionUntilItIsCleared) {
+  root_.DeclareFunction(L"f", {L"a"}, SyntaxTree());
+  value kept;
+  ASSERT_TRUE(root_.Lookup(L"f", kept, CScriptObject::kRead, true));
+  kept = kept.Deref();
+  const CUserFunction* function = kept.PeekMemberRef().callable->AsUserFunction();
+  ASSERT_NE(function, nullptr);
+  EXPECT_TRUE(function->IsKeptByRoot());
+
+  root_.Clear();
+  EXPECT_FALSE(function->IsKeptByRoot());  // alive through the value, no longer through the root
+  EXPECT_EQ(function->GetParameterNames(), (std::vector<std::wstring>{L"a"}));
+
+  const CUserFunction notDeclared({}, SyntaxTree());
+  EXPECT_FALSE(notDeclared.IsKeptByRoot());
+}
