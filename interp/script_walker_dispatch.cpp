@@ -232,8 +232,10 @@ void CScriptWalker::EvaluateBuiltInMethod(CScriptWalker& walker, LineNodeCache& 
   // The object first; the keyword node goes to the member unwalked, so that no argument is
   // evaluated before the object is checked.
   node.MakeCurrent();
-  value a;
-  Evaluate(walker, *node.first, 0, a);
+  // Read in place when it can be: the member takes its own hold on the object before any argument
+  // is evaluated, and reads the value no more after that.
+  value temp;
+  const value& a = walker.Borrow(*node.first, temp);
   r = walker.CallBuiltInMethod(antlr::RefAST(node.node->FirstChildLine()->NextSiblingLine()), a);
 }
 
