@@ -11,6 +11,7 @@
 #include <cstddef>
 
 #include "interp/argument_list.h"
+#include "script/int_operations.h"
 #include "script/messages.h"
 #include "script/root_context.h"
 
@@ -26,15 +27,18 @@ bool BothPlainInt(const value& a, const value& b) {
   return a.GetType() == value::kInt && b.GetType() == value::kInt;
 }
 
-// The integer paths of "+", "-" and "<": sums and differences wrap at 32 bits, as value's
-// operations do.
-std::int32_t WrappedSum(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-std::int32_t WrappedDifference(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
+// The operators' integer paths: exactly what value's operations give for two integers.
+std::int32_t Sum(std::int32_t a, std::int32_t b) { return int_operations::Sum(a, b); }
+std::int32_t Difference(std::int32_t a, std::int32_t b) { return int_operations::Difference(a, b); }
+std::int32_t Product(std::int32_t a, std::int32_t b) { return int_operations::Product(a, b); }
+std::int32_t Quotient(std::int32_t a, std::int32_t b) { return int_operations::Quotient(a, b, L"/"); }
+std::int32_t Remainder(std::int32_t a, std::int32_t b) { return int_operations::Remainder(a, b, L"%"); }
 std::int32_t IsLess(std::int32_t a, std::int32_t b) { return a < b; }
+std::int32_t IsGreater(std::int32_t a, std::int32_t b) { return a > b; }
+std::int32_t IsLessEqual(std::int32_t a, std::int32_t b) { return a <= b; }
+std::int32_t IsGreaterEqual(std::int32_t a, std::int32_t b) { return a >= b; }
+std::int32_t IsEqual(std::int32_t a, std::int32_t b) { return a == b; }
+std::int32_t IsNotEqual(std::int32_t a, std::int32_t b) { return a != b; }
 
 // The operator on two operands: its integer path, when it has one, for two plain integers.
 template <value& (*Operation)(const value&, const value&, value&),
@@ -205,7 +209,7 @@ void CScriptWalker::EvaluateStep(CScriptWalker& walker, LineNodeCache& node, int
       target.MakeCurrent();
       const std::int32_t before = place->ToInt();
       r.SetInt(before);
-      place->SetInt(WrappedSum(before, step));
+      place->SetInt(Sum(before, step));
       return;
     }
   }
@@ -283,19 +287,19 @@ void CScriptWalker::EvaluatePrint(CScriptWalker& walker, LineNodeCache& node, in
 LineNodeCache::Evaluate CScriptWalker::BinaryOperation(int type) {
   using W = CScriptWalker;
   switch (type) {
-    case W::STAR: return &W::EvaluateArithmetic<&value::Multiply>;
-    case W::DIV: return &W::EvaluateArithmetic<&value::Divide>;
-    case W::MOD: return &W::EvaluateArithmetic<&value::Modulo>;
-    case W::PLUS: return &W::EvaluateArithmetic<&value::Add, &WrappedSum>;
-    case W::MINUS: return &W::EvaluateArithmetic<&value::Subtract, &WrappedDifference>;
+    case W::STAR: return &W::EvaluateArithmetic<&value::Multiply, &Product>;
+    case W::DIV: return &W::EvaluateArithmetic<&value::Divide, &Quotient>;
+    case W::MOD: return &W::EvaluateArithmetic<&value::Modulo, &Remainder>;
+    case W::PLUS: return &W::EvaluateArithmetic<&value::Add, &Sum>;
+    case W::MINUS: return &W::EvaluateArithmetic<&value::Subtract, &Difference>;
     case W::SL: return &W::EvaluateArithmetic<&value::ShiftLeft>;
     case W::SR: return &W::EvaluateArithmetic<&value::ShiftRight>;
     case W::LT: return &W::EvaluateArithmetic<&value::Less, &IsLess>;
-    case W::GT: return &W::EvaluateArithmetic<&value::Greater>;
-    case W::LE: return &W::EvaluateArithmetic<&value::LessEqual>;
-    case W::GE: return &W::EvaluateArithmetic<&value::GreaterEqual>;
-    case W::EQUAL: return &W::EvaluateArithmetic<&value::Equal>;
-    case W::NOT_EQUAL: return &W::EvaluateArithmetic<&value::NotEqual>;
+    case W::GT: return &W::EvaluateArithmetic<&value::Greater, &IsGreater>;
+    case W::LE: return &W::EvaluateArithmetic<&value::LessEqual, &IsLessEqual>;
+    case W::GE: return &W::EvaluateArithmetic<&value::GreaterEqual, &IsGreaterEqual>;
+    case W::EQUAL: return &W::EvaluateArithmetic<&value::Equal, &IsEqual>;
+    case W::NOT_EQUAL: return &W::EvaluateArithmetic<&value::NotEqual, &IsNotEqual>;
     case W::BAND: return &W::EvaluateArithmetic<&value::BitAnd>;
     case W::BXOR: return &W::EvaluateArithmetic<&value::BitXor>;
     case W::BOR: return &W::EvaluateArithmetic<&value::BitOr>;

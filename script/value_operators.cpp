@@ -9,6 +9,7 @@
 
 #include "script/error.h"
 #include "script/global_mutexes.h"
+#include "script/int_operations.h"
 #include "script/messages.h"
 #include "script/root_context.h"
 #include "script/script_object.h"
@@ -55,10 +56,8 @@ ValueList* ElementsOf(const value& v) {
   return object ? object->GetArrayValues() : nullptr;
 }
 
-// Script integers wrap like 32-bit machine arithmetic. Signed overflow is undefined in C++, so
-// the arithmetic is done on uint32_t and converted back (modular since C++20).
-std::int32_t Wrap(std::uint32_t bits) { return static_cast<std::int32_t>(bits); }
-std::uint32_t Bits32(std::int32_t i) { return static_cast<std::uint32_t>(i); }
+using int_operations::Bits32;
+using int_operations::Wrap;
 
 // The element-wise driver of every operator that yields an array: a new array registered with
 // the root whose element i is elementOf(i). A started root is required: without one there is
@@ -85,16 +84,12 @@ value NewArray(std::size_t count, const wchar_t* opText, ElementOf elementOf) {
 
 value IntArithmetic(Arith op, std::int32_t a, std::int32_t b, const wchar_t* opText) {
   switch (op) {
-    case Arith::kAdd: return value(Wrap(Bits32(a) + Bits32(b)));
-    case Arith::kSubtract: return value(Wrap(Bits32(a) - Bits32(b)));
-    case Arith::kMultiply: return value(Wrap(Bits32(a) * Bits32(b)));
-    default: break;
+    case Arith::kAdd: return value(int_operations::Sum(a, b));
+    case Arith::kSubtract: return value(int_operations::Difference(a, b));
+    case Arith::kMultiply: return value(int_operations::Product(a, b));
+    case Arith::kDivide: return value(int_operations::Quotient(a, b, opText));
+    default: return value(int_operations::Remainder(a, b, opText));
   }
-  if (b == 0) throw CError(kMsgDivideByZero, opText);
-  // INT_MIN / -1 overflows, which traps on the processor: the quotient wraps to INT_MIN and the
-  // remainder is 0.
-  if (b == -1) return value(op == Arith::kDivide ? Wrap(0u - Bits32(a)) : 0);
-  return value(op == Arith::kDivide ? a / b : a % b);
 }
 
 value DoubleArithmetic(Arith op, double a, double b, const wchar_t* opText) {
@@ -487,3 +482,5 @@ value& value::AddInt(value& target, std::int32_t n) {
   }
   return CompoundAssign(Compound::kAddInt, target, value(n), L"+=");
 }
+
+void int_operations::DivideByZero(const wchar_t* opText) { throw CError(kMsgDivideByZero, opText); }
