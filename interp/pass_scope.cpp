@@ -6,6 +6,7 @@
 #include "script/factory.h"
 #include "script/root_context.h"
 #include "script/run_services.h"
+#include "script/scope_lifecycle.h"
 
 namespace {
 

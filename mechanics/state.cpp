@@ -9,6 +9,7 @@
 #include "script/root_context.h"
 #include "script/simulation_time.h"
 #include "script/variable_tree.h"
+#include "script/scope_lifecycle.h"
 
 namespace {
 

@@ -1,7 +1,5 @@
 #include "script/context.h"
 
-#include <array>
-#include <typeinfo>
 
 #include "script/class_instance.h"
 #include "script/class_value.h"
@@ -12,6 +10,7 @@
 #include "script/messages.h"
 #include "script/root_context.h"
 #include "script/run_services.h"
+#include "script/scope_lifecycle.h"
 
 bool g_useDegrees = false;
 std::atomic<std::int32_t> g_nextObjectId{1};
@@ -34,27 +33,14 @@ bool CStateSet::Insert(CState* state) {
 }
 
 // --- Construction and destruction ----------------------------------------------------------------
-// A call or a loop pass makes and pops a scope each time: the steps of making, popping and
-// clearing one are inline here, so that the common case runs without calls.
+// The steps of making, popping and clearing a plain scope are inline in scope_lifecycle.h.
+
+namespace scope_lifecycle {
+
+constinit thread_local KeptScopes t_keptScopes{};
+std::vector<const CContext*> g_lazyFactoryScopes;
 
 namespace {
-
-// Popped scopes of this thread, retired but still constructed, for the next scopes it makes: a
-// call or a loop pass makes and pops one each time. None is kept in an address-sanitized build, so
-// that a scope used after it was popped is still reported. Trivially destructible, so reading it
-// costs no check of the thread's start-up; the owner below deletes the scopes at the thread's end.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr std::size_t kKeptScopeCount = 0;
-#else
-constexpr std::size_t kKeptScopeCount = 64;
-#endif
-struct KeptScopes {
-  std::array<CContext*, kKeptScopeCount> scopes;
-  std::size_t count;
-  bool owned;  // the owner is made: it deletes them
-  bool gone;   // the owner is gone: a scope popped later in the thread's exit is deleted
-};
-thread_local KeptScopes t_keptScopes{};
 
 struct KeptScopesOwner {
   ~KeptScopesOwner() {
@@ -64,21 +50,14 @@ struct KeptScopesOwner {
 };
 thread_local KeptScopesOwner t_keptScopesOwner;
 
-// The live scopes whose factory is not made yet, oldest first. Only the thread executing script
-// code makes and pops scopes, one thread at a time.
-std::vector<const CContext*> g_lazyFactoryScopes;
-
 }  // namespace
 
-[[gnu::always_inline]] inline void CContext::Attach(CContext* parent_, CState* owningState_,
-                                                    std::int32_t reservedId) {
-  id = reservedId;
-  owningState = owningState_;
-  parent = parent_;
-  outermost_ = parent ? parent->outermost_ : this;
-  // The outermost scope's names are in no scope's record of its ancestors.
-  if (parent && parent->parent) parent->variables.AddScopeBelow();
+void OwnKeptScopes() {
+  static_cast<void>(&t_keptScopesOwner);  // made now, so that it deletes them at the thread's end
+  t_keptScopes.owned = true;
 }
+
+}  // namespace scope_lifecycle
 
 CContext::CContext(CContext* parent_, CState* owningState_)
     : CContext(parent_, owningState_, g_nextObjectId++) {}
@@ -88,43 +67,6 @@ CContext::CContext(CContext* parent_, CState* owningState_, std::int32_t reserve
 }
 
 CContext::CContext(RootTag) : id(0) {}
-
-[[gnu::always_inline]] inline void CContext::ForgetLazyFactory() {
-  if (!lazyFactoryId_) return;
-  lazyFactoryId_ = 0;
-  lazySource_ = nullptr;
-  // Scopes go innermost first: the newest waiting one is most often this.
-  if (g_lazyFactoryScopes.back() == this) {
-    g_lazyFactoryScopes.pop_back();
-    return;
-  }
-  for (auto it = g_lazyFactoryScopes.end(); it != g_lazyFactoryScopes.begin();) {
-    if (*--it == this) {
-      g_lazyFactoryScopes.erase(it);
-      break;
-    }
-  }
-}
-
-[[gnu::always_inline]] inline void CContext::ClearContent() {
-  if (lazyFactoryId_) MakeFactory();  // a cleared scope's factory is an empty one of its own
-  if (factory_) factory_->Reset();
-  variables.clear();
-  parameters.clear();
-  if (g_rootContext) g_rootContext->SetCollectFlag();
-}
-
-[[gnu::always_inline]] inline void CContext::Retire() {
-  if (handles_) PassHandlesUp();
-  // Nothing can ask for a factory that was never made any more.
-  ForgetLazyFactory();
-  // Every scope below this one is gone, so no cached lookup can start where it would pass here.
-  variables.ForgetSearches();
-  parameters.ForgetSearches();
-  ClearContent();
-  if (factory_) SetFactory(nullptr);
-  if (parent && parent->parent) parent->variables.RemoveScopeBelow();
-}
 
 CContext::~CContext() {
   if (!kept_) Retire();
@@ -166,36 +108,6 @@ void CScopeHandle::Detach() {
 
 // --- Making and popping scopes -------------------------------------------------------------------
 
-[[gnu::always_inline]] inline CContext* CContext::MakeChild(CContext* parent, CState* owningState,
-                                                            std::int32_t reservedId) {
-  KeptScopes& kept = t_keptScopes;
-  if (kept.count == 0) return new CContext(parent, owningState, reservedId);
-  CContext* scope = kept.scopes[--kept.count];
-  scope->kept_ = false;
-  scope->Attach(parent, owningState, reservedId);
-  return scope;
-}
-
-[[gnu::always_inline]] inline bool CContext::Keep() {
-  KeptScopes& kept = t_keptScopes;
-  if (kept.gone || kept.count >= kKeptScopeCount || typeid(*this) != typeid(CContext)) return false;
-  if (!kept.owned) {
-    static_cast<void>(&t_keptScopesOwner);  // made now, so that it deletes them at the thread's end
-    kept.owned = true;
-  }
-  Retire();
-  // Back to what a new scope is; Attach gives the rest.
-  parent = nullptr;
-  self = nullptr;
-  variables.ForgetNames();
-  ancestorBits_ = 0;
-  chainStamp_ = 0;
-  ancestorSelf_ = false;
-  kept_ = true;
-  kept.scopes[kept.count++] = this;
-  return true;
-}
-
 CContext* CContext::NewChild(CContext* scope, CState* owningState) {
   // The identifier counter is the registry's; the new factory is collectable until the child
   // holds it.
@@ -218,25 +130,6 @@ CContext* CContext::NewChildWithIds(CContext* scope, CState* owningState, std::i
   return child;
 }
 
-CContext* CContext::NewChildLazy(CContext* scope, CState* owningState) {
-  std::int32_t scopeId = 0;
-  std::int32_t factoryId = 0;
-  ReserveChildIds(scopeId, factoryId);
-  auto* child = MakeChild(scope, owningState ? owningState : scope->owningState, scopeId);
-  if (factoryId == 0) [[unlikely]] {
-    // Without a root nothing is registered; the copy is made at once, as NewChild does.
-    const CFactory* source = scope->GetFactoryContent();
-    auto* factory = source ? new CFactory(*source) : new CFactory;
-    factory->ownerScopeId = child->GetOwnerScopeId();
-    child->SetFactory(factory);
-    return child;
-  }
-  child->lazyFactoryId_ = factoryId;
-  child->lazySource_ = scope->GetFactoryContent();
-  g_lazyFactoryScopes.push_back(child);
-  return child;
-}
-
 CFactory* CContext::GetFactory() const {
   if (lazyFactoryId_) MakeFactory();
   return factory_;
@@ -255,7 +148,7 @@ void CContext::MakeFactory() const {
 
 void CContext::BeforeFactoryChange(const CFactory* factory) {
   std::vector<const CContext*> copying;
-  for (const CContext* scope : g_lazyFactoryScopes)
+  for (const CContext* scope : scope_lifecycle::g_lazyFactoryScopes)
     if (scope->lazySource_ == factory) copying.push_back(scope);
   for (const CContext* scope : copying) scope->MakeFactory();
 }
@@ -271,6 +164,28 @@ void CContext::SetFactory(CFactory* factory) {
       // An unbalanced count is not this scope's to report; it must still let go.
     }
   }
+}
+
+void CContext::CopyFactoryOf(const CContext* scope) {
+  const CFactory* source = scope->GetFactoryContent();
+  auto* factory = source ? new CFactory(*source) : new CFactory;
+  factory->ownerScopeId = GetOwnerScopeId();
+  SetFactory(factory);
+}
+
+void CContext::ForgetLazyFactoryInside() {
+  std::vector<const CContext*>& waiting = scope_lifecycle::g_lazyFactoryScopes;
+  for (auto it = waiting.end(); it != waiting.begin();) {
+    if (*--it == this) {
+      waiting.erase(it);
+      return;
+    }
+  }
+}
+
+void CContext::ResetFactoryContent() {
+  if (lazyFactoryId_) MakeFactory();
+  if (factory_) factory_->Reset();
 }
 
 CContext* CContext::Pop() {

@@ -209,6 +209,9 @@ public:
   virtual void DeclareFunction(const std::wstring& name, const NameList& parameters, const SyntaxTree& body);
   // Returns the parent and deletes this scope.
   virtual CContext* Pop();
+  // Pop for a plain scope (made by NewChild or NewChildLazy): the same without the virtual call,
+  // inline (scope_lifecycle.h).
+  inline CContext* PopChild();
   // Releases the factory, clears the scope and lets the root collect what lost its last holder.
   virtual ~CContext();
   // Resets the factory, empties variables and parameters, and sets the root's collect flag.
@@ -233,8 +236,9 @@ public:
   // As NewChild, but the factory is copied, under the identifier reserved now, only when first
   // asked for (GetFactory). Until then the scope's factory content is what the enclosing scope's
   // was when this scope was made: a factory about to change first lets every such scope that took
-  // its content make its copy (BeforeFactoryChange).
-  static CContext* NewChildLazy(CContext* scope, CState* owningState);
+  // its content make its copy (BeforeFactoryChange). Inline (scope_lifecycle.h): every call makes
+  // one.
+  static inline CContext* NewChildLazy(CContext* scope, CState* owningState);
   // Called before a factory's records or angle unit change.
   static void BeforeFactoryChange(const CFactory* factory);
   // Resolves a name: self's method, a script class, a variable, a parameter, then the parent.
@@ -350,14 +354,22 @@ protected:
 
 private:
   friend class CScopeHandle;
+  // The steps of making and popping a scope, inline (scope_lifecycle.h).
   // A plain scope made below parent: one popped before and kept by this thread, or a new one.
-  static CContext* MakeChild(CContext* parent, CState* owningState, std::int32_t reservedId);
+  static inline CContext* MakeChild(CContext* parent, CState* owningState, std::int32_t reservedId);
   // Sets what a new scope below parent starts with.
-  void Attach(CContext* parent, CState* owningState, std::int32_t reservedId);
+  inline void Attach(CContext* parent, CState* owningState, std::int32_t reservedId);
   // What a scope's going does: hands on its handles, empties it and sets the collect flag.
-  void Retire();
-  // Retires a popped plain scope and keeps it for MakeChild; false when it is not kept.
-  bool Keep();
+  inline void Retire();
+  // Retires a popped scope and keeps it for MakeChild when it is a plain one; false when it is
+  // not kept.
+  inline bool Keep();
+  // Keep for a scope known to be plain.
+  inline bool KeepPlain();
+  // The rare parts, out of line: a child's factory copied at once (no root registers it), and
+  // the search for a scope not the newest of those waiting for their factory.
+  void CopyFactoryOf(const CContext* scope);
+  void ForgetLazyFactoryInside();
   // Hands the scope's handles on to its parent (or empties them) as the scope goes.
   void PassHandlesUp();
   // Takes again the record of the ancestors' names when the chain stamp has moved.
@@ -398,9 +410,11 @@ private:
   // Makes the factory of a scope made by NewChildLazy.
   void MakeFactory() const;
   // Stops waiting for the factory copy without making it.
-  void ForgetLazyFactory();
+  inline void ForgetLazyFactory();
   // What Clear does, for Retire without the virtual call.
-  void ClearContent();
+  inline void ClearContent();
+  // ClearContent's part for a scope with a factory, made or waiting: an empty one of its own.
+  void ResetFactoryContent();
   // A declared variable's entry takes its initial value; in an instance's member scope an
   // object's mechanics part joins the instance unless skipAttach.
   void Initialize(value& entry, const value& initial, bool skipAttach);

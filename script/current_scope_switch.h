@@ -5,6 +5,7 @@
 #pragma once
 
 #include "script/context.h"
+#include "script/scope_lifecycle.h"
 #include "script/run_services.h"
 
 template <class Walker>
@@ -27,8 +28,9 @@ private:
   CContext* previous_;
 };
 
-// A new scope made below another, current while the guard lives and popped on every way out:
-// the call of a script function, the evaluation of a State's equation.
+// A new plain scope (NewChild, NewChildLazy) made below another, current while the guard lives
+// and popped on every way out: the call of a script function, the evaluation of a State's
+// equation.
 template <class Walker>
 class CChildScopeSwitch {
 public:
@@ -40,7 +42,7 @@ public:
 private:
   struct Popper {
     CContext* scope;
-    ~Popper() { scope->Pop(); }
+    ~Popper() { scope->PopChild(); }
   };
   // Declared before the switch, so the previous scope is current again before the child goes.
   Popper popper_;

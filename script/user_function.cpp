@@ -6,6 +6,7 @@
 #include "script/factory.h"
 #include "script/root_context.h"
 #include "script/run_services.h"
+#include "script/scope_lifecycle.h"
 
 value& CUserFunction::Call(value& result, CContext* callingScope, const ValueList& args) {
   IScriptWalker* walker = g_rootContext ? g_rootContext->GetWalker() : nullptr;

@@ -11,6 +11,7 @@
 #include "tests/script/probe_object.h"
 #include "tests/support/fake_variable_tree.h"
 #include "tests/support/fake_run_services.h"
+#include "script/scope_lifecycle.h"
 
 namespace {
 
