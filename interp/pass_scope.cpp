@@ -67,16 +67,16 @@ void CPassScope::MakeOwnScope(CContext* outer) {
 void CPassScope::EndMadeScope() {
   CContext* outer = nullptr;
   if (scope_) {
-    outer = scope_->Pop();
+    outer = scope_->PopChild();
   } else {
     DeferredScope entry = deferred_.entries_.back();
     deferred_.entries_.pop_back();
     if (entry.made) {
-      outer = entry.made->Pop();
+      outer = entry.made->PopChild();
     } else if (entry.prepared) {
       // Made for a change of the enclosing factory, and left before it became current.
       --deferred_.prepared_;
-      outer = entry.prepared->Pop();
+      outer = entry.prepared->PopChild();
     } else {
       outer = entry.outer;
       // What popping the scope would have asked for.
