@@ -9,8 +9,10 @@
 #include "interp/script_walker.h"
 
 #include <cstddef>
+#include <typeinfo>
 
 #include "interp/argument_list.h"
+#include "script/array.h"
 #include "script/int_operations.h"
 #include "script/messages.h"
 #include "script/root_context.h"
@@ -51,6 +53,15 @@ template <value& (*Operation)(const value&, const value&, value&),
     }
   }
   Operation(a, b, r);
+}
+
+// The array a container holds, or refers to, when it is a plain one (no other kind of object
+// indexes its own way); null otherwise.
+CArray* PlainArray(const value& container) {
+  const value& resolved = container.Resolved();
+  if (resolved.GetType() != value::kObject) return nullptr;
+  CScriptObject* object = resolved.ToObject();
+  return object && typeid(*object) == typeid(CArray) ? static_cast<CArray*>(object) : nullptr;
 }
 
 }  // namespace
@@ -229,7 +240,14 @@ void CScriptWalker::EvaluateIndex(CScriptWalker& walker, LineNodeCache& node, in
   value indexTemp;
   if (mode != 0) Evaluate(walker, *node.first, mode, containerTemp);
   const value& container = mode == 0 ? walker.BorrowBefore(*node.first, *node.second, containerTemp) : containerTemp;
-  walker.IndexElement(container, walker.Borrow(*node.second, indexTemp), mode, r);
+  const value& index = walker.Borrow(*node.second, indexTemp);
+  // An array's element straight from the array, as its Index gives it: a container that holds an
+  // array, or refers to one, is no property's, so IndexElement would have nothing else to do.
+  if (CArray* array = PlainArray(container)) {
+    array->ElementAt(r, index.ToInt(), mode);
+    return;
+  }
+  walker.IndexElement(container, index, mode, r);
 }
 
 void CScriptWalker::EvaluateBuiltInMethod(CScriptWalker& walker, LineNodeCache& node, int, value& r) {

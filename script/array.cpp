@@ -94,7 +94,7 @@ void ExpectOneArgument(const wchar_t* method, const ValueList& args) {
 // existing element.
 std::size_t CheckedIndex(const value& index, std::size_t count) {
   const std::int32_t i = index.ToInt();
-  if (i < 0 || static_cast<std::size_t>(i) >= count) throw CError(kMsgIndexOutOfBounds, i);
+  if (i < 0 || static_cast<std::size_t>(i) >= count) CArray::OutOfBounds(i);
   return static_cast<std::size_t>(i);
 }
 
@@ -166,21 +166,9 @@ InspectItem CArray::AddInspectItems(IInspectTree& tree, InspectItem parent, cons
   return parent;
 }
 
-value& CArray::Index(value& result, const value& index, int mode) {
-  value& element = elements[CheckedIndex(index, elements.size())];
-  if (mode == 1) {
-    value::MakeReference(&element).CopyTo(result);
-    return result;
-  }
-  // The element's content itself, without an intermediate copy; a reference that leads nowhere
-  // reads as empty.
-  const value& content = element.Resolved();
-  if (content.IsReference())
-    value().CopyTo(result);
-  else
-    content.CopyTo(result);
-  return result;
-}
+value& CArray::Index(value& result, const value& index, int mode) { return ElementAt(result, index.ToInt(), mode); }
+
+void CArray::OutOfBounds(std::int32_t index) { throw CError(kMsgIndexOutOfBounds, index); }
 
 void CArray::CollectBindings(CBindingList& list, CBindingScope& scope) {
   ForEachElementObject(*this, Walk::kBindings, [&](CScriptObject& object) { object.CollectBindings(list, scope); });

@@ -2,6 +2,8 @@
 // vector (positions, colours, quaternions) are arrays.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "script/script_object.h"
@@ -26,6 +28,25 @@ public:
                               std::vector<CScriptObject*>& expanding, int category, bool display) override;
   // The element at the index (rounded); mode 1 gives a reference to it. E136 out of bounds.
   value& Index(value& result, const value& index, int mode) override;
+  // Index with the index as an integer. Inline: the walker indexes arrays through it directly.
+  value& ElementAt(value& result, std::int32_t index, int mode) {
+    if (index < 0 || static_cast<std::size_t>(index) >= elements.size()) OutOfBounds(index);
+    value& element = elements[static_cast<std::size_t>(index)];
+    if (mode == 1) {
+      value::MakeReference(&element).CopyTo(result);
+      return result;
+    }
+    // The element's content itself, without an intermediate copy; a reference that leads nowhere
+    // reads as empty.
+    const value& content = element.Resolved();
+    if (content.IsReference())
+      value().CopyTo(result);
+    else
+      content.CopyTo(result);
+    return result;
+  }
+  // E136 for the index.
+  [[noreturn]] static void OutOfBounds(std::int32_t index);
   void CollectBindings(CBindingList& list, CBindingScope& scope) override;
   void RecordChanges(RecordedFrame& frame) override;
   void WriteVrml(std::ostream& out, int indent, ObjectIdSet& written, std::int32_t scopeId) override;
