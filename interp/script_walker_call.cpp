@@ -90,8 +90,8 @@ void CScriptWalker::CallFunction(value& result, CContext* callingScope, const CU
   RunCall(result, callingScope, function, args);
 }
 
-[[gnu::always_inline]] inline void CScriptWalker::RunCall(value& result, CContext* callingScope, const CUserFunction& function,
-                            std::span<const value> args) {
+[[gnu::always_inline]] inline void CScriptWalker::RunCall(value& result, CContext* callingScope,
+                                                          const CUserFunction& function, std::span<const value> args) {
   const CChildScopeSwitch scope(*this, CContext::NewChildLazy(callingScope, callingScope->owningState));
   // The names outlive the scope: the function outlives the call (the root or the caller keeps it).
   scope.Scope()->BindArguments(function.GetParameterNames(), function.GetLayoutId(),

@@ -1,11 +1,12 @@
 // The operations that evaluate prepared expression nodes (see script_walker_prepare.cpp):
 // literals, names, unary and binary operators, assignments, "++" and "--", "?:", arrays,
-// indexing, members by name, built-in methods and `print` (calls: script_walker_call.cpp). Each does exactly what its
-// alternative of evaluateFullExpression (script_walker.g) does, in the same order: the node's
-// position is made current first, operands are evaluated left to right with the modes the
-// alternative gives them, and the same operation of value or walker member finishes it. What
-// this saves is the generated rule's counted node handles and temporaries and every decision the
-// preparation took once; the grammar stays the reference of what each kind does.
+// indexing, members by name, built-in methods and `print` (calls are script_walker_call.cpp's).
+// Each does exactly what its alternative of evaluateFullExpression (script_walker.g) does, in the
+// same order: the node's position is made current first, operands are evaluated left to right
+// with the modes the alternative gives them, and the same operation of value or walker member
+// finishes it. What this saves is the generated rule's counted node handles and temporaries and
+// every decision the preparation took once; the grammar stays the reference of what each kind
+// does.
 #include "interp/script_walker.h"
 
 #include <cstddef>
@@ -15,7 +16,6 @@
 #include "script/array.h"
 #include "script/int_operations.h"
 #include "script/messages.h"
-#include "script/root_context.h"
 
 namespace {
 

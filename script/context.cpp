@@ -1,6 +1,5 @@
 #include "script/context.h"
 
-
 #include "script/class_instance.h"
 #include "script/class_value.h"
 #include "script/error.h"
