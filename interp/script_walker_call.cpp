@@ -29,8 +29,6 @@ namespace {
 
 using Node = LineNodeCache;
 
-void Evaluate(CScriptWalker& walker, Node& node, int mode, value& r) { node.evaluate(walker, node, mode, r); }
-
 // The arguments of a direct call, each value made only when its argument is evaluated into it:
 // most calls have fewer than the room for them.
 template <std::size_t kRoom>
@@ -132,7 +130,7 @@ void CScriptWalker::EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int
         std::shared_ptr<CCallable> held;
         if (!function->IsKeptByRoot()) held = place->PeekMemberRef().callableOwner;
         CDirectArguments<kDirectArguments> arguments;
-        for (Node* argument : node.list) Evaluate(walker, *argument, 0, arguments.Next());
+        for (Node* argument : node.list) argument->EvaluateInto(walker, 0, arguments.Next());
         const CCallDepth depth;
         walker.RunCall(r, walker.m_scope, *function, arguments.Values());
         return;
@@ -141,10 +139,10 @@ void CScriptWalker::EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int
   }
   value a;
   CArgumentList args(walker);
-  Evaluate(walker, callee, 2, a);
+  callee.EvaluateInto(walker, 2, a);
   for (Node* argument : node.list) {
     value b;
-    Evaluate(walker, *argument, 0, b);
+    argument->EvaluateInto(walker, 0, b);
     args.list.push_back(std::move(b));
   }
   // The callee is this call's own temporary: its hold keeps the function alive.

@@ -21,18 +21,14 @@ namespace {
 
 using Node = LineNodeCache;
 
-void Evaluate(CScriptWalker& walker, Node& node, int mode, value& r) { node.evaluate(walker, node, mode, r); }
-
 // Both operands plain integers (neither a reference): the operators' integer paths give exactly
 // what value's operations give for them.
 bool BothPlainInt(const value& a, const value& b) {
   return a.GetType() == value::kInt && b.GetType() == value::kInt;
 }
 
-// The operators' integer paths: exactly what value's operations give for two integers.
-std::int32_t Sum(std::int32_t a, std::int32_t b) { return int_operations::Sum(a, b); }
-std::int32_t Difference(std::int32_t a, std::int32_t b) { return int_operations::Difference(a, b); }
-std::int32_t Product(std::int32_t a, std::int32_t b) { return int_operations::Product(a, b); }
+// The operators' integer paths that int_operations has not in this form: exactly what value's
+// operations give for two integers.
 std::int32_t Quotient(std::int32_t a, std::int32_t b) { return int_operations::Quotient(a, b, L"/"); }
 std::int32_t Remainder(std::int32_t a, std::int32_t b) { return int_operations::Remainder(a, b, L"%"); }
 std::int32_t IsLess(std::int32_t a, std::int32_t b) { return a < b; }
@@ -114,7 +110,7 @@ void CScriptWalker::EvaluateName(CScriptWalker& walker, LineNodeCache& node, int
 void CScriptWalker::EvaluateUnary(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
   node.MakeCurrent();
   value a;
-  Evaluate(walker, *node.first, 0, a);
+  node.first->EvaluateInto(walker, 0, a);
   switch (node.node->NodeType()) {
     case UNARY_MIN: value::Negate(a, r); break;
     case UNARY_PLUS: r = a.Deref(); break;
@@ -195,7 +191,7 @@ void CScriptWalker::EvaluateAssignment(CScriptWalker& walker, LineNodeCache& nod
   const std::size_t pendingAtEntry = walker.GetPendingWriteBackCount();
   value a;
   value b;
-  Evaluate(walker, *node.first, 0, a);
+  node.first->EvaluateInto(walker, 0, a);
   walker.PlaceOf(*node.second, b);
   switch (node.node->NodeType()) {
     case ASSIGN: b.Assign(a); break;
@@ -220,7 +216,7 @@ void CScriptWalker::EvaluateStep(CScriptWalker& walker, LineNodeCache& node, int
       target.MakeCurrent();
       const std::int32_t before = place->ToInt();
       r.SetInt(before);
-      place->SetInt(Sum(before, step));
+      place->SetInt(int_operations::Sum(before, step));
       return;
     }
   }
@@ -238,7 +234,7 @@ void CScriptWalker::EvaluateIndex(CScriptWalker& walker, LineNodeCache& node, in
   r.SetInt(0);
   value containerTemp;
   value indexTemp;
-  if (mode != 0) Evaluate(walker, *node.first, mode, containerTemp);
+  if (mode != 0) node.first->EvaluateInto(walker, mode, containerTemp);
   const value& container = mode == 0 ? walker.BorrowBefore(*node.first, *node.second, containerTemp) : containerTemp;
   const value& index = walker.Borrow(*node.second, indexTemp);
   // An array's element straight from the array, as its Index gives it: a container that holds an
@@ -265,7 +261,7 @@ void CScriptWalker::EvaluateNamedMember(CScriptWalker& walker, LineNodeCache& no
   node.MakeCurrent();
   r.SetInt(0);
   value a;
-  Evaluate(walker, *node.first, 0, a);
+  node.first->EvaluateInto(walker, 0, a);
   if (!value::GetMember(a, node.text, r, mode)) throw CError(kMsgUnknownVariable, node.text);
 }
 
@@ -273,8 +269,8 @@ void CScriptWalker::EvaluateChoice(CScriptWalker& walker, LineNodeCache& node, i
   // Only the branch that the condition selects is evaluated.
   node.MakeCurrent();
   value a;
-  Evaluate(walker, *node.first, 0, a);
-  Evaluate(walker, a.IsFalse() ? *node.third : *node.second, 0, r);
+  node.first->EvaluateInto(walker, 0, a);
+  (a.IsFalse() ? node.third : node.second)->EvaluateInto(walker, 0, r);
 }
 
 void CScriptWalker::EvaluateNewArray(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
@@ -282,7 +278,7 @@ void CScriptWalker::EvaluateNewArray(CScriptWalker& walker, LineNodeCache& node,
   CArgumentList elements(walker);
   for (Node* element : node.list) {
     value a;
-    Evaluate(walker, *element, 0, a);
+    element->EvaluateInto(walker, 0, a);
     elements.list.push_back(std::move(a));
   }
   r = walker.NewArray(elements.list);
@@ -295,7 +291,7 @@ void CScriptWalker::EvaluatePrint(CScriptWalker& walker, LineNodeCache& node, in
   std::wstring text;
   for (Node* argument : node.list) {
     value a;
-    Evaluate(walker, *argument, 0, a);
+    argument->EvaluateInto(walker, 0, a);
     text += a.ToString();
   }
   Print(text);
@@ -305,11 +301,11 @@ void CScriptWalker::EvaluatePrint(CScriptWalker& walker, LineNodeCache& node, in
 LineNodeCache::Evaluate CScriptWalker::BinaryOperation(int type) {
   using W = CScriptWalker;
   switch (type) {
-    case W::STAR: return &W::EvaluateArithmetic<&value::Multiply, &Product>;
+    case W::STAR: return &W::EvaluateArithmetic<&value::Multiply, &int_operations::Product>;
     case W::DIV: return &W::EvaluateArithmetic<&value::Divide, &Quotient>;
     case W::MOD: return &W::EvaluateArithmetic<&value::Modulo, &Remainder>;
-    case W::PLUS: return &W::EvaluateArithmetic<&value::Add, &Sum>;
-    case W::MINUS: return &W::EvaluateArithmetic<&value::Subtract, &Difference>;
+    case W::PLUS: return &W::EvaluateArithmetic<&value::Add, &int_operations::Sum>;
+    case W::MINUS: return &W::EvaluateArithmetic<&value::Subtract, &int_operations::Difference>;
     case W::SL: return &W::EvaluateArithmetic<&value::ShiftLeft>;
     case W::SR: return &W::EvaluateArithmetic<&value::ShiftRight>;
     case W::LT: return &W::EvaluateArithmetic<&value::Less, &IsLess>;

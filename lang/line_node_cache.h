@@ -23,6 +23,8 @@ struct LineNodeCache {
   using Execute = void (*)(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop);
   Evaluate evaluate = nullptr;
   Execute execute = nullptr;
+  // Evaluates the node by its operation into r.
+  void EvaluateInto(CScriptWalker& walker, int mode, value& r) { evaluate(walker, *this, mode, r); }
   // What evaluating the node as an operand does: kComputed for anything; a name or a literal
   // only reads, so an operand of either kind can be read where it lies.
   enum Operand : std::uint8_t { kComputed, kName, kLiteral };

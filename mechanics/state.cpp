@@ -7,9 +7,9 @@
 #include "script/error.h"
 #include "script/messages.h"
 #include "script/root_context.h"
+#include "script/scope_lifecycle.h"
 #include "script/simulation_time.h"
 #include "script/variable_tree.h"
-#include "script/scope_lifecycle.h"
 
 namespace {
 

@@ -121,11 +121,7 @@ CContext* CContext::NewChildWithIds(CContext* scope, CState* owningState, std::i
                                     std::int32_t factoryId) {
   CMutexLock lock(g_sceneMutex);
   auto* child = MakeChild(scope, owningState ? owningState : scope->owningState, scopeId);
-  const CFactory* source = scope->GetFactoryContent();
-  auto* factory = source ? new CFactory(*source) : new CFactory;
-  if (g_rootContext && factoryId != 0) g_rootContext->RegisterObjectWithId(factory, factoryId);
-  factory->ownerScopeId = child->GetOwnerScopeId();
-  child->SetFactory(factory);
+  child->AdoptFactoryCopy(scope->GetFactoryContent(), factoryId);
   return child;
 }
 
@@ -139,10 +135,7 @@ void CContext::MakeFactory() const {
   const std::int32_t factoryId = lazyFactoryId_;
   const CFactory* source = lazySource_;
   const_cast<CContext*>(this)->ForgetLazyFactory();
-  auto* factory = source ? new CFactory(*source) : new CFactory;
-  if (g_rootContext) g_rootContext->RegisterObjectWithId(factory, factoryId);
-  factory->ownerScopeId = GetOwnerScopeId();
-  const_cast<CContext*>(this)->SetFactory(factory);
+  const_cast<CContext*>(this)->AdoptFactoryCopy(source, factoryId);
 }
 
 void CContext::BeforeFactoryChange(const CFactory* factory) {
@@ -165,9 +158,9 @@ void CContext::SetFactory(CFactory* factory) {
   }
 }
 
-void CContext::CopyFactoryOf(const CContext* scope) {
-  const CFactory* source = scope->GetFactoryContent();
+void CContext::AdoptFactoryCopy(const CFactory* source, std::int32_t factoryId) {
   auto* factory = source ? new CFactory(*source) : new CFactory;
+  if (g_rootContext && factoryId != 0) g_rootContext->RegisterObjectWithId(factory, factoryId);
   factory->ownerScopeId = GetOwnerScopeId();
   SetFactory(factory);
 }

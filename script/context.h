@@ -366,9 +366,10 @@ private:
   inline bool Keep();
   // Keep for a scope known to be plain.
   inline bool KeepPlain();
-  // The rare parts, out of line: a child's factory copied at once (no root registers it), and
-  // the search for a scope not the newest of those waiting for their factory.
-  void CopyFactoryOf(const CContext* scope);
+  // The scope's factory made now: a copy of source (an empty one for none), registered under
+  // factoryId when a root is started and factoryId is not 0.
+  void AdoptFactoryCopy(const CFactory* source, std::int32_t factoryId);
+  // ForgetLazyFactory's rare part: the search for a scope not the newest of those waiting.
   void ForgetLazyFactoryInside();
   // Hands the scope's handles on to its parent (or empties them) as the scope goes.
   void PassHandlesUp();

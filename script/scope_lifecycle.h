@@ -69,7 +69,7 @@ inline void CContext::Attach(CContext* parent_, CState* owningState_, std::int32
   auto* child = MakeChild(scope, owningState ? owningState : scope->owningState, scopeId);
   if (factoryId == 0) [[unlikely]] {
     // Without a root nothing is registered; the copy is made at once, as NewChild does.
-    child->CopyFactoryOf(scope);
+    child->AdoptFactoryCopy(scope->GetFactoryContent(), 0);
     return child;
   }
   child->lazyFactoryId_ = factoryId;

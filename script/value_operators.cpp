@@ -345,9 +345,8 @@ bool AddIntInPlace(value& target, const value& right, bool subtract) {
   if (place.GetType() != value::kInt || place.IsConst() || target.IsConst()) return false;
   const value& r = right.Resolved();
   if (r.GetType() != value::kInt) return false;
-  const std::uint32_t a = Bits32(place.ToInt());
-  const std::uint32_t b = Bits32(r.ToInt());
-  place.SetInt(Wrap(subtract ? a - b : a + b));
+  place.SetInt(subtract ? int_operations::Difference(place.ToInt(), r.ToInt())
+                        : int_operations::Sum(place.ToInt(), r.ToInt()));
   return true;
 }
 
@@ -477,7 +476,7 @@ value& value::SubtractAssign(value& target, const value& right) {
 value& value::AddInt(value& target, std::int32_t n) {
   value& place = target.Resolved();
   if (place.GetType() == value::kInt && !place.IsConst() && !target.IsConst()) {
-    place.SetInt(Wrap(Bits32(place.ToInt()) + Bits32(n)));
+    place.SetInt(int_operations::Sum(place.ToInt(), n));
     return target;
   }
   return CompoundAssign(Compound::kAddInt, target, value(n), L"+=");
