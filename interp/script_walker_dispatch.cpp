@@ -27,8 +27,12 @@ bool BothPlainInt(const value& a, const value& b) {
   return a.GetType() == value::kInt && b.GetType() == value::kInt;
 }
 
-// The operators' integer paths that int_operations has not in this form: exactly what value's
-// operations give for two integers.
+// The operators' integer paths: exactly what value's operations give for two integers. Functions
+// of this unit, so that whether a path is given is a constant in every build (the address of an
+// inline function of another header is not one to every compiler's mode).
+std::int32_t Sum(std::int32_t a, std::int32_t b) { return int_operations::Sum(a, b); }
+std::int32_t Difference(std::int32_t a, std::int32_t b) { return int_operations::Difference(a, b); }
+std::int32_t Product(std::int32_t a, std::int32_t b) { return int_operations::Product(a, b); }
 std::int32_t Quotient(std::int32_t a, std::int32_t b) { return int_operations::Quotient(a, b, L"/"); }
 std::int32_t Remainder(std::int32_t a, std::int32_t b) { return int_operations::Remainder(a, b, L"%"); }
 std::int32_t IsLess(std::int32_t a, std::int32_t b) { return a < b; }
@@ -301,11 +305,11 @@ void CScriptWalker::EvaluatePrint(CScriptWalker& walker, LineNodeCache& node, in
 LineNodeCache::Evaluate CScriptWalker::BinaryOperation(int type) {
   using W = CScriptWalker;
   switch (type) {
-    case W::STAR: return &W::EvaluateArithmetic<&value::Multiply, &int_operations::Product>;
+    case W::STAR: return &W::EvaluateArithmetic<&value::Multiply, &Product>;
     case W::DIV: return &W::EvaluateArithmetic<&value::Divide, &Quotient>;
     case W::MOD: return &W::EvaluateArithmetic<&value::Modulo, &Remainder>;
-    case W::PLUS: return &W::EvaluateArithmetic<&value::Add, &int_operations::Sum>;
-    case W::MINUS: return &W::EvaluateArithmetic<&value::Subtract, &int_operations::Difference>;
+    case W::PLUS: return &W::EvaluateArithmetic<&value::Add, &Sum>;
+    case W::MINUS: return &W::EvaluateArithmetic<&value::Subtract, &Difference>;
     case W::SL: return &W::EvaluateArithmetic<&value::ShiftLeft>;
     case W::SR: return &W::EvaluateArithmetic<&value::ShiftRight>;
     case W::LT: return &W::EvaluateArithmetic<&value::Less, &IsLess>;
