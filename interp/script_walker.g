@@ -179,11 +179,17 @@ private:
   static void EvaluateLiteral(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateTruth(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateName(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
+  // EvaluateName past its common path: the name looked up, E119 when nothing defines it.
+  [[gnu::noinline]] static void LookUp(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateUnary(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   // A binary operator: Operation, or IntOperation (when given) for two plain integers.
   template <value& (*Operation)(const value&, const value&, value&),
             std::int32_t (*IntOperation)(std::int32_t, std::int32_t) = nullptr>
   static void EvaluateArithmetic(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
+  // EvaluateArithmetic with a path that calls nothing, for operands that are names or literals.
+  template <value& (*Operation)(const value&, const value&, value&),
+            std::int32_t (*IntOperation)(std::int32_t, std::int32_t)>
+  static void EvaluateIntsInPlace(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   // EvaluateArithmetic when an operand is not read in place: each operand in turn, as the rule.
   template <value& (*Operation)(const value&, const value&, value&),
             std::int32_t (*IntOperation)(std::int32_t, std::int32_t)>
@@ -192,15 +198,20 @@ private:
   // temp; the position is made current either way.
   const value& Borrow(LineNodeCache& node, value& temp);
   // What Borrow reads in place, without making the position current; null when it would evaluate.
+  // kCallFree: also null where finding the place would call a function (CContext::CachedPlace).
+  template <bool kCallFree = false>
   const value* InPlace(LineNodeCache& node);
   // An operand evaluated before next: read in place (Borrow) only when next cannot change it.
   const value& BorrowBefore(LineNodeCache& node, const LineNodeCache& next, value& temp);
   // The place a target names (mode 1 of its evaluation) into place.
   void PlaceOf(LineNodeCache& node, value& place);
-  // The operation of a binary operator's kind.
-  static LineNodeCache::Evaluate BinaryOperation(int type);
+  // The operation of a binary operator's kind; readInPlace: both operands are names or literals.
+  static LineNodeCache::Evaluate BinaryOperation(int type, bool readInPlace);
   static void EvaluateAssignment(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
+  static void EvaluateAssignToName(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateStep(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
+  // EvaluateStep past its common path.
+  [[gnu::noinline]] static void StepAtLength(CScriptWalker& walker, LineNodeCache& node, std::int32_t step, value& r);
   static void EvaluateIndex(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   // --- Calls of script functions (script_walker_call.cpp) ---

@@ -107,6 +107,20 @@ void CScriptWalker::EvaluateTruth(CScriptWalker&, LineNodeCache& node, int, valu
 
 void CScriptWalker::EvaluateName(CScriptWalker& walker, LineNodeCache& node, int mode, value& r) {
   node.MakeCurrent();
+  // A value found where it was last time and copied plainly: without calling anything (see
+  // EvaluateIntsInPlace), as LookupCached would copy it.
+  if (mode != CScriptObject::kAssign) {
+    if (const value* place = walker.m_scope->CachedPlace<true>(node.lookup)) {
+      if (place->CopiesPlainlyTo(r)) {
+        place->CopyTo(r);
+        return;
+      }
+    }
+  }
+  LookUp(walker, node, mode, r);
+}
+
+void CScriptWalker::LookUp(CScriptWalker& walker, LineNodeCache& node, int mode, value& r) {
   // There is no implicit declaration: assigning to an unknown name fails as reading it does.
   if (!walker.m_scope->LookupCached(node.text, r, mode, node.lookup)) throw CError(kMsgUnknownVariable, node.text);
 }
@@ -126,8 +140,9 @@ void CScriptWalker::EvaluateUnary(CScriptWalker& walker, LineNodeCache& node, in
 // Always inline: it runs for most operands, and a call would cost as much as the read.
 // The place of a name found where it was last time, or a literal's value once it is known;
 // null for anything else. Nothing is evaluated and no position is made current.
+template <bool kCallFree>
 [[gnu::always_inline]] inline const value* CScriptWalker::InPlace(LineNodeCache& node) {
-  if (node.operand == Node::kName) return m_scope->CachedPlace(node.lookup);
+  if (node.operand == Node::kName) return m_scope->CachedPlace<kCallFree>(node.lookup);
   if (node.operand == Node::kLiteral && node.literal.GetType() != value::kEmpty) return &node.literal;
   return nullptr;
 }
@@ -178,6 +193,24 @@ void CScriptWalker::EvaluateArithmetic(CScriptWalker& walker, LineNodeCache& nod
   EvaluateOperands<Operation, IntOperation>(walker, node, r);
 }
 
+// EvaluateArithmetic for operands that are names or literals, when the operator has an integer
+// path: two integers read where they lie into a plain result are worked out without calling
+// anything. A function that calls saves and restores registers on every path, which would cost
+// this, the most common case of all, a quarter of its time. Anything else goes on as
+// EvaluateArithmetic.
+template <value& (*Operation)(const value&, const value&, value&),
+          std::int32_t (*IntOperation)(std::int32_t, std::int32_t)>
+void CScriptWalker::EvaluateIntsInPlace(CScriptWalker& walker, LineNodeCache& node, int mode, value& r) {
+  const value* a = walker.InPlace<true>(*node.first);
+  const value* b = a ? walker.InPlace<true>(*node.second) : nullptr;
+  if (b && BothPlainInt(*a, *b) && r.IsPlainPlace()) {
+    node.second->MakeCurrent();
+    r.SetPlainInt(IntOperation(a->ToInt(), b->ToInt()));
+    return;
+  }
+  EvaluateArithmetic<Operation, IntOperation>(walker, node, mode, r);
+}
+
 // Kept out of the fast path above, so that its temporaries cost that path nothing.
 template <value& (*Operation)(const value&, const value&, value&),
           std::int32_t (*IntOperation)(std::int32_t, std::int32_t)>
@@ -208,22 +241,54 @@ void CScriptWalker::EvaluateAssignment(CScriptWalker& walker, LineNodeCache& nod
   walker.FinishAssignment(b, pendingAtEntry, r);
 }
 
+// A plain `=` whose target is a name: as EvaluateAssignment does it, with the common case, a number
+// into a variable that holds none of the things Assign lets go of, written straight into it.
+void CScriptWalker::EvaluateAssignToName(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
+  node.MakeCurrent();
+  const std::size_t pendingAtEntry = walker.GetPendingWriteBackCount();
+  value a;
+  node.first->EvaluateInto(walker, 0, a);
+  Node& target = *node.second;
+  target.MakeCurrent();
+  value* place = walker.m_scope->CachedPlace(target.lookup);
+  const value& from = a.Resolved();
+  if (place && (from.GetType() == value::kInt || from.GetType() == value::kDouble) && place->IsPlainPlace() &&
+      r.IsPlainPlace() && walker.GetPendingWriteBackCount() == pendingAtEntry) {
+    place->SetPlainNumber(from);
+    r = value::MakeReference(place);
+    return;
+  }
+  value b;
+  if (place) {
+    b = value::MakeReference(place);
+  } else {
+    target.evaluate(walker, target, 1, b);
+  }
+  b.Assign(a);
+  walker.FinishAssignment(b, pendingAtEntry, r);
+}
+
 void CScriptWalker::EvaluateStep(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
   const std::int32_t step = node.node->NodeType() == POST_INC ? 1 : -1;
   // A variable holding a plain integer, found where it was last time: the value before, then the
   // wrapped step in place, as PostIncrement gives them; of the positions only the variable's
   // shows, and no write-back can be pending.
+  // Without calling anything (see EvaluateIntsInPlace) when the result is a plain place too.
   Node& target = *node.first;
   if (target.operand == Node::kName) {
-    value* place = walker.m_scope->CachedPlace(target.lookup);
-    if (place && place->GetType() == value::kInt && !place->IsConst()) {
+    value* place = walker.m_scope->CachedPlace<true>(target.lookup);
+    if (place && place->GetType() == value::kInt && !place->IsConst() && r.IsPlainPlace()) {
       target.MakeCurrent();
       const std::int32_t before = place->ToInt();
-      r.SetInt(before);
-      place->SetInt(int_operations::Sum(before, step));
+      r.SetPlainInt(before);
+      place->SetPlainInt(int_operations::Sum(before, step));
       return;
     }
   }
+  StepAtLength(walker, node, step, r);
+}
+
+void CScriptWalker::StepAtLength(CScriptWalker& walker, LineNodeCache& node, std::int32_t step, value& r) {
   node.MakeCurrent();
   const std::size_t pendingAtEntry = walker.GetPendingWriteBackCount();
   value a;
@@ -301,27 +366,33 @@ void CScriptWalker::EvaluatePrint(CScriptWalker& walker, LineNodeCache& node, in
   Print(text);
 }
 
-// The binary operators, each with its operation of value.
-LineNodeCache::Evaluate CScriptWalker::BinaryOperation(int type) {
+// The binary operators, each with its operation of value; readInPlace: both operands are names or
+// literals.
+LineNodeCache::Evaluate CScriptWalker::BinaryOperation(int type, bool readInPlace) {
   using W = CScriptWalker;
+  // The operation of an operator with an integer path.
+#define ORX_WITH_INT_PATH(Operation, IntOperation)                                                     \
+  (readInPlace ? &W::EvaluateIntsInPlace<&value::Operation, &IntOperation>                             \
+               : &W::EvaluateArithmetic<&value::Operation, &IntOperation>)
   switch (type) {
-    case W::STAR: return &W::EvaluateArithmetic<&value::Multiply, &Product>;
-    case W::DIV: return &W::EvaluateArithmetic<&value::Divide, &Quotient>;
-    case W::MOD: return &W::EvaluateArithmetic<&value::Modulo, &Remainder>;
-    case W::PLUS: return &W::EvaluateArithmetic<&value::Add, &Sum>;
-    case W::MINUS: return &W::EvaluateArithmetic<&value::Subtract, &Difference>;
+    case W::STAR: return ORX_WITH_INT_PATH(Multiply, Product);
+    case W::DIV: return ORX_WITH_INT_PATH(Divide, Quotient);
+    case W::MOD: return ORX_WITH_INT_PATH(Modulo, Remainder);
+    case W::PLUS: return ORX_WITH_INT_PATH(Add, Sum);
+    case W::MINUS: return ORX_WITH_INT_PATH(Subtract, Difference);
     case W::SL: return &W::EvaluateArithmetic<&value::ShiftLeft>;
     case W::SR: return &W::EvaluateArithmetic<&value::ShiftRight>;
-    case W::LT: return &W::EvaluateArithmetic<&value::Less, &IsLess>;
-    case W::GT: return &W::EvaluateArithmetic<&value::Greater, &IsGreater>;
-    case W::LE: return &W::EvaluateArithmetic<&value::LessEqual, &IsLessEqual>;
-    case W::GE: return &W::EvaluateArithmetic<&value::GreaterEqual, &IsGreaterEqual>;
-    case W::EQUAL: return &W::EvaluateArithmetic<&value::Equal, &IsEqual>;
-    case W::NOT_EQUAL: return &W::EvaluateArithmetic<&value::NotEqual, &IsNotEqual>;
+    case W::LT: return ORX_WITH_INT_PATH(Less, IsLess);
+    case W::GT: return ORX_WITH_INT_PATH(Greater, IsGreater);
+    case W::LE: return ORX_WITH_INT_PATH(LessEqual, IsLessEqual);
+    case W::GE: return ORX_WITH_INT_PATH(GreaterEqual, IsGreaterEqual);
+    case W::EQUAL: return ORX_WITH_INT_PATH(Equal, IsEqual);
+    case W::NOT_EQUAL: return ORX_WITH_INT_PATH(NotEqual, IsNotEqual);
     case W::BAND: return &W::EvaluateArithmetic<&value::BitAnd>;
     case W::BXOR: return &W::EvaluateArithmetic<&value::BitXor>;
     case W::BOR: return &W::EvaluateArithmetic<&value::BitOr>;
     case W::LAND: return &W::EvaluateArithmetic<&value::LogicalAnd>;
     default: return &W::EvaluateArithmetic<&value::LogicalOr>;
   }
+#undef ORX_WITH_INT_PATH
 }

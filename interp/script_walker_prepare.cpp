@@ -102,9 +102,15 @@ void CScriptWalker::PrepareExpression(LineNodeCache& node) {
     case BOR:
     case LAND:
     case LOR:
-      withTwo(BinaryOperation(type));
+      withTwo(&EvaluateByRule);
+      if (node.second)
+        node.evaluate = BinaryOperation(type, node.first->operand != Node::kComputed &&
+                                                  node.second->operand != Node::kComputed);
       return;
     case ASSIGN:
+      withTwo(&EvaluateAssignment);
+      if (node.second && node.second->operand == Node::kName) node.evaluate = &EvaluateAssignToName;
+      return;
     case PLUS_ASSIGN:
     case MINUS_ASSIGN:
     case STAR_ASSIGN:

@@ -255,7 +255,10 @@ public:
     return LookupUncached(name, out, mode, cache);
   }
   // The place a cached lookup remembered, if the entry holds for a lookup starting here; null when
-  // the lookup must search.
+  // the lookup must search. kCallFree leaves out what would call a function (an own variable's
+  // search, a chain record taken again) and gives null there instead, for the quick paths that
+  // must make no call: their slow path asks again with everything.
+  template <bool kCallFree = false>
   [[gnu::always_inline]] value* CachedPlace(const CLookupCache& cache) {
     if (cache.epoch != g_bindingEpoch.load(std::memory_order_relaxed)) return nullptr;
     switch (cache.kind) {
@@ -265,8 +268,11 @@ public:
                    ? &parameters.At(cache.slot)
                    : nullptr;
       case CLookupCache::kInOutermost:
-        return cache.scope == outermost_ && this != outermost_ && PassesToOutermost(cache.bit) ? cache.place : nullptr;
-      case CLookupCache::kOwnVariable: return self ? nullptr : FindOwnVariable(cache);
+        return cache.scope == outermost_ && this != outermost_ && PassesToOutermost<kCallFree>(cache.bit) ? cache.place
+                                                                                                     : nullptr;
+      case CLookupCache::kOwnVariable:
+        if constexpr (kCallFree) return nullptr;
+        return self ? nullptr : FindOwnVariable(cache);
     }
     return nullptr;
   }
@@ -377,12 +383,18 @@ private:
   void RefreshAncestorRecord();
   // Whether no scope from this one up to (not including) the outermost can hold a name with that
   // bit or has an instance, so that a lookup of the name goes straight to the outermost scope.
+  // kCallFree: false, not taken again, when the record of the ancestors is out of date.
+  template <bool kCallFree = false>
   bool PassesToOutermost(std::uint64_t bit) {
-    return !self && !variables.MayHold(bit) && !parameters.MayHold(bit) && AncestorsCannotHold(bit);
+    return !self && !variables.MayHold(bit) && !parameters.MayHold(bit) && AncestorsCannotHold<kCallFree>(bit);
   }
   // The same for the strict ancestors only.
+  template <bool kCallFree = false>
   bool AncestorsCannotHold(std::uint64_t bit) {
-    if (chainStamp_ != g_chainStamp.load(std::memory_order_relaxed)) RefreshAncestorRecord();
+    if (chainStamp_ != g_chainStamp.load(std::memory_order_relaxed)) {
+      if constexpr (kCallFree) return false;
+      RefreshAncestorRecord();
+    }
     return !ancestorSelf_ && (ancestorBits_ & bit) == 0;
   }
   // The variable of the cache's name among this scope's own; out of line, so that the cached

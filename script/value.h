@@ -94,8 +94,7 @@ public:
     if ((from.type_ == kInt || from.type_ == kDouble) && !isConst_) {
       value* place = type_ == kReference ? payload_.target : this;
       if (place && place->IsPlainPlace()) {
-        place->type_ = from.type_;
-        place->payload_ = from.payload_;
+        place->SetPlainNumber(from);
         return;
       }
     }
@@ -103,8 +102,7 @@ public:
   }
   // Plain copy into target (a reference is copied as a reference); E103 when target is const.
   void CopyTo(value& target) const {
-    // Nothing held on either side and nothing to refuse: only the content moves.
-    if (!HoldsSomething() && !target.HoldsSomething() && !target.isConst_) {
+    if (CopiesPlainlyTo(target)) {
       target.type_ = type_;
       target.payload_ = payload_;
       return;
@@ -114,6 +112,22 @@ public:
   // Setters: clear with following (E9002 on const), then store into the resolved value.
   void SetObject(CScriptObject* object);
   void SetMemberRef(const CMemberRef& memberRef);
+  // A place that a setter can overwrite at once: not const, no reference to follow, nothing held.
+  bool IsPlainPlace() const { return !isConst_ && type_ != kReference && (type_ & kHoldingTypes) == 0; }
+  // Whether CopyTo moves only the content: nothing held on either side and nothing to refuse.
+  bool CopiesPlainlyTo(const value& target) const {
+    return ((type_ | target.type_) & kHoldingTypes) == 0 && !target.isConst_;
+  }
+  // Assign of a number (an integer or a double, resolved) to a value that IsPlainPlace.
+  void SetPlainNumber(const value& number) {
+    type_ = number.type_;
+    payload_ = number.payload_;
+  }
+  // SetInt on a value that IsPlainPlace: nothing to let go of or to follow.
+  void SetPlainInt(std::int32_t i) {
+    type_ = kInt;
+    payload_.i = i;
+  }
   void SetInt(std::int32_t i) {
     if (IsPlainPlace()) {
       type_ = kInt;
@@ -243,8 +257,6 @@ private:
   static constexpr std::uint8_t kHoldingTypes = kString | kObject | kMemberRef;
 
   bool HoldsSomething() const { return (type_ & kHoldingTypes) != 0; }
-  // A place that a setter can overwrite at once: not const, no reference to follow, nothing held.
-  bool IsPlainPlace() const { return !isConst_ && type_ != kReference && !HoldsSomething(); }
   // The general paths of the readers: the resolved value's answer.
   bool ResolvedIsFalse() const;
   std::int32_t ResolvedToInt() const;
