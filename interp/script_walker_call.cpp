@@ -115,8 +115,8 @@ inline const CUserFunction* CScriptWalker::DirectCallee(const value& callee) con
 
 void CScriptWalker::EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
   // The callee before the arguments; it holds its object (the instance of a method) until the
-  // call has returned.
-  node.MakeCurrent();
+  // call has returned. The call's own position shows to nothing before the callee's replaces it,
+  // so a name, which the call reads itself, takes only its own.
   r.SetInt(0);
   Node& callee = *node.first;
   if (callee.operand == Node::kName && node.list.size() <= kDirectArguments) {
@@ -137,6 +137,7 @@ void CScriptWalker::EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int
       }
     }
   }
+  node.MakeCurrent();
   value a;
   CArgumentList args(walker);
   callee.EvaluateInto(walker, 2, a);
