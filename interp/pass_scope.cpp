@@ -7,6 +7,8 @@
 #include "script/root_context.h"
 #include "script/run_services.h"
 #include "script/scope_lifecycle.h"
+#include "script/user_function.h"
+#include "interp/call_frame.h"
 
 namespace {
 
@@ -59,33 +61,52 @@ void CPassScope::WorkOutScopeNeed(const LineAST& statements) {
 }
 
 void CPassScope::MakeOwnScope(CContext* outer) {
+  // Made below calls whose scopes are deferred, it would hide their parameters from the code
+  // that runs in it: those are made first (a frame's body never asks for this, see call_frame.h).
+  if (deferred_.HasUnmadeFrames()) {
+    deferred_.MakeReal(walker_);
+    outer = deferred_.current_;
+  }
   scope_ = CContext::NewChildLazy(outer, nullptr);
   walker_.SetCurrentScope(scope_);
   LoadAngleUnit(scope_);
 }
 
 void CPassScope::EndMadeScope() {
-  CContext* outer = nullptr;
-  if (scope_) {
-    outer = scope_->PopChild();
-  } else {
-    DeferredScope entry = deferred_.entries_.back();
-    deferred_.entries_.pop_back();
-    if (entry.made) {
-      outer = entry.made->PopChild();
-    } else if (entry.prepared) {
-      // Made for a change of the enclosing factory, and left before it became current.
-      --deferred_.prepared_;
-      outer = entry.prepared->PopChild();
-    } else {
-      outer = entry.outer;
-      // What popping the scope would have asked for.
-      if (g_rootContext) g_rootContext->SetCollectFlag();
-    }
-  }
+  CContext* outer = scope_ ? scope_->PopChild() : deferred_.EndMade();
   walker_.SetCurrentScope(outer);
   // The scope now current: a deferred one may have been made in it.
   LoadAngleUnit(walker_.GetCurrentScope());
+}
+
+CContext* CDeferredScopes::EndMade() {
+  DeferredScope entry = entries_.back();
+  entries_.pop_back();
+  if (entry.made) return entry.made->PopChild();
+  if (entry.prepared) {
+    // Made for a change of the enclosing factory, and left before it became current.
+    --prepared_;
+    return entry.prepared->PopChild();
+  }
+  // Left unmade while another was prepared.
+  if (entry.frame) {
+    unmadeFrameBits_ = entry.framesBefore;
+    --unmadeFrames_;
+  }
+  // What popping the scope would have asked for.
+  if (g_rootContext) g_rootContext->SetCollectFlag();
+  return entry.outer;
+}
+
+CContext* CDeferredScopes::MakeScopeOf(DeferredScope& entry, CContext* parent) {
+  if (!entry.frame) return CContext::NewChildWithIds(parent, nullptr, entry.scopeId, entry.factoryId);
+  // What the call would have made: its factory copied when first asked for.
+  CContext* scope = CContext::NewChildLazyWithIds(parent, nullptr, entry.scopeId, entry.factoryId);
+  const CUserFunction& function = *entry.frame->function;
+  scope->BindArgumentsElsewhere(function.GetParameterNames(), function.GetLayoutId(), function.GetParameterBits(),
+                                entry.frame->slots);
+  entry.frame->scope = scope;
+  return scope;
 }
 
 void CDeferredScopes::MakeRealBeforeChangeOf(IScriptWalker& walker, const CFactory* factory) {
@@ -102,7 +123,8 @@ void CDeferredScopes::PrepareBelow(const CFactory* factory) {
   CContext* previous = nullptr;
   const CContext* previousOuter = nullptr;
   for (DeferredScope& entry : entries_) {
-    if (entry.made || entry.prepared || entry.outer->GetFactoryContent() != factory) {
+    // A call's scope is always deferred in the current one (see call_frame.h): never here.
+    if (entry.frame || entry.made || entry.prepared || entry.outer->GetFactoryContent() != factory) {
       previous = nullptr;
       continue;
     }
@@ -125,7 +147,11 @@ void CDeferredScopes::MakeReal(IScriptWalker& walker) {
       entry.prepared = nullptr;
       --prepared_;
     } else {
-      entry.made = CContext::NewChildWithIds(entry.outer, nullptr, entry.scopeId, entry.factoryId);
+      entry.made = MakeScopeOf(entry, entry.outer);
+      if (entry.frame) {
+        unmadeFrameBits_ = entry.framesBefore;
+        --unmadeFrames_;
+      }
     }
     walker.SetCurrentScope(entry.made);
     LoadAngleUnit(entry.made);

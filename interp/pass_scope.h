@@ -26,14 +26,17 @@
 #include "script/root_context.h"
 
 class IScriptWalker;
+struct CallFrame;
 
-// One block or loop pass whose scope is deferred.
+// One block, loop pass or call (call_frame.h) whose scope is deferred.
 struct DeferredScope {
   CContext* outer = nullptr;   // the scope that was current at entry
   std::int32_t scopeId = 0;    // the reserved identifiers
   std::int32_t factoryId = 0;
   CContext* made = nullptr;    // the scope once made real, else null
   CContext* prepared = nullptr; // made before a change it must not see, not yet current
+  CallFrame* frame = nullptr;  // a call's frame, whose slots are the scope's parameters
+  std::uint64_t framesBefore = 0;  // a call's: the unmade frames' bits when it was deferred
 };
 
 // The walker's deferred scopes, outermost first.
@@ -52,6 +55,10 @@ public:
   void MakeReal(IScriptWalker& walker);
   // The same when those scopes' factories would have been copies of factory.
   void MakeRealBeforeChangeOf(IScriptWalker& walker, const CFactory* factory);
+  // The filter bits of the parameters of the calls whose scopes are deferred and unmade: a name
+  // with none of them is none of their parameters.
+  std::uint64_t UnmadeFrameBits() const { return unmadeFrameBits_; }
+  bool HasUnmadeFrames() const { return unmadeFrames_ != 0; }
   // Called when scope has become current: the deferred scopes entered from it that were made
   // while it was not current become current in turn.
   void MakePreparedCurrentIn(IScriptWalker& walker, const CContext* scope) {
@@ -61,6 +68,7 @@ public:
 
 private:
   friend class CPassScope;
+  friend class CCallFrameScope;
   // A scope deferred in outer (the current scope), with its identifiers taken now.
   void Defer(CContext* outer) {
     DeferredScope& entry = entries_.emplace_back();
@@ -70,12 +78,25 @@ private:
     const CFactory* content = outer->GetFactoryContent();
     g_useDegrees = content ? content->useDegrees : false;
   }
+  // A call's scope deferred in outer, its parameters in the frame's slots, their names' bits.
+  void DeferFrame(CContext* outer, CallFrame* frame, std::uint64_t bits) {
+    Defer(outer);
+    DeferredScope& entry = entries_.back();
+    entry.frame = frame;
+    entry.framesBefore = unmadeFrameBits_;
+    unmadeFrameBits_ |= bits;
+    ++unmadeFrames_;
+  }
   // Ends the innermost deferred scope when it stayed unmade and none is prepared, and then the
   // scope it was deferred in is current again (SetCurrentScope would find nothing to make
   // current); false, changing nothing, otherwise.
   bool EndUnmade() {
     if (prepared_ != 0 || entries_.back().made) return false;
     CContext* outer = entries_.back().outer;
+    if (entries_.back().frame) {
+      unmadeFrameBits_ = entries_.back().framesBefore;
+      --unmadeFrames_;
+    }
     entries_.pop_back();
     // What popping the scope would have asked for.
     if (g_rootContext) g_rootContext->SetCollectFlag();
@@ -86,10 +107,18 @@ private:
   // Makes, without making it current, every deferred scope whose factory would have been a copy
   // of factory.
   void PrepareBelow(const CFactory* factory);
+  // Ends the innermost deferred scope that was made or prepared: pops it, and gives the scope it
+  // was made in.
+  CContext* EndMade();
+  // Makes the scope of an entry below parent: a call's with its parameters bound to its frame's
+  // slots, where they stay.
+  static CContext* MakeScopeOf(DeferredScope& entry, CContext* parent);
 
   CContext*& current_;
   std::vector<DeferredScope> entries_;
   std::size_t prepared_ = 0;  // entries prepared and not yet current
+  std::uint64_t unmadeFrameBits_ = 0;
+  std::size_t unmadeFrames_ = 0;  // call entries neither made nor prepared
 };
 
 // Lives for a block or loop pass: makes its scope current, or defers it.

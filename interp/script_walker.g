@@ -22,6 +22,7 @@ header "pre_include_hpp" {
 #include <span>
 #include <string>
 
+#include "interp/call_frame.h"
 #include "interp/script_walker_base.h"
 #include "script/context.h"
 #include "script/error.h"
@@ -221,6 +222,33 @@ private:
   const CUserFunction* DirectCallee(const value& callee) const;
   // CallFunction with the arguments in place. The call-depth check is the caller's.
   void RunCall(value& result, CContext* callingScope, const CUserFunction& function, std::span<const value> args);
+  // Whether a call of the function from the current scope runs in a call frame (call_frame.h).
+  bool CanRunInFrame(const CUserFunction& function);
+  // RunCall for such a call, from the current scope.
+  void RunFrameCall(value& result, const CUserFunction& function, std::span<const value> args);
+  // The body run, its value (that of a `return` too) into result.
+  void RunFunctionBody(value& result, const CUserFunction& function);
+
+  // --- Call frames (script_walker_frames.cpp) ---
+  // Whether the function's body runs in a call frame; worked out on its first call, when its
+  // parameters become kParameter operands.
+  bool RunsInFrame(const CUserFunction& function) {
+    if (function.GetFrameUse() == 0) [[unlikely]] WorkOutFrameUse(function);
+    return function.GetFrameUse() > 0;
+  }
+  void WorkOutFrameUse(const CUserFunction& function);
+  bool WorkOutFrameBody(LineNodeCache& body, const CContext::NameList& names);
+  static bool IsFrameStatement(const LineNodeCache& node, const CContext::NameList& names);
+  static bool IsFrameExpression(const LineNodeCache& node, const CContext::NameList& names);
+  static void MarkParameters(LineNodeCache& node, const CContext::NameList& names, const LineAST* body);
+  // A parameter read from the frame of the call running its body, when that call's scope is
+  // unmade; null otherwise (the name is looked up).
+  value* FrameSlot(const LineNodeCache& node) {
+    CallFrame* frame = m_callFrames.UnmadeRunning(node.frameBody);
+    return frame ? &frame->slots[node.slot] : nullptr;
+  }
+  static void EvaluateParameter(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
+  CCallFrames m_callFrames;
   // Calls with at most this many arguments evaluate them in place.
   static constexpr std::size_t kDirectArguments = 4;
   static void EvaluateBuiltInMethod(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);

@@ -12,6 +12,9 @@
 // current again and the call's scope popped. What this saves is the calls through the walker's
 // interface on every call; the call expression, the call and the body runners are in one unit, so
 // that a call by name runs its body without further calls.
+//
+// A function whose body only computes (call_frame.h) is called in a frame instead: its scope is
+// deferred, made only when something needs it, and its parameters are read from the frame.
 #include "interp/script_walker.h"
 
 #include <cstddef>
@@ -88,12 +91,7 @@ void CScriptWalker::CallFunction(value& result, CContext* callingScope, const CU
   RunCall(result, callingScope, function, args);
 }
 
-[[gnu::always_inline]] inline void CScriptWalker::RunCall(value& result, CContext* callingScope,
-                                                          const CUserFunction& function, std::span<const value> args) {
-  const CChildScopeSwitch scope(*this, CContext::NewChildLazy(callingScope, callingScope->owningState));
-  // The names outlive the scope: the function outlives the call (the root or the caller keeps it).
-  scope.Scope()->BindArguments(function.GetParameterNames(), function.GetLayoutId(),
-                               function.GetParameterBits(), args);
+[[gnu::always_inline]] inline void CScriptWalker::RunFunctionBody(value& result, const CUserFunction& function) {
   value yielded;
   try {
     RunBodyValue(function.GetBody(), true, yielded);
@@ -101,6 +99,33 @@ void CScriptWalker::CallFunction(value& result, CContext* callingScope, const CU
     yielded = returned.GetValue();
   }
   yielded.CopyTo(result);
+}
+
+[[gnu::always_inline]] inline void CScriptWalker::RunCall(value& result, CContext* callingScope,
+                                                          const CUserFunction& function, std::span<const value> args) {
+  // A scope made below the calling one would hide from the body the parameters of the calls
+  // whose scopes are deferred there: they are made first.
+  if (m_deferredScopes.HasUnmadeFrames() && callingScope == m_scope) [[unlikely]] {
+    MakeDeferredScopesReal();
+    callingScope = m_scope;
+  }
+  const CChildScopeSwitch scope(*this, CContext::NewChildLazy(callingScope, callingScope->owningState));
+  // The names outlive the scope: the function outlives the call (the root or the caller keeps it).
+  scope.Scope()->BindArguments(function.GetParameterNames(), function.GetLayoutId(),
+                               function.GetParameterBits(), args);
+  RunFunctionBody(result, function);
+}
+
+// Not in an instance's member scope, where a lookup would find the instance's methods before
+// the script's classes, as it would not from the call's scope.
+[[gnu::always_inline]] inline bool CScriptWalker::CanRunInFrame(const CUserFunction& function) {
+  return RunsInFrame(function) && m_callFrames.HasRoom() && !m_scope->self;
+}
+
+[[gnu::always_inline]] inline void CScriptWalker::RunFrameCall(value& result, const CUserFunction& function,
+                                                               std::span<const value> args) {
+  const CCallFrameScope frame(*this, m_deferredScopes, m_callFrames, function, args);
+  RunFunctionBody(result, function);
 }
 
 // --- The call expression ------------------------------------------------------------------------
@@ -119,6 +144,10 @@ void CScriptWalker::EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int
   // so a name, which the call reads itself, takes only its own.
   r.SetInt(0);
   Node& callee = *node.first;
+  // A name that could be a parameter of a call whose scope is deferred: only its scope, made,
+  // shows that to a lookup.
+  if (callee.operand == Node::kName && (walker.m_deferredScopes.UnmadeFrameBits() & callee.nameBit)) [[unlikely]]
+    walker.MakeDeferredScopesReal();
   if (callee.operand == Node::kName && node.list.size() <= kDirectArguments) {
     // A name found where it was last time is read in place, as a callee's evaluation reads it.
     callee.MakeCurrent();
@@ -132,12 +161,18 @@ void CScriptWalker::EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int
         CDirectArguments<kDirectArguments> arguments;
         for (Node* argument : node.list) argument->EvaluateInto(walker, 0, arguments.Next());
         const CCallDepth depth;
-        walker.RunCall(r, walker.m_scope, *function, arguments.Values());
+        if (walker.CanRunInFrame(*function)) {
+          walker.RunFrameCall(r, *function, arguments.Values());
+        } else {
+          walker.RunCall(r, walker.m_scope, *function, arguments.Values());
+        }
         return;
       }
     }
   }
   node.MakeCurrent();
+  // Only a name is looked up as it is in a frame's body (see above); anything else may run code.
+  if (callee.operand != Node::kName && walker.m_deferredScopes.HasUnmadeFrames()) walker.MakeDeferredScopesReal();
   value a;
   CArgumentList args(walker);
   callee.EvaluateInto(walker, 2, a);
@@ -149,8 +184,14 @@ void CScriptWalker::EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int
   // The callee is this call's own temporary: its hold keeps the function alive.
   if (const CUserFunction* function = walker.DirectCallee(a)) {
     const CCallDepth depth;
-    walker.RunCall(r, walker.m_scope, *function, args.list);
+    if (walker.CanRunInFrame(*function)) {
+      walker.RunFrameCall(r, *function, args.list);
+    } else {
+      walker.RunCall(r, walker.m_scope, *function, args.list);
+    }
     return;
   }
+  // A built-in function, a method or a callback runs code that may look at the scopes.
+  if (walker.m_deferredScopes.HasUnmadeFrames()) walker.MakeDeferredScopesReal();
   CMemberRef::CallOwnedCallee(args.list, a, r, walker.m_scope);
 }

@@ -138,11 +138,16 @@ void CScriptWalker::EvaluateUnary(CScriptWalker& walker, LineNodeCache& node, in
 }
 
 // Always inline: it runs for most operands, and a call would cost as much as the read.
-// The place of a name found where it was last time, or a literal's value once it is known;
-// null for anything else. Nothing is evaluated and no position is made current.
+// The place of a name found where it was last time (a parameter's in its call frame while that
+// call's scope is unmade), or a literal's value once it is known; null for anything else. Nothing
+// is evaluated and no position is made current.
 template <bool kCallFree>
 [[gnu::always_inline]] inline const value* CScriptWalker::InPlace(LineNodeCache& node) {
   if (node.operand == Node::kName) return m_scope->CachedPlace<kCallFree>(node.lookup);
+  if (node.operand == Node::kParameter) {
+    if (const value* slot = FrameSlot(node)) return slot;
+    return m_scope->CachedPlace<kCallFree>(node.lookup);
+  }
   if (node.operand == Node::kLiteral && node.literal.GetType() != value::kEmpty) return &node.literal;
   return nullptr;
 }

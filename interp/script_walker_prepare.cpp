@@ -75,6 +75,7 @@ void CScriptWalker::PrepareExpression(LineNodeCache& node) {
       return;
     case IDENT:
       node.text = node.node->GetWideText();
+      node.nameBit = NameFilterBit(node.text);
       node.evaluate = &EvaluateName;
       node.operand = Node::kName;
       return;

@@ -25,10 +25,13 @@ struct LineNodeCache {
   Execute execute = nullptr;
   // Evaluates the node by its operation into r.
   void EvaluateInto(CScriptWalker& walker, int mode, value& r) { evaluate(walker, *this, mode, r); }
-  // What evaluating the node as an operand does: kComputed for anything; a name or a literal
-  // only reads, so an operand of either kind can be read where it lies.
-  enum Operand : std::uint8_t { kComputed, kName, kLiteral };
+  // What evaluating the node as an operand does: kComputed for anything; a name, a literal or a
+  // parameter of a body that runs in a call frame (call_frame.h) only reads, so an operand of
+  // any of these kinds can be read where it lies.
+  enum Operand : std::uint8_t { kComputed, kName, kLiteral, kParameter };
   Operand operand = kComputed;
+  // A function body's: whether it runs in a call frame (1), or not (-1); 0 until worked out.
+  std::int8_t runsInFrame = 0;
 
   const LineAST* node = nullptr;  // the node this is the cache of
   // The node's source position (see LineAST::GetPosition).
@@ -45,6 +48,10 @@ struct LineNodeCache {
   std::vector<LineNodeCache*> list;
 
   std::wstring text;  // the node's text as wide characters
+  std::uint64_t nameBit = 0;  // a name's filter bit (NameFilterBit)
   value literal;      // a literal's value; empty until the literal is first evaluated
   CLookupCache lookup;  // a name's last lookup
+  // A kParameter name's body and the slot of its call frame it reads.
+  const LineAST* frameBody = nullptr;
+  std::uint32_t slot = 0;
 };

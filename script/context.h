@@ -239,6 +239,9 @@ public:
   // its content make its copy (BeforeFactoryChange). Inline (scope_lifecycle.h): every call makes
   // one.
   static inline CContext* NewChildLazy(CContext* scope, CState* owningState);
+  // NewChildLazy with identifiers reserved before (ReserveChildIds).
+  static inline CContext* NewChildLazyWithIds(CContext* scope, CState* owningState, std::int32_t scopeId,
+                                              std::int32_t factoryId);
   // Called before a factory's records or angle unit change.
   static void BeforeFactoryChange(const CFactory* factory);
   // Resolves a name: self's method, a script class, a variable, a parameter, then the parent.
@@ -296,6 +299,12 @@ public:
   }
   void BindArguments(const NameList& names, std::uint64_t layoutId, std::uint64_t bits, const ValueList& args) {
     BindArguments(names, layoutId, bits, std::span<const value>(args));
+  }
+  // The same with the values already in place elsewhere, one per name, where they stay
+  // (CParameterSlots::BindElsewhere).
+  void BindArgumentsElsewhere(const NameList& names, std::uint64_t layoutId, std::uint64_t bits, value* places) {
+    parameters.BindElsewhere(names, layoutId, bits, places);
+    if (variables.HasScopesBelow()) CVariableMap::NoteNameAboveLiveScopes();
   }
 
   // --- Objects created in the scope ---

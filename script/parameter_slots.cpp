@@ -23,7 +23,10 @@ std::uint64_t CParameterSlots::BitsOf(const NameList& names) {
 
 void CParameterSlots::MakeRoom(std::size_t count) {
   clear();
-  if (count > kInlineSlots) more_ = std::make_unique<value[]>(count);
+  if (count > kInlineSlots) {
+    more_ = std::make_unique<value[]>(count);
+    slots_ = more_.get();
+  }
 }
 
 void CParameterSlots::Bind(const NameList& names, const ValueList& args) {
@@ -57,6 +60,7 @@ std::size_t CParameterSlots::size() const {
 }
 
 void CParameterSlots::ReleaseStorage() {
+  slots_ = inline_;
   more_.reset();
   owned_.clear();
 }

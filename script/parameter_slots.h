@@ -51,6 +51,17 @@ public:
   }
   // The same with a copy of the names, under a layout of its own.
   void Bind(const NameList& names, const ValueList& args);
+  // Binds the names to values that lie elsewhere, one per name, which stay where they are: the
+  // slots are those values from now on. Both are borrowed and must outlive the binding; clearing
+  // empties the values but leaves them where they are.
+  void BindElsewhere(const NameList& names, std::uint64_t layoutId, std::uint64_t bits, value* places) {
+    if (count_ != 0 || more_) MakeRoom(0);
+    names_ = &names;
+    layoutId_ = layoutId;
+    count_ = names.size();
+    bits_ = bits;
+    if (count_ != 0) slots_ = places;
+  }
 
   // False when no parameter can have a name with that bit.
   bool MayHold(std::uint64_t bit) const { return (bits_ & bit) != 0; }
@@ -77,6 +88,7 @@ public:
     value* places = Slots();
     for (std::size_t i = 0; i < count_; ++i) places[i] = value();
     if (more_ || !owned_.empty()) ReleaseStorage();
+    slots_ = inline_;
     count_ = 0;
     bits_ = 0;
     layoutId_ = 0;
@@ -93,8 +105,8 @@ private:
   void MakeRoom(std::size_t count);
   // Lets go of the slots beyond the inline ones and of owned names.
   void ReleaseStorage();
-  value* Slots() { return more_ ? more_.get() : inline_; }
-  const value* Slots() const { return more_ ? more_.get() : inline_; }
+  value* Slots() { return slots_; }
+  const value* Slots() const { return slots_; }
 
   const NameList* names_ = nullptr;  // borrowed, or owned_
   NameList owned_;
@@ -104,4 +116,7 @@ private:
   bool searched_ = false;
   value inline_[kInlineSlots];
   std::unique_ptr<value[]> more_;
+  // The slots: inline_, more_'s or BindElsewhere's values. The object never moves, so pointing at
+  // its own inline_ is safe.
+  value* slots_ = inline_;
 };

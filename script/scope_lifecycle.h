@@ -66,6 +66,11 @@ inline void CContext::Attach(CContext* parent_, CState* owningState_, std::int32
   std::int32_t scopeId = 0;
   std::int32_t factoryId = 0;
   ReserveChildIds(scopeId, factoryId);
+  return NewChildLazyWithIds(scope, owningState, scopeId, factoryId);
+}
+
+[[gnu::always_inline]] inline CContext* CContext::NewChildLazyWithIds(CContext* scope, CState* owningState,
+                                                                      std::int32_t scopeId, std::int32_t factoryId) {
   auto* child = MakeChild(scope, owningState ? owningState : scope->owningState, scopeId);
   if (factoryId == 0) [[unlikely]] {
     // Without a root nothing is registered; the copy is made at once, as NewChild does.

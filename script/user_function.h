@@ -1,6 +1,7 @@
 // A function written in the script: its parameter names and its body.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ public:
   // thread holding the interpreter reads or sets it.
   bool IsKeptByRoot() const { return keptByRoot_; }
   void SetKeptByRoot(bool kept) { keptByRoot_ = kept; }
+  // The interpreter's answer, kept for the next calls, to whether the body runs in a call frame
+  // (1) or not (-1); 0 until it first asks.
+  std::int8_t GetFrameUse() const { return frameUse_; }
+  void SetFrameUse(std::int8_t use) const { frameUse_ = use; }
 
 private:
   std::vector<std::wstring> parameterNames_;
@@ -39,4 +44,5 @@ private:
   std::uint64_t layoutId_;
   std::uint64_t parameterBits_;  // the filter bits of the names, bound on every call
   bool keptByRoot_ = false;
+  mutable std::int8_t frameUse_ = 0;
 };

@@ -473,6 +473,30 @@ TEST_F(ExecutionControlTest, AnImmediateLineSeesTheScopeOfThePausedStatement) {
   EXPECT_EQ(host_.OutputLines(), (std::vector<std::wstring>{kBanner, L"", L"8", kReady}));
 }
 
+TEST_F(ExecutionControlTest, ABreakInARecursiveCallSeesItsParameterAndWhatALineAssignsThereHolds) {
+  // The calls of a function that only computes run without scopes of their own until a break
+  // needs them: there each call's scope shows, and the body reads what a line assigns.
+  const std::int32_t document = Document("main.orx",
+                                         L"function fib(n) {\n"
+                                         L"  if (n < 2) return n;\n"
+                                         L"  return fib(n - 1) + fib(n - 2);\n"
+                                         L"};\n"
+                                         L"print(fib(3), \" \", fib(4), newline);\n");
+  host_.breakpoints.Set(document, 2, true);
+  ASSERT_TRUE(control_->Start(document));
+  EXPECT_EQ(WaitForBreak(1), (SourcePosition{2, 3, document}));
+  EXPECT_EQ(Immediate(L"n"), L"3\r\n");
+  ASSERT_TRUE(control_->Start(document));
+  EXPECT_EQ(WaitForBreak(2), (SourcePosition{2, 3, document}));
+  EXPECT_EQ(Immediate(L"n * 10"), L"20\r\n");
+  // fib(2) becomes fib(5) from here on: 5 + fib(1) for the first call.
+  Immediate(L"n = 5");
+  host_.breakpoints.Set(document, 2, false);
+  ASSERT_TRUE(control_->Start(document));
+  ASSERT_TRUE(control_->WaitForRunEnd(kLongMs));
+  EXPECT_EQ(host_.OutputLines(), (std::vector<std::wstring>{kBanner, L"", L"6 3", kReady}));
+}
+
 TEST_F(ExecutionControlTest, AnImmediateLineWhileRunningIsDropped) {
   ASSERT_TRUE(control_->Start(Document("main.orx", kEndlessLoop)));
   ASSERT_TRUE(WaitForOutputLine(L"looping"));

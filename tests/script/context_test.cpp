@@ -207,6 +207,31 @@ TEST_F(ContextTest, CachedLookupsSeeWhatChangedSince) {
 // An entry also serves other scopes: a parameter remembered by its slot in any scope bound with the
 // same parameter list, a global in any scope whose chain cannot hide it. Each use must still see
 // the scopes between (dynamic scoping) and names they gain while a scope lies below them.
+TEST_F(ContextTest, ParametersBoundElsewhereAreThoseValuesUntilTheScopeGoes) {
+  // A call frame's slots become the scope's parameters: reads and writes go to the slots, and
+  // the scope's going empties them but leaves them where they are.
+  const CContext::NameList names{L"p", L"q"};
+  value slots[2] = {value(3), value(L"text")};
+  CContext* scope = CContext::NewChild(&root_, nullptr);
+  scope->BindArgumentsElsewhere(names, CParameterSlots::NewLayoutId(), CParameterSlots::BitsOf(names), slots);
+  value out;
+  ASSERT_TRUE(scope->Lookup(L"q", out, CScriptObject::kRead, true));
+  EXPECT_EQ(out.ToString(), L"text");
+  ASSERT_TRUE(scope->Lookup(L"p", out, CScriptObject::kAssign, true));
+  out.Assign(value(8));
+  EXPECT_EQ(slots[0].ToInt(), 8);
+  scope->Pop();
+  EXPECT_EQ(slots[0].GetType(), value::kEmpty);
+  EXPECT_EQ(slots[1].GetType(), value::kEmpty);
+  // The next scope's own parameters lie in it again.
+  CContext* next = CContext::NewChild(&root_, nullptr);
+  next->BindArguments(names, CParameterSlots::NewLayoutId(), CParameterSlots::BitsOf(names), {value(1), value(2)});
+  ASSERT_TRUE(next->Lookup(L"p", out, CScriptObject::kRead, true));
+  EXPECT_EQ(out.ToInt(), 1);
+  EXPECT_EQ(slots[0].GetType(), value::kEmpty);
+  next->Pop();
+}
+
 TEST_F(ContextTest, CachedLookupsServeOtherScopesOnlyWhereTheyWouldEndAlike) {
   constexpr int kRead = CScriptObject::kRead;
   const CContext::NameList names{L"a", L"b"};

@@ -1,0 +1,117 @@
+// The frame of a script function's call whose scope is left unmade, as a block's or a loop pass's
+// is (see pass_scope.h): the arguments lie in the frame's slots, and the body reads its parameters
+// from there.
+//
+// Invariant: a call's scope is deferred only for a body that reads its parameters and nothing else
+// by name, apart from the functions it calls by name, and that runs no code but such bodies: its
+// statements are expressions, `if`, `return` and blocks that need no scope; its expressions
+// literals, parameters, operators, `?:` and calls by name (worked out once, CFrameBodies). While a
+// frame is unmade, therefore, only frame bodies run, all of it in the scope the outermost unmade
+// call was made from; each of them reads its own parameters from its frame, and any other name is
+// looked up from that scope unless one of the deferred parameters could have it (the walker checks
+// the name's filter bit against theirs). Everything else that could look at scopes or make one
+// (a call that is not a frame's, a pause, an external lock) first makes every deferred scope real
+// (CDeferredScopes::MakeReal): a frame's with its parameters bound to the frame's slots, which stay
+// where they are, so that the body, reading a made frame's parameters by lookup, finds the same
+// values. A deferred call still takes its identifiers at entry and raises the collect flag at its
+// end, so identifiers and collections come out as if its scope had been made.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "interp/pass_scope.h"
+#include "lang/line_ast.h"
+#include "script/context.h"
+#include "script/run_services.h"
+#include "script/user_function.h"
+#include "script/value.h"
+
+struct CallFrame {
+  // A function with more parameters is called with a scope made at once.
+  static constexpr std::size_t kSlots = 4;
+  value slots[kSlots];
+  const CUserFunction* function = nullptr;
+  const LineAST* body = nullptr;  // the function's body
+  CContext* scope = nullptr;      // the call's scope once made real, else null
+};
+
+// The walker's call frames, innermost last. A call nests at most 21 deep (CCallDepth), so they
+// never move while they are in use.
+class CCallFrames {
+public:
+  static constexpr std::size_t kFrames = 24;
+  bool HasRoom() const { return count_ < kFrames; }
+  // The innermost frame when the body running is its and it is unmade, else null.
+  CallFrame* UnmadeRunning(const LineAST* body) const {
+    CallFrame* frame = innermost_;
+    return frame && frame->body == body && !frame->scope ? frame : nullptr;
+  }
+
+private:
+  friend class CCallFrameScope;
+  std::array<CallFrame, kFrames> frames_;
+  std::size_t count_ = 0;
+  CallFrame* innermost_ = nullptr;  // null when count_ is 0
+};
+
+// Lives for one call of a function whose body runs in a frame: binds the arguments (dereferenced
+// copies, missing ones empty, surplus ones ignored, as a scope binds them) and defers the call's
+// scope in the current one; at the end pops whichever it became.
+class CCallFrameScope {
+public:
+  CCallFrameScope(IScriptWalker& walker, CDeferredScopes& deferred, CCallFrames& frames,
+                  const CUserFunction& function, std::span<const value> args);
+  ~CCallFrameScope();
+  CCallFrameScope(const CCallFrameScope&) = delete;
+  CCallFrameScope& operator=(const CCallFrameScope&) = delete;
+
+private:
+  // Pops the scope, made or not, and empties the frame.
+  void End();
+
+  IScriptWalker& walker_;
+  CDeferredScopes& deferred_;
+  CCallFrames& frames_;
+  CallFrame& frame_;
+};
+
+// Inline: every such call comes here.
+[[gnu::always_inline]] inline CCallFrameScope::CCallFrameScope(IScriptWalker& walker, CDeferredScopes& deferred,
+                                                               CCallFrames& frames, const CUserFunction& function,
+                                                               std::span<const value> args)
+    : walker_(walker), deferred_(deferred), frames_(frames), frame_(frames.frames_[frames.count_]) {
+  ++frames.count_;
+  frames.innermost_ = &frame_;
+  frame_.function = &function;
+  // A body that runs in a frame is a LineAST (CScriptWalker::RunsInFrame).
+  frame_.body = static_cast<const LineAST*>(function.GetBody().get());
+  // The scope's identifiers first, then the arguments, as a call's scope takes them.
+  deferred.DeferFrame(deferred.current_, &frame_, function.GetParameterBits());
+  try {
+    const std::size_t bound = std::min(function.GetParameterNames().size(), args.size());
+    for (std::size_t i = 0; i < bound; ++i) frame_.slots[i] = args[i].Deref();
+  } catch (...) {
+    End();
+    throw;
+  }
+}
+
+[[gnu::always_inline]] inline CCallFrameScope::~CCallFrameScope() { End(); }
+
+[[gnu::always_inline]] inline void CCallFrameScope::End() {
+  if (!deferred_.EndUnmade()) {
+    walker_.SetCurrentScope(deferred_.EndMade());
+    // The scope now current: a deferred one may have been made in it.
+    LoadAngleUnit(walker_.GetCurrentScope());
+  }
+  // A made scope emptied the slots as it went; one by one, as a scope empties its parameters.
+  const std::size_t count = frame_.function->GetParameterNames().size();
+  for (std::size_t i = 0; i < count; ++i) frame_.slots[i] = value();
+  frame_.scope = nullptr;
+  --frames_.count_;
+  frames_.innermost_ = frames_.count_ ? &frames_.frames_[frames_.count_ - 1] : nullptr;
+}

@@ -1,0 +1,138 @@
+// Which function bodies run in a call frame (see call_frame.h), and their parameters read from it.
+//
+// A body qualifies when every statement that runs in it is an expression, an `if`, a `return`, an
+// empty statement or a block that needs no scope of its own, and every expression in them is a
+// literal, `true` or `false`, a parameter, an operator, `?:` or a call of a name that is no
+// parameter, with such arguments. Nothing else is read by name, nothing is assigned or declared,
+// and no code runs but calls, which see to the scopes themselves. Each node is checked by the
+// operation its preparation chose, so that a node the rule runs never counts.
+#include <algorithm>
+
+#include "interp/pass_scope.h"
+#include "interp/script_walker.h"
+#include "script/user_function.h"
+
+namespace {
+
+using Node = LineNodeCache;
+
+bool IsParameter(const Node& node, const CContext::NameList& names) {
+  return std::find(names.begin(), names.end(), node.text) != names.end();
+}
+
+bool IsBinaryOperator(int type) {
+  switch (type) {
+    case CScriptWalker::STAR:
+    case CScriptWalker::DIV:
+    case CScriptWalker::MOD:
+    case CScriptWalker::PLUS:
+    case CScriptWalker::MINUS:
+    case CScriptWalker::SL:
+    case CScriptWalker::SR:
+    case CScriptWalker::LT:
+    case CScriptWalker::GT:
+    case CScriptWalker::LE:
+    case CScriptWalker::GE:
+    case CScriptWalker::EQUAL:
+    case CScriptWalker::NOT_EQUAL:
+    case CScriptWalker::BAND:
+    case CScriptWalker::BXOR:
+    case CScriptWalker::BOR:
+    case CScriptWalker::LAND:
+    case CScriptWalker::LOR:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void CScriptWalker::WorkOutFrameUse(const CUserFunction& function) {
+  // The answer is the body's: every function of one declaration has the same parameters.
+  const LineAST* body = LineAST::AsLine(function.GetBody().get());
+  if (!body || body->NodeType() != BODY) {
+    function.SetFrameUse(-1);
+    return;
+  }
+  LineNodeCache& node = Prepared(body);
+  if (node.runsInFrame == 0) node.runsInFrame = WorkOutFrameBody(node, function.GetParameterNames()) ? 1 : -1;
+  function.SetFrameUse(node.runsInFrame);
+}
+
+bool CScriptWalker::WorkOutFrameBody(LineNodeCache& body, const CContext::NameList& names) {
+  if (names.size() > CallFrame::kSlots) return false;
+  for (const Node* statement : body.list)
+    if (!IsFrameStatement(*statement, names)) return false;
+  for (Node* statement : body.list) MarkParameters(*statement, names, body.node);
+  return true;
+}
+
+bool CScriptWalker::IsFrameStatement(const LineNodeCache& node, const CContext::NameList& names) {
+  // ExecuteIf names the rule's member too: the prepared operation is the one of this type.
+  constexpr LineNodeCache::Execute kIf = &ExecuteIf;
+  if (node.execute == &ExecuteExpressionStatement) return IsFrameExpression(node, names);
+  if (node.execute == &ExecuteEmpty) return true;
+  if (node.execute == &ExecuteReturnStatement) return !node.first || IsFrameExpression(*node.first, names);
+  if (node.execute == kIf)
+    return IsFrameExpression(*node.first, names) && IsFrameStatement(*node.second, names) &&
+           (!node.third || IsFrameStatement(*node.third, names));
+  if (node.execute == &ExecuteBlock) {
+    if (CPassScope::NeedsOwnScope(node.node)) return false;
+    return std::all_of(node.list.begin(), node.list.end(),
+                       [&](const Node* statement) { return IsFrameStatement(*statement, names); });
+  }
+  return false;
+}
+
+bool CScriptWalker::IsFrameExpression(const LineNodeCache& node, const CContext::NameList& names) {
+  if (node.evaluate == &EvaluateLiteral || node.evaluate == &EvaluateTruth) return true;
+  if (node.evaluate == &EvaluateName) return IsParameter(node, names);
+  if (node.evaluate == &EvaluateUnary) return IsFrameExpression(*node.first, names);
+  if (node.evaluate == &EvaluateChoice)
+    return IsFrameExpression(*node.first, names) && IsFrameExpression(*node.second, names) &&
+           IsFrameExpression(*node.third, names);
+  if (node.evaluate == &EvaluateCall) {
+    const Node& callee = *node.first;
+    return callee.evaluate == &EvaluateName && !IsParameter(callee, names) &&
+           std::all_of(node.list.begin(), node.list.end(),
+                       [&](const Node* argument) { return IsFrameExpression(*argument, names); });
+  }
+  if (IsBinaryOperator(node.node->NodeType()) && node.evaluate != &EvaluateByRule)
+    return IsFrameExpression(*node.first, names) && IsFrameExpression(*node.second, names);
+  return false;
+}
+
+void CScriptWalker::MarkParameters(LineNodeCache& node, const CContext::NameList& names, const LineAST* body) {
+  if (node.evaluate == &EvaluateName) {
+    // Of equal names the last one is the parameter.
+    if (node.operand != Node::kName || !IsParameter(node, names)) return;
+    const auto last = std::find(names.rbegin(), names.rend(), node.text);
+    node.slot = static_cast<std::uint32_t>(names.rend() - last - 1);
+    node.frameBody = body;
+    node.operand = Node::kParameter;
+    node.evaluate = &EvaluateParameter;
+    return;
+  }
+  // A callee is no parameter; everything else below a frame body's statement is walked.
+  if (node.evaluate == &EvaluateCall) {
+    for (Node* argument : node.list) MarkParameters(*argument, names, body);
+    return;
+  }
+  for (Node* child : {node.first, node.second, node.third})
+    if (child) MarkParameters(*child, names, body);
+  for (Node* statement : node.list) MarkParameters(*statement, names, body);
+}
+
+void CScriptWalker::EvaluateParameter(CScriptWalker& walker, LineNodeCache& node, int mode, value& r) {
+  if (const value* slot = walker.FrameSlot(node)) {
+    node.MakeCurrent();
+    if (mode == CScriptObject::kAssign) {
+      value::MakeReference(const_cast<value*>(slot)).CopyTo(r);
+    } else {
+      slot->CopyTo(r);
+    }
+    return;
+  }
+  EvaluateName(walker, node, mode, r);
+}
