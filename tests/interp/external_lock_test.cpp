@@ -144,6 +144,32 @@ TEST_F(ExternalLockTest, ARunningScriptIsHeldAtItsNextStatementAndGoesOnAfterThe
   StopAndWaitForEnd();
 }
 
+TEST_F(ExternalLockTest, ExternalTextHeldInsideACallSeesThatCallsParameter) {
+  // Nearly every statement runs in a call of down, whose scope is made only when something needs
+  // it: external text run where the script stands needs it.
+  StartAndWaitFor(L"function down(k) { if (k < 1) return 0; return down(k - 1) + 1; };\n"
+                  L"print(\"counting\", newline);\n"
+                  L"while (1) { down(15); }\n",
+                  L"counting");
+  bool seen = false;
+  for (int attempt = 0; attempt < 50 && !seen; ++attempt) {
+    const int cookie = control_->ExternalLock(0);
+    ASSERT_NE(cookie, 0);
+    std::wstring error;
+    const CVariant k = Evaluate(cookie, L"k;", &error);
+    // Held between two calls, where no k is defined, the next lock tries again.
+    if (error.empty()) {
+      seen = true;
+      EXPECT_GE(k.Integer(), 0);
+      EXPECT_LE(k.Integer(), 15);
+      EXPECT_EQ(Evaluate(cookie, L"k - k;").Integer(), 0);
+    }
+    control_->ExternalUnlock(cookie);
+  }
+  EXPECT_TRUE(seen);
+  StopAndWaitForEnd();
+}
+
 TEST_F(ExternalLockTest, AResumeLeftByAnIdleUnlockDoesNotEndTheNextGrant) {
   // Unlocks that resume nobody: an idle lock's, and cookie 0 without any lock.
   control_->ExternalUnlock(control_->ExternalLock(0));
