@@ -5,16 +5,19 @@
 // Invariant: a call's scope is deferred only for a body that reads its parameters and nothing else
 // by name, apart from the functions it calls by name, and that runs no code but such bodies: its
 // statements are expressions, `if`, `return` and blocks that need no scope; its expressions
-// literals, parameters, operators, `?:` and calls by name (worked out once, CFrameBodies). While a
-// frame is unmade, therefore, only frame bodies run, all of it in the scope the outermost unmade
-// call was made from; each of them reads its own parameters from its frame, and any other name is
-// looked up from that scope unless one of the deferred parameters could have it (the walker checks
-// the name's filter bit against theirs). Everything else that could look at scopes or make one
-// (a call that is not a frame's, a pause, an external lock) first makes every deferred scope real
-// (CDeferredScopes::MakeReal): a frame's with its parameters bound to the frame's slots, which stay
-// where they are, so that the body, reading a made frame's parameters by lookup, finds the same
-// values. A deferred call still takes its identifiers at entry and raises the collect flag at its
-// end, so identifiers and collections come out as if its scope had been made.
+// literals, parameters, operators, `?:` and calls by name (worked out once, on the first call:
+// script_walker_frames.cpp). No call is deferred in an instance's member scope, where lookups
+// take another order. While a frame is unmade, therefore, only frame bodies run, all of it in the
+// scope the outermost unmade call was made from; each of them reads its own parameters from its
+// frame, and any other name is looked up from that scope unless one of the deferred parameters
+// could have it (the walker checks the name's filter bit against theirs first). Everything else
+// that could look at scopes or make one (a call that is not a frame's, a pause, an external lock,
+// a block that needs a scope) first makes every deferred scope real (CDeferredScopes::MakeReal): a
+// frame's with its parameters bound to the frame's slots, which stay where they are, so that the
+// body, reading a made frame's parameters by lookup, finds the same values. A deferred call still
+// takes its identifiers at entry and raises the collect flag at its end, so identifiers and
+// collections come out as if its scope had been made; the values in the slots are counted, so a
+// collection between statements keeps their objects.
 #pragma once
 
 #include <algorithm>
