@@ -1,6 +1,7 @@
 #include "interp/pass_scope.h"
 
 #include "CScriptWalkerTokenTypes.hpp"
+#include "interp/call_frame.h"
 #include "lang/line_ast.h"
 #include "script/context.h"
 #include "script/factory.h"
@@ -8,7 +9,6 @@
 #include "script/run_services.h"
 #include "script/scope_lifecycle.h"
 #include "script/user_function.h"
-#include "interp/call_frame.h"
 
 namespace {
 
