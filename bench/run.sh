@@ -3,9 +3,11 @@
 # side in one run, and prints Orrikan's time relative to each, with the peak memory of each orx
 # run. A measurement, not a test.
 #
-# Times are CPU seconds (user + system) of the whole process, the best of $BENCH_RUNS runs
-# (default 5), net of start-up: the best time of an empty script in the same language is
-# subtracted. orx-run's wall time would include its polling for the end of the run.
+# Times are CPU seconds (user + system) of the whole process, the best of $BENCH_RUNS rounds
+# (default 5), net of start-up: the best time of an empty script in the same language, run in the
+# same rounds, is subtracted. Each round runs every program and every empty script once, in turn,
+# so that a machine whose speed drifts during the run slows them alike. orx-run's wall time would
+# include its polling for the end of the run.
 #   bench/run.sh [NAME...]       (names of bench/*.orx; all but empty when none given)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -23,14 +25,14 @@ r = resource.getrusage(resource.RUSAGE_CHILDREN)
 print("%.4f %d" % (r.ru_utime + r.ru_stime, r.ru_maxrss))' "$@"
 }
 
-# The best CPU time and the peak memory of that run, over $runs runs.
-best() {
-  local best="" kb="" t m
-  for _ in $(seq "$runs"); do
-    read -r t m < <(measure "$@")
-    if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$t; kb=$m; fi
-  done
-  echo "$best $kb"
+# Keeps in the variables named $1 (time) and $2 (peak KB) the quicker of what they hold and one
+# run of the command that follows.
+keep_best() {
+  local -n best_t=$1 best_kb=$2
+  local t m
+  shift 2
+  read -r t m < <(measure "$@")
+  if [ -z "$best_t" ] || awk -v a="$t" -v b="$best_t" 'BEGIN { exit !(a < b) }'; then best_t=$t; best_kb=$m; fi
 }
 
 has() { command -v "$1" >/dev/null; }
@@ -40,12 +42,6 @@ python=python3
 has python3 && python=$(python3 -c 'import sys; print(sys.executable)')
 net() { awk -v a="$1" -v b="$2" 'BEGIN { t = a - b; printf "%.4f", t < 0 ? 0 : t }'; }
 ratio() { [ "$2" = n/a ] && { echo n/a; return; }; awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) print "n/a"; else printf "%.2f", a / b }'; }
-
-read -r base_orx base_orx_kb < <(best "$orx" "$here/empty.orx")
-base_py=n/a; base_lua=n/a
-has python3 && read -r base_py _ < <(best "$python" -S -E "$here/empty.py")
-has lua5.4 && read -r base_lua _ < <(best lua5.4 "$here/empty.lua")
-echo "start-up (CPU s): orx $base_orx (peak ${base_orx_kb} KB), python $base_py, lua $base_lua"
 
 if [ $# -eq 0 ]; then
   names=()
@@ -57,13 +53,30 @@ else
   names=("$@")
 fi
 
+startup=""
 printf '%-13s %9s %9s %9s %10s %10s %12s\n' script orx python lua orx/python orx/lua "orx peak KB"
 for name in "${names[@]}"; do
-  read -r t_orx kb < <(best "$orx" "$here/$name.orx")
-  t_orx=$(net "$t_orx" "$base_orx")
-  t_py=n/a; t_lua=n/a
-  if has python3 && [ -f "$here/$name.py" ]; then read -r t_py _ < <(best "$python" -S -E "$here/$name.py"); t_py=$(net "$t_py" "$base_py"); fi
-  if has lua5.4 && [ -f "$here/$name.lua" ]; then read -r t_lua _ < <(best lua5.4 "$here/$name.lua"); t_lua=$(net "$t_lua" "$base_lua"); fi
+  e_orx=""; e_orx_kb=""; t_orx=""; kb=""; e_py=""; t_py=""; e_lua=""; t_lua=""; unused=""
+  with_py=false; with_lua=false
+  has python3 && [ -f "$here/$name.py" ] && with_py=true
+  has lua5.4 && [ -f "$here/$name.lua" ] && with_lua=true
+  for _ in $(seq "$runs"); do
+    keep_best e_orx e_orx_kb "$orx" "$here/empty.orx"
+    keep_best t_orx kb "$orx" "$here/$name.orx"
+    if $with_py; then
+      keep_best e_py unused "$python" -S -E "$here/empty.py"
+      keep_best t_py unused "$python" -S -E "$here/$name.py"
+    fi
+    if $with_lua; then
+      keep_best e_lua unused lua5.4 "$here/empty.lua"
+      keep_best t_lua unused lua5.4 "$here/$name.lua"
+    fi
+  done
+  t_orx=$(net "$t_orx" "$e_orx")
+  if $with_py; then t_py=$(net "$t_py" "$e_py"); else t_py=n/a; fi
+  if $with_lua; then t_lua=$(net "$t_lua" "$e_lua"); else t_lua=n/a; fi
   printf '%-13s %9s %9s %9s %10s %10s %12s\n' "$name" "$t_orx" "$t_py" "$t_lua" \
     "$(ratio "$t_orx" "$t_py")" "$(ratio "$t_orx" "$t_lua")" "$kb"
+  startup="orx $e_orx (peak $e_orx_kb KB), python ${e_py:-n/a}, lua ${e_lua:-n/a}"
 done
+echo "start-up (CPU s, the last script's rounds): $startup"
