@@ -89,10 +89,7 @@ CContext* CDeferredScopes::EndMade() {
     return entry.prepared->PopChild();
   }
   // Left unmade while another was prepared.
-  if (entry.frame) {
-    unmadeFrameBits_ = entry.framesBefore;
-    --unmadeFrames_;
-  }
+  LeaveUnmadeFrame(entry);
   // What popping the scope would have asked for.
   if (g_rootContext) g_rootContext->SetCollectFlag();
   return entry.outer;
@@ -148,10 +145,7 @@ void CDeferredScopes::MakeReal(IScriptWalker& walker) {
       --prepared_;
     } else {
       entry.made = MakeScopeOf(entry, entry.outer);
-      if (entry.frame) {
-        unmadeFrameBits_ = entry.framesBefore;
-        --unmadeFrames_;
-      }
+      LeaveUnmadeFrame(entry);
     }
     walker.SetCurrentScope(entry.made);
     LoadAngleUnit(entry.made);

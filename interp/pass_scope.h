@@ -93,10 +93,7 @@ private:
   bool EndUnmade() {
     if (prepared_ != 0 || entries_.back().made) return false;
     CContext* outer = entries_.back().outer;
-    if (entries_.back().frame) {
-      unmadeFrameBits_ = entries_.back().framesBefore;
-      --unmadeFrames_;
-    }
+    LeaveUnmadeFrame(entries_.back());
     entries_.pop_back();
     // What popping the scope would have asked for.
     if (g_rootContext) g_rootContext->SetCollectFlag();
@@ -107,6 +104,12 @@ private:
   // Makes, without making it current, every deferred scope whose factory would have been a copy
   // of factory.
   void PrepareBelow(const CFactory* factory);
+  // Takes a call's entry, still unmade, out of the unmade frames (it ends, or is made now).
+  void LeaveUnmadeFrame(const DeferredScope& entry) {
+    if (!entry.frame) return;
+    unmadeFrameBits_ = entry.framesBefore;
+    --unmadeFrames_;
+  }
   // Ends the innermost deferred scope that was made or prepared: pops it, and gives the scope it
   // was made in.
   CContext* EndMade();

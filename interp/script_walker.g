@@ -226,6 +226,8 @@ private:
   bool CanRunInFrame(const CUserFunction& function);
   // RunCall for such a call, from the current scope.
   void RunFrameCall(value& result, const CUserFunction& function, std::span<const value> args);
+  // A call from the current scope, in a frame when it can run in one, with the call-depth check.
+  void RunDirectCall(value& result, const CUserFunction& function, std::span<const value> args);
   // The body run, its value (that of a `return` too) into result.
   void RunFunctionBody(value& result, const CUserFunction& function);
 

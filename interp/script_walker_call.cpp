@@ -128,6 +128,16 @@ void CScriptWalker::CallFunction(value& result, CContext* callingScope, const CU
   RunFunctionBody(result, function);
 }
 
+[[gnu::always_inline]] inline void CScriptWalker::RunDirectCall(value& result, const CUserFunction& function,
+                                                                std::span<const value> args) {
+  const CCallDepth depth;
+  if (CanRunInFrame(function)) {
+    RunFrameCall(result, function, args);
+  } else {
+    RunCall(result, m_scope, function, args);
+  }
+}
+
 // --- The call expression ------------------------------------------------------------------------
 
 inline const CUserFunction* CScriptWalker::DirectCallee(const value& callee) const {
@@ -160,12 +170,7 @@ void CScriptWalker::EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int
         if (!function->IsKeptByRoot()) held = place->PeekMemberRef().callableOwner;
         CDirectArguments<kDirectArguments> arguments;
         for (Node* argument : node.list) argument->EvaluateInto(walker, 0, arguments.Next());
-        const CCallDepth depth;
-        if (walker.CanRunInFrame(*function)) {
-          walker.RunFrameCall(r, *function, arguments.Values());
-        } else {
-          walker.RunCall(r, walker.m_scope, *function, arguments.Values());
-        }
+        walker.RunDirectCall(r, *function, arguments.Values());
         return;
       }
     }
@@ -183,12 +188,7 @@ void CScriptWalker::EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int
   }
   // The callee is this call's own temporary: its hold keeps the function alive.
   if (const CUserFunction* function = walker.DirectCallee(a)) {
-    const CCallDepth depth;
-    if (walker.CanRunInFrame(*function)) {
-      walker.RunFrameCall(r, *function, args.list);
-    } else {
-      walker.RunCall(r, walker.m_scope, *function, args.list);
-    }
+    walker.RunDirectCall(r, *function, args.list);
     return;
   }
   // A built-in function, a method or a callback runs code that may look at the scopes.

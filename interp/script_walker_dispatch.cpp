@@ -264,11 +264,7 @@ void CScriptWalker::EvaluateAssignToName(CScriptWalker& walker, LineNodeCache& n
     return;
   }
   value b;
-  if (place) {
-    b = value::MakeReference(place);
-  } else {
-    target.evaluate(walker, target, 1, b);
-  }
+  walker.PlaceOf(target, b);
   b.Assign(a);
   walker.FinishAssignment(b, pendingAtEntry, r);
 }

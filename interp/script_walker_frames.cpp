@@ -125,13 +125,9 @@ void CScriptWalker::MarkParameters(LineNodeCache& node, const CContext::NameList
 }
 
 void CScriptWalker::EvaluateParameter(CScriptWalker& walker, LineNodeCache& node, int mode, value& r) {
-  if (const value* slot = walker.FrameSlot(node)) {
+  if (value* slot = walker.FrameSlot(node)) {
     node.MakeCurrent();
-    if (mode == CScriptObject::kAssign) {
-      value::MakeReference(const_cast<value*>(slot)).CopyTo(r);
-    } else {
-      slot->CopyTo(r);
-    }
+    CContext::CopyPlace(slot, r, mode);
     return;
   }
   EvaluateName(walker, node, mode, r);

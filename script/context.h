@@ -257,6 +257,13 @@ public:
     }
     return LookupUncached(name, out, mode, cache);
   }
+  // Gives out a place found: a reference to it in mode 1, else a copy.
+  static void CopyPlace(value* place, value& out, int mode) {
+    if (mode == CScriptObject::kAssign)
+      value::MakeReference(place).CopyTo(out);
+    else
+      place->CopyTo(out);
+  }
   // The place a cached lookup remembered, if the entry holds for a lookup starting here; null when
   // the lookup must search. kCallFree leaves out what would call a function (an own variable's
   // search, a chain record taken again) and gives null there instead, for the quick paths that
@@ -411,13 +418,6 @@ private:
   value* FindOwnVariable(const CLookupCache& cache);
   // LookupCached when the cache does not hold.
   bool LookupUncached(const std::wstring& name, value& out, int mode, CLookupCache& cache);
-  // Gives out the place found: a reference to it in mode 1, else a copy.
-  static void CopyPlace(value* place, value& out, int mode) {
-    if (mode == CScriptObject::kAssign)
-      value::MakeReference(place).CopyTo(out);
-    else
-      place->CopyTo(out);
-  }
   // Fills the cache with the place found in scope where (ownParameter: in its parameters).
   void RememberPlace(CLookupCache& cache, const std::wstring& name, std::uint64_t epoch, std::uint64_t bit,
                      CContext* where, value* place, bool ownParameter);

@@ -113,10 +113,10 @@ public:
   void SetObject(CScriptObject* object);
   void SetMemberRef(const CMemberRef& memberRef);
   // A place that a setter can overwrite at once: not const, no reference to follow, nothing held.
-  bool IsPlainPlace() const { return !isConst_ && type_ != kReference && (type_ & kHoldingTypes) == 0; }
+  bool IsPlainPlace() const { return !isConst_ && type_ != kReference && !HoldsSomething(); }
   // Whether CopyTo moves only the content: nothing held on either side and nothing to refuse.
   bool CopiesPlainlyTo(const value& target) const {
-    return ((type_ | target.type_) & kHoldingTypes) == 0 && !target.isConst_;
+    return !HoldsSomething() && !target.HoldsSomething() && !target.isConst_;
   }
   // Assign of a number (an integer or a double, resolved) to a value that IsPlainPlace.
   void SetPlainNumber(const value& number) {
