@@ -1,23 +1,26 @@
 // The frame of a script function's call whose scope is left unmade, as a block's or a loop pass's
-// is (see pass_scope.h): the arguments lie in the frame's slots, and the body reads its parameters
-// from there.
+// is (see pass_scope.h): the arguments lie in the frame's slots, then the local variables as they
+// are declared, and the body reads them from there.
 //
-// Invariant: a call's scope is deferred only for a body that reads its parameters and nothing else
-// by name, apart from the functions it calls by name, and that runs no code but such bodies: its
-// statements are expressions, `if`, `return` and blocks that need no scope; its expressions
-// literals, parameters, operators, `?:` and calls by name (worked out once, on the first call:
-// script_walker_frames.cpp). No call is deferred in an instance's member scope, where lookups
-// take another order. While a frame is unmade, therefore, only frame bodies run, all of it in the
-// scope the outermost unmade call was made from; each of them reads its own parameters from its
-// frame, and any other name is looked up from that scope unless one of the deferred parameters
-// could have it (the walker checks the name's filter bit against theirs first). Everything else
-// that could look at scopes or make one (a call that is not a frame's, a pause, an external lock,
-// a block that needs a scope) first makes every deferred scope real (CDeferredScopes::MakeReal): a
-// frame's with its parameters bound to the frame's slots, which stay where they are, so that the
-// body, reading a made frame's parameters by lookup, finds the same values. A deferred call still
-// takes its identifiers at entry and raises the collect flag at its end, so identifiers and
-// collections come out as if its scope had been made; the values in the slots are counted, so a
-// collection between statements keeps their objects.
+// Invariant: a call's scope is deferred only for a body that reads its parameters and locals and
+// nothing else by name, apart from the functions it calls by name, and that runs no code but such
+// bodies: its statements are declarations of locals (directly in the body, each name once),
+// expressions, `if`, `return` and blocks that need no scope; its expressions literals, parameters,
+// locals declared by an earlier statement, operators, `?:` and calls by name (worked out once, on
+// the first call: script_walker_frames.cpp). No call is deferred in an instance's member scope,
+// where lookups take another order. While a frame is unmade, therefore, only frame bodies run,
+// all of it in the scope the outermost unmade call was made from; each of them reads its own
+// parameters and locals from its frame, and any other name is looked up from that scope unless
+// one of the deferred parameters or locals could have it (the walker checks the name's filter bit
+// against theirs first). Everything else that could look at scopes or make one (a call that is
+// not a frame's, a pause, an external lock, a block that needs a scope) first makes every
+// deferred scope real (CDeferredScopes::MakeReal): a frame's with its parameters bound to the
+// frame's slots, which stay where they are, so that the body, reading a made frame's parameters
+// by lookup, finds the same values, and the locals declared so far moved into its variables,
+// where the body then finds them. A deferred call still takes its identifiers at entry and raises
+// the collect flag at its end, so identifiers and collections come out as if its scope had been
+// made; the values in the slots are counted, so a collection between statements keeps their
+// objects.
 #pragma once
 
 #include <algorithm>
@@ -34,10 +37,11 @@
 #include "script/value.h"
 
 struct CallFrame {
-  // A function with more parameters is called with a scope made at once.
-  static constexpr std::size_t kSlots = 4;
+  // A function with more parameters and locals is called with a scope made at once.
+  static constexpr std::size_t kSlots = 8;
   value slots[kSlots];
   const CUserFunction* function = nullptr;
+  std::uint32_t declared = 0;     // the locals declared so far, in the slots after the parameters'
   const LineAST* body = nullptr;  // the function's body
   CContext* scope = nullptr;      // the call's scope once made real, else null
 };
@@ -93,7 +97,7 @@ private:
   // A body that runs in a frame is a LineAST (CScriptWalker::RunsInFrame).
   frame_.body = static_cast<const LineAST*>(function.GetBody().get());
   // The scope's identifiers first, then the arguments, as a call's scope takes them.
-  deferred.DeferFrame(deferred.current_, &frame_, function.GetParameterBits());
+  deferred.DeferFrame(deferred.current_, &frame_, function.GetFrameBits());
   try {
     const std::size_t bound = std::min(function.GetParameterNames().size(), args.size());
     for (std::size_t i = 0; i < bound; ++i) frame_.slots[i] = args[i].Deref();
@@ -112,8 +116,9 @@ private:
     LoadAngleUnit(walker_.GetCurrentScope());
   }
   // A made scope emptied the slots as it went; one by one, as a scope empties its parameters.
-  const std::size_t count = frame_.function->GetParameterNames().size();
+  const std::size_t count = frame_.function->GetParameterNames().size() + frame_.declared;
   for (std::size_t i = 0; i < count; ++i) frame_.slots[i] = value();
+  frame_.declared = 0;
   frame_.scope = nullptr;
   --frames_.count_;
   frames_.innermost_ = frames_.count_ ? &frames_.frames_[frames_.count_ - 1] : nullptr;

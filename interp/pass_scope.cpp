@@ -3,6 +3,7 @@
 #include "CScriptWalkerTokenTypes.hpp"
 #include "interp/call_frame.h"
 #include "lang/line_ast.h"
+#include "lang/line_node_cache.h"
 #include "script/context.h"
 #include "script/factory.h"
 #include "script/root_context.h"
@@ -102,6 +103,15 @@ CContext* CDeferredScopes::MakeScopeOf(DeferredScope& entry, CContext* parent) {
   const CUserFunction& function = *entry.frame->function;
   scope->BindArgumentsElsewhere(function.GetParameterNames(), function.GetLayoutId(), function.GetParameterBits(),
                                 entry.frame->slots);
+  // The locals declared so far move into the scope's variables, in their order, as declaring
+  // them there would have left them; the body declares the rest there and finds them all there.
+  const std::vector<std::wstring>& locals = entry.frame->body->interpreterCache->frameLocals;
+  value* local = entry.frame->slots + function.GetParameterNames().size();
+  for (std::uint32_t i = 0; i < entry.frame->declared; ++i, ++local) {
+    scope->DeclareNewVariable(locals[i], *local);
+    *local = value();
+  }
+  entry.frame->declared = 0;
   entry.frame->scope = scope;
   return scope;
 }

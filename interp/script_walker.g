@@ -103,6 +103,13 @@ private:
   static void ExecuteBlock(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop);
   // A `var` declaration (script_walker_declarations.cpp).
   static void ExecuteDeclaration(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop);
+  // A local's declaration in a body that runs in a call frame: into the frame's slot while the
+  // call's scope is unmade, else as ExecuteDeclaration.
+  static void ExecuteFrameDeclaration(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r,
+                                      bool inLoop);
+  // The declaration's name entered in the current scope with the initial value (E126 when the
+  // scope or the script's classes have it); a declaration has no value.
+  void Declare(const LineNodeCache& node, const value& initial, value& r);
   static void ExecuteIf(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop);
   static void ExecuteWhile(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop);
   static void ExecuteFor(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop);
@@ -239,12 +246,16 @@ private:
     return function.GetFrameUse() > 0;
   }
   void WorkOutFrameUse(const CUserFunction& function);
-  bool WorkOutFrameBody(LineNodeCache& body, const CContext::NameList& names);
+  // Whether the body runs in a frame; if so, its parameters and locals marked as kParameter
+  // operands and its locals' declarations as ExecuteFrameDeclaration, the locals' names and the
+  // frame's name bits kept in the body.
+  static bool WorkOutFrameBody(LineNodeCache& body, const CContext::NameList& parameters);
+  // names: the parameters, then the locals declared before the node.
   static bool IsFrameStatement(const LineNodeCache& node, const CContext::NameList& names);
   static bool IsFrameExpression(const LineNodeCache& node, const CContext::NameList& names);
   static void MarkParameters(LineNodeCache& node, const CContext::NameList& names, const LineAST* body);
-  // A parameter read from the frame of the call running its body, when that call's scope is
-  // unmade; null otherwise (the name is looked up).
+  // A parameter or local read from the frame of the call running its body, when that call's scope
+  // is unmade; null otherwise (the name is looked up).
   value* FrameSlot(const LineNodeCache& node) {
     CallFrame* frame = m_callFrames.UnmadeRunning(node.frameBody);
     return frame ? &frame->slots[node.slot] : nullptr;

@@ -14,10 +14,14 @@ void CScriptWalker::ExecuteDeclaration(CScriptWalker& walker, LineNodeCache& nod
   walker.BeginStatement(node.node);
   value initial;
   if (node.second) node.second->evaluate(walker, *node.second, 0, initial);
+  walker.Declare(node, initial, r);
+}
+
+void CScriptWalker::Declare(const LineNodeCache& node, const value& initial, value& r) {
   // Only the current scope counts (and the script's classes): an inner variable may hide an
   // outer one.
   const std::wstring& text = node.first->text;
-  if (!walker.m_scope->DeclareNewVariable(text, initial)) throw CError(kMsgVariableAlreadyDeclared, text);
+  if (!m_scope->DeclareNewVariable(text, initial)) throw CError(kMsgVariableAlreadyDeclared, text);
   // A declaration has no value.
   r.Reset();
 }

@@ -1,15 +1,21 @@
-// Which function bodies run in a call frame (see call_frame.h), and their parameters read from it.
+// Which function bodies run in a call frame (see call_frame.h), and their parameters and locals
+// read from it.
 //
-// A body qualifies when every statement that runs in it is an expression, an `if`, a `return`, an
-// empty statement or a block that needs no scope of its own, and every expression in them is a
-// literal, `true` or `false`, a parameter, an operator, `?:` or a call of a name that is no
-// parameter, with such arguments. Nothing else is read by name, nothing is assigned or declared,
-// and no code runs but calls, which see to the scopes themselves. Each node is checked by the
-// operation its preparation chose, so that a node the rule runs never counts.
+// A body qualifies when every statement that runs in it is a declaration of a local directly in
+// the body, an expression, an `if`, a `return`, an empty statement or a block that needs no scope
+// of its own, and every expression in them is a literal, `true` or `false`, a parameter or a local
+// an earlier statement declared, an operator, `?:` or a call of a name that is neither, with such
+// arguments. Nothing else is read by name, nothing is assigned, nothing but a local is declared
+// (no name twice, none a parameter's), and no code runs but calls, which see to the scopes
+// themselves. A body runs its statements once each, in order, so a name read after a local's
+// declaration is that local. Each node is checked by the operation its preparation chose, so
+// that a node the rule runs never counts.
 #include <algorithm>
 
 #include "interp/pass_scope.h"
 #include "interp/script_walker.h"
+#include "script/messages.h"
+#include "script/root_context.h"
 #include "script/user_function.h"
 
 namespace {
@@ -52,19 +58,44 @@ void CScriptWalker::WorkOutFrameUse(const CUserFunction& function) {
   // The answer is the body's: every function of one declaration has the same parameters.
   const LineAST* body = LineAST::AsLine(function.GetBody().get());
   if (!body || body->NodeType() != BODY) {
-    function.SetFrameUse(-1);
+    function.SetFrameUse(-1, 0);
     return;
   }
   LineNodeCache& node = Prepared(body);
   if (node.runsInFrame == 0) node.runsInFrame = WorkOutFrameBody(node, function.GetParameterNames()) ? 1 : -1;
-  function.SetFrameUse(node.runsInFrame);
+  function.SetFrameUse(node.runsInFrame, node.frameBits);
 }
 
-bool CScriptWalker::WorkOutFrameBody(LineNodeCache& body, const CContext::NameList& names) {
+bool CScriptWalker::WorkOutFrameBody(LineNodeCache& body, const CContext::NameList& parameters) {
+  // The names each statement sees in the frame: the parameters, then the locals before it.
+  CContext::NameList names = parameters;
+  std::vector<std::wstring> locals;
+  for (const Node* statement : body.list) {
+    if (statement->execute != &ExecuteDeclaration) {
+      if (!IsFrameStatement(*statement, names)) return false;
+      continue;
+    }
+    const std::wstring& name = statement->first->text;
+    if (IsParameter(*statement->first, names)) return false;  // an error, or a second local
+    if (statement->second && !IsFrameExpression(*statement->second, names)) return false;
+    names.push_back(name);
+    locals.push_back(name);
+  }
   if (names.size() > CallFrame::kSlots) return false;
-  for (const Node* statement : body.list)
-    if (!IsFrameStatement(*statement, names)) return false;
-  for (Node* statement : body.list) MarkParameters(*statement, names, body.node);
+  names.resize(parameters.size());
+  for (Node* statement : body.list) {
+    if (statement->execute == &ExecuteDeclaration) {
+      if (statement->second) MarkParameters(*statement->second, names, body.node);
+      statement->frameBody = body.node;
+      statement->slot = static_cast<std::uint32_t>(names.size());
+      statement->execute = &ExecuteFrameDeclaration;
+      names.push_back(statement->first->text);
+      continue;
+    }
+    MarkParameters(*statement, names, body.node);
+  }
+  for (const std::wstring& name : names) body.frameBits |= NameFilterBit(name);
+  body.frameLocals = std::move(locals);
   return true;
 }
 
@@ -131,4 +162,48 @@ void CScriptWalker::EvaluateParameter(CScriptWalker& walker, LineNodeCache& node
     return;
   }
   EvaluateName(walker, node, mode, r);
+}
+
+void CScriptWalker::ExecuteFrameDeclaration(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r,
+                                            bool inLoop) {
+  CallFrame* frame = walker.m_callFrames.UnmadeRunning(node.frameBody);
+  if (!frame) {
+    ExecuteDeclaration(walker, node, returnState, r, inLoop);
+    return;
+  }
+  walker.BeginStatement(node.node);
+  // The initial value straight into the local's slot, which nothing reads until it is declared
+  // and which holds nothing else then.
+  value& slot = frame->slots[node.slot];
+  if (node.second) {
+    try {
+      node.second->evaluate(walker, *node.second, 0, slot);
+    } catch (...) {
+      slot = value();
+      throw;
+    }
+  }
+  // What the initial value ran may have made the call's scope: the name is declared there then.
+  if (walker.m_callFrames.UnmadeRunning(node.frameBody) != frame) {
+    const value initial = std::move(slot);
+    slot = value();
+    walker.Declare(node, initial, r);
+    return;
+  }
+  // The frame holds no parameter or other local of the name; a class may have it.
+  const std::wstring& text = node.first->text;
+  if (g_rootContext && g_rootContext->FindClass(text)) [[unlikely]] {
+    slot = value();
+    throw CError(kMsgVariableAlreadyDeclared, text);
+  }
+  // The slot ends as declaring the name in a scope would leave it: a number as it is, anything
+  // else assigned as a variable's initial value.
+  const bool number = slot.GetType() == value::kInt || slot.GetType() == value::kDouble;
+  if (!number || slot.IsConst()) {
+    const value initial = std::move(slot);
+    slot = value();
+    slot.Assign(initial);
+  }
+  ++frame->declared;
+  r.Reset();
 }

@@ -51,7 +51,12 @@ struct LineNodeCache {
   std::uint64_t nameBit = 0;  // a name's filter bit (NameFilterBit)
   value literal;      // a literal's value; empty until the literal is first evaluated
   CLookupCache lookup;  // a name's last lookup
-  // A kParameter name's body and the slot of its call frame it reads.
+  // A kParameter name's body and the slot of its call frame it reads; a local variable's
+  // declaration in such a body, and the slot it declares.
   const LineAST* frameBody = nullptr;
   std::uint32_t slot = 0;
+  // A body that runs in a call frame: its local variables in the order they are declared (their
+  // slots follow the parameters'), and the filter bits of its parameters' and locals' names.
+  std::vector<std::wstring> frameLocals;
+  std::uint64_t frameBits = 0;
 };

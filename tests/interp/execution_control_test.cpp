@@ -497,6 +497,37 @@ TEST_F(ExecutionControlTest, ABreakInARecursiveCallSeesItsParameterAndWhatALineA
   EXPECT_EQ(host_.OutputLines(), (std::vector<std::wstring>{kBanner, L"", L"6 3", kReady}));
 }
 
+TEST_F(ExecutionControlTest, ABreakInACallSeesItsLocalsOnceDeclaredAndWhatALineAssignsThem) {
+  // Before its declaration a local's name is the outer variable; after it, the call's own, in
+  // the call's scope once a break needs it, whether the break came before the declaration or
+  // after it.
+  const std::int32_t document = Document("main.orx",
+                                         L"var a = 100;\n"
+                                         L"function f(n) {\n"
+                                         L"  var a = n * 2;\n"
+                                         L"  var b = a + 1;\n"
+                                         L"  return a + b;\n"
+                                         L"};\n"
+                                         L"print(f(1), \" \", f(2), newline);\n");
+  host_.breakpoints.Set(document, 3, true);
+  host_.breakpoints.Set(document, 5, true);
+  ASSERT_TRUE(control_->Start(document));
+  EXPECT_EQ(WaitForBreak(1), (SourcePosition{3, 3, document}));
+  EXPECT_EQ(Immediate(L"a"), L"100\r\n");
+  host_.breakpoints.Set(document, 3, false);
+  ASSERT_TRUE(control_->Start(document));
+  EXPECT_EQ(WaitForBreak(2), (SourcePosition{5, 3, document}));
+  EXPECT_EQ(Immediate(L"a + b"), L"5\r\n");
+  Immediate(L"a = 10");
+  ASSERT_TRUE(control_->Start(document));
+  EXPECT_EQ(WaitForBreak(3), (SourcePosition{5, 3, document}));
+  EXPECT_EQ(Immediate(L"a * 100 + b"), L"405\r\n");
+  host_.breakpoints.Set(document, 5, false);
+  ASSERT_TRUE(control_->Start(document));
+  ASSERT_TRUE(control_->WaitForRunEnd(kLongMs));
+  EXPECT_EQ(host_.OutputLines(), (std::vector<std::wstring>{kBanner, L"", L"13 9", kReady}));
+}
+
 TEST_F(ExecutionControlTest, AnImmediateLineWhileRunningIsDropped) {
   ASSERT_TRUE(control_->Start(Document("main.orx", kEndlessLoop)));
   ASSERT_TRUE(WaitForOutputLine(L"looping"));
