@@ -62,19 +62,31 @@ private:
   friend class CCallFrameScope;
   std::array<CallFrame, kFrames> frames_;
   std::size_t count_ = 0;
-  CallFrame* innermost_ = nullptr;  // null when count_ is 0
+  CallFrame* innermost_ = nullptr;  // the innermost frame entered; null when there is none
 };
 
-// Lives for one call of a function whose body runs in a frame: binds the arguments (dereferenced
-// copies, missing ones empty, surplus ones ignored, as a scope binds them) and defers the call's
-// scope in the current one; at the end pops whichever it became.
+// Lives for one call of a script function that takes its arguments in a frame: claims the next
+// frame, whose slots take the arguments as they are evaluated (the caller checks that there is
+// room). A call whose body runs in a frame then enters it: the arguments are bound (dereferenced,
+// missing ones empty, surplus ones dropped, as a scope binds them) and the call's scope deferred
+// in the current one; at the end it pops whichever scope that became. Any other call reads the
+// arguments from the slots, and the frame is given back at the end. Every slot of a frame not in
+// use is empty.
 class CCallFrameScope {
 public:
-  CCallFrameScope(IScriptWalker& walker, CDeferredScopes& deferred, CCallFrames& frames,
-                  const CUserFunction& function, std::span<const value> args);
+  CCallFrameScope(IScriptWalker& walker, CDeferredScopes& deferred, CCallFrames& frames)
+      : walker_(walker), deferred_(deferred), frames_(frames), frame_(frames.frames_[frames.count_]) {
+    ++frames.count_;
+  }
   ~CCallFrameScope();
   CCallFrameScope(const CCallFrameScope&) = delete;
   CCallFrameScope& operator=(const CCallFrameScope&) = delete;
+
+  // The slot the next argument goes to: at most CallFrame::kSlots of them.
+  value& NextArgument() { return frame_.slots[arguments_++]; }
+  std::span<const value> Arguments() const { return {frame_.slots, arguments_}; }
+  // The call's body runs in the frame (CScriptWalker::RunsInFrame) from the current scope.
+  void Enter(const CUserFunction& function);
 
 private:
   // Pops the scope, made or not, and empties the frame.
@@ -84,30 +96,35 @@ private:
   CDeferredScopes& deferred_;
   CCallFrames& frames_;
   CallFrame& frame_;
+  std::size_t arguments_ = 0;
+  CallFrame* outerFrame_ = nullptr;  // the innermost frame entered before this one
+  bool entered_ = false;
 };
 
 // Inline: every such call comes here.
-[[gnu::always_inline]] inline CCallFrameScope::CCallFrameScope(IScriptWalker& walker, CDeferredScopes& deferred,
-                                                               CCallFrames& frames, const CUserFunction& function,
-                                                               std::span<const value> args)
-    : walker_(walker), deferred_(deferred), frames_(frames), frame_(frames.frames_[frames.count_]) {
-  ++frames.count_;
-  frames.innermost_ = &frame_;
+[[gnu::always_inline]] inline void CCallFrameScope::Enter(const CUserFunction& function) {
+  const std::size_t parameters = function.GetParameterNames().size();
+  for (std::size_t i = parameters; i < arguments_; ++i) frame_.slots[i] = value();
   frame_.function = &function;
   // A body that runs in a frame is a LineAST (CScriptWalker::RunsInFrame).
   frame_.body = static_cast<const LineAST*>(function.GetBody().get());
   // The scope's identifiers first, then the arguments, as a call's scope takes them.
-  deferred.DeferFrame(deferred.current_, &frame_, function.GetFrameBits());
-  try {
-    const std::size_t bound = std::min(function.GetParameterNames().size(), args.size());
-    for (std::size_t i = 0; i < bound; ++i) frame_.slots[i] = args[i].Deref();
-  } catch (...) {
-    End();
-    throw;
-  }
+  deferred_.DeferFrame(deferred_.current_, &frame_, function.GetFrameBits());
+  outerFrame_ = frames_.innermost_;
+  frames_.innermost_ = &frame_;
+  entered_ = true;
+  const std::size_t bound = std::min(parameters, arguments_);
+  for (std::size_t i = 0; i < bound; ++i) frame_.slots[i].DerefInPlace();
 }
 
-[[gnu::always_inline]] inline CCallFrameScope::~CCallFrameScope() { End(); }
+[[gnu::always_inline]] inline CCallFrameScope::~CCallFrameScope() {
+  if (entered_) {
+    End();
+  } else {
+    for (std::size_t i = 0; i < arguments_; ++i) frame_.slots[i] = value();
+  }
+  --frames_.count_;
+}
 
 [[gnu::always_inline]] inline void CCallFrameScope::End() {
   if (!deferred_.EndUnmade()) {
@@ -120,6 +137,5 @@ private:
   for (std::size_t i = 0; i < count; ++i) frame_.slots[i] = value();
   frame_.declared = 0;
   frame_.scope = nullptr;
-  --frames_.count_;
-  frames_.innermost_ = frames_.count_ ? &frames_.frames_[frames_.count_ - 1] : nullptr;
+  frames_.innermost_ = outerFrame_;
 }

@@ -222,6 +222,11 @@ private:
   [[gnu::noinline]] static void StepAtLength(CScriptWalker& walker, LineNodeCache& node, std::int32_t step, value& r);
   static void EvaluateIndex(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
+  // EvaluateCall past its common path: a call by name when no frame is left for its arguments;
+  // any other call.
+  [[gnu::noinline]] static void CallWithoutFrame(CScriptWalker& walker, LineNodeCache& node,
+                                                 const CUserFunction& function, value& r);
+  [[gnu::noinline]] static void EvaluateCallGenerally(CScriptWalker& walker, LineNodeCache& node, value& r);
   // --- Calls of script functions (script_walker_call.cpp) ---
   // The script function that a callee value calls as CMemberRef::Call would through
   // CUserFunction::Call with this walker: a function value (not a reference) with no instance,
@@ -231,10 +236,11 @@ private:
   void RunCall(value& result, CContext* callingScope, const CUserFunction& function, std::span<const value> args);
   // Whether a call of the function from the current scope runs in a call frame (call_frame.h).
   bool CanRunInFrame(const CUserFunction& function);
-  // RunCall for such a call, from the current scope.
-  void RunFrameCall(value& result, const CUserFunction& function, std::span<const value> args);
-  // A call from the current scope, in a frame when it can run in one, with the call-depth check.
-  void RunDirectCall(value& result, const CUserFunction& function, std::span<const value> args);
+  // A call from the current scope whose arguments lie in the claimed frame: in the frame when it
+  // can run in one, else in a scope of its own; with the call-depth check.
+  void RunClaimedCall(value& result, const CUserFunction& function, CCallFrameScope& frame);
+  // RunCall from the current scope.
+  [[gnu::noinline]] void RunCallHere(value& result, const CUserFunction& function, std::span<const value> args);
   // The body run, its value (that of a `return` too) into result.
   void RunFunctionBody(value& result, const CUserFunction& function);
 

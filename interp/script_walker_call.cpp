@@ -119,23 +119,28 @@ void CScriptWalker::CallFunction(value& result, CContext* callingScope, const CU
 // Not in an instance's member scope, where a lookup would find the instance's methods before
 // the script's classes, as it would not from the call's scope.
 [[gnu::always_inline]] inline bool CScriptWalker::CanRunInFrame(const CUserFunction& function) {
-  return RunsInFrame(function) && m_callFrames.HasRoom() && !m_scope->self;
+  return RunsInFrame(function) && !m_scope->self;
 }
 
-[[gnu::always_inline]] inline void CScriptWalker::RunFrameCall(value& result, const CUserFunction& function,
-                                                               std::span<const value> args) {
-  const CCallFrameScope frame(*this, m_deferredScopes, m_callFrames, function, args);
-  RunFunctionBody(result, function);
-}
-
-[[gnu::always_inline]] inline void CScriptWalker::RunDirectCall(value& result, const CUserFunction& function,
-                                                                std::span<const value> args) {
+[[gnu::always_inline]] inline void CScriptWalker::RunClaimedCall(value& result, const CUserFunction& function,
+                                                                 CCallFrameScope& frame) {
   const CCallDepth depth;
   if (CanRunInFrame(function)) {
-    RunFrameCall(result, function, args);
+    frame.Enter(function);
+    // Straight into the call's result, which nothing else sees until the call has returned.
+    try {
+      RunBodyValue(function.GetBody(), true, result);
+    } catch (const CReturn& returned) {
+      result = value();
+      returned.GetValue().CopyTo(result);
+    }
   } else {
-    RunCall(result, m_scope, function, args);
+    RunCallHere(result, function, frame.Arguments());
   }
+}
+
+void CScriptWalker::RunCallHere(value& result, const CUserFunction& function, std::span<const value> args) {
+  RunCall(result, m_scope, function, args);
 }
 
 // --- The call expression ------------------------------------------------------------------------
@@ -168,13 +173,32 @@ void CScriptWalker::EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int
         // count up and down, dearer than the rest of the call's bookkeeping.
         std::shared_ptr<CCallable> held;
         if (!function->IsKeptByRoot()) held = place->PeekMemberRef().callableOwner;
-        CDirectArguments<kDirectArguments> arguments;
-        for (Node* argument : node.list) argument->EvaluateInto(walker, 0, arguments.Next());
-        walker.RunDirectCall(r, *function, arguments.Values());
+        // The arguments straight into a frame's slots while there is one (nested arguments can
+        // take them all).
+        if (walker.m_callFrames.HasRoom()) {
+          CCallFrameScope frame(walker, walker.m_deferredScopes, walker.m_callFrames);
+          for (Node* argument : node.list) argument->EvaluateInto(walker, 0, frame.NextArgument());
+          walker.RunClaimedCall(r, *function, frame);
+          return;
+        }
+        CallWithoutFrame(walker, node, *function, r);
         return;
       }
     }
   }
+  EvaluateCallGenerally(walker, node, r);
+}
+
+void CScriptWalker::CallWithoutFrame(CScriptWalker& walker, LineNodeCache& node, const CUserFunction& function,
+                                     value& r) {
+  CDirectArguments<kDirectArguments> arguments;
+  for (Node* argument : node.list) argument->EvaluateInto(walker, 0, arguments.Next());
+  const CCallDepth depth;
+  walker.RunCallHere(r, function, arguments.Values());
+}
+
+void CScriptWalker::EvaluateCallGenerally(CScriptWalker& walker, LineNodeCache& node, value& r) {
+  Node& callee = *node.first;
   node.MakeCurrent();
   // Only a name is looked up as it is in a frame's body (see above); anything else may run code.
   if (callee.operand != Node::kName && walker.m_deferredScopes.HasUnmadeFrames()) walker.MakeDeferredScopesReal();
@@ -188,7 +212,14 @@ void CScriptWalker::EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int
   }
   // The callee is this call's own temporary: its hold keeps the function alive.
   if (const CUserFunction* function = walker.DirectCallee(a)) {
-    walker.RunDirectCall(r, *function, args.list);
+    if (args.list.size() <= CallFrame::kSlots && walker.m_callFrames.HasRoom()) {
+      CCallFrameScope frame(walker, walker.m_deferredScopes, walker.m_callFrames);
+      for (value& argument : args.list) frame.NextArgument() = std::move(argument);
+      walker.RunClaimedCall(r, *function, frame);
+      return;
+    }
+    const CCallDepth depth;
+    walker.RunCallHere(r, *function, args.list);
     return;
   }
   // A built-in function, a method or a callback runs code that may look at the scopes.
