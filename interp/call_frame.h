@@ -1,26 +1,29 @@
-// The frame of a script function's call whose scope is left unmade, as a block's or a loop pass's
-// is (see pass_scope.h): the arguments lie in the frame's slots, then the local variables as they
-// are declared, and the body reads them from there.
+// The frame of a script function's call, or of a block's run, whose scope is left unmade, as a
+// loop pass's is (see pass_scope.h): a call's arguments lie in the frame's slots, then the local
+// variables as they are declared, and the statements read them from there.
 //
 // Invariant: a call's scope is deferred only for a body that reads its parameters and locals and
 // nothing else by name, apart from the functions it calls by name, and that runs no code but such
 // bodies: its statements are declarations of locals (directly in the body, each name once),
 // expressions, `if`, `return` and blocks that need no scope; its expressions literals, parameters,
-// locals declared by an earlier statement, operators, `?:` and calls by name (worked out once, on
-// the first call: script_walker_frames.cpp). No call is deferred in an instance's member scope,
-// where lookups take another order. While a frame is unmade, therefore, only frame bodies run,
-// all of it in the scope the outermost unmade call was made from; each of them reads its own
-// parameters and locals from its frame, and any other name is looked up from that scope unless
-// one of the deferred parameters or locals could have it (the walker checks the name's filter bit
-// against theirs first). Everything else that could look at scopes or make one (a call that is
-// not a frame's, a pause, an external lock, a block that needs a scope) first makes every
-// deferred scope real (CDeferredScopes::MakeReal): a frame's with its parameters bound to the
-// frame's slots, which stay where they are, so that the body, reading a made frame's parameters
-// by lookup, finds the same values, and the locals declared so far moved into its variables,
-// where the body then finds them. A deferred call still takes its identifiers at entry and raises
-// the collect flag at its end, so identifiers and collections come out as if its scope had been
-// made; the values in the slots are counted, so a collection between statements keeps their
-// objects.
+// locals declared by an earlier statement, operators, `?:` and calls by name. A block's scope is
+// deferred so only when it needs a scope for nothing but its own declarations (directly in it,
+// each name once), runs no loop or block that needs a scope, and reads its locals only through
+// names it can mark, after their declarations, never through a callee's name or an expression
+// its rule runs (both worked out once: script_walker_frames.cpp). Neither is deferred in an
+// instance's member scope, where lookups take another order. While a frame is unmade, therefore,
+// nothing but frame bodies and a block's own statements runs in the scope the frame was entered
+// from; each reads its own parameters and locals from the innermost frame, and any other name is
+// looked up from that scope unless one of the unmade frames could have it (the walker checks a
+// callee's filter bit against theirs first). Everything else that could look at scopes or make
+// one (a call that is not a frame's, a built-in's, a pause, an external lock, a block that needs
+// a scope) first makes every deferred scope real (CDeferredScopes::MakeReal): a call's with its
+// parameters bound to the frame's slots, which stay where they are, so that the body, reading a
+// made frame's parameters by lookup, finds the same values; any frame's with the locals declared
+// so far moved into its variables, where the statements then find them. A deferred frame still
+// takes its identifiers at entry and raises the collect flag at its end, so identifiers and
+// collections come out as if its scope had been made; the values in the slots are counted, so a
+// collection between statements keeps their objects.
 #pragma once
 
 #include <algorithm>
@@ -40,9 +43,10 @@ struct CallFrame {
   // A function with more parameters and locals is called with a scope made at once.
   static constexpr std::size_t kSlots = 8;
   value slots[kSlots];
-  const CUserFunction* function = nullptr;
+  const CUserFunction* function = nullptr;  // null for a block's frame
+  std::uint32_t parameters = 0;   // the parameters' slots, first
   std::uint32_t declared = 0;     // the locals declared so far, in the slots after the parameters'
-  const LineAST* body = nullptr;  // the function's body
+  const LineAST* body = nullptr;  // the function's body, or the block
   CContext* scope = nullptr;      // the call's scope once made real, else null
 };
 
@@ -60,6 +64,12 @@ public:
 
 private:
   friend class CCallFrameScope;
+  friend class CBlockFrameScope;
+  // Pops the scope of the frame that the walker entered last, made or not, and empties the frame;
+  // outer becomes the innermost frame again.
+  static void End(IScriptWalker& walker, CDeferredScopes& deferred, CCallFrames& frames, CallFrame& frame,
+                  CallFrame* outer);
+
   std::array<CallFrame, kFrames> frames_;
   std::size_t count_ = 0;
   CallFrame* innermost_ = nullptr;  // the innermost frame entered; null when there is none
@@ -89,9 +99,6 @@ public:
   void Enter(const CUserFunction& function);
 
 private:
-  // Pops the scope, made or not, and empties the frame.
-  void End();
-
   IScriptWalker& walker_;
   CDeferredScopes& deferred_;
   CCallFrames& frames_;
@@ -106,6 +113,7 @@ private:
   const std::size_t parameters = function.GetParameterNames().size();
   for (std::size_t i = parameters; i < arguments_; ++i) frame_.slots[i] = value();
   frame_.function = &function;
+  frame_.parameters = static_cast<std::uint32_t>(parameters);
   // A body that runs in a frame is a LineAST (CScriptWalker::RunsInFrame).
   frame_.body = static_cast<const LineAST*>(function.GetBody().get());
   // The scope's identifiers first, then the arguments, as a call's scope takes them.
@@ -119,23 +127,55 @@ private:
 
 [[gnu::always_inline]] inline CCallFrameScope::~CCallFrameScope() {
   if (entered_) {
-    End();
+    CCallFrames::End(walker_, deferred_, frames_, frame_, outerFrame_);
   } else {
     for (std::size_t i = 0; i < arguments_; ++i) frame_.slots[i] = value();
   }
   --frames_.count_;
 }
 
-[[gnu::always_inline]] inline void CCallFrameScope::End() {
-  if (!deferred_.EndUnmade()) {
-    walker_.SetCurrentScope(deferred_.EndMade());
+[[gnu::always_inline]] inline void CCallFrames::End(IScriptWalker& walker, CDeferredScopes& deferred,
+                                                    CCallFrames& frames, CallFrame& frame, CallFrame* outer) {
+  if (!deferred.EndUnmade()) {
+    walker.SetCurrentScope(deferred.EndMade());
     // The scope now current: a deferred one may have been made in it.
-    LoadAngleUnit(walker_.GetCurrentScope());
+    LoadAngleUnit(walker.GetCurrentScope());
   }
   // A made scope emptied the slots as it went; one by one, as a scope empties its parameters.
-  const std::size_t count = frame_.function->GetParameterNames().size() + frame_.declared;
-  for (std::size_t i = 0; i < count; ++i) frame_.slots[i] = value();
-  frame_.declared = 0;
-  frame_.scope = nullptr;
-  frames_.innermost_ = outerFrame_;
+  const std::size_t count = frame.parameters + frame.declared;
+  for (std::size_t i = 0; i < count; ++i) frame.slots[i] = value();
+  frame.declared = 0;
+  frame.scope = nullptr;
+  frames.innermost_ = outer;
 }
+
+// Lives for one run of a block whose locals live in a frame (script_walker_frames.cpp): its
+// scope deferred in the current one as a call's is, the locals in the slots of a frame of its own
+// as they are declared. The caller checks that there is room.
+class CBlockFrameScope {
+public:
+  CBlockFrameScope(IScriptWalker& walker, CDeferredScopes& deferred, CCallFrames& frames, const LineAST* block,
+                   std::uint64_t localBits)
+      : walker_(walker), deferred_(deferred), frames_(frames), frame_(frames.frames_[frames.count_]) {
+    frame_.function = nullptr;
+    frame_.parameters = 0;
+    frame_.body = block;
+    deferred.DeferFrame(deferred.current_, &frame_, localBits);
+    ++frames.count_;
+    outerFrame_ = frames.innermost_;
+    frames.innermost_ = &frame_;
+  }
+  ~CBlockFrameScope() {
+    CCallFrames::End(walker_, deferred_, frames_, frame_, outerFrame_);
+    --frames_.count_;
+  }
+  CBlockFrameScope(const CBlockFrameScope&) = delete;
+  CBlockFrameScope& operator=(const CBlockFrameScope&) = delete;
+
+private:
+  IScriptWalker& walker_;
+  CDeferredScopes& deferred_;
+  CCallFrames& frames_;
+  CallFrame& frame_;
+  CallFrame* outerFrame_ = nullptr;
+};

@@ -47,6 +47,12 @@ bool DeclaresOrReachesScope(const LineAST* node) {
 
 }  // namespace
 
+bool CPassScope::ReachesScope(const LineAST& node) {
+  const int type = node.NodeType();
+  if (type == CScriptWalkerTokenTypes::BLOCK || type == CScriptWalkerTokenTypes::BODY) return false;
+  return DeclaresOrReachesScopeItself(type) || DeclaresOrReachesScope(node.FirstChildLine());
+}
+
 void CPassScope::WorkOutScopeNeed(const LineAST& statements) {
   // A block's statements are its children; a loop's body is one statement, whose own block (if it
   // is one) decides for itself.
@@ -98,15 +104,16 @@ CContext* CDeferredScopes::EndMade() {
 
 CContext* CDeferredScopes::MakeScopeOf(DeferredScope& entry, CContext* parent) {
   if (!entry.frame) return CContext::NewChildWithIds(parent, nullptr, entry.scopeId, entry.factoryId);
-  // What the call would have made: its factory copied when first asked for.
+  // What the call, or the block, would have made: its factory copied when first asked for.
   CContext* scope = CContext::NewChildLazyWithIds(parent, nullptr, entry.scopeId, entry.factoryId);
-  const CUserFunction& function = *entry.frame->function;
-  scope->BindArgumentsElsewhere(function.GetParameterNames(), function.GetLayoutId(), function.GetParameterBits(),
-                                entry.frame->slots);
+  if (const CUserFunction* function = entry.frame->function) {
+    scope->BindArgumentsElsewhere(function->GetParameterNames(), function->GetLayoutId(),
+                                  function->GetParameterBits(), entry.frame->slots);
+  }
   // The locals declared so far move into the scope's variables, in their order, as declaring
   // them there would have left them; the body declares the rest there and finds them all there.
   const std::vector<std::wstring>& locals = entry.frame->body->interpreterCache->frameLocals;
-  value* local = entry.frame->slots + function.GetParameterNames().size();
+  value* local = entry.frame->slots + entry.frame->parameters;
   for (std::uint32_t i = 0; i < entry.frame->declared; ++i, ++local) {
     scope->DeclareNewVariable(locals[i], *local);
     *local = value();

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CScriptWalkerTokenTypes.hpp"
 #include "lang/line_ast.h"
 #include "script/context.h"
 #include "script/factory.h"
@@ -37,6 +38,31 @@ struct DeferredScope {
   CContext* prepared = nullptr; // made before a change it must not see, not yet current
   CallFrame* frame = nullptr;  // a call's frame, whose slots are the scope's parameters
   std::uint64_t framesBefore = 0;  // a call's: the unmade frames' bits when it was deferred
+};
+
+// A stack of deferred scopes whose push, which every loop pass and call makes, is inline: its
+// storage only grows, out of line, and entries above the top are left as they were.
+class CDeferredScopeStack {
+public:
+  [[gnu::always_inline]] DeferredScope& emplace_back() {
+    if (count_ == storage_.size()) [[unlikely]] Grow();
+    DeferredScope& entry = storage_[count_++];
+    entry = DeferredScope();
+    return entry;
+  }
+  void pop_back() { --count_; }
+  DeferredScope& back() { return storage_[count_ - 1]; }
+  bool empty() const { return count_ == 0; }
+  std::size_t size() const { return count_; }
+  DeferredScope& operator[](std::size_t i) { return storage_[i]; }
+  DeferredScope* begin() { return storage_.data(); }
+  DeferredScope* end() { return storage_.data() + count_; }
+
+private:
+  [[gnu::noinline]] void Grow() { storage_.resize(storage_.size() * 2 + 16); }
+
+  std::vector<DeferredScope> storage_;
+  std::size_t count_ = 0;
 };
 
 // The walker's deferred scopes, outermost first.
@@ -69,6 +95,8 @@ public:
 private:
   friend class CPassScope;
   friend class CCallFrameScope;
+  friend class CBlockFrameScope;
+  friend class CCallFrames;
   // A scope deferred in outer (the current scope), with its identifiers taken now.
   void Defer(CContext* outer) {
     DeferredScope& entry = entries_.emplace_back();
@@ -118,7 +146,7 @@ private:
   static CContext* MakeScopeOf(DeferredScope& entry, CContext* parent);
 
   CContext*& current_;
-  std::vector<DeferredScope> entries_;
+  CDeferredScopeStack entries_;
   std::size_t prepared_ = 0;  // entries prepared and not yet current
   std::uint64_t unmadeFrameBits_ = 0;
   std::size_t unmadeFrames_ = 0;  // call entries neither made nor prepared
@@ -146,6 +174,13 @@ public:
   CPassScope(const CPassScope&) = delete;
   CPassScope& operator=(const CPassScope&) = delete;
 
+  // What a loop pass's scope is for, given the loop's body: nothing when the body is a block,
+  // which has a scope of its own when it needs one, and which the pass's own scope then only
+  // lies around (nothing runs in it but the block's statement prologue), so it is never made
+  // for that; else the body.
+  static const LineAST* PassStatements(const LineAST* body) {
+    return body && body->NodeType() == CScriptWalkerTokenTypes::BLOCK ? nullptr : body;
+  }
   // Whether the statements of the node could tell a scope of their own from the enclosing one
   // (worked out once, kept in the node).
   static bool NeedsOwnScope(const LineAST* statements) {
@@ -153,6 +188,10 @@ public:
     if (!(statements->interpreterFlags & kScopeNeedKnown)) WorkOutScopeNeed(*statements);
     return (statements->interpreterFlags & kScopeNeeded) != 0;
   }
+
+  // Whether the statement or expression, or anything below it, declares a name or uses `factory`
+  // or `eval` in the scope it runs in (a nested block or body never does: it has its own).
+  static bool ReachesScope(const LineAST& node);
 
 private:
   // The node's flags: whether its scope need is worked out, and the answer.

@@ -101,6 +101,11 @@ private:
   static void ExecuteExpressionStatement(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop);
   static void ExecuteEmpty(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop);
   static void ExecuteBlock(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop);
+  // ExecuteBlock for a block whose locals live in a frame (past the common path).
+  [[gnu::noinline]] static void ExecuteBlockInFrame(CScriptWalker& walker, LineNodeCache& node, int& returnState,
+                                                    value& r, bool inLoop);
+  // A block's statements in its scope, made, deferred or a frame.
+  static void RunBlockStatements(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop);
   // A `var` declaration (script_walker_declarations.cpp).
   static void ExecuteDeclaration(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop);
   // A local's declaration in a body that runs in a call frame: into the frame's slot while the
@@ -260,6 +265,16 @@ private:
   static bool IsFrameStatement(const LineNodeCache& node, const CContext::NameList& names);
   static bool IsFrameExpression(const LineNodeCache& node, const CContext::NameList& names);
   static void MarkParameters(LineNodeCache& node, const CContext::NameList& names, const LineAST* body);
+  // Whether the block's locals live in a frame (CBlockFrameScope); worked out on its first run,
+  // when the names that read them become kParameter operands and its declarations
+  // ExecuteFrameDeclaration.
+  static bool RunsInBlockFrame(LineNodeCache& block);
+  static bool WorkOutBlockFrame(LineNodeCache& block);
+  static bool IsBlockFrameStatement(const LineNodeCache& node);
+  // Whether every name in the node that is one of the block's locals can be marked to read the
+  // frame: read by a name operand after its declaration (visible), never by a rule or a callee.
+  static bool ReadsLocalsInFrame(const LineNodeCache& node, const CContext::NameList& visible,
+                                 const CContext::NameList& locals);
   // A parameter or local read from the frame of the call running its body, when that call's scope
   // is unmade; null otherwise (the name is looked up).
   value* FrameSlot(const LineNodeCache& node) {

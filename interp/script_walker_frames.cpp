@@ -1,5 +1,5 @@
-// Which function bodies run in a call frame (see call_frame.h), and their parameters and locals
-// read from it.
+// Which function bodies run in a call frame, and which blocks keep their locals in a frame (see
+// call_frame.h), and their parameters and locals read from it.
 //
 // A body qualifies when every statement that runs in it is a declaration of a local directly in
 // the body, an expression, an `if`, a `return`, an empty statement or a block that needs no scope
@@ -8,8 +8,17 @@
 // arguments. Nothing else is read by name, nothing is assigned, nothing but a local is declared
 // (no name twice, none a parameter's), and no code runs but calls, which see to the scopes
 // themselves. A body runs its statements once each, in order, so a name read after a local's
-// declaration is that local. Each node is checked by the operation its preparation chose, so
-// that a node the rule runs never counts.
+// declaration is that local.
+//
+// A block qualifies when it needs a scope only for its own declarations, directly in it, each of
+// a name of its own; its other statements are expressions, `if`, `return`, `break`, `continue`,
+// empty statements and blocks that need no scope; and each of its locals is read only by a name
+// operand after its declaration: never as a callee's name, never inside an expression that its
+// rule runs, which would look the name up. Anything else its statements do is left as it is:
+// what could look at the scopes makes the block's first.
+//
+// Each node is checked by the operation its preparation chose, so that a node the rule runs never
+// counts.
 #include <algorithm>
 
 #include "interp/pass_scope.h"
@@ -50,6 +59,18 @@ bool IsBinaryOperator(int type) {
     default:
       return false;
   }
+}
+
+bool Contains(const CContext::NameList& names, const std::wstring& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Whether a name of the node or of any node below it is one of the names.
+bool MentionsAny(const LineAST& node, const CContext::NameList& names) {
+  if (node.NodeType() == CScriptWalker::IDENT && Contains(names, node.GetWideText())) return true;
+  for (const LineAST* child = node.FirstChildLine(); child; child = child->NextSiblingLine())
+    if (MentionsAny(*child, names)) return true;
+  return false;
 }
 
 }  // namespace
@@ -134,6 +155,104 @@ bool CScriptWalker::IsFrameExpression(const LineNodeCache& node, const CContext:
   return false;
 }
 
+bool CScriptWalker::RunsInBlockFrame(LineNodeCache& block) {
+  if (block.runsInFrame == 0) [[unlikely]]
+    block.runsInFrame = WorkOutBlockFrame(block) ? 1 : -1;
+  return block.runsInFrame > 0;
+}
+
+bool CScriptWalker::WorkOutBlockFrame(LineNodeCache& block) {
+  // Only the block's own declarations may need its scope, and nothing may read their names but
+  // nodes that can be told to read the frame.
+  if (!CPassScope::NeedsOwnScope(block.node)) return false;
+  CContext::NameList locals;
+  for (const Node* statement : block.list) {
+    if (statement->execute == &ExecuteDeclaration) {
+      if (Contains(locals, statement->first->text)) return false;  // an error the scope reports
+      locals.push_back(statement->first->text);
+      if (statement->second && CPassScope::ReachesScope(*statement->second->node)) return false;
+    } else if (!IsBlockFrameStatement(*statement) || CPassScope::ReachesScope(*statement->node)) {
+      return false;
+    }
+  }
+  if (locals.empty() || locals.size() > CallFrame::kSlots) return false;
+  CContext::NameList visible;
+  for (const Node* statement : block.list) {
+    if (statement->execute == &ExecuteDeclaration) {
+      if (statement->second && !ReadsLocalsInFrame(*statement->second, visible, locals)) return false;
+      visible.push_back(statement->first->text);
+    } else if (!ReadsLocalsInFrame(*statement, visible, locals)) {
+      return false;
+    }
+  }
+  visible.clear();
+  for (Node* statement : block.list) {
+    if (statement->execute == &ExecuteDeclaration) {
+      if (statement->second) MarkParameters(*statement->second, visible, block.node);
+      statement->frameBody = block.node;
+      statement->slot = static_cast<std::uint32_t>(visible.size());
+      statement->execute = &ExecuteFrameDeclaration;
+      visible.push_back(statement->first->text);
+      continue;
+    }
+    MarkParameters(*statement, visible, block.node);
+  }
+  for (const std::wstring& name : locals) block.frameBits |= NameFilterBit(name);
+  block.frameLocals = std::move(locals);
+  return true;
+}
+
+bool CScriptWalker::IsBlockFrameStatement(const LineNodeCache& node) {
+  constexpr LineNodeCache::Execute kIf = &ExecuteIf;
+  if (node.execute == &ExecuteExpressionStatement || node.execute == &ExecuteEmpty || node.execute == &ExecuteJump ||
+      node.execute == &ExecuteReturnStatement)
+    return true;
+  if (node.execute == kIf) return IsBlockFrameStatement(*node.second) && (!node.third || IsBlockFrameStatement(*node.third));
+  if (node.execute == &ExecuteBlock)
+    return !CPassScope::NeedsOwnScope(node.node) && std::all_of(node.list.begin(), node.list.end(), [](const Node* statement) {
+             return IsBlockFrameStatement(*statement);
+           });
+  return false;
+}
+
+bool CScriptWalker::ReadsLocalsInFrame(const LineNodeCache& node, const CContext::NameList& visible,
+                                       const CContext::NameList& locals) {
+  const auto reads = [&](const Node* child) { return !child || ReadsLocalsInFrame(*child, visible, locals); };
+  constexpr LineNodeCache::Execute kIf = &ExecuteIf;
+  // The statements IsBlockFrameStatement lets through; an expression statement is its expression.
+  if (node.execute == kIf) return reads(node.first) && reads(node.second) && reads(node.third);
+  if (node.execute == &ExecuteBlock) return std::all_of(node.list.begin(), node.list.end(), reads);
+  if (node.execute == &ExecuteReturnStatement) return reads(node.first);
+  if (node.execute == &ExecuteEmpty || node.execute == &ExecuteJump) return true;
+  const LineNodeCache::Evaluate evaluate = node.evaluate;
+  if (evaluate == &EvaluateLiteral || evaluate == &EvaluateTruth) return true;
+  // A local read before its declaration would be the outer name of it.
+  if (evaluate == &EvaluateName) return !Contains(locals, node.text) || Contains(visible, node.text);
+  if (evaluate == &EvaluateCall) {
+    // The callee is looked up by name, or evaluated without being marked.
+    const Node& callee = *node.first;
+    if (callee.evaluate == &EvaluateName ? Contains(locals, callee.text) : MentionsAny(*callee.node, locals))
+      return false;
+    return std::all_of(node.list.begin(), node.list.end(), reads);
+  }
+  if (evaluate == &EvaluateBuiltInMethod) {
+    // The keyword and its arguments go to the member unwalked.
+    if (!reads(node.first)) return false;
+    for (const LineAST* rest = node.node->FirstChildLine()->NextSiblingLine(); rest; rest = rest->NextSiblingLine())
+      if (MentionsAny(*rest, locals)) return false;
+    return true;
+  }
+  if (evaluate == &EvaluateNamedMember) return reads(node.first);
+  if (evaluate == &EvaluateUnary || evaluate == &EvaluateAssignment || evaluate == &EvaluateAssignToName ||
+      evaluate == &EvaluateStep || evaluate == &EvaluateIndex || evaluate == &EvaluateChoice ||
+      evaluate == &EvaluateNewArray || evaluate == &EvaluatePrint ||
+      (IsBinaryOperator(node.node->NodeType()) && evaluate != &EvaluateByRule))
+    return reads(node.first) && reads(node.second) && reads(node.third) &&
+           std::all_of(node.list.begin(), node.list.end(), reads);
+  // Anything else runs by its rule, which looks every name up.
+  return !MentionsAny(*node.node, locals);
+}
+
 void CScriptWalker::MarkParameters(LineNodeCache& node, const CContext::NameList& names, const LineAST* body) {
   if (node.evaluate == &EvaluateName) {
     // Of equal names the last one is the parameter.
@@ -153,6 +272,9 @@ void CScriptWalker::MarkParameters(LineNodeCache& node, const CContext::NameList
   for (Node* child : {node.first, node.second, node.third})
     if (child) MarkParameters(*child, names, body);
   for (Node* statement : node.list) MarkParameters(*statement, names, body);
+  // An assignment to a name assumes the name is looked up.
+  if (node.evaluate == &EvaluateAssignToName && node.second->operand == Node::kParameter)
+    node.evaluate = &EvaluateAssignment;
 }
 
 void CScriptWalker::EvaluateParameter(CScriptWalker& walker, LineNodeCache& node, int mode, value& r) {

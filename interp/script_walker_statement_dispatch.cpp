@@ -47,7 +47,23 @@ void CScriptWalker::ExecuteEmpty(CScriptWalker& walker, LineNodeCache& node, int
 
 void CScriptWalker::ExecuteBlock(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop) {
   walker.BeginStatement(node.node);
+  // Not in an instance's member scope, which only a real scope below it keeps in its order.
+  if (RunsInBlockFrame(node) && walker.m_callFrames.HasRoom() && !walker.m_scope->self) {
+    ExecuteBlockInFrame(walker, node, returnState, r, inLoop);
+    return;
+  }
   const CPassScope scope(walker, walker.m_deferredScopes, node.node);
+  RunBlockStatements(walker, node, returnState, r, inLoop);
+}
+
+void CScriptWalker::ExecuteBlockInFrame(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r,
+                                        bool inLoop) {
+  const CBlockFrameScope scope(walker, walker.m_deferredScopes, walker.m_callFrames, node.node, node.frameBits);
+  RunBlockStatements(walker, node, returnState, r, inLoop);
+}
+
+[[gnu::always_inline]] inline void CScriptWalker::RunBlockStatements(CScriptWalker& walker, LineNodeCache& node,
+                                                                     int& returnState, value& r, bool inLoop) {
   // A `return` in a block throws CReturn (returnState 0), as in executeBlock, except in a script
   // function's body, where the call would catch it: there it ends the body directly, handing its
   // value out as the block's.
@@ -141,7 +157,8 @@ void CScriptWalker::ExecuteReturnStatement(CScriptWalker& walker, LineNodeCache&
 bool CScriptWalker::RunPass(LineNodeCache& body, int& returnState, value& last) {
   // Every pass has a scope of its own, which the condition never sees; it is made only when the
   // body's statements can tell it from the enclosing one.
-  const CPassScope pass(*this, m_deferredScopes, body.node);
+  // A block body's prepared operation tells it without a look at the node (PassStatements).
+  const CPassScope pass(*this, m_deferredScopes, body.execute == &ExecuteBlock ? nullptr : body.node);
   value result;
   try {
     body.execute(*this, body, returnState, result, true);

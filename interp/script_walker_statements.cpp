@@ -39,7 +39,7 @@ value CScriptWalker::ExecuteWhile(const antlr::RefAST& node, int& returnState) {
     while (!evaluateExpression(condition, 0).IsFalse()) {
       // Every pass has a scope of its own, which the condition never sees; it is made only when
       // the body's statements can tell it from this one.
-      const CPassScope pass(*this, m_deferredScopes, LineAST::AsLine(body.get()));
+      const CPassScope pass(*this, m_deferredScopes, CPassScope::PassStatements(LineAST::AsLine(body.get())));
       // `continue` ends the pass; one raised by the condition belongs to an enclosing loop.
       try {
         last = executeStatement(body, returnState);
@@ -65,7 +65,7 @@ value CScriptWalker::ExecuteFor(const antlr::RefAST& node, int& returnState) {
   try {
     while (!evaluateForCondition(condition).IsFalse()) {
       {
-        const CPassScope pass(*this, m_deferredScopes, LineAST::AsLine(body.get()));
+        const CPassScope pass(*this, m_deferredScopes, CPassScope::PassStatements(LineAST::AsLine(body.get())));
         try {
           last = executeStatement(body, returnState);
         } catch (const CContinue&) {

@@ -528,6 +528,31 @@ TEST_F(ExecutionControlTest, ABreakInACallSeesItsLocalsOnceDeclaredAndWhatALineA
   EXPECT_EQ(host_.OutputLines(), (std::vector<std::wstring>{kBanner, L"", L"13 9", kReady}));
 }
 
+TEST_F(ExecutionControlTest, ABreakInALoopSeesTheVariablesOfItsPassAndWhatALineAssignsThem) {
+  // A pass's variables live without a scope until a break needs one: there the pass's scope
+  // shows them, and the pass reads what a line assigns.
+  const std::int32_t document = Document("main.orx",
+                                         L"var s = 0;\n"
+                                         L"var i;\n"
+                                         L"for (i = 0; i < 3; i++) {\n"
+                                         L"  var v = i * 10;\n"
+                                         L"  s = s + v;\n"
+                                         L"}\n"
+                                         L"print(s, newline);\n");
+  host_.breakpoints.Set(document, 5, true);
+  ASSERT_TRUE(control_->Start(document));
+  EXPECT_EQ(WaitForBreak(1), (SourcePosition{5, 3, document}));
+  EXPECT_EQ(Immediate(L"v + i"), L"0\r\n");
+  ASSERT_TRUE(control_->Start(document));
+  EXPECT_EQ(WaitForBreak(2), (SourcePosition{5, 3, document}));
+  EXPECT_EQ(Immediate(L"v + i"), L"11\r\n");
+  Immediate(L"v = 100");
+  host_.breakpoints.Set(document, 5, false);
+  ASSERT_TRUE(control_->Start(document));
+  ASSERT_TRUE(control_->WaitForRunEnd(kLongMs));
+  EXPECT_EQ(host_.OutputLines(), (std::vector<std::wstring>{kBanner, L"", L"120", kReady}));
+}
+
 TEST_F(ExecutionControlTest, AnImmediateLineWhileRunningIsDropped) {
   ASSERT_TRUE(control_->Start(Document("main.orx", kEndlessLoop)));
   ASSERT_TRUE(WaitForOutputLine(L"looping"));
