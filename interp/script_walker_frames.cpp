@@ -31,8 +31,8 @@ namespace {
 
 using Node = LineNodeCache;
 
-bool IsParameter(const Node& node, const CContext::NameList& names) {
-  return std::find(names.begin(), names.end(), node.text) != names.end();
+bool Contains(const CContext::NameList& names, const std::wstring& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 bool IsBinaryOperator(int type) {
@@ -59,10 +59,6 @@ bool IsBinaryOperator(int type) {
     default:
       return false;
   }
-}
-
-bool Contains(const CContext::NameList& names, const std::wstring& name) {
-  return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 // Whether a name of the node or of any node below it is one of the names.
@@ -97,7 +93,7 @@ bool CScriptWalker::WorkOutFrameBody(LineNodeCache& body, const CContext::NameLi
       continue;
     }
     const std::wstring& name = statement->first->text;
-    if (IsParameter(*statement->first, names)) return false;  // an error, or a second local
+    if (Contains(names, statement->first->text)) return false;  // an error, or a second local
     if (statement->second && !IsFrameExpression(*statement->second, names)) return false;
     names.push_back(name);
     locals.push_back(name);
@@ -139,14 +135,14 @@ bool CScriptWalker::IsFrameStatement(const LineNodeCache& node, const CContext::
 
 bool CScriptWalker::IsFrameExpression(const LineNodeCache& node, const CContext::NameList& names) {
   if (node.evaluate == &EvaluateLiteral || node.evaluate == &EvaluateTruth) return true;
-  if (node.evaluate == &EvaluateName) return IsParameter(node, names);
+  if (node.evaluate == &EvaluateName) return Contains(names, node.text);
   if (node.evaluate == &EvaluateUnary) return IsFrameExpression(*node.first, names);
   if (node.evaluate == &EvaluateChoice)
     return IsFrameExpression(*node.first, names) && IsFrameExpression(*node.second, names) &&
            IsFrameExpression(*node.third, names);
   if (node.evaluate == &EvaluateCall) {
     const Node& callee = *node.first;
-    return callee.evaluate == &EvaluateName && !IsParameter(callee, names) &&
+    return callee.evaluate == &EvaluateName && !Contains(names, callee.text) &&
            std::all_of(node.list.begin(), node.list.end(),
                        [&](const Node* argument) { return IsFrameExpression(*argument, names); });
   }
@@ -256,7 +252,7 @@ bool CScriptWalker::ReadsLocalsInFrame(const LineNodeCache& node, const CContext
 void CScriptWalker::MarkParameters(LineNodeCache& node, const CContext::NameList& names, const LineAST* body) {
   if (node.evaluate == &EvaluateName) {
     // Of equal names the last one is the parameter.
-    if (node.operand != Node::kName || !IsParameter(node, names)) return;
+    if (node.operand != Node::kName || !Contains(names, node.text)) return;
     const auto last = std::find(names.rbegin(), names.rend(), node.text);
     node.slot = static_cast<std::uint32_t>(names.rend() - last - 1);
     node.frameBody = body;
