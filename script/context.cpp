@@ -59,7 +59,7 @@ void OwnKeptScopes() {
 }  // namespace scope_lifecycle
 
 CContext::CContext(CContext* parent_, CState* owningState_)
-    : CContext(parent_, owningState_, g_nextObjectId++) {}
+    : CContext(parent_, owningState_, TakeObjectIds(1)) {}
 
 CContext::CContext(CContext* parent_, CState* owningState_, std::int32_t reservedId) {
   Attach(parent_, owningState_, reservedId);

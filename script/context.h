@@ -29,9 +29,17 @@ class CTexture;
 
 // The started root context (root_context.h), or null.
 extern CRootContext* g_rootContext;
-// The identifier counter shared by registered objects and scopes. Atomic, so that a scope can
-// take its identifiers without the scene mutex.
+// The identifier counter shared by registered objects and scopes. Identifiers are taken only by
+// the thread that holds the interpreter (a run, an immediate line or external code, which hand
+// it over through locks and events); atomic, so that other threads may read it.
 extern std::atomic<std::int32_t> g_nextObjectId;
+// The next count identifiers, the first returned. A read and a write, not a locked add: only one
+// thread takes them at a time, and every call and loop pass takes some.
+inline std::int32_t TakeObjectIds(std::int32_t count) {
+  const std::int32_t first = g_nextObjectId.load(std::memory_order_relaxed);
+  g_nextObjectId.store(first + count, std::memory_order_relaxed);
+  return first;
+}
 
 // A scope kept by something that outlives it (a State keeps the scope its expression stood in,
 // which an ending block or a returning function pops while the State lives on). When the scope
@@ -227,7 +235,7 @@ public:
   static void ReserveChildIds(std::int32_t& scopeId, std::int32_t& factoryId) {
     // The scope's identifier first, then its factory's, as NewChild always took them.
     const bool registersFactory = g_rootContext != nullptr;
-    scopeId = g_nextObjectId.fetch_add(registersFactory ? 2 : 1, std::memory_order_relaxed);
+    scopeId = TakeObjectIds(registersFactory ? 2 : 1);
     factoryId = registersFactory ? scopeId + 1 : 0;
   }
   // NewChild with identifiers reserved before.

@@ -164,7 +164,7 @@ void CRootContext::RegisterObject(CScriptObject* object) {
   // One stretch under g_sceneMutex: the identifier is taken and entered together (the render
   // view's mutex comes inside it, as everywhere).
   CMutexLock lock(g_sceneMutex);
-  EnterObject(object, g_nextObjectId++);
+  EnterObject(object, TakeObjectIds(1));
   ShowIfPlaced(object);
 }
 
