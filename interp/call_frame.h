@@ -34,6 +34,7 @@
 
 #include "interp/pass_scope.h"
 #include "lang/line_ast.h"
+#include "lang/line_node_cache.h"
 #include "script/context.h"
 #include "script/run_services.h"
 #include "script/user_function.h"
@@ -95,6 +96,8 @@ public:
   // The slot the next argument goes to: at most CallFrame::kSlots of them.
   value& NextArgument() { return frame_.slots[arguments_++]; }
   std::span<const value> Arguments() const { return {frame_.slots, arguments_}; }
+  // Once entered: the function's body, prepared.
+  LineNodeCache& Body() const { return *frame_.body->interpreterCache; }
   // The call's body runs in the frame (CScriptWalker::RunsInFrame) from the current scope.
   void Enter(const CUserFunction& function);
 

@@ -90,9 +90,13 @@ private:
   bool ExecuteDirect(const LineAST* node, int& returnState, value& r, bool inLoop);
   // A function or class body as executeBody runs it, on the nodes when it has the BODY shape.
   void RunBody(const SyntaxTree& body, value& last);
+  // The statements of a prepared BODY node.
+  void RunBodyStatements(LineNodeCache& body, value& last);
   // ExecuteFunctionBody (functionBody) or ExecuteBody: RunBody with the flag, its value
   // dereferenced.
   void RunBodyValue(const SyntaxTree& body, bool functionBody, value& result);
+  // The same for a function body that runs in a call frame (prepared when it was worked out).
+  void RunFrameBodyValue(LineNodeCache& body, value& result);
   // One pass of a loop body: false when the loop ends (`break`, or `return` ending the function
   // body); last receives the value of a pass that was not cut short.
   bool RunPass(LineNodeCache& body, int& returnState, value& last);

@@ -61,11 +61,14 @@ private:
     last = executeBody(body);
     return;
   }
-  LineNodeCache& node = Prepared(line);
-  node.MakeCurrent();
+  RunBodyStatements(Prepared(line), last);
+}
+
+[[gnu::always_inline]] inline void CScriptWalker::RunBodyStatements(LineNodeCache& body, value& last) {
+  body.MakeCurrent();
   // The body's value is its last statement's; a `return` directly in it (returnState 2) ends it.
   int returnState = 1;
-  for (LineNodeCache* statement : node.list) {
+  for (LineNodeCache* statement : body.list) {
     value result;
     statement->execute(*this, *statement, returnState, result, false);
     last = std::move(result);
@@ -79,6 +82,13 @@ private:
   result.Reset();  // a body that runs no statement has no value
   RunBody(body, result);
   // The caller pops the body's scope next: a place in it must not outlive it.
+  result.DerefInPlace();
+}
+
+[[gnu::always_inline]] inline void CScriptWalker::RunFrameBodyValue(LineNodeCache& body, value& result) {
+  const FlagSetting bodyKind(m_inFunctionBody, true);
+  result.Reset();
+  RunBodyStatements(body, result);
   result.DerefInPlace();
 }
 
@@ -129,7 +139,7 @@ void CScriptWalker::CallFunction(value& result, CContext* callingScope, const CU
     frame.Enter(function);
     // Straight into the call's result, which nothing else sees until the call has returned.
     try {
-      RunBodyValue(function.GetBody(), true, result);
+      RunFrameBodyValue(frame.Body(), result);
     } catch (const CReturn& returned) {
       result = value();
       returned.GetValue().CopyTo(result);
