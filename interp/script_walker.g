@@ -269,6 +269,9 @@ private:
   static bool IsFrameStatement(const LineNodeCache& node, const CContext::NameList& names);
   static bool IsFrameExpression(const LineNodeCache& node, const CContext::NameList& names);
   static void MarkParameters(LineNodeCache& node, const CContext::NameList& names, const LineAST* body);
+  // Marks the statements of a body or block that runs in a frame, whose slots hold names (the
+  // parameters) and then the locals as they are declared; keeps the locals and the names' bits.
+  static void MarkFrame(LineNodeCache& statements, CContext::NameList names, CContext::NameList locals);
   // Whether the block's locals live in a frame (CBlockFrameScope); worked out on its first run,
   // when the names that read them become kParameter operands and its declarations
   // ExecuteFrameDeclaration.

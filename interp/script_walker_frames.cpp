@@ -86,7 +86,7 @@ void CScriptWalker::WorkOutFrameUse(const CUserFunction& function) {
 bool CScriptWalker::WorkOutFrameBody(LineNodeCache& body, const CContext::NameList& parameters) {
   // The names each statement sees in the frame: the parameters, then the locals before it.
   CContext::NameList names = parameters;
-  std::vector<std::wstring> locals;
+  CContext::NameList locals;
   for (const Node* statement : body.list) {
     if (statement->execute != &ExecuteDeclaration) {
       if (!IsFrameStatement(*statement, names)) return false;
@@ -100,20 +100,24 @@ bool CScriptWalker::WorkOutFrameBody(LineNodeCache& body, const CContext::NameLi
   }
   if (names.size() > CallFrame::kSlots) return false;
   names.resize(parameters.size());
-  for (Node* statement : body.list) {
+  MarkFrame(body, std::move(names), std::move(locals));
+  return true;
+}
+
+void CScriptWalker::MarkFrame(LineNodeCache& statements, CContext::NameList names, CContext::NameList locals) {
+  for (Node* statement : statements.list) {
     if (statement->execute == &ExecuteDeclaration) {
-      if (statement->second) MarkParameters(*statement->second, names, body.node);
-      statement->frameBody = body.node;
+      if (statement->second) MarkParameters(*statement->second, names, statements.node);
+      statement->frameBody = statements.node;
       statement->slot = static_cast<std::uint32_t>(names.size());
       statement->execute = &ExecuteFrameDeclaration;
       names.push_back(statement->first->text);
       continue;
     }
-    MarkParameters(*statement, names, body.node);
+    MarkParameters(*statement, names, statements.node);
   }
-  for (const std::wstring& name : names) body.frameBits |= NameFilterBit(name);
-  body.frameLocals = std::move(locals);
-  return true;
+  for (const std::wstring& name : names) statements.frameBits |= NameFilterBit(name);
+  statements.frameLocals = std::move(locals);
 }
 
 bool CScriptWalker::IsFrameStatement(const LineNodeCache& node, const CContext::NameList& names) {
@@ -181,20 +185,7 @@ bool CScriptWalker::WorkOutBlockFrame(LineNodeCache& block) {
       return false;
     }
   }
-  visible.clear();
-  for (Node* statement : block.list) {
-    if (statement->execute == &ExecuteDeclaration) {
-      if (statement->second) MarkParameters(*statement->second, visible, block.node);
-      statement->frameBody = block.node;
-      statement->slot = static_cast<std::uint32_t>(visible.size());
-      statement->execute = &ExecuteFrameDeclaration;
-      visible.push_back(statement->first->text);
-      continue;
-    }
-    MarkParameters(*statement, visible, block.node);
-  }
-  for (const std::wstring& name : locals) block.frameBits |= NameFilterBit(name);
-  block.frameLocals = std::move(locals);
+  MarkFrame(block, {}, std::move(locals));
   return true;
 }
 
