@@ -1,6 +1,7 @@
 #include "mechanics/class_instance.h"
 
 #include <algorithm>
+#include <functional>
 #include <ostream>
 #include <set>
 
@@ -317,7 +318,7 @@ value& CClassInstance::SetSize(value& result, const value& newValue, bool bindin
 void CClassInstance::BroadcastToBodies(PropertySetter setter, const value& newValue, bool binding) {
   ForEachMemberBody([&](CMechanicsBody* body) {
     value ignored;
-    (body->*setter)(ignored, newValue, binding);
+    std::invoke(setter, *body, ignored, newValue, binding);
   });
 }
 
