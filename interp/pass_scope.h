@@ -44,11 +44,10 @@ struct DeferredScope {
 // storage only grows, out of line, and entries above the top are left as they were.
 class CDeferredScopeStack {
 public:
-  [[gnu::always_inline]] DeferredScope& emplace_back() {
+  // The new top entry, as an earlier push left it: the caller sets every field.
+  [[gnu::always_inline]] DeferredScope& Push() {
     if (count_ == storage_.size()) [[unlikely]] Grow();
-    DeferredScope& entry = storage_[count_++];
-    entry = DeferredScope();
-    return entry;
+    return storage_[count_++];
   }
   void pop_back() { --count_; }
   DeferredScope& back() { return storage_[count_ - 1]; }
@@ -98,20 +97,23 @@ private:
   friend class CBlockFrameScope;
   friend class CCallFrames;
   // A scope deferred in outer (the current scope), with its identifiers taken now.
-  void Defer(CContext* outer) {
-    DeferredScope& entry = entries_.emplace_back();
+  // A frame's too, with the unmade frames' bits before it.
+  void Defer(CContext* outer, CallFrame* frame = nullptr, std::uint64_t framesBefore = 0) {
+    DeferredScope& entry = entries_.Push();
     entry.outer = outer;
     CContext::ReserveChildIds(entry.scopeId, entry.factoryId);
+    entry.made = nullptr;
+    entry.prepared = nullptr;
+    entry.frame = frame;
+    entry.framesBefore = framesBefore;
     // The angle unit of the factory the scope would have had: a copy of the enclosing one's.
     const CFactory* content = outer->GetFactoryContent();
     g_useDegrees = content ? content->useDegrees : false;
   }
-  // A call's scope deferred in outer, its parameters in the frame's slots, their names' bits.
+  // A call's or a block's scope deferred in outer, its parameters and locals in the frame's
+  // slots, their names' bits.
   void DeferFrame(CContext* outer, CallFrame* frame, std::uint64_t bits) {
-    Defer(outer);
-    DeferredScope& entry = entries_.back();
-    entry.frame = frame;
-    entry.framesBefore = unmadeFrameBits_;
+    Defer(outer, frame, unmadeFrameBits_);
     unmadeFrameBits_ |= bits;
     ++unmadeFrames_;
   }

@@ -13,6 +13,7 @@
 #include "interp/pass_scope.h"
 #include "interp/script_walker_hook.h"
 #include "lang/line_ast.h"
+#include "lang/line_node_cache.h"
 #include "script/member_ref.h"
 #include "script/run_services.h"
 
@@ -60,8 +61,12 @@ protected:
   // of write-backs (what the previous statement left unapplied is dropped).
   void BeginStatement(const antlr::RefAST& node);
   // Inline: it runs before every statement, and a quiet statement needs no call.
-  void BeginStatement(const LineAST* line) {
-    const SourcePosition position = line->GetPosition();
+  void BeginStatement(const LineAST* line) { BeginStatementAt(line->GetPosition()); }
+  // The same for a prepared statement, whose position its cache holds.
+  void BeginStatement(const LineNodeCache& node) {
+    BeginStatementAt(SourcePosition{node.line, node.column, node.fileIndex});
+  }
+  void BeginStatementAt(const SourcePosition& position) {
     if (m_statementHook && (--m_statementsToFullHook <= 0 || !m_statementHook->IsQuietAt(position)))
       CallStatementHook(position);
     SetSourcePosition(position.fileIndex, position.line, position.column);

@@ -11,7 +11,7 @@
 
 void CScriptWalker::ExecuteDeclaration(CScriptWalker& walker, LineNodeCache& node, int&, value& r, bool) {
   // The prologue leaves the declaration node's position current, as the rule makes it.
-  walker.BeginStatement(node.node);
+  walker.BeginStatement(node);
   value initial;
   if (node.second) node.second->evaluate(walker, *node.second, 0, initial);
   walker.Declare(node, initial, r);

@@ -280,7 +280,7 @@ void CScriptWalker::ExecuteFrameDeclaration(CScriptWalker& walker, LineNodeCache
     ExecuteDeclaration(walker, node, returnState, r, inLoop);
     return;
   }
-  walker.BeginStatement(node.node);
+  walker.BeginStatement(node);
   // The initial value straight into the local's slot, which nothing reads until it is declared
   // and which holds nothing else then.
   value& slot = frame->slots[node.slot];

@@ -37,16 +37,16 @@ void CScriptWalker::ExecuteByRule(CScriptWalker& walker, LineNodeCache& node, in
 }
 
 void CScriptWalker::ExecuteExpressionStatement(CScriptWalker& walker, LineNodeCache& node, int&, value& r, bool) {
-  walker.BeginStatement(node.node);
+  walker.BeginStatement(node);
   node.evaluate(walker, node, 0, r);
 }
 
 void CScriptWalker::ExecuteEmpty(CScriptWalker& walker, LineNodeCache& node, int&, value&, bool) {
-  walker.BeginStatement(node.node);
+  walker.BeginStatement(node);
 }
 
 void CScriptWalker::ExecuteBlock(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop) {
-  walker.BeginStatement(node.node);
+  walker.BeginStatement(node);
   // Not in an instance's member scope, which only a real scope below it keeps in its order.
   if (RunsInBlockFrame(node) && walker.m_callFrames.HasRoom() && !walker.m_scope->self) {
     ExecuteBlockInFrame(walker, node, returnState, r, inLoop);
@@ -81,7 +81,7 @@ void CScriptWalker::ExecuteBlockInFrame(CScriptWalker& walker, LineNodeCache& no
 }
 
 void CScriptWalker::ExecuteIf(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop) {
-  walker.BeginStatement(node.node);
+  walker.BeginStatement(node);
   value test;
   node.first->evaluate(walker, *node.first, 0, test);
   if (!test.IsFalse()) {
@@ -92,7 +92,7 @@ void CScriptWalker::ExecuteIf(CScriptWalker& walker, LineNodeCache& node, int& r
 }
 
 void CScriptWalker::ExecuteWhile(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& last, bool) {
-  walker.BeginStatement(node.node);
+  walker.BeginStatement(node);
   Node& condition = *node.first;
   try {
     for (;;) {
@@ -109,7 +109,7 @@ void CScriptWalker::ExecuteWhile(CScriptWalker& walker, LineNodeCache& node, int
 }
 
 void CScriptWalker::ExecuteFor(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& last, bool) {
-  walker.BeginStatement(node.node);
+  walker.BeginStatement(node);
   // A `break` in the initialisation belongs to an enclosing loop.
   walker.executeForInit(antlr::RefAST(node.node->FirstChildLine()));
   Node& condition = *node.first;
@@ -143,13 +143,13 @@ void CScriptWalker::ExecuteJump(CScriptWalker& walker, LineNodeCache& node, int&
     ExecuteByRule(walker, node, returnState, r, inLoop);
     return;
   }
-  walker.BeginStatement(node.node);
+  walker.BeginStatement(node);
   walker.m_jump = node.node->NodeType() == LITERAL_break ? Jump::kBreak : Jump::kContinue;
 }
 
 void CScriptWalker::ExecuteReturnStatement(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r,
                                            bool) {
-  walker.BeginStatement(node.node);
+  walker.BeginStatement(node);
   if (node.first) node.first->evaluate(walker, *node.first, 0, r);
   ExecuteReturn(r, returnState);
 }
