@@ -66,6 +66,12 @@ public:
 private:
   friend class CCallFrameScope;
   friend class CBlockFrameScope;
+  // Enters the frame, its function (null for a block's), parameter count and body set: defers its
+  // scope in the current one, with the bits of its names, and makes it the innermost frame;
+  // gives the innermost frame before it.
+  static CallFrame* Begin(CDeferredScopes& deferred, CCallFrames& frames, CallFrame& frame,
+                          const CUserFunction* function, std::uint32_t parameters, const LineAST* body,
+                          std::uint64_t bits);
   // Pops the scope of the frame that the walker entered last, made or not, and empties the frame;
   // outer becomes the innermost frame again.
   static void End(IScriptWalker& walker, CDeferredScopes& deferred, CCallFrames& frames, CallFrame& frame,
@@ -115,14 +121,10 @@ private:
 [[gnu::always_inline]] inline void CCallFrameScope::Enter(const CUserFunction& function) {
   const std::size_t parameters = function.GetParameterNames().size();
   for (std::size_t i = parameters; i < arguments_; ++i) frame_.slots[i] = value();
-  frame_.function = &function;
-  frame_.parameters = static_cast<std::uint32_t>(parameters);
-  // A body that runs in a frame is a LineAST (CScriptWalker::RunsInFrame).
-  frame_.body = static_cast<const LineAST*>(function.GetBody().get());
-  // The scope's identifiers first, then the arguments, as a call's scope takes them.
-  deferred_.DeferFrame(deferred_.current_, &frame_, function.GetFrameBits());
-  outerFrame_ = frames_.innermost_;
-  frames_.innermost_ = &frame_;
+  // The scope's identifiers first, then the arguments, as a call's scope takes them. A body that
+  // runs in a frame is a LineAST (CScriptWalker::RunsInFrame).
+  outerFrame_ = CCallFrames::Begin(deferred_, frames_, frame_, &function, static_cast<std::uint32_t>(parameters),
+                                   static_cast<const LineAST*>(function.GetBody().get()), function.GetFrameBits());
   entered_ = true;
   const std::size_t bound = std::min(parameters, arguments_);
   for (std::size_t i = 0; i < bound; ++i) frame_.slots[i].DerefInPlace();
@@ -135,6 +137,19 @@ private:
     for (std::size_t i = 0; i < arguments_; ++i) frame_.slots[i] = value();
   }
   --frames_.count_;
+}
+
+[[gnu::always_inline]] inline CallFrame* CCallFrames::Begin(CDeferredScopes& deferred, CCallFrames& frames,
+                                                            CallFrame& frame, const CUserFunction* function,
+                                                            std::uint32_t parameters, const LineAST* body,
+                                                            std::uint64_t bits) {
+  frame.function = function;
+  frame.parameters = parameters;
+  frame.body = body;
+  deferred.DeferFrame(deferred.current_, &frame, bits);
+  CallFrame* outer = frames.innermost_;
+  frames.innermost_ = &frame;
+  return outer;
 }
 
 [[gnu::always_inline]] inline void CCallFrames::End(IScriptWalker& walker, CDeferredScopes& deferred,
@@ -159,14 +174,9 @@ class CBlockFrameScope {
 public:
   CBlockFrameScope(IScriptWalker& walker, CDeferredScopes& deferred, CCallFrames& frames, const LineAST* block,
                    std::uint64_t localBits)
-      : walker_(walker), deferred_(deferred), frames_(frames), frame_(frames.frames_[frames.count_]) {
-    frame_.function = nullptr;
-    frame_.parameters = 0;
-    frame_.body = block;
-    deferred.DeferFrame(deferred.current_, &frame_, localBits);
+      : walker_(walker), deferred_(deferred), frames_(frames), frame_(frames.frames_[frames.count_]),
+        outerFrame_(CCallFrames::Begin(deferred, frames, frame_, nullptr, 0, block, localBits)) {
     ++frames.count_;
-    outerFrame_ = frames.innermost_;
-    frames.innermost_ = &frame_;
   }
   ~CBlockFrameScope() {
     CCallFrames::End(walker_, deferred_, frames_, frame_, outerFrame_);
@@ -180,5 +190,5 @@ private:
   CDeferredScopes& deferred_;
   CCallFrames& frames_;
   CallFrame& frame_;
-  CallFrame* outerFrame_ = nullptr;
+  CallFrame* outerFrame_;
 };

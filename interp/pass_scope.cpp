@@ -137,7 +137,8 @@ void CDeferredScopes::PrepareBelow(const CFactory* factory) {
   CContext* previous = nullptr;
   const CContext* previousOuter = nullptr;
   for (DeferredScope& entry : entries_) {
-    // A call's scope is always deferred in the current one (see call_frame.h): never here.
+    // A frame's scope, a call's or a block's, is always deferred in the current one (see
+    // call_frame.h): never here.
     if (entry.frame || entry.made || entry.prepared || entry.outer->GetFactoryContent() != factory) {
       previous = nullptr;
       continue;

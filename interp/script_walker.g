@@ -224,6 +224,8 @@ private:
   void PlaceOf(LineNodeCache& node, value& place);
   // The operation of a binary operator's kind; readInPlace: both operands are names or literals.
   static LineNodeCache::Evaluate BinaryOperation(int type, bool readInPlace);
+  // Whether the node runs the operation BinaryOperation chose for its binary operator, not its rule.
+  static bool IsBinaryOperation(const LineNodeCache& node);
   static void EvaluateAssignment(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateAssignToName(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateStep(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);

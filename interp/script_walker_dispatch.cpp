@@ -367,6 +367,11 @@ void CScriptWalker::EvaluatePrint(CScriptWalker& walker, LineNodeCache& node, in
   Print(text);
 }
 
+bool CScriptWalker::IsBinaryOperation(const LineNodeCache& node) {
+  const int type = node.node->NodeType();
+  return node.evaluate == BinaryOperation(type, true) || node.evaluate == BinaryOperation(type, false);
+}
+
 // The binary operators, each with its operation of value; readInPlace: both operands are names or
 // literals.
 LineNodeCache::Evaluate CScriptWalker::BinaryOperation(int type, bool readInPlace) {

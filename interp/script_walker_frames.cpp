@@ -20,6 +20,7 @@
 // Each node is checked by the operation its preparation chose, so that a node the rule runs never
 // counts.
 #include <algorithm>
+#include <utility>
 
 #include "interp/pass_scope.h"
 #include "interp/script_walker.h"
@@ -33,32 +34,6 @@ using Node = LineNodeCache;
 
 bool Contains(const CContext::NameList& names, const std::wstring& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-bool IsBinaryOperator(int type) {
-  switch (type) {
-    case CScriptWalker::STAR:
-    case CScriptWalker::DIV:
-    case CScriptWalker::MOD:
-    case CScriptWalker::PLUS:
-    case CScriptWalker::MINUS:
-    case CScriptWalker::SL:
-    case CScriptWalker::SR:
-    case CScriptWalker::LT:
-    case CScriptWalker::GT:
-    case CScriptWalker::LE:
-    case CScriptWalker::GE:
-    case CScriptWalker::EQUAL:
-    case CScriptWalker::NOT_EQUAL:
-    case CScriptWalker::BAND:
-    case CScriptWalker::BXOR:
-    case CScriptWalker::BOR:
-    case CScriptWalker::LAND:
-    case CScriptWalker::LOR:
-      return true;
-    default:
-      return false;
-  }
 }
 
 // Whether a name of the node or of any node below it is one of the names.
@@ -93,7 +68,7 @@ bool CScriptWalker::WorkOutFrameBody(LineNodeCache& body, const CContext::NameLi
       continue;
     }
     const std::wstring& name = statement->first->text;
-    if (Contains(names, statement->first->text)) return false;  // an error, or a second local
+    if (Contains(names, name)) return false;  // an error, or a second local
     if (statement->second && !IsFrameExpression(*statement->second, names)) return false;
     names.push_back(name);
     locals.push_back(name);
@@ -150,7 +125,7 @@ bool CScriptWalker::IsFrameExpression(const LineNodeCache& node, const CContext:
            std::all_of(node.list.begin(), node.list.end(),
                        [&](const Node* argument) { return IsFrameExpression(*argument, names); });
   }
-  if (IsBinaryOperator(node.node->NodeType()) && node.evaluate != &EvaluateByRule)
+  if (IsBinaryOperation(node))
     return IsFrameExpression(*node.first, names) && IsFrameExpression(*node.second, names);
   return false;
 }
@@ -233,7 +208,7 @@ bool CScriptWalker::ReadsLocalsInFrame(const LineNodeCache& node, const CContext
   if (evaluate == &EvaluateUnary || evaluate == &EvaluateAssignment || evaluate == &EvaluateAssignToName ||
       evaluate == &EvaluateStep || evaluate == &EvaluateIndex || evaluate == &EvaluateChoice ||
       evaluate == &EvaluateNewArray || evaluate == &EvaluatePrint ||
-      (IsBinaryOperator(node.node->NodeType()) && evaluate != &EvaluateByRule))
+      IsBinaryOperation(node))
     return reads(node.first) && reads(node.second) && reads(node.third) &&
            std::all_of(node.list.begin(), node.list.end(), reads);
   // Anything else runs by its rule, which looks every name up.
@@ -294,9 +269,7 @@ void CScriptWalker::ExecuteFrameDeclaration(CScriptWalker& walker, LineNodeCache
   }
   // What the initial value ran may have made the call's scope: the name is declared there then.
   if (walker.m_callFrames.UnmadeRunning(node.frameBody) != frame) {
-    const value initial = std::move(slot);
-    slot = value();
-    walker.Declare(node, initial, r);
+    walker.Declare(node, std::exchange(slot, value()), r);
     return;
   }
   // The frame holds no parameter or other local of the name; a class may have it.
@@ -308,11 +281,7 @@ void CScriptWalker::ExecuteFrameDeclaration(CScriptWalker& walker, LineNodeCache
   // The slot ends as declaring the name in a scope would leave it: a number as it is, anything
   // else assigned as a variable's initial value.
   const bool number = slot.GetType() == value::kInt || slot.GetType() == value::kDouble;
-  if (!number || slot.IsConst()) {
-    const value initial = std::move(slot);
-    slot = value();
-    slot.Assign(initial);
-  }
+  if (!number || slot.IsConst()) slot.Assign(std::exchange(slot, value()));
   ++frame->declared;
   r.Reset();
 }

@@ -130,8 +130,7 @@ public:
   }
   void SetInt(std::int32_t i) {
     if (IsPlainPlace()) {
-      type_ = kInt;
-      payload_.i = i;
+      SetPlainInt(i);
       return;
     }
     SetIntThroughPlace(i);
