@@ -95,10 +95,11 @@ void CExecutionControl::PauseAt(const SourcePosition& position) {
 
 void CExecutionControl::CollectGarbageWhenDue() {
   // Between statements nothing uncounted is in flight on this thread, so collecting here cannot
-  // free an object the script is using.
+  // free an object the script is using: the timer's collection may come at any of them, and so
+  // may one that many new objects call for.
   if (!root_.GetCollectFlag()) return;
   const auto now = std::chrono::steady_clock::now();
-  if (now - lastCollection_ < std::chrono::seconds(1)) return;
+  if (now - lastCollection_ < std::chrono::seconds(1) && !root_.IsCollectionDueByCount()) return;
   lastCollection_ = now;
   root_.CollectGarbage();
 }

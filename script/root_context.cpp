@@ -180,6 +180,8 @@ void CRootContext::RegisterObjectWithId(CScriptObject* object, std::int32_t obje
 void CRootContext::EnterObject(CScriptObject* object, std::int32_t objectId) {
   object->id = objectId;
   registry_.Put(object->id, object);
+  registeredSinceCollection_.store(registeredSinceCollection_.load(std::memory_order_relaxed) + 1,
+                                   std::memory_order_relaxed);
   if (object->AsGraph()) graphs_[object->id] = object;
 }
 
@@ -212,6 +214,8 @@ void CRootContext::CollectGarbage() {
   if (!lock.IsHeld()) return;
   DropUnusedTextures();
   CollectUnheldObjects();
+  registeredSinceCollection_.store(0, std::memory_order_relaxed);
+  keptByCollection_.store(registry_.Size(), std::memory_order_relaxed);
   collectFlag_ = false;
 }
 

@@ -78,6 +78,16 @@ public:
   // Asks for a collection (a scope was cleared or destroyed).
   void SetCollectFlag() { collectFlag_.store(true, std::memory_order_relaxed); }
   bool GetCollectFlag() const { return collectFlag_; }
+  // Whether a run made so many objects since the last collection that it should not wait for the
+  // timer: at least kRegistrationsBeforeCollection, and at least as many as that collection left.
+  // A loop that makes an object every pass then holds memory in proportion to what it keeps, not
+  // to what it made in the last second, and each collection's walk of the registry costs a
+  // constant amount per object made.
+  bool IsCollectionDueByCount() const {
+    const std::size_t made = registeredSinceCollection_.load(std::memory_order_relaxed);
+    return made >= kRegistrationsBeforeCollection && made >= keptByCollection_.load(std::memory_order_relaxed);
+  }
+  static constexpr std::size_t kRegistrationsBeforeCollection = 16384;
   // The texture of a file, shared by all users; null for a missing optional file, else E201.
   CScriptObject* GetTexture(const std::wstring& fileName, bool optional);
 
@@ -142,6 +152,9 @@ private:
   // Every function the run declared, kept until Clear: calls of them take no hold (IsKeptByRoot).
   std::vector<std::shared_ptr<CUserFunction>> functions_;
   std::atomic<bool> collectFlag_{false};  // set by the script thread, read by the timer
+  // Written under g_sceneMutex, read by the script thread's safe points without it.
+  std::atomic<std::size_t> registeredSinceCollection_{0};
+  std::atomic<std::size_t> keptByCollection_{0};
   CScriptObject* scene_ = nullptr;      // counted
   CScriptObject* simulator_ = nullptr;  // counted
   std::map<std::int32_t, CScriptObject*> graphs_;  // not counted

@@ -132,6 +132,22 @@ TEST_F(ExecutionControlTest, ASecondRunClearsBothPanesAndKeepsItsTree) {
   EXPECT_TRUE(control_->GetKeptTree());
 }
 
+// A loop that makes an array every pass, far faster than the collection timer ticks: what it no
+// longer holds goes while it runs, what it keeps (nested in a kept array) stays.
+TEST_F(ExecutionControlTest, ALoopMakingArraysKeepsOnlyWhatItHoldsRegistered) {
+  RunToEnd(Document("main.orx",
+                    L"var kept = array();\n"
+                    L"var i;\n"
+                    L"for (i = 0; i < 200000; i++) { var v = {i, {i + 1}}; if (i % 1000 == 0) kept.append(v); }\n"
+                    L"var s = 0;\n"
+                    L"for (i = 0; i < kept.count(); i++) s = s + kept[i][0] + kept[i][1][0];\n"
+                    L"print(kept.count(), \" \", s, newline);\n"));
+  EXPECT_EQ(host_.OutputLines(), (std::vector<std::wstring>{kBanner, L"", L"200 39800200", kReady}));
+  // 400,000 arrays were made; the registry holds the kept ones and at most what the passes
+  // made since the last collection.
+  EXPECT_LT(control_->GetRootContext().GetRegisteredCount(), 4 * CRootContext::kRegistrationsBeforeCollection);
+}
+
 // Every run's lights take the device indexes after the four default lights, from 4 on.
 TEST_F(ExecutionControlTest, EveryRunsFifthLightTakesIndexEight) {
   const std::int32_t document =
