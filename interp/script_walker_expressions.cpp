@@ -8,7 +8,6 @@
 #include "interp/script_walker_support.h"
 #include "script/array.h"
 #include "script/factory.h"
-#include "script/global_mutexes.h"
 #include "script/main_frame.h"
 #include "script/messages.h"
 
@@ -71,11 +70,12 @@ value CScriptWalker::EvaluateConditional(const value& condition, const antlr::Re
 // --- Arrays, indexing and members ------------------------------------------------------------
 
 value CScriptWalker::NewArray(const ValueList& elements) {
-  // Until the value holds the array, only the mutex keeps the collector away from it.
-  const CMutexLock lock(g_sceneMutex);
+  // The value holds the array before the registry has it: no collection ever finds it uncounted,
+  // so registering is the only stretch that needs the scene mutex.
   auto* array = new CArray(elements);
+  value result(static_cast<CScriptObject*>(array));
   m_scope->AdoptObject(array);
-  return value(static_cast<CScriptObject*>(array));
+  return result;
 }
 
 void CScriptWalker::IndexElement(const value& container, const value& index, int mode, value& result) {

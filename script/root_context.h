@@ -87,7 +87,7 @@ public:
     const std::size_t made = registeredSinceCollection_.load(std::memory_order_relaxed);
     return made >= kRegistrationsBeforeCollection && made >= keptByCollection_.load(std::memory_order_relaxed);
   }
-  static constexpr std::size_t kRegistrationsBeforeCollection = 16384;
+  static constexpr std::size_t kRegistrationsBeforeCollection = 4096;
   // The texture of a file, shared by all users; null for a missing optional file, else E201.
   CScriptObject* GetTexture(const std::wstring& fileName, bool optional);
 
