@@ -152,7 +152,7 @@ private:
   // Evaluates the branch of "?:" that the condition selects.
   value EvaluateConditional(const value& condition, const antlr::RefAST& whenTrue, const antlr::RefAST& whenFalse);
   // A new array of the values, registered for the current scope without factory defaults.
-  value NewArray(const ValueList& elements);
+  value NewArray(ValueList elements);
   // container[index]; in place mode it records the write-back of an indexed property.
   void IndexElement(const value& container, const value& index, int mode, value& result);
   // The current scope's factory object.

@@ -12,7 +12,6 @@
 #include <cstddef>
 #include <typeinfo>
 
-#include "interp/argument_list.h"
 #include "script/array.h"
 #include "script/int_operations.h"
 #include "script/messages.h"
@@ -345,13 +344,11 @@ void CScriptWalker::EvaluateChoice(CScriptWalker& walker, LineNodeCache& node, i
 
 void CScriptWalker::EvaluateNewArray(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
   node.MakeCurrent();
-  CArgumentList elements(walker);
-  for (Node* element : node.list) {
-    value a;
-    element->EvaluateInto(walker, 0, a);
-    elements.list.push_back(std::move(a));
-  }
-  r = walker.NewArray(elements.list);
+  // Evaluated straight into the list that becomes the array's own.
+  ValueList elements;
+  elements.reserve(node.list.size());
+  for (Node* element : node.list) element->EvaluateInto(walker, 0, elements.emplace_back());
+  r = walker.NewArray(std::move(elements));
 }
 
 void CScriptWalker::EvaluatePrint(CScriptWalker& walker, LineNodeCache& node, int, value& r) {

@@ -69,10 +69,10 @@ value CScriptWalker::EvaluateConditional(const value& condition, const antlr::Re
 
 // --- Arrays, indexing and members ------------------------------------------------------------
 
-value CScriptWalker::NewArray(const ValueList& elements) {
+value CScriptWalker::NewArray(ValueList elements) {
   // The value holds the array before the registry has it: no collection ever finds it uncounted,
   // so registering is the only stretch that needs the scene mutex.
-  auto* array = new CArray(elements);
+  auto* array = new CArray(std::move(elements));
   value result(static_cast<CScriptObject*>(array));
   m_scope->AdoptObject(array);
   return result;

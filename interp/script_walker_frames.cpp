@@ -278,10 +278,9 @@ void CScriptWalker::ExecuteFrameDeclaration(CScriptWalker& walker, LineNodeCache
     slot = value();
     throw CError(kMsgVariableAlreadyDeclared, text);
   }
-  // The slot ends as declaring the name in a scope would leave it: a number as it is, anything
-  // else assigned as a variable's initial value.
-  const bool number = slot.GetType() == value::kInt || slot.GetType() == value::kDouble;
-  if (!number || slot.IsConst()) slot.Assign(std::exchange(slot, value()));
+  // The slot ends as declaring the name in a scope would leave it, holding its initial value as
+  // a variable does.
+  slot.SettleAsAssigned();
   ++frame->declared;
   r.Reset();
 }

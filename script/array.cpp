@@ -105,10 +105,9 @@ value& SetCount(value& result, const ValueList& elements) {
 
 }  // namespace
 
-CArray::CArray(const ValueList& values) {
-  elements.reserve(values.size());
-  // Each element takes its value in place, by script assignment.
-  for (const value& v : values) elements.emplace_back().Assign(v);
+CArray::CArray(ValueList values) : elements(std::move(values)) {
+  // Each element holds its value as script assignment would have put it there.
+  for (value& element : elements) element.SettleAsAssigned();
 }
 
 CArray::CArray(const CArray& other) : CScriptObject(), elements(other.elements) {}

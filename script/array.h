@@ -12,7 +12,7 @@ class CArray : public CScriptObject {
 public:
   CArray() = default;
   // One element per value, each given its value by script assignment.
-  explicit CArray(const ValueList& values);
+  explicit CArray(ValueList values);
   // The elements copied as values (element objects shared); a new, unregistered object.
   explicit CArray(const CArray& other);
   ~CArray() override;

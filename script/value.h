@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "script/variable_tree.h"
@@ -99,6 +100,13 @@ public:
       }
     }
     AssignHeld(source);
+  }
+  // Leaves this value as assigning it to a new, empty place would leave that place. A number or an
+  // object stays as it is (assigning would take a second hold on the object and drop this one);
+  // anything else goes through Assign.
+  void SettleAsAssigned() {
+    if ((type_ == kInt || type_ == kDouble || type_ == kObject) && !isConst_) return;
+    Assign(std::exchange(*this, value()));
   }
   // Plain copy into target (a reference is copied as a reference); E103 when target is const.
   void CopyTo(value& target) const {
