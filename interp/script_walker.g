@@ -207,6 +207,10 @@ private:
   template <value& (*Operation)(const value&, const value&, value&),
             std::int32_t (*IntOperation)(std::int32_t, std::int32_t)>
   static void EvaluateIntsInPlace(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
+  // EvaluateIntsInPlace for a parameter of a frame's body against an integer literal.
+  template <value& (*Operation)(const value&, const value&, value&),
+            std::int32_t (*IntOperation)(std::int32_t, std::int32_t)>
+  static void EvaluateParameterAndInt(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   // EvaluateArithmetic when an operand is not read in place: each operand in turn, as the rule.
   template <value& (*Operation)(const value&, const value&, value&),
             std::int32_t (*IntOperation)(std::int32_t, std::int32_t)>
@@ -222,8 +226,9 @@ private:
   const value& BorrowBefore(LineNodeCache& node, const LineNodeCache& next, value& temp);
   // The place a target names (mode 1 of its evaluation) into place.
   void PlaceOf(LineNodeCache& node, value& place);
-  // The operation of a binary operator's kind; readInPlace: both operands are names or literals.
-  static LineNodeCache::Evaluate BinaryOperation(int type, bool readInPlace);
+  // The operation of a binary operator's kind for the shape of its operands.
+  enum class Operands { kAny, kInPlace, kParameterAndInt };
+  static LineNodeCache::Evaluate BinaryOperation(int type, Operands operands);
   // Whether the node runs the operation BinaryOperation chose for its binary operator, not its rule.
   static bool IsBinaryOperation(const LineNodeCache& node);
   static void EvaluateAssignment(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);

@@ -215,6 +215,24 @@ void CScriptWalker::EvaluateIntsInPlace(CScriptWalker& walker, LineNodeCache& no
   EvaluateArithmetic<Operation, IntOperation>(walker, node, mode, r);
 }
 
+// A frame's parameter against an integer literal: the same path, with the operands' kinds known.
+// The literal's value is cached at its first evaluation, which the general path does.
+template <value& (*Operation)(const value&, const value&, value&),
+          std::int32_t (*IntOperation)(std::int32_t, std::int32_t)>
+void CScriptWalker::EvaluateParameterAndInt(CScriptWalker& walker, LineNodeCache& node, int mode, value& r) {
+  const Node& parameter = *node.first;
+  if (const CallFrame* frame = walker.m_callFrames.UnmadeRunning(parameter.frameBody)) {
+    const value& a = frame->slots[parameter.slot];
+    const value& b = node.second->literal;
+    if (BothPlainInt(a, b) && r.IsPlainPlace()) {
+      node.second->MakeCurrent();
+      r.SetPlainInt(IntOperation(a.ToInt(), b.ToInt()));
+      return;
+    }
+  }
+  EvaluateIntsInPlace<Operation, IntOperation>(walker, node, mode, r);
+}
+
 // Kept out of the fast path above, so that its temporaries cost that path nothing.
 template <value& (*Operation)(const value&, const value&, value&),
           std::int32_t (*IntOperation)(std::int32_t, std::int32_t)>
@@ -366,17 +384,21 @@ void CScriptWalker::EvaluatePrint(CScriptWalker& walker, LineNodeCache& node, in
 
 bool CScriptWalker::IsBinaryOperation(const LineNodeCache& node) {
   const int type = node.node->NodeType();
-  return node.evaluate == BinaryOperation(type, true) || node.evaluate == BinaryOperation(type, false);
+  return node.evaluate == BinaryOperation(type, Operands::kAny) ||
+         node.evaluate == BinaryOperation(type, Operands::kInPlace) ||
+         node.evaluate == BinaryOperation(type, Operands::kParameterAndInt);
 }
 
-// The binary operators, each with its operation of value; readInPlace: both operands are names or
-// literals.
-LineNodeCache::Evaluate CScriptWalker::BinaryOperation(int type, bool readInPlace) {
+// The binary operators, each with its operation of value. Operands in place: both are names or
+// literals; a parameter and an integer: the left one a frame's parameter, the right one an integer
+// literal (an operator without an integer path reads them as any in place).
+LineNodeCache::Evaluate CScriptWalker::BinaryOperation(int type, Operands operands) {
   using W = CScriptWalker;
   // The operation of an operator with an integer path.
 #define ORX_WITH_INT_PATH(Operation, IntOperation)                                                     \
-  (readInPlace ? &W::EvaluateIntsInPlace<&value::Operation, &IntOperation>                             \
-               : &W::EvaluateArithmetic<&value::Operation, &IntOperation>)
+  (operands == Operands::kParameterAndInt ? &W::EvaluateParameterAndInt<&value::Operation, &IntOperation> \
+   : operands == Operands::kInPlace       ? &W::EvaluateIntsInPlace<&value::Operation, &IntOperation>  \
+                                          : &W::EvaluateArithmetic<&value::Operation, &IntOperation>)
   switch (type) {
     case W::STAR: return ORX_WITH_INT_PATH(Multiply, Product);
     case W::DIV: return ORX_WITH_INT_PATH(Divide, Quotient);

@@ -234,6 +234,8 @@ void CScriptWalker::MarkParameters(LineNodeCache& node, const CContext::NameList
   for (Node* child : {node.first, node.second, node.third})
     if (child) MarkParameters(*child, names, body);
   for (Node* statement : node.list) MarkParameters(*statement, names, body);
+  if (IsBinaryOperation(node) && node.first->operand == Node::kParameter && node.second->operand == Node::kLiteral)
+    node.evaluate = BinaryOperation(node.node->NodeType(), Operands::kParameterAndInt);
   // An assignment to a name assumes the name is looked up.
   if (node.evaluate == &EvaluateAssignToName && node.second->operand == Node::kParameter)
     node.evaluate = &EvaluateAssignment;

@@ -106,7 +106,9 @@ void CScriptWalker::PrepareExpression(LineNodeCache& node) {
       withTwo(&EvaluateByRule);
       if (node.second)
         node.evaluate = BinaryOperation(type, node.first->operand != Node::kComputed &&
-                                                  node.second->operand != Node::kComputed);
+                                                      node.second->operand != Node::kComputed
+                                                  ? Operands::kInPlace
+                                                  : Operands::kAny);
       return;
     case ASSIGN:
       withTwo(&EvaluateAssignment);
