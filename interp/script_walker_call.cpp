@@ -67,11 +67,11 @@ private:
 [[gnu::always_inline]] inline void CScriptWalker::RunBodyStatements(LineNodeCache& body, value& last) {
   body.MakeCurrent();
   // The body's value is its last statement's; a `return` directly in it (returnState 2) ends it.
+  // Each statement runs straight into last, which only the call's caller reads, once it returns.
   int returnState = 1;
   for (LineNodeCache* statement : body.list) {
-    value result;
-    statement->execute(*this, *statement, returnState, result, false);
-    last = std::move(result);
+    last.Reset();
+    statement->execute(*this, *statement, returnState, last, false);
     if (returnState == 2) break;
   }
 }
