@@ -122,9 +122,10 @@ private:
   const std::size_t parameters = function.GetParameterNames().size();
   for (std::size_t i = parameters; i < arguments_; ++i) frame_.slots[i] = value();
   // The scope's identifiers first, then the arguments, as a call's scope takes them. A body that
-  // runs in a frame is a LineAST (CScriptWalker::RunsInFrame).
-  outerFrame_ = CCallFrames::Begin(deferred_, frames_, frame_, &function, static_cast<std::uint32_t>(parameters),
-                                   static_cast<const LineAST*>(function.GetBody().get()), function.GetFrameBits());
+  // runs in a frame is a prepared LineAST (CScriptWalker::RunsInFrame), which keeps its names' bits.
+  const auto* body = static_cast<const LineAST*>(function.GetBody().get());
+  outerFrame_ = CCallFrames::Begin(deferred_, frames_, frame_, &function, static_cast<std::uint32_t>(parameters), body,
+                                   body->interpreterCache->frameBits);
   entered_ = true;
   const std::size_t bound = std::min(parameters, arguments_);
   for (std::size_t i = 0; i < bound; ++i) frame_.slots[i].DerefInPlace();

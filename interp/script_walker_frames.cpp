@@ -50,12 +50,12 @@ void CScriptWalker::WorkOutFrameUse(const CUserFunction& function) {
   // The answer is the body's: every function of one declaration has the same parameters.
   const LineAST* body = LineAST::AsLine(function.GetBody().get());
   if (!body || body->NodeType() != BODY) {
-    function.SetFrameUse(-1, 0);
+    function.SetFrameUse(-1);
     return;
   }
   LineNodeCache& node = Prepared(body);
   if (node.runsInFrame == 0) node.runsInFrame = WorkOutFrameBody(node, function.GetParameterNames()) ? 1 : -1;
-  function.SetFrameUse(node.runsInFrame, node.frameBits);
+  function.SetFrameUse(node.runsInFrame);
 }
 
 bool CScriptWalker::WorkOutFrameBody(LineNodeCache& body, const CContext::NameList& parameters) {

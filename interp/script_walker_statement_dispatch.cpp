@@ -157,8 +157,7 @@ void CScriptWalker::ExecuteReturnStatement(CScriptWalker& walker, LineNodeCache&
 bool CScriptWalker::RunPass(LineNodeCache& body, int& returnState, value& last) {
   // Every pass has a scope of its own, which the condition never sees; it is made only when the
   // body's statements can tell it from the enclosing one.
-  // A block body's prepared operation tells it without a look at the node (PassStatements).
-  const CPassScope pass(*this, m_deferredScopes, body.execute == &ExecuteBlock ? nullptr : body.node);
+  const CPassScope pass(*this, m_deferredScopes, CPassScope::PassStatements(body.node));
   value result;
   try {
     body.execute(*this, body, returnState, result, true);

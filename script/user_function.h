@@ -35,12 +35,7 @@ public:
   // The interpreter's answer, kept for the next calls, to whether the body runs in a call frame
   // (1) or not (-1); 0 until it first asks.
   std::int8_t GetFrameUse() const { return frameUse_; }
-  // With it, the filter bits of the names a frame holds: the parameters' and the locals'.
-  void SetFrameUse(std::int8_t use, std::uint64_t frameBits) const {
-    frameUse_ = use;
-    frameBits_ = frameBits;
-  }
-  std::uint64_t GetFrameBits() const { return frameBits_; }
+  void SetFrameUse(std::int8_t use) const { frameUse_ = use; }
 
 private:
   std::vector<std::wstring> parameterNames_;
@@ -50,5 +45,4 @@ private:
   std::uint64_t parameterBits_;  // the filter bits of the names, bound on every call
   bool keptByRoot_ = false;
   mutable std::int8_t frameUse_ = 0;
-  mutable std::uint64_t frameBits_ = 0;
 };

@@ -539,8 +539,7 @@ TEST_F(ExecutionControlTest, ABreakInACallSeesItsLocalsOnceDeclaredAndWhatALineA
   EXPECT_EQ(WaitForBreak(3), (SourcePosition{5, 3, document}));
   EXPECT_EQ(Immediate(L"a * 100 + b"), L"405\r\n");
   host_.breakpoints.Set(document, 5, false);
-  ASSERT_TRUE(control_->Start(document));
-  ASSERT_TRUE(control_->WaitForRunEnd(kLongMs));
+  RunToEnd(document);
   EXPECT_EQ(host_.OutputLines(), (std::vector<std::wstring>{kBanner, L"", L"13 9", kReady}));
 }
 
@@ -564,8 +563,7 @@ TEST_F(ExecutionControlTest, ABreakInALoopSeesTheVariablesOfItsPassAndWhatALineA
   EXPECT_EQ(Immediate(L"v + i"), L"11\r\n");
   Immediate(L"v = 100");
   host_.breakpoints.Set(document, 5, false);
-  ASSERT_TRUE(control_->Start(document));
-  ASSERT_TRUE(control_->WaitForRunEnd(kLongMs));
+  RunToEnd(document);
   EXPECT_EQ(host_.OutputLines(), (std::vector<std::wstring>{kBanner, L"", L"120", kReady}));
 }
 
