@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cwctype>
-#include <filesystem>
 #include <map>
 
+#include "platform/dl/program_folder.h"
 #include "platform/text/utf8.h"
 #include "script/error.h"
 #include "script/messages.h"
@@ -59,19 +59,13 @@ std::wstring CMeshImporter::ExtensionOf(const std::wstring& path) {
   return extension;
 }
 
-std::string CMeshImporter::ProgramFolder() {
-  std::error_code error;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string() : self.parent_path().string();
-}
-
 void CMeshImporter::LoadPlugin(const std::wstring& path) {
   const std::wstring extension = ExtensionOf(path);
   if (extension.empty()) throw CError(kMsgNoFileExtension, path);
   const std::wstring name = L"Meshin_" + extension;
   // Nothing but a plain name is loaded, and only from the program's own folder by full path.
   const bool plain = std::all_of(extension.begin(), extension.end(), IsPluginNameCharacter);
-  const std::string folder = ProgramFolder();
+  const std::string folder = platform::ProgramFolder();
   if (!plain || folder.empty()) {
     FreePlugin();
     throw CError(kMsgImportPluginNotLoaded, name);

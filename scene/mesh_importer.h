@@ -86,8 +86,6 @@ public:
   // --- For tests ---
   // The lower-cased text after the last "." of the file name (not of its folders); empty when none.
   static std::wstring ExtensionOf(const std::wstring& path);
-  // The folder of the running program, where the plug-ins are installed.
-  static std::string ProgramFolder();
 
 private:
   // Takes the plug-in's mutex unless this importer holds it already.

@@ -1,267 +1,66 @@
 #include "platform/video/video_decoder.h"
 
-#include <cstring>
-#include <mutex>
-#include <optional>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
-}
+#include "platform/dl/program_folder.h"
+#include "platform/dl/shared_library.h"
+#include "platform/video/video_source.h"
 
 namespace platform::video {
 
 namespace {
 
-constexpr AVRational kUnits{1, static_cast<int>(kUnitsPerSecond)};
-
-// Damaged files make the libraries talk on stderr; failures are reported through Open instead.
-void QuietLibraries() {
-  static std::once_flag once;
-  std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-}
-
-std::string ErrorText(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
+// The module's maker, loaded at the first call and kept until the program ends (a source made by
+// it may be destroyed as late as that); null with the loader's reason when it cannot be loaded.
+NewVideoSourceFunction LoadedMaker(std::string& reason) {
+  struct Module {
+    SharedLibrary library;
+    NewVideoSourceFunction make = nullptr;
+    std::string error;
+  };
+  static Module* const module = [] {
+    auto* loaded = new Module;
+    const std::string folder = ProgramFolder();
+    if (folder.empty()) {
+      loaded->error = "the program's folder is unknown";
+      return loaded;
+    }
+    loaded->library = SharedLibrary(folder + "/" + kVideoSourceModule);
+    if (loaded->library.IsOpen()) loaded->make = loaded->library.Find<NewVideoSourceFunction>(kNewVideoSourceName);
+    if (!loaded->make) loaded->error = loaded->library.Error();
+    return loaded;
+  }();
+  if (!module->make) reason = "the video libraries cannot be loaded: " + module->error;
+  return module->make;
 }
 
 }  // namespace
-
-struct VideoDecoder::Impl {
-  AVFormatContext* format = nullptr;
-  AVCodecContext* codec = nullptr;
-  SwsContext* scaler = nullptr;
-  AVPacket* packet = nullptr;
-  AVFrame* decoded = nullptr;
-  AVFrame* previous = nullptr;  // while seeking: the frame before the current one
-  int stream = -1;
-  AVRational timeBase{0, 1};
-  std::int64_t startTime = 0;  // in timeBase; the first frame's time becomes position 0
-  std::int64_t duration = 0;
-  double frameRate = 0;
-  int width = 0;
-  int height = 0;
-  // The converter's output, rows aligned the way libswscale likes them.
-  std::uint8_t* bgra[4] = {};
-  int bgraPitch[4] = {};
-  bool draining = false;             // the file is read to its end; the decoder gives what it holds
-  std::int64_t lastPosition = -1;    // position of the last frame decoded, for frames without times
-  std::optional<VideoFrame> first;   // decoded by Open, given by the first DecodeNext
-
-  ~Impl() {
-    av_freep(&bgra[0]);
-    sws_freeContext(scaler);
-    av_frame_free(&previous);
-    av_frame_free(&decoded);
-    av_packet_free(&packet);
-    avcodec_free_context(&codec);
-    avformat_close_input(&format);
-  }
-
-  bool OpenFile(const std::string& path, std::string& error);
-  bool OpenCodec(std::string& error);
-  void ReadStreamFacts();
-  bool ReceiveFrame();
-  std::int64_t PositionOf(const AVFrame* frame);
-  bool Convert(const AVFrame* frame, VideoFrame& out);
-  void SeekBefore(std::int64_t target);
-};
-
-bool VideoDecoder::Impl::OpenFile(const std::string& path, std::string& error) {
-  int result = avformat_open_input(&format, path.c_str(), nullptr, nullptr);
-  if (result < 0) {
-    error = "cannot open the file: " + ErrorText(result);
-    return false;
-  }
-  result = avformat_find_stream_info(format, nullptr);
-  if (result < 0) {
-    error = "cannot read the streams: " + ErrorText(result);
-    return false;
-  }
-  stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  if (stream < 0) {
-    error = "the file holds no video stream";
-    return false;
-  }
-  return true;
-}
-
-bool VideoDecoder::Impl::OpenCodec(std::string& error) {
-  const AVCodecParameters* parameters = format->streams[stream]->codecpar;
-  const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
-  if (decoder == nullptr) {
-    error = "no decoder for the video's format";
-    return false;
-  }
-  codec = avcodec_alloc_context3(decoder);
-  if (codec == nullptr || avcodec_parameters_to_context(codec, parameters) < 0 ||
-      avcodec_open2(codec, decoder, nullptr) < 0) {
-    error = "cannot start the video's decoder";
-    return false;
-  }
-  width = codec->width;
-  height = codec->height;
-  if (width <= 0 || height <= 0 || av_image_check_size(width, height, 0, nullptr) < 0 ||
-      av_image_alloc(bgra, bgraPitch, width, height, AV_PIX_FMT_BGRA, 32) < 0) {
-    error = "the video's picture size is not usable";
-    return false;
-  }
-  packet = av_packet_alloc();
-  decoded = av_frame_alloc();
-  previous = av_frame_alloc();
-  if (packet == nullptr || decoded == nullptr || previous == nullptr) {
-    error = "out of memory";
-    return false;
-  }
-  return true;
-}
-
-void VideoDecoder::Impl::ReadStreamFacts() {
-  AVStream* st = format->streams[stream];
-  timeBase = st->time_base;
-  startTime = st->start_time == AV_NOPTS_VALUE ? 0 : st->start_time;
-  if (st->duration != AV_NOPTS_VALUE && st->duration > 0) {
-    duration = av_rescale_q(st->duration, timeBase, kUnits);
-  } else if (format->duration != AV_NOPTS_VALUE && format->duration > 0) {
-    duration = av_rescale_q(format->duration, AV_TIME_BASE_Q, kUnits);
-  }
-  const AVRational rate = av_guess_frame_rate(format, st, nullptr);
-  frameRate = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0.0;
-}
-
-// Takes the next decoded frame into `decoded`, reading packets as the decoder asks for them.
-// Packets the decoder rejects as damaged are skipped; the end of the file drains the decoder.
-bool VideoDecoder::Impl::ReceiveFrame() {
-  for (;;) {
-    const int received = avcodec_receive_frame(codec, decoded);
-    if (received == 0) return true;
-    if (received != AVERROR(EAGAIN) || draining) return false;
-    if (av_read_frame(format, packet) < 0) {
-      draining = true;
-      avcodec_send_packet(codec, nullptr);
-      continue;
-    }
-    if (packet->stream_index == stream) avcodec_send_packet(codec, packet);
-    av_packet_unref(packet);
-  }
-}
-
-// The frame's presentation time in 100 ns units, rounded down so that a position truncated to
-// 100 ns never falls after the frame it was computed from.
-std::int64_t VideoDecoder::Impl::PositionOf(const AVFrame* frame) {
-  const std::int64_t time = frame->best_effort_timestamp;
-  std::int64_t position = 0;
-  if (time != AV_NOPTS_VALUE) {
-    position = av_rescale_q_rnd(time - startTime, timeBase, kUnits, AV_ROUND_DOWN);
-  } else if (lastPosition >= 0) {
-    // Without a time stamp the frame follows the last one by one frame period.
-    position = lastPosition + (frameRate > 0 ? static_cast<std::int64_t>(kUnitsPerSecond / frameRate) : 0);
-  }
-  lastPosition = position;
-  return position;
-}
-
-bool VideoDecoder::Impl::Convert(const AVFrame* frame, VideoFrame& out) {
-  // A frame of another size than the stream's is scaled to the stream's size.
-  scaler = sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width,
-                                height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-  if (scaler == nullptr) return false;
-  if (sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, bgra, bgraPitch) != height) return false;
-  out.width = width;
-  out.height = height;
-  out.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  // BGRA bytes in memory are 0xAARRGGBB values on a little-endian machine.
-  for (int y = 0; y < height; ++y) {
-    std::memcpy(out.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width),
-                bgra[0] + static_cast<std::ptrdiff_t>(y) * bgraPitch[0], static_cast<std::size_t>(width) * 4);
-  }
-  // Video pictures are opaque. 32-bit uncompressed AVI frames (our own captures among them) keep 0
-  // in the fourth byte, which FFmpeg takes for alpha.
-  for (std::uint32_t& pixel : out.pixels) pixel |= 0xFF000000u;
-  return true;
-}
-
-// Moves the reading point to the key frame at or before target (the start of the file when the
-// format cannot seek there) and empties the decoder.
-void VideoDecoder::Impl::SeekBefore(std::int64_t target) {
-  const std::int64_t time = av_rescale_q_rnd(target, kUnits, timeBase, AV_ROUND_DOWN) + startTime;
-  if (av_seek_frame(format, stream, time, AVSEEK_FLAG_BACKWARD) < 0 &&
-      av_seek_frame(format, stream, startTime, AVSEEK_FLAG_BACKWARD) < 0) {
-    av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE);
-  }
-  avcodec_flush_buffers(codec);
-  draining = false;
-  lastPosition = -1;
-}
 
 VideoDecoder::VideoDecoder() = default;
 VideoDecoder::~VideoDecoder() = default;
 
 bool VideoDecoder::Open(const std::string& path, std::string* error) {
-  QuietLibraries();
-  impl_.reset();
-  auto impl = std::make_unique<Impl>();
+  source_.reset();
   std::string reason;
-  if (!impl->OpenFile(path, reason) || !impl->OpenCodec(reason)) {
+  std::unique_ptr<IVideoSource> source;
+  if (const NewVideoSourceFunction make = LoadedMaker(reason)) {
+    source.reset(make());
+    if (!source) reason = "out of memory";
+  }
+  if (!source || !source->Open(path, reason)) {
     if (error != nullptr) *error = reason;
     return false;
   }
-  impl->ReadStreamFacts();
-  // A file whose first frame cannot be decoded does not play at all.
-  VideoFrame first;
-  const bool decoded = impl->ReceiveFrame();
-  if (decoded) first.position = impl->PositionOf(impl->decoded);
-  if (!decoded || !impl->Convert(impl->decoded, first)) {
-    if (error != nullptr) *error = "the video's first frame cannot be decoded";
-    return false;
-  }
-  impl->first = std::move(first);
-  impl_ = std::move(impl);
+  source_ = std::move(source);
   return true;
 }
 
-bool VideoDecoder::IsOpen() const { return impl_ != nullptr; }
-std::int64_t VideoDecoder::Duration() const { return impl_ ? impl_->duration : 0; }
-double VideoDecoder::FrameRate() const { return impl_ ? impl_->frameRate : 0.0; }
-int VideoDecoder::Width() const { return impl_ ? impl_->width : 0; }
-int VideoDecoder::Height() const { return impl_ ? impl_->height : 0; }
+bool VideoDecoder::IsOpen() const { return source_ != nullptr; }
+std::int64_t VideoDecoder::Duration() const { return source_ ? source_->Duration() : 0; }
+double VideoDecoder::FrameRate() const { return source_ ? source_->FrameRate() : 0.0; }
+int VideoDecoder::Width() const { return source_ ? source_->Width() : 0; }
+int VideoDecoder::Height() const { return source_ ? source_->Height() : 0; }
 
-bool VideoDecoder::DecodeNext(VideoFrame& frame) {
-  if (!impl_) return false;
-  if (impl_->first) {
-    frame = std::move(*impl_->first);
-    impl_->first.reset();
-    return true;
-  }
-  if (!impl_->ReceiveFrame()) return false;
-  frame.position = impl_->PositionOf(impl_->decoded);
-  return impl_->Convert(impl_->decoded, frame);
-}
+bool VideoDecoder::DecodeNext(VideoFrame& frame) { return source_ && source_->DecodeNext(frame); }
 
-bool VideoDecoder::SeekTo(std::int64_t target, VideoFrame& frame) {
-  if (!impl_) return false;
-  Impl& d = *impl_;
-  d.first.reset();
-  d.SeekBefore(target < 0 ? 0 : target);
-  // Decode forward, keeping only the last frame, until a frame reaches the target.
-  av_frame_unref(d.previous);
-  while (d.ReceiveFrame()) {
-    const std::int64_t position = d.PositionOf(d.decoded);
-    if (position >= target) {
-      frame.position = position;
-      return d.Convert(d.decoded, frame);
-    }
-    av_frame_unref(d.previous);
-    av_frame_move_ref(d.previous, d.decoded);
-  }
-  // The target lies after the last frame's start: that last frame is what shows there.
-  if (d.previous->data[0] == nullptr) return false;
-  frame.position = d.lastPosition;
-  return d.Convert(d.previous, frame);
-}
+bool VideoDecoder::SeekTo(std::int64_t target, VideoFrame& frame) { return source_ && source_->SeekTo(target, frame); }
 
 }  // namespace platform::video

@@ -1,5 +1,6 @@
 // Reading a video file: its first video stream decoded frame by frame into opaque 0xAARRGGBB pictures,
-// and seeking to the frame that shows at a position.
+// and seeking to the frame that shows at a position. FFmpeg does the work; its libraries are
+// loaded with the first file opened (video_source.h).
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,8 @@
 #include "platform/video/video_frame.h"
 
 namespace platform::video {
+
+class IVideoSource;
 
 class VideoDecoder {
 public:
@@ -39,8 +42,7 @@ public:
   bool SeekTo(std::int64_t target, VideoFrame& frame);
 
 private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<IVideoSource> source_;  // the open file's, from the module that links FFmpeg
 };
 
 }  // namespace platform::video
