@@ -155,7 +155,7 @@ private:
 
 [[gnu::always_inline]] inline void CCallFrames::End(IScriptWalker& walker, CDeferredScopes& deferred,
                                                     CCallFrames& frames, CallFrame& frame, CallFrame* outer) {
-  if (!deferred.EndUnmade()) {
+  if (!deferred.EndUnmade(frame.function != nullptr)) {
     walker.SetCurrentScope(deferred.EndMade());
     // The scope now current: a deferred one may have been made in it.
     LoadAngleUnit(walker.GetCurrentScope());

@@ -46,7 +46,7 @@ class CDeferredScopeStack {
 public:
   // The new top entry, as an earlier push left it: the caller sets every field.
   [[gnu::always_inline]] DeferredScope& Push() {
-    if (count_ == storage_.size()) [[unlikely]] Grow();
+    if (count_ == capacity_) [[unlikely]] Grow();
     return storage_[count_++];
   }
   void pop_back() { --count_; }
@@ -58,9 +58,13 @@ public:
   DeferredScope* end() { return storage_.data() + count_; }
 
 private:
-  [[gnu::noinline]] void Grow() { storage_.resize(storage_.size() * 2 + 16); }
+  [[gnu::noinline]] void Grow() {
+    storage_.resize(storage_.size() * 2 + 16);
+    capacity_ = storage_.size();
+  }
 
   std::vector<DeferredScope> storage_;
+  std::size_t capacity_ = 0;  // storage_.size(), which the push would otherwise divide out
   std::size_t count_ = 0;
 };
 
@@ -119,8 +123,11 @@ private:
   }
   // Ends the innermost deferred scope when it stayed unmade and none is prepared, and then the
   // scope it was deferred in is current again (SetCurrentScope would find nothing to make
-  // current); false, changing nothing, otherwise.
-  bool EndUnmade() {
+  // current); false, changing nothing, otherwise. A call's frame ends without loading the angle
+  // unit again: its entry loaded the enclosing scope's, and nothing that runs in a call's unmade
+  // frame changes it (its body touches no object, and any code that could makes the frame's scope
+  // first). A block's frame runs any statement of the block, which may set a factory's unit.
+  bool EndUnmade(bool isCallFrame = false) {
     if (prepared_ != 0 || entries_.back().made) return false;
     CContext* outer = entries_.back().outer;
     LeaveUnmadeFrame(entries_.back());
@@ -128,7 +135,7 @@ private:
     // What popping the scope would have asked for.
     if (g_rootContext) g_rootContext->SetCollectFlag();
     current_ = outer;
-    LoadAngleUnit(outer);
+    if (!isCallFrame) LoadAngleUnit(outer);
     return true;
   }
   // Makes, without making it current, every deferred scope whose factory would have been a copy

@@ -199,10 +199,11 @@ private:
   // EvaluateName past its common path: the name looked up, E119 when nothing defines it.
   [[gnu::noinline]] static void LookUp(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateUnary(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
-  // A binary operator: Operation, or IntOperation (when given) for two plain integers.
+  // A binary operator: Operation, or IntOperation (when given) for two plain integers. Never
+  // inline: it is the rare way on of the operations below, whose common paths call nothing.
   template <value& (*Operation)(const value&, const value&, value&),
             std::int32_t (*IntOperation)(std::int32_t, std::int32_t) = nullptr>
-  static void EvaluateArithmetic(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
+  [[gnu::noinline]] static void EvaluateArithmetic(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   // EvaluateArithmetic with a path that calls nothing, for operands that are names or literals.
   template <value& (*Operation)(const value&, const value&, value&),
             std::int32_t (*IntOperation)(std::int32_t, std::int32_t)>
@@ -211,10 +212,11 @@ private:
   template <value& (*Operation)(const value&, const value&, value&),
             std::int32_t (*IntOperation)(std::int32_t, std::int32_t)>
   static void EvaluateParameterAndInt(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
-  // EvaluateArithmetic when an operand is not read in place: each operand in turn, as the rule.
+  // EvaluateArithmetic when an operand is not read in place: each operand in turn, as the rule;
+  // also the operation of an operator with an integer path whose operand is computed.
   template <value& (*Operation)(const value&, const value&, value&),
             std::int32_t (*IntOperation)(std::int32_t, std::int32_t)>
-  static void EvaluateOperands(CScriptWalker& walker, LineNodeCache& node, value& r);
+  static void EvaluateOperands(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   // A name or literal operand read where it lies when its place is known, else evaluated into
   // temp; the position is made current either way.
   const value& Borrow(LineNodeCache& node, value& temp);
@@ -227,7 +229,7 @@ private:
   // The place a target names (mode 1 of its evaluation) into place.
   void PlaceOf(LineNodeCache& node, value& place);
   // The operation of a binary operator's kind for the shape of its operands.
-  enum class Operands { kAny, kInPlace, kParameterAndInt };
+  enum class Operands { kInPlace, kParameterAndInt, kComputed };
   static LineNodeCache::Evaluate BinaryOperation(int type, Operands operands);
   // Whether the node runs the operation BinaryOperation chose for its binary operator, not its rule.
   static bool IsBinaryOperation(const LineNodeCache& node);

@@ -194,7 +194,7 @@ void CScriptWalker::EvaluateArithmetic(CScriptWalker& walker, LineNodeCache& nod
       return;
     }
   }
-  EvaluateOperands<Operation, IntOperation>(walker, node, r);
+  EvaluateOperands<Operation, IntOperation>(walker, node, 0, r);
 }
 
 // EvaluateArithmetic for operands that are names or literals, when the operator has an integer
@@ -236,7 +236,8 @@ void CScriptWalker::EvaluateParameterAndInt(CScriptWalker& walker, LineNodeCache
 // Kept out of the fast path above, so that its temporaries cost that path nothing.
 template <value& (*Operation)(const value&, const value&, value&),
           std::int32_t (*IntOperation)(std::int32_t, std::int32_t)>
-[[gnu::noinline]] void CScriptWalker::EvaluateOperands(CScriptWalker& walker, LineNodeCache& node, value& r) {
+[[gnu::noinline]] void CScriptWalker::EvaluateOperands(CScriptWalker& walker, LineNodeCache& node, int,
+                                                        value& r) {
   node.MakeCurrent();
   value leftTemp;
   value rightTemp;
@@ -384,21 +385,22 @@ void CScriptWalker::EvaluatePrint(CScriptWalker& walker, LineNodeCache& node, in
 
 bool CScriptWalker::IsBinaryOperation(const LineNodeCache& node) {
   const int type = node.node->NodeType();
-  return node.evaluate == BinaryOperation(type, Operands::kAny) ||
-         node.evaluate == BinaryOperation(type, Operands::kInPlace) ||
-         node.evaluate == BinaryOperation(type, Operands::kParameterAndInt);
+  return node.evaluate == BinaryOperation(type, Operands::kInPlace) ||
+         node.evaluate == BinaryOperation(type, Operands::kParameterAndInt) ||
+         node.evaluate == BinaryOperation(type, Operands::kComputed);
 }
 
 // The binary operators, each with its operation of value. Operands in place: both are names or
 // literals; a parameter and an integer: the left one a frame's parameter, the right one an integer
-// literal (an operator without an integer path reads them as any in place).
+// literal; computed: one of them is neither, and is never read in place (an operator without an
+// integer path takes them all as any).
 LineNodeCache::Evaluate CScriptWalker::BinaryOperation(int type, Operands operands) {
   using W = CScriptWalker;
   // The operation of an operator with an integer path.
 #define ORX_WITH_INT_PATH(Operation, IntOperation)                                                     \
   (operands == Operands::kParameterAndInt ? &W::EvaluateParameterAndInt<&value::Operation, &IntOperation> \
    : operands == Operands::kInPlace       ? &W::EvaluateIntsInPlace<&value::Operation, &IntOperation>  \
-                                          : &W::EvaluateArithmetic<&value::Operation, &IntOperation>)
+                                          : &W::EvaluateOperands<&value::Operation, &IntOperation>)
   switch (type) {
     case W::STAR: return ORX_WITH_INT_PATH(Multiply, Product);
     case W::DIV: return ORX_WITH_INT_PATH(Divide, Quotient);

@@ -108,7 +108,7 @@ void CScriptWalker::PrepareExpression(LineNodeCache& node) {
         node.evaluate = BinaryOperation(type, node.first->operand != Node::kComputed &&
                                                       node.second->operand != Node::kComputed
                                                   ? Operands::kInPlace
-                                                  : Operands::kAny);
+                                                  : Operands::kComputed);
       return;
     case ASSIGN:
       withTwo(&EvaluateAssignment);

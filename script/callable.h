@@ -22,6 +22,11 @@ public:
                                      int category);
   // The number of declared parameters; the base has none.
   virtual int GetParameterCount() const { return 0; }
-  // The function written in the script that this is, else null.
-  virtual const CUserFunction* AsUserFunction() const { return nullptr; }
+  // The function written in the script that this is, else null. Not virtual: every call of a
+  // script function asks (defined in user_function.h).
+  const CUserFunction* AsUserFunction() const;
+
+protected:
+  // Set by CUserFunction alone.
+  bool isUserFunction_ = false;
 };

@@ -13,7 +13,9 @@ class CUserFunction : public CCallable {
 public:
   CUserFunction(std::vector<std::wstring> parameterNames, SyntaxTree body)
       : parameterNames_(std::move(parameterNames)), body_(std::move(body)),
-        layoutId_(CParameterSlots::NewLayoutId()), parameterBits_(CParameterSlots::BitsOf(parameterNames_)) {}
+        layoutId_(CParameterSlots::NewLayoutId()), parameterBits_(CParameterSlots::BitsOf(parameterNames_)) {
+    isUserFunction_ = true;
+  }
 
   // Runs the body in a new scope below the calling scope (dynamic scoping); `return` gives the
   // result. The caller's scope and angle unit are restored on every way out.
@@ -26,7 +28,6 @@ public:
   const SyntaxTree& GetBody() const { return body_; }
   std::uint64_t GetLayoutId() const { return layoutId_; }
   std::uint64_t GetParameterBits() const { return parameterBits_; }
-  const CUserFunction* AsUserFunction() const override { return this; }
   // Whether the root keeps the function for the rest of the run (one the script declared): a call
   // of it then needs no hold of its own, whatever the arguments and the body assign. Only the
   // thread holding the interpreter reads or sets it.
@@ -46,3 +47,7 @@ private:
   bool keptByRoot_ = false;
   mutable std::int8_t frameUse_ = 0;
 };
+
+inline const CUserFunction* CCallable::AsUserFunction() const {
+  return isUserFunction_ ? static_cast<const CUserFunction*>(this) : nullptr;
+}
