@@ -34,17 +34,6 @@ void ReleaseRenderViewMutex(bool held) {
   if (held) g_renderViewMutex.Release();
 }
 
-CMutexLock::CMutexLock(platform::RecursiveMutex& mutex, platform::Milliseconds timeoutMs)
-    : mutex_(mutex), held_(Obtain(mutex, timeoutMs)) {}
-
-CMutexLock::~CMutexLock() { Unlock(); }
-
-void CMutexLock::Unlock() {
-  if (!held_) return;
-  held_ = false;
-  mutex_.Release();
-}
-
 void CMutexLock::Lock() {
   if (held_) return;
   held_ = Obtain(mutex_, platform::kInfinite);

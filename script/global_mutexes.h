@@ -49,14 +49,19 @@ void ReleaseRenderViewMutex(bool held);
 // leaves IsHeld() false and the caller skips its work.
 class CMutexLock {
 public:
-  explicit CMutexLock(platform::RecursiveMutex& mutex, platform::Milliseconds timeoutMs = platform::kInfinite);
-  ~CMutexLock();
+  explicit CMutexLock(platform::RecursiveMutex& mutex, platform::Milliseconds timeoutMs = platform::kInfinite)
+      : mutex_(mutex), held_(mutex.Wait(timeoutMs) == platform::WaitResult::Signalled) {}
+  ~CMutexLock() { Unlock(); }
   CMutexLock(const CMutexLock&) = delete;
   CMutexLock& operator=(const CMutexLock&) = delete;
 
   bool IsHeld() const { return held_; }
   // Releases early (once); the destructor then does nothing.
-  void Unlock();
+  void Unlock() {
+    if (!held_) return;
+    held_ = false;
+    mutex_.Release();
+  }
   // Takes the mutex again after Unlock, waiting as long as it takes.
   void Lock();
 

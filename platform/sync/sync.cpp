@@ -63,16 +63,10 @@ bool TimedLock(std::recursive_timed_mutex& mutex, std::chrono::milliseconds time
 
 // --- RecursiveMutex ----------------------------------------------------------------------------
 
-WaitResult RecursiveMutex::Wait(Milliseconds timeoutMs) {
-  if (timeoutMs == kInfinite) {
-    mutex_.lock();
-    return WaitResult::Signalled;
-  }
+WaitResult RecursiveMutex::WaitAtMost(Milliseconds timeoutMs) {
   return TimedLock(mutex_, std::chrono::milliseconds(timeoutMs)) ? WaitResult::Signalled
                                                                  : WaitResult::TimedOut;
 }
-
-void RecursiveMutex::Release() { mutex_.unlock(); }
 
 // --- Waiting -----------------------------------------------------------------------------------
 

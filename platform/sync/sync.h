@@ -29,12 +29,19 @@ public:
   RecursiveMutex(const RecursiveMutex&) = delete;
   RecursiveMutex& operator=(const RecursiveMutex&) = delete;
 
-  // Waits at most timeoutMs for ownership.
-  WaitResult Wait(Milliseconds timeoutMs = kInfinite);
+  // Waits at most timeoutMs for ownership. Inline without a time-out: objects are registered
+  // under a mutex, as often as a script makes them.
+  WaitResult Wait(Milliseconds timeoutMs = kInfinite) {
+    if (timeoutMs != kInfinite) return WaitAtMost(timeoutMs);
+    mutex_.lock();
+    return WaitResult::Signalled;
+  }
   // Gives up one level of ownership; the caller must own the mutex.
-  void Release();
+  void Release() { mutex_.unlock(); }
 
 private:
+  WaitResult WaitAtMost(Milliseconds timeoutMs);
+
   std::recursive_timed_mutex mutex_;
 };
 
