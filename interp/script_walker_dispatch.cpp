@@ -208,8 +208,11 @@ void CScriptWalker::EvaluateIntsInPlace(CScriptWalker& walker, LineNodeCache& no
   const value* a = walker.InPlace<true>(*node.first);
   const value* b = a ? walker.InPlace<true>(*node.second) : nullptr;
   if (b && BothPlainInt(*a, *b) && r.IsPlainPlace()) {
+    // Read before the position is stored, which the compiler cannot see past.
+    const std::int32_t x = a->ToInt();
+    const std::int32_t y = b->ToInt();
     node.second->MakeCurrent();
-    r.SetPlainInt(IntOperation(a->ToInt(), b->ToInt()));
+    r.SetPlainInt(IntOperation(x, y));
     return;
   }
   EvaluateArithmetic<Operation, IntOperation>(walker, node, mode, r);
@@ -225,8 +228,10 @@ void CScriptWalker::EvaluateParameterAndInt(CScriptWalker& walker, LineNodeCache
     const value& a = frame->slots[parameter.slot];
     const value& b = node.second->literal;
     if (BothPlainInt(a, b) && r.IsPlainPlace()) {
+      const std::int32_t x = a.ToInt();
+      const std::int32_t y = b.ToInt();
       node.second->MakeCurrent();
-      r.SetPlainInt(IntOperation(a.ToInt(), b.ToInt()));
+      r.SetPlainInt(IntOperation(x, y));
       return;
     }
   }
