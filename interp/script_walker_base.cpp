@@ -24,6 +24,10 @@ void CScriptWalkerBase::CallStatementHook(const SourcePosition& position) {
   m_statementHook->OnStatement(position);
 }
 
+void CScriptWalkerBase::CallStatementHookAt(std::int32_t line, std::int32_t column, std::int32_t fileIndex) {
+  CallStatementHook(SourcePosition{line, column, fileIndex});
+}
+
 void CScriptWalkerBase::DropPendingWriteBacks() { m_pendingWriteBacks.clear(); }
 
 void CScriptWalkerBase::MakePositionCurrent(const antlr::RefAST& node) {

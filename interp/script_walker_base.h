@@ -62,12 +62,18 @@ protected:
   void BeginStatement(const antlr::RefAST& node);
   // Inline: it runs before every statement, and a quiet statement needs no call.
   void BeginStatement(const LineAST* line) { BeginStatementAt(line->GetPosition()); }
-  // The same for a prepared statement, whose position its cache holds.
+  // The same for a prepared statement, whose position its cache holds: the position is made
+  // into a SourcePosition only for the hook's full path, so the common one keeps it in registers.
   void BeginStatement(const LineNodeCache& node) {
-    BeginStatementAt(SourcePosition{node.line, node.column, node.fileIndex});
+    if (m_statementHook &&
+        (--m_statementsToFullHook <= 0 || !m_statementHook->IsQuietAt(node.fileIndex, node.line)))
+      CallStatementHookAt(node.line, node.column, node.fileIndex);
+    SetSourcePosition(node.fileIndex, node.line, node.column);
+    if (!m_pendingWriteBacks.empty()) DropPendingWriteBacks();
   }
   void BeginStatementAt(const SourcePosition& position) {
-    if (m_statementHook && (--m_statementsToFullHook <= 0 || !m_statementHook->IsQuietAt(position)))
+    if (m_statementHook &&
+        (--m_statementsToFullHook <= 0 || !m_statementHook->IsQuietAt(position.fileIndex, position.line)))
       CallStatementHook(position);
     SetSourcePosition(position.fileIndex, position.line, position.column);
     if (!m_pendingWriteBacks.empty()) DropPendingWriteBacks();
@@ -92,6 +98,7 @@ protected:
 private:
   // The hook's full path for the statement at the position.
   void CallStatementHook(const SourcePosition& position);
+  void CallStatementHookAt(std::int32_t line, std::int32_t column, std::int32_t fileIndex);
   void DropPendingWriteBacks();
 
   IStatementHook* m_statementHook = nullptr;

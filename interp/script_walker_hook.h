@@ -85,9 +85,9 @@ public:
 
   // Whether the statement at the position may run without OnStatement: nothing is pending and
   // its line has no breakpoint. False whenever in doubt.
-  bool IsQuietAt(const SourcePosition& position) const {
+  bool IsQuietAt(std::int32_t fileIndex, std::int32_t line) const {
     // A clear word implies a breakpoint set (SetBreakpointFilter clears kAlways only with one).
-    return attention_.IsClear() && !breakpoints_->MayHave(position.fileIndex, position.line);
+    return attention_.IsClear() && !breakpoints_->MayHave(fileIndex, line);
   }
   // However quiet the statements, the walker calls OnStatement at least once in this many, so
   // that work due by time (a collection) gets its turn.
