@@ -200,7 +200,7 @@ private:
   [[gnu::noinline]] static void LookUp(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateUnary(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   // A binary operator: Operation, or IntOperation (when given) for two plain integers. Never
-  // inline: it is the rare way on of the operations below, whose common paths call nothing.
+  // inline: the operations below go on to it only off their common paths, which call nothing.
   template <value& (*Operation)(const value&, const value&, value&),
             std::int32_t (*IntOperation)(std::int32_t, std::int32_t) = nullptr>
   [[gnu::noinline]] static void EvaluateArithmetic(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
