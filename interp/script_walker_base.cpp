@@ -19,13 +19,9 @@ void CScriptWalkerBase::BeginStatement(const antlr::RefAST& node) {
   m_pendingWriteBacks.clear();
 }
 
-void CScriptWalkerBase::CallStatementHook(const SourcePosition& position) {
+void CScriptWalkerBase::CallStatementHook(std::int32_t line, std::int32_t column, std::int32_t fileIndex) {
   m_statementsToFullHook = IStatementHook::kStatementsPerFullHook;
-  m_statementHook->OnStatement(position);
-}
-
-void CScriptWalkerBase::CallStatementHookAt(std::int32_t line, std::int32_t column, std::int32_t fileIndex) {
-  CallStatementHook(SourcePosition{line, column, fileIndex});
+  m_statementHook->OnStatement(SourcePosition{line, column, fileIndex});
 }
 
 void CScriptWalkerBase::DropPendingWriteBacks() { m_pendingWriteBacks.clear(); }

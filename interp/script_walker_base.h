@@ -62,19 +62,17 @@ protected:
   void BeginStatement(const antlr::RefAST& node);
   // Inline: it runs before every statement, and a quiet statement needs no call.
   void BeginStatement(const LineAST* line) { BeginStatementAt(line->GetPosition()); }
-  // The same for a prepared statement, whose position its cache holds: the position is made
-  // into a SourcePosition only for the hook's full path, so the common one keeps it in registers.
-  void BeginStatement(const LineNodeCache& node) {
-    if (m_statementHook &&
-        (--m_statementsToFullHook <= 0 || !m_statementHook->IsQuietAt(node.fileIndex, node.line)))
-      CallStatementHookAt(node.line, node.column, node.fileIndex);
-    SetSourcePosition(node.fileIndex, node.line, node.column);
-    if (!m_pendingWriteBacks.empty()) DropPendingWriteBacks();
-  }
-  void BeginStatementAt(const SourcePosition& position) {
+  // The same for a prepared statement, whose position its cache holds.
+  void BeginStatement(const LineNodeCache& node) { BeginStatementFrom(node); }
+  void BeginStatementAt(const SourcePosition& position) { BeginStatementFrom(position); }
+  // The prologue for anything with the position's three fields. It becomes a SourcePosition only
+  // for the hook's full path, and the fields are read again after that call: the common path
+  // neither stores the position on the stack nor keeps it in registers across the call.
+  template <typename Position>
+  void BeginStatementFrom(const Position& position) {
     if (m_statementHook &&
         (--m_statementsToFullHook <= 0 || !m_statementHook->IsQuietAt(position.fileIndex, position.line)))
-      CallStatementHook(position);
+      CallStatementHook(position.line, position.column, position.fileIndex);
     SetSourcePosition(position.fileIndex, position.line, position.column);
     if (!m_pendingWriteBacks.empty()) DropPendingWriteBacks();
   }
@@ -97,8 +95,7 @@ protected:
 
 private:
   // The hook's full path for the statement at the position.
-  void CallStatementHook(const SourcePosition& position);
-  void CallStatementHookAt(std::int32_t line, std::int32_t column, std::int32_t fileIndex);
+  void CallStatementHook(std::int32_t line, std::int32_t column, std::int32_t fileIndex);
   void DropPendingWriteBacks();
 
   IStatementHook* m_statementHook = nullptr;

@@ -54,6 +54,21 @@ template <value& (*Operation)(const value&, const value&, value&),
   Operation(a, b, r);
 }
 
+// The integer path of a binary operator node on operands read where they lie, when both are plain
+// integers and the result a plain place: of the positions the walk would make current only the
+// right operand's shows, and it is current when the operation raises its error. False, changing
+// nothing, otherwise.
+template <std::int32_t (*IntOperation)(std::int32_t, std::int32_t)>
+[[gnu::always_inline]] inline bool ApplyToPlainInts(const value& a, const value& b, LineNodeCache& node, value& r) {
+  if (!BothPlainInt(a, b) || !r.IsPlainPlace()) return false;
+  // Read before the position is stored, which the compiler cannot see past.
+  const std::int32_t x = a.ToInt();
+  const std::int32_t y = b.ToInt();
+  node.second->MakeCurrent();
+  r.SetPlainInt(IntOperation(x, y));
+  return true;
+}
+
 // The array a container holds, or refers to, when it is a plain one (no other kind of object
 // indexes its own way); null otherwise.
 CArray* PlainArray(const value& container) {
@@ -207,14 +222,7 @@ template <value& (*Operation)(const value&, const value&, value&),
 void CScriptWalker::EvaluateIntsInPlace(CScriptWalker& walker, LineNodeCache& node, int mode, value& r) {
   const value* a = walker.InPlace<true>(*node.first);
   const value* b = a ? walker.InPlace<true>(*node.second) : nullptr;
-  if (b && BothPlainInt(*a, *b) && r.IsPlainPlace()) {
-    // Read before the position is stored, which the compiler cannot see past.
-    const std::int32_t x = a->ToInt();
-    const std::int32_t y = b->ToInt();
-    node.second->MakeCurrent();
-    r.SetPlainInt(IntOperation(x, y));
-    return;
-  }
+  if (b && ApplyToPlainInts<IntOperation>(*a, *b, node, r)) return;
   EvaluateArithmetic<Operation, IntOperation>(walker, node, mode, r);
 }
 
@@ -225,15 +233,7 @@ template <value& (*Operation)(const value&, const value&, value&),
 void CScriptWalker::EvaluateParameterAndInt(CScriptWalker& walker, LineNodeCache& node, int mode, value& r) {
   const Node& parameter = *node.first;
   if (const CallFrame* frame = walker.m_callFrames.UnmadeRunning(parameter.frameBody)) {
-    const value& a = frame->slots[parameter.slot];
-    const value& b = node.second->literal;
-    if (BothPlainInt(a, b) && r.IsPlainPlace()) {
-      const std::int32_t x = a.ToInt();
-      const std::int32_t y = b.ToInt();
-      node.second->MakeCurrent();
-      r.SetPlainInt(IntOperation(x, y));
-      return;
-    }
+    if (ApplyToPlainInts<IntOperation>(frame->slots[parameter.slot], node.second->literal, node, r)) return;
   }
   EvaluateIntsInPlace<Operation, IntOperation>(walker, node, mode, r);
 }

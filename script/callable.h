@@ -14,6 +14,7 @@ using ValueList = std::vector<value>;
 
 class CCallable {
 public:
+  CCallable() = default;
   virtual ~CCallable() = default;
   // Calls with the argument values in the calling scope; the base gives an empty result.
   virtual value& Call(value& result, CContext* callingScope, const ValueList& args);
@@ -27,6 +28,9 @@ public:
   const CUserFunction* AsUserFunction() const;
 
 protected:
-  // Set by CUserFunction alone.
+  // For CUserFunction alone.
+  explicit CCallable(bool isUserFunction) : isUserFunction_(isUserFunction) {}
+
+private:
   bool isUserFunction_ = false;
 };

@@ -13,22 +13,15 @@ constinit platform::RecursiveMutex g_sceneMutex;
 constinit platform::RecursiveMutex g_fileMapMutex;
 constinit platform::RecursiveMutex g_runStateMutex;
 
-namespace {
-
-// The held-flag rule: a wait counts as held only when it obtained the mutex.
-bool Obtain(platform::RecursiveMutex& mutex, platform::Milliseconds timeoutMs) {
-  return mutex.Wait(timeoutMs) == platform::WaitResult::Signalled;
+void WaitSceneMutex(platform::Milliseconds timeoutMs, bool& held) {
+  held = CMutexLock::Obtain(g_sceneMutex, timeoutMs);
 }
-
-}  // namespace
-
-void WaitSceneMutex(platform::Milliseconds timeoutMs, bool& held) { held = Obtain(g_sceneMutex, timeoutMs); }
 
 void ReleaseSceneMutex(bool held) {
   if (held) g_sceneMutex.Release();
 }
 
-void WaitRenderViewMutex(bool& held) { held = Obtain(g_renderViewMutex, platform::kInfinite); }
+void WaitRenderViewMutex(bool& held) { held = CMutexLock::Obtain(g_renderViewMutex, platform::kInfinite); }
 
 void ReleaseRenderViewMutex(bool held) {
   if (held) g_renderViewMutex.Release();

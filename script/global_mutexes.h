@@ -50,12 +50,16 @@ void ReleaseRenderViewMutex(bool held);
 class CMutexLock {
 public:
   explicit CMutexLock(platform::RecursiveMutex& mutex, platform::Milliseconds timeoutMs = platform::kInfinite)
-      : mutex_(mutex), held_(mutex.Wait(timeoutMs) == platform::WaitResult::Signalled) {}
+      : mutex_(mutex), held_(Obtain(mutex, timeoutMs)) {}
   ~CMutexLock() { Unlock(); }
   CMutexLock(const CMutexLock&) = delete;
   CMutexLock& operator=(const CMutexLock&) = delete;
 
   bool IsHeld() const { return held_; }
+  // The held-flag rule: a wait counts as held only when it obtained the mutex.
+  static bool Obtain(platform::RecursiveMutex& mutex, platform::Milliseconds timeoutMs) {
+    return mutex.Wait(timeoutMs) == platform::WaitResult::Signalled;
+  }
   // Releases early (once); the destructor then does nothing.
   void Unlock() {
     if (!held_) return;

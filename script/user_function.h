@@ -12,10 +12,8 @@
 class CUserFunction : public CCallable {
 public:
   CUserFunction(std::vector<std::wstring> parameterNames, SyntaxTree body)
-      : parameterNames_(std::move(parameterNames)), body_(std::move(body)),
-        layoutId_(CParameterSlots::NewLayoutId()), parameterBits_(CParameterSlots::BitsOf(parameterNames_)) {
-    isUserFunction_ = true;
-  }
+      : CCallable(true), parameterNames_(std::move(parameterNames)), body_(std::move(body)),
+        layoutId_(CParameterSlots::NewLayoutId()), parameterBits_(CParameterSlots::BitsOf(parameterNames_)) {}
 
   // Runs the body in a new scope below the calling scope (dynamic scoping); `return` gives the
   // result. The caller's scope and angle unit are restored on every way out.
