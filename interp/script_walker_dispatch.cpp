@@ -10,7 +10,6 @@
 #include "interp/script_walker.h"
 
 #include <cstddef>
-#include <typeinfo>
 
 #include "script/array.h"
 #include "script/int_operations.h"
@@ -75,7 +74,7 @@ CArray* PlainArray(const value& container) {
   const value& resolved = container.Resolved();
   if (resolved.GetType() != value::kObject) return nullptr;
   CScriptObject* object = resolved.ToObject();
-  return object && typeid(*object) == typeid(CArray) ? static_cast<CArray*>(object) : nullptr;
+  return object && object->isArray ? static_cast<CArray*>(object) : nullptr;
 }
 
 }  // namespace

@@ -106,11 +106,12 @@ value& SetCount(value& result, const ValueList& elements) {
 }  // namespace
 
 CArray::CArray(ValueList values) : elements(std::move(values)) {
+  isArray = true;
   // Each element holds its value as script assignment would have put it there.
   for (value& element : elements) element.SettleAsAssigned();
 }
 
-CArray::CArray(const CArray& other) : CScriptObject(), elements(other.elements) {}
+CArray::CArray(const CArray& other) : CScriptObject(), elements(other.elements) { isArray = true; }
 
 CArray::~CArray() {
   // Empty the array before releasing: a release that reports an error reads the type text of

@@ -8,9 +8,9 @@
 
 #include "script/script_object.h"
 
-class CArray : public CScriptObject {
+class CArray final : public CScriptObject {
 public:
-  CArray() = default;
+  CArray() { isArray = true; }
   // One element per value, each given its value by script assignment.
   explicit CArray(ValueList values);
   // The elements copied as values (element objects shared); a new, unregistered object.

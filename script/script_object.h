@@ -240,4 +240,7 @@ public:
   std::vector<CPropertyBinding> bindings;
   // What changed since the last recorded frame (bit 0 placement, bit 3 colours, others by class).
   std::uint8_t changeBits = 0;
+  // Set by CArray alone, which nothing derives from: the walker indexes arrays itself, and reads
+  // this beside the object's other fields instead of following its type's records.
+  bool isArray = false;
 };

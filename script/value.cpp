@@ -212,7 +212,7 @@ void value::SetIntThroughPlace(std::int32_t i) {
   Clear(true);
   value& v = Resolved();
   v.type_ = kInt;
-  v.payload_.i = i;
+  v.payload_.SetInt(i);
 }
 
 void value::SetDoubleThroughPlace(double d) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -36,8 +37,8 @@ public:
 
   // --- Construction (never const, except as the copy of a const value) ---
   value() = default;
-  value(bool b) : type_(kInt) { payload_.i = b ? 1 : 0; }
-  value(std::int32_t i) : type_(kInt) { payload_.i = i; }
+  value(bool b) : type_(kInt) { payload_.SetInt(b ? 1 : 0); }
+  value(std::int32_t i) : type_(kInt) { payload_.SetInt(i); }
   value(double d) : type_(kDouble) { payload_.d = d; }
   value(const std::wstring& s);
   value(const wchar_t* s);
@@ -134,7 +135,7 @@ public:
   // SetInt on a value that IsPlainPlace: nothing to let go of or to follow.
   void SetPlainInt(std::int32_t i) {
     type_ = kInt;
-    payload_.i = i;
+    payload_.SetInt(i);
   }
   void SetInt(std::int32_t i) {
     if (IsPlainPlace()) {
@@ -298,13 +299,20 @@ private:
 
   // 8 bytes of content and two bytes of type and flag: 16 bytes in all, cheap to copy and move.
   union Payload {
-    std::int32_t i;
+    // An integer is stored as the whole word, zero above it, never as its four bytes alone: the
+    // payload is copied as a word, and a copy that reads a word soon after a narrower store to
+    // it waits for that store to reach the cache (a whole store is forwarded to it at once).
+    void SetInt(std::int32_t number) { word = static_cast<std::uint32_t>(number); }
+
+    std::uint64_t word;
+    std::int32_t i;  // the word's low half (little-endian)
     double d;
     CScriptObject* object;
     value* target;
     TextBox* text;
     MemberRefBox* memberRef;
   } payload_{};
+  static_assert(std::endian::native == std::endian::little, "an integer is the low half of the payload's word");
   Type type_ = kEmpty;
   bool isConst_ = false;
 };
