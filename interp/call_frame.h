@@ -103,7 +103,7 @@ public:
   value& NextArgument() { return frame_.slots[arguments_++]; }
   std::span<const value> Arguments() const { return {frame_.slots, arguments_}; }
   // Once entered: the function's body, prepared.
-  LineNodeCache& Body() const { return *frame_.body->interpreterCache; }
+  LineNodeCache& Body() const { return *body_; }
   // The call's body runs in the frame (CScriptWalker::RunsInFrame) from the current scope.
   void Enter(const CUserFunction& function);
 
@@ -114,6 +114,7 @@ private:
   CallFrame& frame_;
   std::size_t arguments_ = 0;
   CallFrame* outerFrame_ = nullptr;  // the innermost frame entered before this one
+  LineNodeCache* body_ = nullptr;  // once entered: the function's body, prepared
   bool entered_ = false;
 };
 
@@ -122,10 +123,10 @@ private:
   const std::size_t parameters = function.GetParameterNames().size();
   for (std::size_t i = parameters; i < arguments_; ++i) frame_.slots[i] = value();
   // The scope's identifiers first, then the arguments, as a call's scope takes them. A body that
-  // runs in a frame is a prepared LineAST (CScriptWalker::RunsInFrame), which keeps its names' bits.
-  const auto* body = static_cast<const LineAST*>(function.GetBody().get());
-  outerFrame_ = CCallFrames::Begin(deferred_, frames_, frame_, &function, static_cast<std::uint32_t>(parameters), body,
-                                   body->interpreterCache->frameBits);
+  // runs in a frame is prepared (CScriptWalker::RunsInFrame), and keeps its names' bits.
+  body_ = static_cast<LineNodeCache*>(function.GetFrameBody());
+  outerFrame_ = CCallFrames::Begin(deferred_, frames_, frame_, &function, static_cast<std::uint32_t>(parameters), body_->node,
+                                   body_->frameBits);
   entered_ = true;
   const std::size_t bound = std::min(parameters, arguments_);
   for (std::size_t i = 0; i < bound; ++i) frame_.slots[i].DerefInPlace();

@@ -55,6 +55,7 @@ void CScriptWalker::WorkOutFrameUse(const CUserFunction& function) {
   }
   LineNodeCache& node = Prepared(body);
   if (node.runsInFrame == 0) node.runsInFrame = WorkOutFrameBody(node, function.GetParameterNames()) ? 1 : -1;
+  function.SetFrameBody(&node);
   function.SetFrameUse(node.runsInFrame);
 }
 

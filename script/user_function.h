@@ -35,6 +35,11 @@ public:
   // (1) or not (-1); 0 until it first asks.
   std::int8_t GetFrameUse() const { return frameUse_; }
   void SetFrameUse(std::int8_t use) const { frameUse_ = use; }
+  // The interpreter's prepared form of the body, of a type this layer does not know, kept with
+  // the answer above: a call then reaches it without going through the tree. It lives as long as
+  // the body, which the function keeps.
+  void* GetFrameBody() const { return frameBody_; }
+  void SetFrameBody(void* body) const { frameBody_ = body; }
 
 private:
   std::vector<std::wstring> parameterNames_;
@@ -44,6 +49,7 @@ private:
   std::uint64_t parameterBits_;  // the filter bits of the names, bound on every call
   bool keptByRoot_ = false;
   mutable std::int8_t frameUse_ = 0;
+  mutable void* frameBody_ = nullptr;
 };
 
 inline const CUserFunction* CCallable::AsUserFunction() const {
