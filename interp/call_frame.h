@@ -148,7 +148,7 @@ private:
   frame.function = function;
   frame.parameters = parameters;
   frame.body = body;
-  deferred.DeferFrame(deferred.current_, &frame, bits);
+  deferred.DeferFrame(deferred.current_, &frame, bits, function != nullptr);
   CallFrame* outer = frames.innermost_;
   frames.innermost_ = &frame;
   return outer;

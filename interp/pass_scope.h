@@ -38,6 +38,10 @@ struct DeferredScope {
   CContext* prepared = nullptr; // made before a change it must not see, not yet current
   CallFrame* frame = nullptr;  // a call's frame, whose slots are the scope's parameters
   std::uint64_t framesBefore = 0;  // a call's: the unmade frames' bits when it was deferred
+  bool isCall = false;         // a call's frame, not a block's
+
+  // Whether this is a call's frame deferred in outer and still neither made nor prepared.
+  bool IsUnmadeCallIn(const CContext* scope) const { return isCall && !made && !prepared && outer == scope; }
 };
 
 // A stack of deferred scopes whose push, which every loop pass and call makes, is inline: its
@@ -102,7 +106,8 @@ private:
   friend class CCallFrames;
   // A scope deferred in outer (the current scope), with its identifiers taken now.
   // A frame's too, with the unmade frames' bits before it.
-  void Defer(CContext* outer, CallFrame* frame = nullptr, std::uint64_t framesBefore = 0) {
+  void Defer(CContext* outer, CallFrame* frame = nullptr, std::uint64_t framesBefore = 0, bool isCall = false,
+             bool loadUnit = true) {
     DeferredScope& entry = entries_.Push();
     entry.outer = outer;
     CContext::ReserveChildIds(entry.scopeId, entry.factoryId);
@@ -110,14 +115,22 @@ private:
     entry.prepared = nullptr;
     entry.frame = frame;
     entry.framesBefore = framesBefore;
+    entry.isCall = isCall;
     // The angle unit of the factory the scope would have had: a copy of the enclosing one's.
-    const CFactory* content = outer->GetFactoryContent();
-    g_useDegrees = content ? content->useDegrees : false;
+    if (loadUnit) {
+      const CFactory* content = outer->GetFactoryContent();
+      g_useDegrees = content ? content->useDegrees : false;
+    }
   }
-  // A call's or a block's scope deferred in outer, its parameters and locals in the frame's
-  // slots, their names' bits.
-  void DeferFrame(CContext* outer, CallFrame* frame, std::uint64_t bits) {
-    Defer(outer, frame, unmadeFrameBits_);
+  // A call's (function not null) or a block's scope deferred in outer, its parameters and locals
+  // in the frame's slots, their names' bits.
+  void DeferFrame(CContext* outer, CallFrame* frame, std::uint64_t bits, bool isCall) {
+    // A call deferred straight inside another call's unmade frame, from the same scope, finds the
+    // unit that call loaded still in place: nothing that runs in a call's unmade frame changes it,
+    // and whatever could makes the frame's scope first. Only a chain of pointers away otherwise,
+    // it would be read again on every call of a recursion.
+    const bool unitInPlace = isCall && !entries_.empty() && entries_.back().IsUnmadeCallIn(outer);
+    Defer(outer, frame, unmadeFrameBits_, isCall, !unitInPlace);
     unmadeFrameBits_ |= bits;
     ++unmadeFrames_;
   }
