@@ -12,6 +12,7 @@
 #include <cstddef>
 
 #include "script/array.h"
+#include "script/spare_arrays.h"
 #include "script/int_operations.h"
 #include "script/messages.h"
 
@@ -367,8 +368,9 @@ void CScriptWalker::EvaluateChoice(CScriptWalker& walker, LineNodeCache& node, i
 
 void CScriptWalker::EvaluateNewArray(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
   node.MakeCurrent();
-  // Evaluated straight into the list that becomes the array's own.
-  ValueList elements;
+  // Evaluated straight into the list that becomes the array's own, in the room of a destroyed
+  // array's when there is one.
+  ValueList elements = spare_arrays::TakeList();
   elements.reserve(node.list.size());
   for (Node* element : node.list) element->EvaluateInto(walker, 0, elements.emplace_back());
   r = walker.NewArray(std::move(elements));

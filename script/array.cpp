@@ -9,6 +9,7 @@
 #include "script/error.h"
 #include "script/global_mutexes.h"
 #include "script/messages.h"
+#include "script/spare_arrays.h"
 #include "script/text_format.h"
 
 namespace {
@@ -118,6 +119,17 @@ CArray::~CArray() {
   // the object, which may be this array itself.
   ValueList released;
   released.swap(elements);
+  released.clear();
+  spare_arrays::KeepList(released);
+}
+
+void* CArray::operator new(std::size_t size) {
+  if (void* block = spare_arrays::TakeBlock(size)) return block;
+  return ::operator new(size);
+}
+
+void CArray::operator delete(void* block, std::size_t size) {
+  if (!spare_arrays::KeepBlock(block, size)) ::operator delete(block, size);
 }
 
 void CArray::Reset() {

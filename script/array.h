@@ -16,6 +16,9 @@ public:
   // The elements copied as values (element objects shared); a new, unregistered object.
   explicit CArray(const CArray& other);
   ~CArray() override;
+  // An array's block comes from, and goes back to, the thread's spare ones (spare_arrays.h).
+  static void* operator new(std::size_t size);
+  static void operator delete(void* block, std::size_t size);
 
   // Resets the element objects; the elements stay.
   void Reset() override;
