@@ -156,11 +156,9 @@ void CScriptWalker::RunCallHere(value& result, const CUserFunction& function, st
 // --- The call expression ------------------------------------------------------------------------
 
 inline const CUserFunction* CScriptWalker::DirectCallee(const value& callee) const {
-  if (callee.GetType() != value::kMemberRef) return nullptr;
-  const CMemberRef& member = callee.PeekMemberRef();
-  if (member.object || member.objectId != 0 || !member.callableOwner) return nullptr;
-  if (!g_rootContext || g_rootContext->GetWalker() != this) return nullptr;
-  return member.callable->AsUserFunction();
+  const CUserFunction* function = callee.PeekPlainFunction();
+  if (!function || !g_rootContext || g_rootContext->GetWalker() != this) return nullptr;
+  return function;
 }
 
 void CScriptWalker::EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int, value& r) {

@@ -9,6 +9,7 @@
 #include "script/messages.h"
 #include "script/script_object.h"
 #include "script/text_format.h"
+#include "script/user_function.h"
 
 struct value::TextBox {
   explicit TextBox(std::wstring t) : text(std::move(t)) {}
@@ -39,6 +40,17 @@ value::value(CScriptObject* object) : type_(kObject) {
   payload_.object = object;
   AddHold();
 }
+
+namespace {
+
+const CUserFunction* PlainFunctionOf(const CMemberRef& ref) {
+  if (ref.object || ref.objectId != 0 || !ref.callableOwner) return nullptr;
+  return ref.callable->AsUserFunction();
+}
+
+}  // namespace
+
+value::MemberRefBox::MemberRefBox(const CMemberRef& r) : ref(r), plainFunction(PlainFunctionOf(r)) {}
 
 value::value(const CMemberRef& memberRef) : type_(kMemberRef) {
   payload_.memberRef = new MemberRefBox(memberRef);

@@ -14,6 +14,7 @@
 class CContext;
 class CPropertyWriteBack;
 class CScriptObject;
+class CUserFunction;
 class value;
 using ValueList = std::vector<value>;
 
@@ -182,6 +183,10 @@ public:
   // The member reference of the resolved value without a copy (an empty one when it holds none);
   // valid only while that value keeps holding it.
   const CMemberRef& PeekMemberRef() const;
+  // The script function that the value itself (no reference followed) names plainly, as a
+  // function rather than as a method or a class, kept alive by the reference; null otherwise.
+  // Worked out once, when the reference is made: every call by name asks.
+  const CUserFunction* PeekPlainFunction() const;
   // "%ld" for integers, "%.3g" for doubles, the type text of an object ("NULL" for none), the
   // display text of a member reference, "?" for empty.
   std::wstring ToString() const;
@@ -319,13 +324,18 @@ private:
 
 // A member reference shared between the values that copy it, with a count of them.
 struct value::MemberRefBox {
-  explicit MemberRefBox(const CMemberRef& r) : ref(r) {}
+  explicit MemberRefBox(const CMemberRef& r);
   std::atomic<std::int32_t> count{1};
   const CMemberRef ref;
+  const CUserFunction* const plainFunction;  // PeekPlainFunction's answer
 };
 
 // Inline for a value that holds the member reference itself: every call by name reads it.
 inline const CMemberRef& value::PeekMemberRef() const {
   if (type_ == kMemberRef) return payload_.memberRef->ref;
   return type_ == kReference ? ResolvedMemberRef() : kNoMemberRef;
+}
+
+inline const CUserFunction* value::PeekPlainFunction() const {
+  return type_ == kMemberRef ? payload_.memberRef->plainFunction : nullptr;
 }
