@@ -51,6 +51,10 @@ struct CallFrame {
   CContext* scope = nullptr;      // the call's scope once made real, else null
 };
 
+inline bool DeferredScope::IsUnmadeCallIn(const CContext* scope) const {
+  return frame && frame->function && !made && !prepared && outer == scope;
+}
+
 // The walker's call frames, innermost last. A call nests at most 21 deep (CCallDepth), so they
 // never move while they are in use.
 class CCallFrames {

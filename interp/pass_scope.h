@@ -38,10 +38,10 @@ struct DeferredScope {
   CContext* prepared = nullptr; // made before a change it must not see, not yet current
   CallFrame* frame = nullptr;  // a call's frame, whose slots are the scope's parameters
   std::uint64_t framesBefore = 0;  // a call's: the unmade frames' bits when it was deferred
-  bool isCall = false;         // a call's frame, not a block's
 
-  // Whether this is a call's frame deferred in outer and still neither made nor prepared.
-  bool IsUnmadeCallIn(const CContext* scope) const { return isCall && !made && !prepared && outer == scope; }
+  // Whether this is a call's frame deferred in the scope and still neither made nor prepared
+  // (call_frame.h, which knows the frame).
+  bool IsUnmadeCallIn(const CContext* scope) const;
 };
 
 // A stack of deferred scopes whose push, which every loop pass and call makes, is inline: its
@@ -106,8 +106,7 @@ private:
   friend class CCallFrames;
   // A scope deferred in outer (the current scope), with its identifiers taken now.
   // A frame's too, with the unmade frames' bits before it.
-  void Defer(CContext* outer, CallFrame* frame = nullptr, std::uint64_t framesBefore = 0, bool isCall = false,
-             bool loadUnit = true) {
+  void Defer(CContext* outer, CallFrame* frame = nullptr, std::uint64_t framesBefore = 0, bool loadUnit = true) {
     DeferredScope& entry = entries_.Push();
     entry.outer = outer;
     CContext::ReserveChildIds(entry.scopeId, entry.factoryId);
@@ -115,7 +114,6 @@ private:
     entry.prepared = nullptr;
     entry.frame = frame;
     entry.framesBefore = framesBefore;
-    entry.isCall = isCall;
     // The angle unit of the factory the scope would have had: a copy of the enclosing one's.
     if (loadUnit) {
       const CFactory* content = outer->GetFactoryContent();
@@ -130,7 +128,7 @@ private:
     // and whatever could makes the frame's scope first. Only a chain of pointers away otherwise,
     // it would be read again on every call of a recursion.
     const bool unitInPlace = isCall && !entries_.empty() && entries_.back().IsUnmadeCallIn(outer);
-    Defer(outer, frame, unmadeFrameBits_, isCall, !unitInPlace);
+    Defer(outer, frame, unmadeFrameBits_, !unitInPlace);
     unmadeFrameBits_ |= bits;
     ++unmadeFrames_;
   }
