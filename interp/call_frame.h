@@ -51,8 +51,10 @@ struct CallFrame {
   CContext* scope = nullptr;      // the call's scope once made real, else null
 };
 
+inline bool IsCallFrame(const CallFrame& frame) { return frame.function != nullptr; }
+
 inline bool DeferredScope::IsUnmadeCallIn(const CContext* scope) const {
-  return frame && frame->function && !made && !prepared && outer == scope;
+  return frame && IsCallFrame(*frame) && !made && !prepared && outer == scope;
 }
 
 // The walker's call frames, innermost last. A call nests at most 21 deep (CCallDepth), so they
@@ -152,7 +154,7 @@ private:
   frame.function = function;
   frame.parameters = parameters;
   frame.body = body;
-  deferred.DeferFrame(deferred.current_, &frame, bits, function != nullptr);
+  deferred.DeferFrame(deferred.current_, &frame, bits);
   CallFrame* outer = frames.innermost_;
   frames.innermost_ = &frame;
   return outer;
@@ -160,7 +162,7 @@ private:
 
 [[gnu::always_inline]] inline void CCallFrames::End(IScriptWalker& walker, CDeferredScopes& deferred,
                                                     CCallFrames& frames, CallFrame& frame, CallFrame* outer) {
-  if (!deferred.EndUnmade(frame.function != nullptr)) {
+  if (!deferred.EndUnmade(IsCallFrame(frame))) {
     walker.SetCurrentScope(deferred.EndMade());
     // The scope now current: a deferred one may have been made in it.
     LoadAngleUnit(walker.GetCurrentScope());

@@ -28,6 +28,8 @@
 
 class IScriptWalker;
 struct CallFrame;
+// Whether the frame is a call's, not a block's (call_frame.h).
+bool IsCallFrame(const CallFrame& frame);
 
 // One block, loop pass or call (call_frame.h) whose scope is deferred.
 struct DeferredScope {
@@ -120,14 +122,14 @@ private:
       g_useDegrees = content ? content->useDegrees : false;
     }
   }
-  // A call's (function not null) or a block's scope deferred in outer, its parameters and locals
-  // in the frame's slots, their names' bits.
-  void DeferFrame(CContext* outer, CallFrame* frame, std::uint64_t bits, bool isCall) {
+  // A call's or a block's scope deferred in outer, its parameters and locals in the frame's
+  // slots, their names' bits; the frame's function, null for a block's, is set.
+  void DeferFrame(CContext* outer, CallFrame* frame, std::uint64_t bits) {
     // A call deferred straight inside another call's unmade frame, from the same scope, finds the
     // unit that call loaded still in place: nothing that runs in a call's unmade frame changes it,
     // and whatever could makes the frame's scope first. Only a chain of pointers away otherwise,
     // it would be read again on every call of a recursion.
-    const bool unitInPlace = isCall && !entries_.empty() && entries_.back().IsUnmadeCallIn(outer);
+    const bool unitInPlace = IsCallFrame(*frame) && !entries_.empty() && entries_.back().IsUnmadeCallIn(outer);
     Defer(outer, frame, unmadeFrameBits_, !unitInPlace);
     unmadeFrameBits_ |= bits;
     ++unmadeFrames_;

@@ -75,7 +75,7 @@ CArray* PlainArray(const value& container) {
   const value& resolved = container.Resolved();
   if (resolved.GetType() != value::kObject) return nullptr;
   CScriptObject* object = resolved.ToObject();
-  return object && object->isArray ? static_cast<CArray*>(object) : nullptr;
+  return object && object->IsArray() ? static_cast<CArray*>(object) : nullptr;
 }
 
 }  // namespace

@@ -106,20 +106,18 @@ value& SetCount(value& result, const ValueList& elements) {
 
 }  // namespace
 
-CArray::CArray(ValueList values) : elements(std::move(values)) {
-  isArray = true;
+CArray::CArray(ValueList values) : CScriptObject(true), elements(std::move(values)) {
   // Each element holds its value as script assignment would have put it there.
   for (value& element : elements) element.SettleAsAssigned();
 }
 
-CArray::CArray(const CArray& other) : CScriptObject(), elements(other.elements) { isArray = true; }
+CArray::CArray(const CArray& other) : CScriptObject(true), elements(other.elements) {}
 
 CArray::~CArray() {
   // Empty the array before releasing: a release that reports an error reads the type text of
   // the object, which may be this array itself.
   ValueList released;
   released.swap(elements);
-  released.clear();
   spare_arrays::KeepList(released);
 }
 

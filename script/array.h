@@ -10,7 +10,7 @@
 
 class CArray final : public CScriptObject {
 public:
-  CArray() { isArray = true; }
+  CArray() : CScriptObject(true) {}
   // One element per value, each given its value by script assignment.
   explicit CArray(ValueList values);
   // The elements copied as values (element objects shared); a new, unregistered object.

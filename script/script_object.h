@@ -240,7 +240,15 @@ public:
   std::vector<CPropertyBinding> bindings;
   // What changed since the last recorded frame (bit 0 placement, bit 3 colours, others by class).
   std::uint8_t changeBits = 0;
-  // Set by CArray alone, which nothing derives from: the walker indexes arrays itself, and reads
-  // this beside the object's other fields instead of following its type's records.
-  bool isArray = false;
+
+  // Whether this is a CArray, which nothing derives from: the walker indexes arrays itself, and
+  // reads this beside the object's other fields instead of following its type's records.
+  bool IsArray() const { return isArray_; }
+
+protected:
+  // For CArray alone.
+  explicit CScriptObject(bool isArray) : isArray_(isArray) {}
+
+private:
+  const bool isArray_ = false;
 };
