@@ -5,12 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "script/value_list.h"
 #include "script/variable_tree.h"
 
 class CContext;
 class CUserFunction;
-class value;
-using ValueList = std::vector<value>;
 
 class CCallable {
 public:

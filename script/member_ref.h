@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "script/value_list.h"
+
 class CScriptObject;
 class CCallable;
 class CContext;
-class value;
-using ValueList = std::vector<value>;
 
 // Handles of the getter and setter operations of a built-in property: pointers to the virtual
 // operations of CScriptObject, so calling one through an object reaches the derived class.

@@ -13,6 +13,7 @@
 #include "platform/com/variant.h"
 #include "platform/sync/sync.h"
 #include "script/syntax_tree.h"
+#include "script/value_list.h"
 
 class CClassDef;
 class CContext;
@@ -49,7 +50,7 @@ public:
   // the arguments bound, current while the body runs; result receives what `return` gives or the
   // value of the last statement. The base does it through the members above.
   virtual void CallFunction(value& result, CContext* callingScope, const CUserFunction& function,
-                            const std::vector<value>& args);
+                            const ValueList& args);
   // The value of an expression subtree in the current scope (a State's equation, the argument of
   // `int` or `ddt`); mode 0 asks for a value, 1 for a place. Errors pass through.
   virtual value EvaluateExpression(const SyntaxTree& node, int mode) = 0;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "script/value_list.h"
 #include "script/variable_tree.h"
 #include "script/member_ref.h"
 
@@ -15,8 +16,6 @@ class CContext;
 class CPropertyWriteBack;
 class CScriptObject;
 class CUserFunction;
-class value;
-using ValueList = std::vector<value>;
 
 // Holds nothing, an integer (also booleans 0 and 1), a double, a text, a counted script object, a
 // member reference, or a reference to another value (an assignable place, followed on every read).
