@@ -82,12 +82,14 @@ public:
   // timer: at least kRegistrationsBeforeCollection, and at least as many as that collection left.
   // A loop that makes an object every pass then holds memory in proportion to what it keeps, not
   // to what it made in the last second, and each collection's walk of the registry costs a
-  // constant amount per object made.
+  // constant amount per object made. The smaller the batch, the sooner its memory serves the next
+  // objects: a batch of 4096 small arrays took some 200 fresh pages before the first collection
+  // gave any back, each a page fault, and was cold in the cache by the time it was destroyed.
   bool IsCollectionDueByCount() const {
     const std::size_t made = registeredSinceCollection_.load(std::memory_order_relaxed);
     return made >= kRegistrationsBeforeCollection && made >= keptByCollection_.load(std::memory_order_relaxed);
   }
-  static constexpr std::size_t kRegistrationsBeforeCollection = 4096;
+  static constexpr std::size_t kRegistrationsBeforeCollection = 1024;
   // The texture of a file, shared by all users; null for a missing optional file, else E201.
   CScriptObject* GetTexture(const std::wstring& fileName, bool optional);
 
