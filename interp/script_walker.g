@@ -231,6 +231,16 @@ private:
   // The operation of a binary operator's kind for the shape of its operands.
   enum class Operands { kInPlace, kParameterAndInt, kComputed };
   static LineNodeCache::Evaluate BinaryOperation(int type, Operands operands);
+  // Sets the operation BinaryOperation chooses, with the matching test of the node as a condition.
+  static void SetBinaryOperation(LineNodeCache& node, int type, Operands operands);
+  // The tests of comparisons as conditions: the integer path of EvaluateIntsInPlace and
+  // EvaluateParameterAndInt without making the value; anything else through the operation.
+  template <value& (*Operation)(const value&, const value&, value&),
+            std::int32_t (*IntOperation)(std::int32_t, std::int32_t)>
+  static bool TestIntsInPlace(CScriptWalker& walker, LineNodeCache& node, value& scratch);
+  template <value& (*Operation)(const value&, const value&, value&),
+            std::int32_t (*IntOperation)(std::int32_t, std::int32_t)>
+  static bool TestParameterAndInt(CScriptWalker& walker, LineNodeCache& node, value& scratch);
   // Whether the node runs the operation BinaryOperation chose for its binary operator, not its rule.
   static bool IsBinaryOperation(const LineNodeCache& node);
   static void EvaluateAssignment(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);

@@ -226,6 +226,41 @@ void CScriptWalker::EvaluateIntsInPlace(CScriptWalker& walker, LineNodeCache& no
   EvaluateArithmetic<Operation, IntOperation>(walker, node, mode, r);
 }
 
+// The integer path of a comparison node as a condition: whether it holds, when both operands read
+// where they lie are plain integers; the same position shows as when the value is made. False,
+// changing nothing, otherwise.
+template <std::int32_t (*IntOperation)(std::int32_t, std::int32_t)>
+[[gnu::always_inline]] inline bool TestPlainInts(const value& a, const value& b, LineNodeCache& node, bool& holds) {
+  if (!BothPlainInt(a, b)) return false;
+  const std::int32_t x = a.ToInt();
+  const std::int32_t y = b.ToInt();
+  node.second->MakeCurrent();
+  holds = IntOperation(x, y) != 0;
+  return true;
+}
+
+template <value& (*Operation)(const value&, const value&, value&),
+          std::int32_t (*IntOperation)(std::int32_t, std::int32_t)>
+bool CScriptWalker::TestIntsInPlace(CScriptWalker& walker, LineNodeCache& node, value& scratch) {
+  const value* a = walker.InPlace<true>(*node.first);
+  const value* b = a ? walker.InPlace<true>(*node.second) : nullptr;
+  if (bool holds = false; b && TestPlainInts<IntOperation>(*a, *b, node, holds)) return holds;
+  EvaluateArithmetic<Operation, IntOperation>(walker, node, 0, scratch);
+  return !scratch.IsFalse();
+}
+
+template <value& (*Operation)(const value&, const value&, value&),
+          std::int32_t (*IntOperation)(std::int32_t, std::int32_t)>
+bool CScriptWalker::TestParameterAndInt(CScriptWalker& walker, LineNodeCache& node, value& scratch) {
+  const Node& parameter = *node.first;
+  if (const CallFrame* frame = walker.m_callFrames.UnmadeRunning(parameter.frameBody)) {
+    bool holds = false;
+    if (TestPlainInts<IntOperation>(frame->slots[parameter.slot], node.second->literal, node, holds)) return holds;
+  }
+  EvaluateIntsInPlace<Operation, IntOperation>(walker, node, 0, scratch);
+  return !scratch.IsFalse();
+}
+
 // A frame's parameter against an integer literal: the same path, with the operands' kinds known.
 // The literal's value is cached at its first evaluation, which the general path does.
 template <value& (*Operation)(const value&, const value&, value&),
@@ -428,4 +463,24 @@ LineNodeCache::Evaluate CScriptWalker::BinaryOperation(int type, Operands operan
     default: return &W::EvaluateArithmetic<&value::LogicalOr>;
   }
 #undef ORX_WITH_INT_PATH
+}
+
+void CScriptWalker::SetBinaryOperation(LineNodeCache& node, int type, Operands operands) {
+  using W = CScriptWalker;
+  LineNodeCache::Test test = &LineNodeCache::TestValue;
+#define ORX_COMPARISON_TEST(Operation, IntOperation)                                                  \
+  if (operands == Operands::kParameterAndInt) test = &W::TestParameterAndInt<&value::Operation, &IntOperation>; \
+  if (operands == Operands::kInPlace) test = &W::TestIntsInPlace<&value::Operation, &IntOperation>;           \
+  break;
+  switch (type) {
+    case W::LT: ORX_COMPARISON_TEST(Less, IsLess)
+    case W::GT: ORX_COMPARISON_TEST(Greater, IsGreater)
+    case W::LE: ORX_COMPARISON_TEST(LessEqual, IsLessEqual)
+    case W::GE: ORX_COMPARISON_TEST(GreaterEqual, IsGreaterEqual)
+    case W::EQUAL: ORX_COMPARISON_TEST(Equal, IsEqual)
+    case W::NOT_EQUAL: ORX_COMPARISON_TEST(NotEqual, IsNotEqual)
+    default: break;
+  }
+#undef ORX_COMPARISON_TEST
+  node.SetEvaluate(BinaryOperation(type, operands), test);
 }

@@ -224,7 +224,7 @@ void CScriptWalker::MarkParameters(LineNodeCache& node, const CContext::NameList
     node.slot = static_cast<std::uint32_t>(names.rend() - last - 1);
     node.frameBody = body;
     node.operand = Node::kParameter;
-    node.evaluate = &EvaluateParameter;
+    node.SetEvaluate(&EvaluateParameter);
     return;
   }
   // A callee is no parameter; everything else below a frame body's statement is walked.
@@ -236,10 +236,10 @@ void CScriptWalker::MarkParameters(LineNodeCache& node, const CContext::NameList
     if (child) MarkParameters(*child, names, body);
   for (Node* statement : node.list) MarkParameters(*statement, names, body);
   if (IsBinaryOperation(node) && node.first->operand == Node::kParameter && node.second->operand == Node::kLiteral)
-    node.evaluate = BinaryOperation(node.node->NodeType(), Operands::kParameterAndInt);
+    SetBinaryOperation(node, node.node->NodeType(), Operands::kParameterAndInt);
   // An assignment to a name assumes the name is looked up.
   if (node.evaluate == &EvaluateAssignToName && node.second->operand == Node::kParameter)
-    node.evaluate = &EvaluateAssignment;
+    node.SetEvaluate(&EvaluateAssignment);
 }
 
 void CScriptWalker::EvaluateParameter(CScriptWalker& walker, LineNodeCache& node, int mode, value& r) {

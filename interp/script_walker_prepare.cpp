@@ -36,7 +36,7 @@ LineNodeCache& CScriptWalker::Prepare(const LineAST* line) {
   node.fileIndex = position.fileIndex;
   // Marked prepared before the children: a child never leads back to its parent, but an
   // operation chosen below must not see a half-prepared node as unprepared.
-  node.evaluate = &EvaluateByRule;
+  node.SetEvaluate(&EvaluateByRule);
   node.execute = &ExecuteExpressionStatement;
   PrepareExpression(node);
   PrepareStatement(node);
@@ -51,13 +51,13 @@ void CScriptWalker::PrepareExpression(LineNodeCache& node) {
   const auto withOne = [&](LineNodeCache::Evaluate evaluate) {
     if (!first) return;
     node.first = child(first);
-    node.evaluate = evaluate;
+    node.SetEvaluate(evaluate);
   };
   const auto withTwo = [&](LineNodeCache::Evaluate evaluate) {
     if (!second) return;
     node.first = child(first);
     node.second = child(second);
-    node.evaluate = evaluate;
+    node.SetEvaluate(evaluate);
   };
   const int type = node.node->NodeType();
   switch (type) {
@@ -66,17 +66,17 @@ void CScriptWalker::PrepareExpression(LineNodeCache& node) {
     case NUM_FLOAT:
     case STRING_LITERAL:
     case CHAR_LITERAL:
-      node.evaluate = &EvaluateLiteral;
+      node.SetEvaluate(&EvaluateLiteral);
       node.operand = Node::kLiteral;
       return;
     case LITERAL_true:
     case LITERAL_false:
-      node.evaluate = &EvaluateTruth;
+      node.SetEvaluate(&EvaluateTruth);
       return;
     case IDENT:
       node.text = node.node->GetWideText();
       node.nameBit = NameFilterBit(node.text);
-      node.evaluate = &EvaluateName;
+      node.SetEvaluate(&EvaluateName);
       node.operand = Node::kName;
       return;
     case UNARY_MIN:
@@ -105,14 +105,14 @@ void CScriptWalker::PrepareExpression(LineNodeCache& node) {
     case LOR:
       withTwo(&EvaluateByRule);
       if (node.second)
-        node.evaluate = BinaryOperation(type, node.first->operand != Node::kComputed &&
-                                                      node.second->operand != Node::kComputed
-                                                  ? Operands::kInPlace
-                                                  : Operands::kComputed);
+        SetBinaryOperation(node, type,
+                           node.first->operand != Node::kComputed && node.second->operand != Node::kComputed
+                               ? Operands::kInPlace
+                               : Operands::kComputed);
       return;
     case ASSIGN:
       withTwo(&EvaluateAssignment);
-      if (node.second && node.second->operand == Node::kName) node.evaluate = &EvaluateAssignToName;
+      if (node.second && node.second->operand == Node::kName) node.SetEvaluate(&EvaluateAssignToName);
       return;
     case PLUS_ASSIGN:
     case MINUS_ASSIGN:
@@ -133,34 +133,34 @@ void CScriptWalker::PrepareExpression(LineNodeCache& node) {
       node.first = child(first);
       for (const LineAST* argument = second; argument; argument = argument->NextSiblingLine())
         node.list.push_back(child(argument));
-      node.evaluate = &EvaluateCall;
+      node.SetEvaluate(&EvaluateCall);
       return;
     case T_DOT_BUILD_IN_METHOD:
       // The keyword node goes to the member unwalked.
       if (!second) return;
       node.first = child(first);
-      node.evaluate = &EvaluateBuiltInMethod;
+      node.SetEvaluate(&EvaluateBuiltInMethod);
       return;
     case T_DOT:
     case T_DOT_STR:
       if (!second || second->NodeType() != (type == T_DOT ? IDENT : STRING_LITERAL)) return;
       node.first = child(first);
       node.text = second->GetWideText();
-      node.evaluate = &EvaluateNamedMember;
+      node.SetEvaluate(&EvaluateNamedMember);
       return;
     case QUESTION:
       if (!second || !second->NextSiblingLine()) return;
       node.first = child(first);
       node.second = child(second);
       node.third = child(second->NextSiblingLine());
-      node.evaluate = &EvaluateChoice;
+      node.SetEvaluate(&EvaluateChoice);
       return;
     case VECTOR_EXPR:
     case LITERAL_array:
     case LITERAL_print:
       for (const LineAST* element = first; element; element = element->NextSiblingLine())
         node.list.push_back(child(element));
-      node.evaluate = type == LITERAL_print ? &EvaluatePrint : &EvaluateNewArray;
+      node.SetEvaluate(type == LITERAL_print ? &EvaluatePrint : &EvaluateNewArray);
       return;
     default:
       return;

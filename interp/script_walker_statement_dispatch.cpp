@@ -83,8 +83,7 @@ void CScriptWalker::ExecuteBlockInFrame(CScriptWalker& walker, LineNodeCache& no
 void CScriptWalker::ExecuteIf(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop) {
   walker.BeginStatement(node);
   value test;
-  node.first->evaluate(walker, *node.first, 0, test);
-  if (!test.IsFalse()) {
+  if (node.first->Holds(walker, test)) {
     Execute(walker, *node.second, returnState, r, inLoop);
     return;
   }
@@ -98,8 +97,7 @@ void CScriptWalker::ExecuteWhile(CScriptWalker& walker, LineNodeCache& node, int
     for (;;) {
       {
         value test;
-        condition.evaluate(walker, condition, 0, test);
-        if (test.IsFalse()) return;
+        if (!condition.Holds(walker, test)) return;
       }
       if (!walker.RunPass(*node.second, returnState, last)) return;
     }
@@ -120,8 +118,7 @@ void CScriptWalker::ExecuteFor(CScriptWalker& walker, LineNodeCache& node, int& 
       if (condition.first) {
         // An empty condition is true.
         value holds;
-        condition.first->evaluate(walker, *condition.first, 0, holds);
-        if (holds.IsFalse()) return;
+        if (!condition.first->Holds(walker, holds)) return;
       }
       if (!walker.RunPass(*node.third, returnState, last)) return;
       iterator.MakeCurrent();

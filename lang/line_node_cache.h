@@ -25,6 +25,21 @@ struct LineNodeCache {
   Execute execute = nullptr;
   // Evaluates the node by its operation into r.
   void EvaluateInto(CScriptWalker& walker, int mode, value& r) { evaluate(walker, *this, mode, r); }
+  // The node as the condition of an `if`, `while` or `for`: whether it holds, as evaluating it
+  // into scratch (the caller's, which lives as long as that value would) and testing the value
+  // does. A comparison of two integers skips making the value. Set with the operation, so that the
+  // two always agree.
+  using Test = bool (*)(CScriptWalker& walker, LineNodeCache& node, value& scratch);
+  static bool TestValue(CScriptWalker& walker, LineNodeCache& node, value& scratch) {
+    node.evaluate(walker, node, 0, scratch);
+    return !scratch.IsFalse();
+  }
+  Test test = &TestValue;
+  void SetEvaluate(Evaluate operation, Test asCondition = &TestValue) {
+    evaluate = operation;
+    test = asCondition;
+  }
+  bool Holds(CScriptWalker& walker, value& scratch) { return test(walker, *this, scratch); }
   // What evaluating the node as an operand does: kComputed for anything; a name, a literal or a
   // parameter of a body that runs in a call frame (call_frame.h) only reads, so an operand of
   // any of these kinds can be read where it lies.
