@@ -122,7 +122,8 @@ TEST_F(ParserServerTest, EvalReadsTheLiveVariablesOfARunningScriptWhichThenGoesO
   const int first = ParserClient::Result(client_.Call("eval", {QString("n;"), 0u})).toInt();
   EXPECT_GT(first, 0);
   EXPECT_EQ(control_->GetRunState(), kRunRunning);
-  EXPECT_GT(ParserClient::Result(client_.Call("eval", {QString("n;"), 0u})).toInt(), first);
+  // The script goes on between the calls, however long a busy machine leaves its thread waiting.
+  EXPECT_TRUE(PumpUntil([&] { return ParserClient::Result(client_.Call("eval", {QString("n;"), 0u})).toInt() > first; }));
   Stop();
 }
 
