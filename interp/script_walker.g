@@ -230,9 +230,7 @@ private:
   void PlaceOf(LineNodeCache& node, value& place);
   // The operation of a binary operator's kind for the shape of its operands.
   enum class Operands { kInPlace, kParameterAndInt, kComputed };
-  static LineNodeCache::Evaluate BinaryOperation(int type, Operands operands);
-  // Sets the operation BinaryOperation chooses, with the matching test of the node as a condition.
-  static void SetBinaryOperation(LineNodeCache& node, int type, Operands operands);
+  static LineNodeCache::Operation BinaryOperation(int type, Operands operands);
   // The tests of comparisons as conditions: the integer path of EvaluateIntsInPlace and
   // EvaluateParameterAndInt without making the value; anything else through the operation.
   template <value& (*Operation)(const value&, const value&, value&),

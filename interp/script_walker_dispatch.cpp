@@ -55,17 +55,35 @@ template <value& (*Operation)(const value&, const value&, value&),
 }
 
 // The integer path of a binary operator node on operands read where they lie, when both are plain
-// integers and the result a plain place: of the positions the walk would make current only the
-// right operand's shows, and it is current when the operation raises its error. False, changing
-// nothing, otherwise.
+// integers: of the positions the walk would make current only the right operand's shows, and it
+// is current when the operation raises its error. False, changing nothing, otherwise.
 template <std::int32_t (*IntOperation)(std::int32_t, std::int32_t)>
-[[gnu::always_inline]] inline bool ApplyToPlainInts(const value& a, const value& b, LineNodeCache& node, value& r) {
-  if (!BothPlainInt(a, b) || !r.IsPlainPlace()) return false;
+[[gnu::always_inline]] inline bool IntResult(const value& a, const value& b, LineNodeCache& node,
+                                             std::int32_t& result) {
+  if (!BothPlainInt(a, b)) return false;
   // Read before the position is stored, which the compiler cannot see past.
   const std::int32_t x = a.ToInt();
   const std::int32_t y = b.ToInt();
   node.second->MakeCurrent();
-  r.SetPlainInt(IntOperation(x, y));
+  result = IntOperation(x, y);
+  return true;
+}
+
+// IntResult into r, when r is a plain place.
+template <std::int32_t (*IntOperation)(std::int32_t, std::int32_t)>
+[[gnu::always_inline]] inline bool ApplyToPlainInts(const value& a, const value& b, LineNodeCache& node, value& r) {
+  std::int32_t result = 0;
+  if (!r.IsPlainPlace() || !IntResult<IntOperation>(a, b, node, result)) return false;
+  r.SetPlainInt(result);
+  return true;
+}
+
+// IntResult as the condition it gives.
+template <std::int32_t (*IntOperation)(std::int32_t, std::int32_t)>
+[[gnu::always_inline]] inline bool TestPlainInts(const value& a, const value& b, LineNodeCache& node, bool& holds) {
+  std::int32_t result = 0;
+  if (!IntResult<IntOperation>(a, b, node, result)) return false;
+  holds = result != 0;
   return true;
 }
 
@@ -224,19 +242,6 @@ void CScriptWalker::EvaluateIntsInPlace(CScriptWalker& walker, LineNodeCache& no
   const value* b = a ? walker.InPlace<true>(*node.second) : nullptr;
   if (b && ApplyToPlainInts<IntOperation>(*a, *b, node, r)) return;
   EvaluateArithmetic<Operation, IntOperation>(walker, node, mode, r);
-}
-
-// The integer path of a comparison node as a condition: whether it holds, when both operands read
-// where they lie are plain integers; the same position shows as when the value is made. False,
-// changing nothing, otherwise.
-template <std::int32_t (*IntOperation)(std::int32_t, std::int32_t)>
-[[gnu::always_inline]] inline bool TestPlainInts(const value& a, const value& b, LineNodeCache& node, bool& holds) {
-  if (!BothPlainInt(a, b)) return false;
-  const std::int32_t x = a.ToInt();
-  const std::int32_t y = b.ToInt();
-  node.second->MakeCurrent();
-  holds = IntOperation(x, y) != 0;
-  return true;
 }
 
 template <value& (*Operation)(const value&, const value&, value&),
@@ -426,61 +431,48 @@ void CScriptWalker::EvaluatePrint(CScriptWalker& walker, LineNodeCache& node, in
 
 bool CScriptWalker::IsBinaryOperation(const LineNodeCache& node) {
   const int type = node.node->NodeType();
-  return node.evaluate == BinaryOperation(type, Operands::kInPlace) ||
-         node.evaluate == BinaryOperation(type, Operands::kParameterAndInt) ||
-         node.evaluate == BinaryOperation(type, Operands::kComputed);
+  return node.evaluate == BinaryOperation(type, Operands::kInPlace).evaluate ||
+         node.evaluate == BinaryOperation(type, Operands::kParameterAndInt).evaluate ||
+         node.evaluate == BinaryOperation(type, Operands::kComputed).evaluate;
 }
 
-// The binary operators, each with its operation of value. Operands in place: both are names or
-// literals; a parameter and an integer: the left one a frame's parameter, the right one an integer
-// literal; computed: one of them is neither, and is never read in place (an operator without an
-// integer path takes them all as any).
-LineNodeCache::Evaluate CScriptWalker::BinaryOperation(int type, Operands operands) {
+// The binary operators, each with its operation of value and, for a comparison, its test as a
+// condition. Operands in place: both are names or literals; a parameter and an integer: the left
+// one a frame's parameter, the right one an integer literal; computed: one of them is neither, and
+// is never read in place (an operator without an integer path takes them all as any).
+LineNodeCache::Operation CScriptWalker::BinaryOperation(int type, Operands operands) {
   using W = CScriptWalker;
   // The operation of an operator with an integer path.
 #define ORX_WITH_INT_PATH(Operation, IntOperation)                                                     \
   (operands == Operands::kParameterAndInt ? &W::EvaluateParameterAndInt<&value::Operation, &IntOperation> \
    : operands == Operands::kInPlace       ? &W::EvaluateIntsInPlace<&value::Operation, &IntOperation>  \
                                           : &W::EvaluateOperands<&value::Operation, &IntOperation>)
+  // The same for a comparison, with the test that skips the value where the operation would.
+#define ORX_COMPARISON(Operation, IntOperation)                                                               \
+  {ORX_WITH_INT_PATH(Operation, IntOperation),                                                                \
+   operands == Operands::kParameterAndInt ? &W::TestParameterAndInt<&value::Operation, &IntOperation>         \
+   : operands == Operands::kInPlace       ? &W::TestIntsInPlace<&value::Operation, &IntOperation>             \
+                                          : &LineNodeCache::TestValue}
   switch (type) {
-    case W::STAR: return ORX_WITH_INT_PATH(Multiply, Product);
-    case W::DIV: return ORX_WITH_INT_PATH(Divide, Quotient);
-    case W::MOD: return ORX_WITH_INT_PATH(Modulo, Remainder);
-    case W::PLUS: return ORX_WITH_INT_PATH(Add, Sum);
-    case W::MINUS: return ORX_WITH_INT_PATH(Subtract, Difference);
-    case W::SL: return &W::EvaluateArithmetic<&value::ShiftLeft>;
-    case W::SR: return &W::EvaluateArithmetic<&value::ShiftRight>;
-    case W::LT: return ORX_WITH_INT_PATH(Less, IsLess);
-    case W::GT: return ORX_WITH_INT_PATH(Greater, IsGreater);
-    case W::LE: return ORX_WITH_INT_PATH(LessEqual, IsLessEqual);
-    case W::GE: return ORX_WITH_INT_PATH(GreaterEqual, IsGreaterEqual);
-    case W::EQUAL: return ORX_WITH_INT_PATH(Equal, IsEqual);
-    case W::NOT_EQUAL: return ORX_WITH_INT_PATH(NotEqual, IsNotEqual);
-    case W::BAND: return &W::EvaluateArithmetic<&value::BitAnd>;
-    case W::BXOR: return &W::EvaluateArithmetic<&value::BitXor>;
-    case W::BOR: return &W::EvaluateArithmetic<&value::BitOr>;
-    case W::LAND: return &W::EvaluateArithmetic<&value::LogicalAnd>;
-    default: return &W::EvaluateArithmetic<&value::LogicalOr>;
+    case W::STAR: return {ORX_WITH_INT_PATH(Multiply, Product)};
+    case W::DIV: return {ORX_WITH_INT_PATH(Divide, Quotient)};
+    case W::MOD: return {ORX_WITH_INT_PATH(Modulo, Remainder)};
+    case W::PLUS: return {ORX_WITH_INT_PATH(Add, Sum)};
+    case W::MINUS: return {ORX_WITH_INT_PATH(Subtract, Difference)};
+    case W::SL: return {&W::EvaluateArithmetic<&value::ShiftLeft>};
+    case W::SR: return {&W::EvaluateArithmetic<&value::ShiftRight>};
+    case W::LT: return ORX_COMPARISON(Less, IsLess);
+    case W::GT: return ORX_COMPARISON(Greater, IsGreater);
+    case W::LE: return ORX_COMPARISON(LessEqual, IsLessEqual);
+    case W::GE: return ORX_COMPARISON(GreaterEqual, IsGreaterEqual);
+    case W::EQUAL: return ORX_COMPARISON(Equal, IsEqual);
+    case W::NOT_EQUAL: return ORX_COMPARISON(NotEqual, IsNotEqual);
+    case W::BAND: return {&W::EvaluateArithmetic<&value::BitAnd>};
+    case W::BXOR: return {&W::EvaluateArithmetic<&value::BitXor>};
+    case W::BOR: return {&W::EvaluateArithmetic<&value::BitOr>};
+    case W::LAND: return {&W::EvaluateArithmetic<&value::LogicalAnd>};
+    default: return {&W::EvaluateArithmetic<&value::LogicalOr>};
   }
+#undef ORX_COMPARISON
 #undef ORX_WITH_INT_PATH
-}
-
-void CScriptWalker::SetBinaryOperation(LineNodeCache& node, int type, Operands operands) {
-  using W = CScriptWalker;
-  LineNodeCache::Test test = &LineNodeCache::TestValue;
-#define ORX_COMPARISON_TEST(Operation, IntOperation)                                                  \
-  if (operands == Operands::kParameterAndInt) test = &W::TestParameterAndInt<&value::Operation, &IntOperation>; \
-  if (operands == Operands::kInPlace) test = &W::TestIntsInPlace<&value::Operation, &IntOperation>;           \
-  break;
-  switch (type) {
-    case W::LT: ORX_COMPARISON_TEST(Less, IsLess)
-    case W::GT: ORX_COMPARISON_TEST(Greater, IsGreater)
-    case W::LE: ORX_COMPARISON_TEST(LessEqual, IsLessEqual)
-    case W::GE: ORX_COMPARISON_TEST(GreaterEqual, IsGreaterEqual)
-    case W::EQUAL: ORX_COMPARISON_TEST(Equal, IsEqual)
-    case W::NOT_EQUAL: ORX_COMPARISON_TEST(NotEqual, IsNotEqual)
-    default: break;
-  }
-#undef ORX_COMPARISON_TEST
-  node.SetEvaluate(BinaryOperation(type, operands), test);
 }

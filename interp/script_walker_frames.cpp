@@ -236,7 +236,7 @@ void CScriptWalker::MarkParameters(LineNodeCache& node, const CContext::NameList
     if (child) MarkParameters(*child, names, body);
   for (Node* statement : node.list) MarkParameters(*statement, names, body);
   if (IsBinaryOperation(node) && node.first->operand == Node::kParameter && node.second->operand == Node::kLiteral)
-    SetBinaryOperation(node, node.node->NodeType(), Operands::kParameterAndInt);
+    node.Set(BinaryOperation(node.node->NodeType(), Operands::kParameterAndInt));
   // An assignment to a name assumes the name is looked up.
   if (node.evaluate == &EvaluateAssignToName && node.second->operand == Node::kParameter)
     node.SetEvaluate(&EvaluateAssignment);

@@ -105,10 +105,10 @@ void CScriptWalker::PrepareExpression(LineNodeCache& node) {
     case LOR:
       withTwo(&EvaluateByRule);
       if (node.second)
-        SetBinaryOperation(node, type,
-                           node.first->operand != Node::kComputed && node.second->operand != Node::kComputed
-                               ? Operands::kInPlace
-                               : Operands::kComputed);
+        node.Set(BinaryOperation(type, node.first->operand != Node::kComputed &&
+                                               node.second->operand != Node::kComputed
+                                           ? Operands::kInPlace
+                                           : Operands::kComputed));
       return;
     case ASSIGN:
       withTwo(&EvaluateAssignment);

@@ -39,6 +39,12 @@ struct LineNodeCache {
     evaluate = operation;
     test = asCondition;
   }
+  // An operation with its test as a condition, set together.
+  struct Operation {
+    Evaluate evaluate;
+    Test test = &TestValue;
+  };
+  void Set(const Operation& operation) { SetEvaluate(operation.evaluate, operation.test); }
   bool Holds(CScriptWalker& walker, value& scratch) { return test(walker, *this, scratch); }
   // What evaluating the node as an operand does: kComputed for anything; a name, a literal or a
   // parameter of a body that runs in a call frame (call_frame.h) only reads, so an operand of

@@ -9,18 +9,18 @@ namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
-std::size_t MappedSize(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+std::uintptr_t RoundUpToHugePage(std::uintptr_t n) { return (n + kHugePage - 1) / kHugePage * kHugePage; }
 
 }  // namespace
 
 void* AllocateLarge(std::size_t bytes) {
-  const std::size_t size = MappedSize(bytes);
+  const std::size_t size = RoundUpToHugePage(bytes);
   // Mapped one huge page more than needed, so that an aligned block lies inside; what lies
   // around it goes back at once.
   void* mapped = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) throw std::bad_alloc();
   const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-  const std::uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+  const std::uintptr_t aligned = RoundUpToHugePage(start);
   if (aligned > start) munmap(mapped, aligned - start);
   if (const std::size_t after = start + kHugePage - aligned; after > 0)
     munmap(reinterpret_cast<void*>(aligned + size), after);
@@ -30,6 +30,6 @@ void* AllocateLarge(std::size_t bytes) {
   return block;
 }
 
-void FreeLarge(void* block, std::size_t bytes) noexcept { munmap(block, MappedSize(bytes)); }
+void FreeLarge(void* block, std::size_t bytes) noexcept { munmap(block, RoundUpToHugePage(bytes)); }
 
 }  // namespace value_memory
