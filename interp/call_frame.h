@@ -53,10 +53,6 @@ struct CallFrame {
 
 inline bool IsCallFrame(const CallFrame& frame) { return frame.function != nullptr; }
 
-inline bool DeferredScope::IsUnmadeCallIn(const CContext* scope) const {
-  return frame && IsCallFrame(*frame) && !made && !prepared && outer == scope;
-}
-
 // The walker's call frames, innermost last. A call nests at most 21 deep (CCallDepth), so they
 // never move while they are in use.
 class CCallFrames {

@@ -40,10 +40,6 @@ struct DeferredScope {
   CContext* prepared = nullptr; // made before a change it must not see, not yet current
   CallFrame* frame = nullptr;  // a call's frame, whose slots are the scope's parameters
   std::uint64_t framesBefore = 0;  // a call's: the unmade frames' bits when it was deferred
-
-  // Whether this is a call's frame deferred in the scope and still neither made nor prepared
-  // (call_frame.h, which knows the frame).
-  bool IsUnmadeCallIn(const CContext* scope) const;
 };
 
 // A stack of deferred scopes whose push, which every loop pass and call makes, is inline: its
@@ -108,7 +104,7 @@ private:
   friend class CCallFrames;
   // A scope deferred in outer (the current scope), with its identifiers taken now.
   // A frame's too, with the unmade frames' bits before it.
-  void Defer(CContext* outer, CallFrame* frame = nullptr, std::uint64_t framesBefore = 0, bool loadUnit = true) {
+  void Defer(CContext* outer, CallFrame* frame = nullptr, std::uint64_t framesBefore = 0) {
     DeferredScope& entry = entries_.Push();
     entry.outer = outer;
     CContext::ReserveChildIds(entry.scopeId, entry.factoryId);
@@ -117,20 +113,13 @@ private:
     entry.frame = frame;
     entry.framesBefore = framesBefore;
     // The angle unit of the factory the scope would have had: a copy of the enclosing one's.
-    if (loadUnit) {
-      const CFactory* content = outer->GetFactoryContent();
-      g_useDegrees = content ? content->useDegrees : false;
-    }
+    const CFactory* content = outer->GetFactoryContent();
+    g_useDegrees = content ? content->useDegrees : false;
   }
   // A call's or a block's scope deferred in outer, its parameters and locals in the frame's
   // slots, their names' bits; the frame's function, null for a block's, is set.
   void DeferFrame(CContext* outer, CallFrame* frame, std::uint64_t bits) {
-    // A call deferred straight inside another call's unmade frame, from the same scope, finds the
-    // unit that call loaded still in place: nothing that runs in a call's unmade frame changes it,
-    // and whatever could makes the frame's scope first. Only a chain of pointers away otherwise,
-    // it would be read again on every call of a recursion.
-    const bool unitInPlace = IsCallFrame(*frame) && !entries_.empty() && entries_.back().IsUnmadeCallIn(outer);
-    Defer(outer, frame, unmadeFrameBits_, !unitInPlace);
+    Defer(outer, frame, unmadeFrameBits_);
     unmadeFrameBits_ |= bits;
     ++unmadeFrames_;
   }
