@@ -5,17 +5,38 @@
 #include <atomic>
 #include <cstdint>
 
+// The line in the low half of a word, the column in the high half.
+constexpr std::uint64_t PackLineAndColumn(std::int32_t line, std::int32_t column) {
+  return static_cast<std::uint32_t>(line) | std::uint64_t{static_cast<std::uint32_t>(column)} << 32;
+}
+
 // Written by the script thread, read by errors raised on any thread while that thread is held.
-// The three lie together, so that setting them takes one address for the three stores.
+// The line and column share one word, so that the interpreter, which sets the position at every
+// node it runs, stores two words instead of three.
 struct CurrentSourcePosition {
   std::atomic<std::int32_t> fileIndex{-1};
-  std::atomic<std::int32_t> line{-1};
-  std::atomic<std::int32_t> column{-1};
+  std::atomic<std::uint64_t> lineAndColumn{PackLineAndColumn(-1, -1)};
+
+  std::int32_t Line(std::memory_order order = std::memory_order_seq_cst) const {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(lineAndColumn.load(order)));
+  }
+  std::int32_t Column(std::memory_order order = std::memory_order_seq_cst) const {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(lineAndColumn.load(order) >> 32));
+  }
 };
 extern CurrentSourcePosition g_currentSourcePosition;
+
+// The line or the column of the current position, read as the atomic each once was.
+template <std::int32_t (CurrentSourcePosition::*kPart)(std::memory_order) const>
+struct CurrentSourcePositionPart {
+  std::int32_t load(std::memory_order order = std::memory_order_seq_cst) const {
+    return (g_currentSourcePosition.*kPart)(order);
+  }
+  operator std::int32_t() const { return load(); }
+};
 inline std::atomic<std::int32_t>& g_sourceFileIndex = g_currentSourcePosition.fileIndex;
-inline std::atomic<std::int32_t>& g_sourceLine = g_currentSourcePosition.line;
-inline std::atomic<std::int32_t>& g_sourceColumn = g_currentSourcePosition.column;
+inline constexpr CurrentSourcePositionPart<&CurrentSourcePosition::Line> g_sourceLine{};
+inline constexpr CurrentSourcePositionPart<&CurrentSourcePosition::Column> g_sourceColumn{};
 
 // Sets all three at once. Inline: the interpreter sets the position at every node it runs. The
 // stores are relaxed because whoever reads them from another thread first synchronises with the
@@ -23,6 +44,5 @@ inline std::atomic<std::int32_t>& g_sourceColumn = g_currentSourcePosition.colum
 inline void SetSourcePosition(std::int32_t fileIndex, std::int32_t line, std::int32_t column) {
   CurrentSourcePosition& current = g_currentSourcePosition;
   current.fileIndex.store(fileIndex, std::memory_order_relaxed);
-  current.line.store(line, std::memory_order_relaxed);
-  current.column.store(column, std::memory_order_relaxed);
+  current.lineAndColumn.store(PackLineAndColumn(line, column), std::memory_order_relaxed);
 }
