@@ -62,8 +62,10 @@ ValueList TakeList() {
 void KeepList(ValueList& list) {
   Kept* kept = KeptHere();
   if (!kept || list.capacity() == 0 || list.capacity() > kMostKeptElements || kept->lists.size() >= kKept) return;
-  list.clear();
+  // Moved before it is emptied: emptying stores the list's end, and a move right after would read
+  // the list's pointers back while that store is still on its way, a stall on every array freed.
   kept->lists.push_back(std::move(list));
+  kept->lists.back().clear();
 }
 
 }  // namespace spare_arrays
