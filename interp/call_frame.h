@@ -75,8 +75,9 @@ private:
                           const CUserFunction* function, std::uint32_t parameters, const LineAST* body,
                           std::uint64_t bits);
   // Pops the scope of the frame that the walker entered last, made or not, and empties the frame;
-  // outer becomes the innermost frame again.
-  static void End(IScriptWalker& walker, CDeferredScopes& deferred, CCallFrames& frames, CallFrame& frame,
+  // outer becomes the innermost frame again. kEnding: whether the frame is a call's or a block's.
+  template <CDeferredScopes::Ending kEnding>
+  [[gnu::always_inline]] static void End(IScriptWalker& walker, CDeferredScopes& deferred, CCallFrames& frames, CallFrame& frame,
                   CallFrame* outer);
 
   std::array<CallFrame, kFrames> frames_;
@@ -136,7 +137,7 @@ private:
 
 [[gnu::always_inline]] inline CCallFrameScope::~CCallFrameScope() {
   if (entered_) {
-    CCallFrames::End(walker_, deferred_, frames_, frame_, outerFrame_);
+    CCallFrames::End<CDeferredScopes::Ending::kCallFrame>(walker_, deferred_, frames_, frame_, outerFrame_);
   } else {
     for (std::size_t i = 0; i < arguments_; ++i) frame_.slots[i] = value();
   }
@@ -156,9 +157,10 @@ private:
   return outer;
 }
 
+template <CDeferredScopes::Ending kEnding>
 [[gnu::always_inline]] inline void CCallFrames::End(IScriptWalker& walker, CDeferredScopes& deferred,
                                                     CCallFrames& frames, CallFrame& frame, CallFrame* outer) {
-  if (!deferred.EndUnmade(IsCallFrame(frame))) {
+  if (!deferred.EndUnmade<kEnding>()) {
     walker.SetCurrentScope(deferred.EndMade());
     // The scope now current: a deferred one may have been made in it.
     LoadAngleUnit(walker.GetCurrentScope());
@@ -183,7 +185,7 @@ public:
     ++frames.count_;
   }
   ~CBlockFrameScope() {
-    CCallFrames::End(walker_, deferred_, frames_, frame_, outerFrame_);
+    CCallFrames::End<CDeferredScopes::Ending::kBlockFrame>(walker_, deferred_, frames_, frame_, outerFrame_);
     --frames_.count_;
   }
   CBlockFrameScope(const CBlockFrameScope&) = delete;

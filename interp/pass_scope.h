@@ -123,21 +123,26 @@ private:
     unmadeFrameBits_ |= bits;
     ++unmadeFrames_;
   }
+  // What ends, at the end of an unmade deferred scope: a pass's or a block's scope, which has no
+  // frame, or a block's or a call's frame.
+  enum class Ending { kPass, kBlockFrame, kCallFrame };
   // Ends the innermost deferred scope when it stayed unmade and none is prepared, and then the
   // scope it was deferred in is current again (SetCurrentScope would find nothing to make
   // current); false, changing nothing, otherwise. A call's frame ends without loading the angle
   // unit again: its entry loaded the enclosing scope's, and nothing that runs in a call's unmade
   // frame changes it (its body touches no object, and any code that could makes the frame's scope
   // first). A block's frame runs any statement of the block, which may set a factory's unit.
-  bool EndUnmade(bool isCallFrame = false) {
+  template <Ending kEnding>
+  bool EndUnmade() {
     if (prepared_ != 0 || entries_.back().made) return false;
-    CContext* outer = entries_.back().outer;
-    LeaveUnmadeFrame(entries_.back());
+    const DeferredScope& entry = entries_.back();
+    CContext* outer = entry.outer;
+    if constexpr (kEnding != Ending::kPass) LeaveUnmadeFrameOf(entry);
     entries_.pop_back();
     // What popping the scope would have asked for.
     if (g_rootContext) g_rootContext->SetCollectFlag();
     current_ = outer;
-    if (!isCallFrame) LoadAngleUnit(outer);
+    if constexpr (kEnding != Ending::kCallFrame) LoadAngleUnit(outer);
     return true;
   }
   // Makes, without making it current, every deferred scope whose factory would have been a copy
@@ -145,7 +150,10 @@ private:
   void PrepareBelow(const CFactory* factory);
   // Takes a call's entry, still unmade, out of the unmade frames (it ends, or is made now).
   void LeaveUnmadeFrame(const DeferredScope& entry) {
-    if (!entry.frame) return;
+    if (entry.frame) LeaveUnmadeFrameOf(entry);
+  }
+  // The same for an entry known to be a frame's.
+  void LeaveUnmadeFrameOf(const DeferredScope& entry) {
     unmadeFrameBits_ = entry.framesBefore;
     --unmadeFrames_;
   }
@@ -180,7 +188,7 @@ public:
     deferred.Defer(outer);
   }
   ~CPassScope() {
-    if (scope_ || !deferred_.EndUnmade()) EndMadeScope();
+    if (scope_ || !deferred_.EndUnmade<CDeferredScopes::Ending::kPass>()) EndMadeScope();
   }
   CPassScope(const CPassScope&) = delete;
   CPassScope& operator=(const CPassScope&) = delete;
