@@ -191,16 +191,17 @@ TEST_F(ExternalLockTest, SyncOnceGrantsAtThatCallOnlyAndSyncNoneNever) {
       L"syncExtLock(SYNC_NONE);\n"
       L"var k = 0;\n"
       L"print(\"none\", newline);\n"
-      L"while (k < 300000) k++;\n"
+      L"while (k < 3000000) k++;\n"
       L"var r = syncExtLock(SYNC_ONCE);\n"
       L"print(\"r=\", r, newline);\n"
-      L"while (k < 600000) k++;\n",
+      L"while (k < 6000000) k++;\n",
       L"none");
-  // Without a safe point the request waits: the script passes statements and does not stop.
+  // Without a safe point the request waits: the script passes statements and does not stop. The
+  // first loop is long enough for the request to be made before it ends, on a busy machine too.
   auto request = std::async(std::launch::async, [this] { return control_->ExternalLock(0); });
   const int cookie = request.get();
   ASSERT_NE(cookie, 0);
-  EXPECT_EQ(Evaluate(cookie, L"k;").Integer(), 300000);
+  EXPECT_EQ(Evaluate(cookie, L"k;").Integer(), 3000000);
   control_->ExternalUnlock(cookie);
   EXPECT_TRUE(Printed(L"r=1"));
 
@@ -208,7 +209,7 @@ TEST_F(ExternalLockTest, SyncOnceGrantsAtThatCallOnlyAndSyncNoneNever) {
   // granted then instead of waiting for ever.
   const int later = control_->ExternalLock(0, kLongMs);
   ASSERT_NE(later, 0);
-  EXPECT_EQ(Evaluate(later, L"k;").Integer(), 600000);
+  EXPECT_EQ(Evaluate(later, L"k;").Integer(), 6000000);
   control_->ExternalUnlock(later);
   ASSERT_TRUE(control_->WaitForRunEnd(kLongMs));
 }
