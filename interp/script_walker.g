@@ -90,8 +90,9 @@ private:
   bool ExecuteDirect(const LineAST* node, int& returnState, value& r, bool inLoop);
   // A function or class body as executeBody runs it, on the nodes when it has the BODY shape.
   void RunBody(const SyntaxTree& body, value& last);
-  // The statements of a prepared BODY node.
-  void RunBodyStatements(LineNodeCache& body, value& last);
+  // The statements of a prepared BODY node; true when a `return` directly in it ended it (the
+  // return has dereferenced last).
+  bool RunBodyStatements(LineNodeCache& body, value& last);
   // ExecuteFunctionBody (functionBody) or ExecuteBody: RunBody with the flag, its value
   // dereferenced.
   void RunBodyValue(const SyntaxTree& body, bool functionBody, value& result);

@@ -64,7 +64,7 @@ private:
   RunBodyStatements(Prepared(line), last);
 }
 
-[[gnu::always_inline]] inline void CScriptWalker::RunBodyStatements(LineNodeCache& body, value& last) {
+[[gnu::always_inline]] inline bool CScriptWalker::RunBodyStatements(LineNodeCache& body, value& last) {
   body.MakeCurrent();
   // The body's value is its last statement's; a `return` directly in it (returnState 2) ends it.
   // Each statement runs straight into last, which only the call's caller reads, once it returns.
@@ -72,8 +72,9 @@ private:
   for (LineNodeCache* statement : body.list) {
     last.Reset();
     statement->execute(*this, *statement, returnState, last, false);
-    if (returnState == 2) break;
+    if (returnState == 2) return true;
   }
+  return false;
 }
 
 [[gnu::always_inline]] inline void CScriptWalker::RunBodyValue(const SyntaxTree& body, bool functionBody,
@@ -88,8 +89,8 @@ private:
 [[gnu::always_inline]] inline void CScriptWalker::RunFrameBodyValue(LineNodeCache& body, value& result) {
   const FlagSetting bodyKind(m_inFunctionBody, true);
   result.Reset();
-  RunBodyStatements(body, result);
-  result.DerefInPlace();
+  // A return has dereferenced its value already, and nothing runs after it.
+  if (!RunBodyStatements(body, result)) result.DerefInPlace();
 }
 
 void CScriptWalker::ExecuteBody(value& result, const SyntaxTree& body) { RunBodyValue(body, false, result); }
@@ -145,6 +146,7 @@ void CScriptWalker::CallFunction(value& result, CContext* callingScope, const CU
       returned.GetValue().CopyTo(result);
     }
   } else {
+    result.SetInt(0);
     RunCallHere(result, function, frame.Arguments());
   }
 }
@@ -164,8 +166,9 @@ inline const CUserFunction* CScriptWalker::DirectCallee(const value& callee) con
 void CScriptWalker::EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
   // The callee before the arguments; it holds its object (the instance of a method) until the
   // call has returned. The call's own position shows to nothing before the callee's replaces it,
-  // so a name, which the call reads itself, takes only its own.
-  r.SetInt(0);
+  // so a name, which the call reads itself, takes only its own. The result starts as the integer
+  // 0, as the call rule's does; a body run in a frame empties it at once, so only the other ways
+  // set it.
   Node& callee = *node.first;
   // A name that could be a parameter of a call whose scope is deferred: only its scope, made,
   // shows that to a lookup.
@@ -199,6 +202,7 @@ void CScriptWalker::EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int
 
 void CScriptWalker::CallWithoutFrame(CScriptWalker& walker, LineNodeCache& node, const CUserFunction& function,
                                      value& r) {
+  r.SetInt(0);
   CDirectArguments<kDirectArguments> arguments;
   for (Node* argument : node.list) argument->EvaluateInto(walker, 0, arguments.Next());
   const CCallDepth depth;
@@ -206,6 +210,7 @@ void CScriptWalker::CallWithoutFrame(CScriptWalker& walker, LineNodeCache& node,
 }
 
 void CScriptWalker::EvaluateCallGenerally(CScriptWalker& walker, LineNodeCache& node, value& r) {
+  r.SetInt(0);
   Node& callee = *node.first;
   node.MakeCurrent();
   // Only a name is looked up as it is in a frame's body (see above); anything else may run code.
