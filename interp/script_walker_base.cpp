@@ -4,7 +4,25 @@
 #include "script/context.h"
 #include "script/factory.h"
 
+namespace {
+
+class CNoStatementHook final : public IStatementHook {
+public:
+  CNoStatementHook() { SetBreakpointFilter(&noBreakpoints_); }
+  void OnStatement(const SourcePosition& /*position*/) override {}
+
+private:
+  const CBreakpointSet noBreakpoints_;
+};
+
+}  // namespace
+
 CScriptWalkerBase::~CScriptWalkerBase() = default;
+
+IStatementHook* CScriptWalkerBase::NoStatementHook() {
+  static CNoStatementHook hook;
+  return &hook;
+}
 
 void CScriptWalkerBase::ApplyNewestWriteBack(std::size_t count) {
   CPropertyWriteBack::Apply(*m_pendingWriteBacks.back(), m_scope);

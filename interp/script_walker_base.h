@@ -38,7 +38,7 @@ public:
     m_deferredScopes.MakePreparedCurrentIn(*this, scope);
   }
   // The hook called before every statement; null for none. Not owned.
-  void SetStatementHook(IStatementHook* hook) { m_statementHook = hook; }
+  void SetStatementHook(IStatementHook* hook) { m_statementHook = hook ? hook : NoStatementHook(); }
   void MakeDeferredScopesReal() override { m_deferredScopes.MakeReal(*this); }
   void BeforeFactoryChange(const CFactory* factory) override { m_deferredScopes.MakeRealBeforeChangeOf(*this, factory); }
   NodePosition GetNodePosition(const SyntaxTree& node) const override;
@@ -70,12 +70,15 @@ protected:
   // neither stores the position on the stack nor keeps it in registers across the call.
   template <typename Position>
   void BeginStatementFrom(const Position& position) {
-    if (m_statementHook &&
-        (--m_statementsToFullHook <= 0 || !m_statementHook->IsQuietAt(position.fileIndex, position.line)))
+    if (--m_statementsToFullHook <= 0 || !IsQuietAt(position))
       CallStatementHook(position.line, position.column, position.fileIndex);
     SetSourcePosition(position.fileIndex, position.line, position.column);
     if (!m_pendingWriteBacks.empty()) DropPendingWriteBacks();
   }
+  bool IsQuietAt(const SourcePosition& position) const {
+    return m_statementHook->IsQuietAt(position.fileIndex, position.line);
+  }
+  bool IsQuietAt(const LineNodeCache& node) const { return m_statementHook->IsQuietAtFilterBit(node.breakpointFilterBit); }
   // Makes the node's position the current source position; a missing node changes nothing.
   static void MakePositionCurrent(const antlr::RefAST& node);
   // Whether the node stands for a missing one (null, or the library's null node).
@@ -98,7 +101,10 @@ private:
   void CallStatementHook(std::int32_t line, std::int32_t column, std::int32_t fileIndex);
   void DropPendingWriteBacks();
 
-  IStatementHook* m_statementHook = nullptr;
+  // The hook of a walker that has none: always quiet, and its full path does nothing. The prologue
+  // then needs no test for a missing hook.
+  static IStatementHook* NoStatementHook();
+  IStatementHook* m_statementHook = NoStatementHook();
   // Quiet statements left before the hook is called all the same. The walker runs on one thread
   // at a time (the run, an immediate line or external code, each holding the interpreter).
   int m_statementsToFullHook = IStatementHook::kStatementsPerFullHook;
