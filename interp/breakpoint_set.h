@@ -19,17 +19,18 @@ public:
   bool Has(std::int32_t fileIndex, std::int32_t line) const;
   // False when that line certainly has no breakpoint; true when it may have one (ask Has). Any
   // thread, without a lock: the statement hook asks it before every statement.
-  bool MayHave(std::int32_t fileIndex, std::int32_t line) const {
-    const std::uint32_t bit = FilterBit(fileIndex, line);
-    return (filter_[bit / 64].load(std::memory_order_relaxed) >> (bit % 64) & 1) != 0;
+  bool MayHave(std::int32_t fileIndex, std::int32_t line) const { return MayHaveAt(FilterBit(fileIndex, line)); }
+  // The same for the line's filter bit, which a statement run often keeps.
+  bool MayHaveAt(std::uint32_t filterBit) const {
+    return (filter_[filterBit / 64].load(std::memory_order_relaxed) >> (filterBit % 64) & 1) != 0;
   }
-
-private:
-  static constexpr std::uint32_t kFilterBits = 4096;
   // The filter's bit of a line: consecutive lines of a file take consecutive bits.
   static std::uint32_t FilterBit(std::int32_t fileIndex, std::int32_t line) {
     return (static_cast<std::uint32_t>(line) + static_cast<std::uint32_t>(fileIndex) * 1031u) % kFilterBits;
   }
+
+private:
+  static constexpr std::uint32_t kFilterBits = 4096;
   // Sets the filter's bits again from the lines; the caller holds the mutex.
   void RebuildFilter();
 

@@ -89,6 +89,10 @@ public:
     // A clear word implies a breakpoint set (SetBreakpointFilter clears kAlways only with one).
     return attention_.IsClear() && !breakpoints_->MayHave(fileIndex, line);
   }
+  // The same for a statement that keeps its line's filter bit (CBreakpointSet::FilterBit).
+  bool IsQuietAtFilterBit(std::uint32_t filterBit) const {
+    return attention_.IsClear() && !breakpoints_->MayHaveAt(filterBit);
+  }
   // However quiet the statements, the walker calls OnStatement at least once in this many, so
   // that work due by time (a collection) gets its turn.
   static constexpr int kStatementsPerFullHook = 1024;

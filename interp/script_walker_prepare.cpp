@@ -34,6 +34,7 @@ LineNodeCache& CScriptWalker::Prepare(const LineAST* line) {
   node.line = position.line;
   node.column = position.column;
   node.fileIndex = position.fileIndex;
+  node.breakpointFilterBit = CBreakpointSet::FilterBit(position.fileIndex, position.line);
   // Marked prepared before the children: a child never leads back to its parent, but an
   // operation chosen below must not see a half-prepared node as unprepared.
   node.SetEvaluate(&EvaluateByRule);

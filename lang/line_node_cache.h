@@ -61,6 +61,8 @@ struct LineNodeCache {
   std::int32_t fileIndex = -1;
   // Makes the node's position the current source position.
   void MakeCurrent() const { SetSourcePosition(fileIndex, line, column); }
+  // The position's bit in the statement hook's breakpoint filter.
+  std::uint32_t breakpointFilterBit = 0;
   // The prepared children the operations use, by their place; a statement list, arguments or
   // elements in list.
   LineNodeCache* first = nullptr;
