@@ -77,8 +77,8 @@ private:
   // Pops the scope of the frame that the walker entered last, made or not, and empties the frame;
   // outer becomes the innermost frame again. kEnding: whether the frame is a call's or a block's.
   template <CDeferredScopes::Ending kEnding>
-  [[gnu::always_inline]] static void End(IScriptWalker& walker, CDeferredScopes& deferred, CCallFrames& frames, CallFrame& frame,
-                  CallFrame* outer);
+  [[gnu::always_inline]] static void End(IScriptWalker& walker, CDeferredScopes& deferred, CCallFrames& frames,
+                                         CallFrame& frame, CallFrame* outer);
 
   std::array<CallFrame, kFrames> frames_;
   std::size_t count_ = 0;

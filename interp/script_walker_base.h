@@ -78,7 +78,9 @@ protected:
   bool IsQuietAt(const SourcePosition& position) const {
     return m_statementHook->IsQuietAt(position.fileIndex, position.line);
   }
-  bool IsQuietAt(const LineNodeCache& node) const { return m_statementHook->IsQuietAtFilterBit(node.breakpointFilterBit); }
+  bool IsQuietAt(const LineNodeCache& node) const {
+    return m_statementHook->IsQuietAtFilterBit(node.breakpointFilterBit);
+  }
   // Makes the node's position the current source position; a missing node changes nothing.
   static void MakePositionCurrent(const antlr::RefAST& node);
   // Whether the node stands for a missing one (null, or the library's null node).
