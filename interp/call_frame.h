@@ -51,8 +51,6 @@ struct CallFrame {
   CContext* scope = nullptr;      // the call's scope once made real, else null
 };
 
-inline bool IsCallFrame(const CallFrame& frame) { return frame.function != nullptr; }
-
 // The walker's call frames, innermost last. A call nests at most 21 deep (CCallDepth), so they
 // never move while they are in use.
 class CCallFrames {

@@ -28,8 +28,6 @@
 
 class IScriptWalker;
 struct CallFrame;
-// Whether the frame is a call's, not a block's (call_frame.h).
-bool IsCallFrame(const CallFrame& frame);
 
 // One block, loop pass or call (call_frame.h) whose scope is deferred.
 struct DeferredScope {

@@ -146,7 +146,6 @@ void CScriptWalker::CallFunction(value& result, CContext* callingScope, const CU
       returned.GetValue().CopyTo(result);
     }
   } else {
-    result.SetInt(0);
     RunCallHere(result, function, frame.Arguments());
   }
 }
@@ -166,9 +165,9 @@ inline const CUserFunction* CScriptWalker::DirectCallee(const value& callee) con
 void CScriptWalker::EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
   // The callee before the arguments; it holds its object (the instance of a method) until the
   // call has returned. The call's own position shows to nothing before the callee's replaces it,
-  // so a name, which the call reads itself, takes only its own. The result starts as the integer
-  // 0, as the call rule's does; a body run in a frame empties it at once, so only the other ways
-  // set it.
+  // so a name, which the call reads itself, takes only its own. A script function's body always
+  // replaces the result (a frame's empties it first, RunFunctionBody copies into it); only a
+  // callee of another kind (EvaluateCallGenerally) starts from the call rule's 0.
   Node& callee = *node.first;
   // A name that could be a parameter of a call whose scope is deferred: only its scope, made,
   // shows that to a lookup.
@@ -202,7 +201,6 @@ void CScriptWalker::EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int
 
 void CScriptWalker::CallWithoutFrame(CScriptWalker& walker, LineNodeCache& node, const CUserFunction& function,
                                      value& r) {
-  r.SetInt(0);
   CDirectArguments<kDirectArguments> arguments;
   for (Node* argument : node.list) argument->EvaluateInto(walker, 0, arguments.Next());
   const CCallDepth depth;
