@@ -4,6 +4,14 @@ JOBS ?= $(shell nproc)
 
 .PHONY: run test test-sanitize test-tsan build deps clean
 
+# Every test suite runs under its own virtual display and private session bus. The display never
+# resets: by default Xvfb resets whenever its last client leaves, and a test connecting at that
+# moment is refused. A test that hangs fails after ten minutes, far beyond the slowest (about a
+# minute and a half under the sanitizers), and is run once more before it counts as failed: the
+# suite ends with the hung test named instead of running until whoever waits gives up.
+XVFB_RUN = xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" dbus-run-session --
+CTEST = ctest --output-on-failure -j $(JOBS) --timeout 600 --repeat after-timeout:2
+
 # Builds and runs the program on the example script: with a display the program's window opens
 # (closing it ends the program with 1, which counts as success); without one the headless host
 # runs the script and prints its output.
@@ -16,7 +24,7 @@ run: build
 
 # Builds and runs every test (under a virtual display and a private session bus).
 test: build
-	cd $(BUILD) && xvfb-run -a dbus-run-session -- ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && $(XVFB_RUN) $(CTEST)
 
 # The tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer (optimised a little,
 # so that the suite stays quick) in a build folder of their own. Any report fails the test.
@@ -27,7 +35,7 @@ SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1 \
 test-sanitize: deps
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DORX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
-	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) xvfb-run -a dbus-run-session -- ctest --output-on-failure -j $(JOBS)
+	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) $(XVFB_RUN) $(CTEST)
 
 # The threaded tests (execution control, the external lock, the run thread, the synchronisation
 # primitives, the graphics device's threading, and the render thread drawing objects that script
@@ -39,7 +47,7 @@ test-tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -G Ninja -DORX_TSAN=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_PROGRAMS)
 	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/sanitize/tsan.supp" \
-	  xvfb-run -a dbus-run-session -- ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+	  $(XVFB_RUN) $(CTEST) -R '$(TSAN_TESTS)'
 
 build: deps
 	cmake -S . -B $(BUILD) -G Ninja

@@ -39,7 +39,8 @@ TEST_F(ThreadingTest, StateChangesFromAnotherThreadWhileTheRenderThreadDraws) {
       ok = ok && device_->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2) == Result::Ok;
       ok = ok && device_->EndScene() == Result::Ok;
       ok = ok && device_->Present() == Result::Ok;
-      if (!ok) failures.fetch_add(1);
+      // A device that fails every frame would never reach the 20 frames: give up, and fail below.
+      if (!ok && failures.fetch_add(1) >= 100) break;
       if (frames.load() > 2000) break;
     }
     device_->ReleaseRenderThread();
