@@ -77,11 +77,15 @@ protected:
     texture.play(result, nullptr, args);
     return result;
   }
-  // The texel at (x, y) of the device texture.
+  // The texel at (x, y) of the device texture. Read under the render list's mutex, as the render
+  // thread does: the player's thread holds the texture locked while it copies a frame into it.
   static std::uint32_t Texel(TestVideoTexture& texture, int x = 0, int y = 0) {
     const auto device = texture.DeviceTexture();
+    CMutexLock lock(g_renderListMutex);
     gfx::LockedRect locked;
-    EXPECT_EQ(device->LockRect(0, &locked), gfx::Result::Ok);
+    const gfx::Result result = device->LockRect(0, &locked);
+    EXPECT_EQ(result, gfx::Result::Ok);
+    if (result != gfx::Result::Ok) return 0;
     const auto* row = static_cast<const std::uint8_t*>(locked.bits) + static_cast<std::size_t>(y) * locked.pitch;
     const std::uint32_t texel = reinterpret_cast<const std::uint32_t*>(row)[x];
     device->UnlockRect(0);
