@@ -17,10 +17,9 @@ public:
   void ClearFile(std::int32_t fileIndex);
   // Whether that line of that file has a breakpoint. Any thread, constant time.
   bool Has(std::int32_t fileIndex, std::int32_t line) const;
-  // False when that line certainly has no breakpoint; true when it may have one (ask Has). Any
-  // thread, without a lock: the statement hook asks it before every statement.
-  bool MayHave(std::int32_t fileIndex, std::int32_t line) const { return MayHaveAt(FilterBit(fileIndex, line)); }
-  // The same for the line's filter bit, which a statement run often keeps.
+  // False when the line whose filter bit this is certainly has no breakpoint; true when it may
+  // have one (ask Has). Any thread, without a lock: the statement hook asks it before every
+  // statement, whose bit a prepared statement keeps.
   bool MayHaveAt(std::uint32_t filterBit) const {
     return (filter_[filterBit / 64].load(std::memory_order_relaxed) >> (filterBit % 64) & 1) != 0;
   }

@@ -86,11 +86,11 @@ public:
   // Whether the statement at the position may run without OnStatement: nothing is pending and
   // its line has no breakpoint. False whenever in doubt.
   bool IsQuietAt(std::int32_t fileIndex, std::int32_t line) const {
-    // A clear word implies a breakpoint set (SetBreakpointFilter clears kAlways only with one).
-    return attention_.IsClear() && !breakpoints_->MayHave(fileIndex, line);
+    return IsQuietAtFilterBit(CBreakpointSet::FilterBit(fileIndex, line));
   }
   // The same for a statement that keeps its line's filter bit (CBreakpointSet::FilterBit).
   bool IsQuietAtFilterBit(std::uint32_t filterBit) const {
+    // A clear word implies a breakpoint set (SetBreakpointFilter clears kAlways only with one).
     return attention_.IsClear() && !breakpoints_->MayHaveAt(filterBit);
   }
   // However quiet the statements, the walker calls OnStatement at least once in this many, so
