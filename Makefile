@@ -28,8 +28,12 @@ test: build
 
 # The tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer (optimised a little,
 # so that the suite stays quick) in a build folder of their own. Any report fails the test.
+# The sanitizer does not follow the dynamic TLS of the OpenGL driver's modules: it keeps garbage
+# ranges for them, and the leak check at exit then crashes reading one ("Tracer caught signal 11")
+# in about one run of a graphics test in ten under load. It leaves dynamic TLS alone; static TLS,
+# where our own thread-local data lives, is still scanned.
 SANITIZE_BUILD ?= build-sanitize
-SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1 \
+SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan.supp
 test-sanitize: deps

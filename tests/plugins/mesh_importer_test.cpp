@@ -2,6 +2,7 @@
 // own folder, the errors for missing, incomplete and unsafe plug-in names, the block reads of the
 // tables and the summary text; and `Mesh` objects of real files measured against the equal Box.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -31,7 +32,7 @@ class MeshImporterTest : public ::testing::Test {
 protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / ("orx_mesh_importer_" + std::string(info->name()));
+    dir_ = fs::temp_directory_path() / ("orx_mesh_importer_" + std::to_string(getpid()) + "_" + std::string(info->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }

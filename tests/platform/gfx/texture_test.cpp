@@ -2,11 +2,11 @@
 // and lazy uploads of changed texels.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "gfx_test_support.h"
+#include "tests/support/temp_folder.h"
 
 namespace platform::gfx::testing {
 namespace {
@@ -176,9 +176,10 @@ void WriteBmp(const std::string& path) {
 }
 
 TEST_F(TextureTest, LoadsImageFilesTopRowFirstAndRefusesOthers) {
-  const auto dir = std::filesystem::temp_directory_path();
-  const std::string bmp = (dir / "orx_gfx_texture_test.bmp").string();
-  const std::string text = (dir / "orx_gfx_texture_test.txt").string();
+  // A folder of the test's own: the suites of two builds may run side by side.
+  const CTempFolder folder;
+  const std::string bmp = (folder.Path() / "texture.bmp").string();
+  const std::string text = (folder.Path() / "texture.txt").string();
   WriteBmp(bmp);
   std::ofstream(text) << "not an image";
   auto texture = device_->CreateTextureFromFile(bmp);
@@ -186,9 +187,7 @@ TEST_F(TextureTest, LoadsImageFilesTopRowFirstAndRefusesOthers) {
   EXPECT_EQ(texture->Width(), 2u);
   EXPECT_EQ(texture->Height(), 2u);
   EXPECT_FALSE(device_->CreateTextureFromFile(text));
-  EXPECT_FALSE(device_->CreateTextureFromFile((dir / "orx_gfx_no_such_file.png").string()));
-  std::remove(bmp.c_str());
-  std::remove(text.c_str());
+  EXPECT_FALSE(device_->CreateTextureFromFile((folder.Path() / "no_such_file.png").string()));
 
   device_->SetTexture(0, texture);
   device_->SetSamplerState(0, SamplerState::MagFilter, TextureFilter::Point);
