@@ -1,8 +1,11 @@
 #include "platform/com/dbus_link.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QEventLoop>
 #include <QtCore/QThread>
 #include <QtDBus/QDBusError>
+#include <QtDBus/QDBusPendingCall>
+#include <QtDBus/QDBusPendingCallWatcher>
 
 #include <atomic>
 #include <map>
@@ -76,7 +79,18 @@ QDBusMessage DBusLink::Call(const QDBusMessage& message) const {
   // otherwise never answer. Other threads simply block.
   const QCoreApplication* application = QCoreApplication::instance();
   const bool onEventLoopThread = application && QThread::currentThread() == application->thread();
-  return Connection().call(message, onEventLoopThread ? QDBus::BlockWithGui : QDBus::Block);
+  if (!onEventLoopThread) return Connection().call(message, QDBus::Block);
+  // Qt's own wait that runs the loop (QDBus::BlockWithGui) can miss a reply that arrives before
+  // its loop is ready, and then waits for ever. A watcher takes the call's lock as it is made,
+  // and one that is made after the reply still reports it; the loop then ends when it does.
+  const QDBusPendingCall pending = Connection().asyncCall(message);
+  QDBusPendingCallWatcher watcher(pending);
+  if (!watcher.isFinished()) {
+    QEventLoop loop;
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+  }
+  return pending.reply();
 }
 
 bool DBusLink::IsNameKnown(const QString& busName, bool& known, ComError& error) const {
