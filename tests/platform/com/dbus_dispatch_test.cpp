@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QTimer>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -61,6 +63,27 @@ TEST_F(DBusDispatchTest, UnknownOrInvalidNamesAreNotRegistered) {
   }
   ComError error;
   EXPECT_TRUE(CDBusDispatch::LookupProgId(kTestServiceName, error));
+}
+
+// A call from the event loop's thread runs the loop while it waits, and must end however soon its
+// reply comes, even before the wait is ready (Qt's own wait misses such a reply now and then, and
+// waits for ever). A watchdog ends every loop of this thread if a call sticks: the test fails
+// instead of hanging.
+TEST_F(DBusDispatchTest, CallsFromTheEventLoopThreadAllReturn) {
+  bool stuck = false;
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [&stuck] {
+    stuck = true;
+    QCoreApplication::exit(1);
+  });
+  watchdog.start(60000);
+  int calls = 0;
+  for (; calls < 1000 && !stuck; ++calls) {
+    ComError error;
+    ASSERT_TRUE(CDBusDispatch::LookupProgId(kTestServiceName, error)) << calls << " " << FormatHResultText(error);
+  }
+  EXPECT_FALSE(stuck) << "after " << calls << " calls";
 }
 
 TEST_F(DBusDispatchTest, TheProgIdListHoldsTheServicesSortedWithoutConnectionsOrTheBusItself) {
