@@ -32,7 +32,8 @@ class MeshImporterTest : public ::testing::Test {
 protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / ("orx_mesh_importer_" + std::to_string(getpid()) + "_" + std::string(info->name()));
+    dir_ = fs::temp_directory_path() /
+           ("orx_mesh_importer_" + std::to_string(getpid()) + "_" + std::string(info->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
