@@ -7,10 +7,10 @@ JOBS ?= $(shell nproc)
 # Every test suite runs under its own virtual display and private session bus. The display never
 # resets: by default Xvfb resets whenever its last client leaves, and a test connecting at that
 # moment is refused. A test that hangs fails after ten minutes, far beyond the slowest (about a
-# minute and a half under the sanitizers), and is run once more before it counts as failed: the
-# suite ends with the hung test named instead of running until whoever waits gives up.
+# minute and a half under the sanitizers): the suite ends with the hung test named instead of
+# running until whoever waits gives up.
 XVFB_RUN = xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" dbus-run-session --
-CTEST = ctest --output-on-failure -j $(JOBS) --timeout 600 --repeat after-timeout:2
+CTEST = ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # Builds and runs the program on the example script: with a display the program's window opens
 # (closing it ends the program with 1, which counts as success); without one the headless host

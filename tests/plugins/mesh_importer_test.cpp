@@ -2,7 +2,6 @@
 // own folder, the errors for missing, incomplete and unsafe plug-in names, the block reads of the
 // tables and the summary text; and `Mesh` objects of real files measured against the equal Box.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -23,27 +22,14 @@
 #include "script/error.h"
 #include "tests/plugins/chunk_writer.h"
 #include "tests/support/number_values.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 class MeshImporterTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("orx_mesh_importer_" + std::to_string(getpid()) + "_" + std::string(info->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // Writes a file of this test's own folder and gives its path.
-  std::wstring Write(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-    return platform::Utf8ToWide((dir_ / name).string());
-  }
+  std::wstring Write(const std::string& name, const std::string& bytes) { return folder_.Write(name, bytes); }
   // The message of the error that LoadPlugin raises for the path, empty when none.
   static std::wstring LoadError(const std::wstring& path) {
     CMeshImporter importer;
@@ -57,7 +43,7 @@ protected:
     return L"";
   }
 
-  fs::path dir_;
+  CTempFolder folder_;
 };
 
 TEST_F(MeshImporterTest, ExtensionComesFromTheFileNameOnly) {
@@ -106,7 +92,7 @@ TEST_F(MeshImporterTest, FailedLoadGivesThePluginsMessage) {
   EXPECT_EQ(message, L"the file is broken");
   std::wstring text;
   EXPECT_EQ(importer.DescribeFile(Write("bad2.tst", "fail no good\n"), text), 1);
-  EXPECT_EQ(text, L"\r\nSummary of file '" + platform::Utf8ToWide((dir_ / "bad2.tst").string()) +
+  EXPECT_EQ(text, L"\r\nSummary of file '" + platform::Utf8ToWide((folder_.Path() / "bad2.tst").string()) +
                       L"':\r\nno good\r\n");
 }
 
