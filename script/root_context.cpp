@@ -97,6 +97,7 @@ void CRootContext::Clear() {
   contacts.clear();
   if (simulator_) simulator_->Reset();
   if (GetFactory()) GetFactory()->Reset();
+  EnterPendingObjects();
   std::vector<CScriptObject*> registered;
   registry_.ForEach([&registered](CScriptObject* object) { registered.push_back(object); });
   // Instances clear their members at their reset, which breaks their cycles; arrays are emptied.
@@ -161,9 +162,22 @@ std::shared_ptr<CClassDef> CRootContext::FindClassShared(const std::wstring& nam
 
 void CRootContext::RegisterObject(CScriptObject* object) {
   if (!object) return;
+  // An array only waits to be entered, without the mutex (pending_registrations.h). The waiting
+  // ones go in before anything else is entered: their identifiers are older, so the registry keeps
+  // appending instead of inserting.
+  if (object->IsArray()) {
+    object->id = TakeObjectIds(1);
+    CountRegistration();
+    if (pending_.TryPush(object)) return;
+    CMutexLock lock(g_sceneMutex);
+    EnterPendingObjects();
+    registry_.Put(object->id, object);
+    return;
+  }
   // One stretch under g_sceneMutex: the identifier is taken and entered together (the render
   // view's mutex comes inside it, as everywhere).
   CMutexLock lock(g_sceneMutex);
+  EnterPendingObjects();
   EnterObject(object, TakeObjectIds(1));
   ShowIfPlaced(object);
 }
@@ -172,6 +186,7 @@ void CRootContext::RegisterObjectWithId(CScriptObject* object, std::int32_t obje
   if (!object) return;
   {
     CMutexLock lock(g_sceneMutex);
+    EnterPendingObjects();
     EnterObject(object, objectId);
   }
   ShowIfPlaced(object);
@@ -180,9 +195,12 @@ void CRootContext::RegisterObjectWithId(CScriptObject* object, std::int32_t obje
 void CRootContext::EnterObject(CScriptObject* object, std::int32_t objectId) {
   object->id = objectId;
   registry_.Put(object->id, object);
-  registeredSinceCollection_.store(registeredSinceCollection_.load(std::memory_order_relaxed) + 1,
-                                   std::memory_order_relaxed);
+  CountRegistration();
   if (object->AsGraph()) graphs_[object->id] = object;
+}
+
+void CRootContext::EnterPendingObjects() {
+  pending_.Drain([this](CScriptObject* object) { registry_.Put(object->id, object); });
 }
 
 void CRootContext::ShowIfPlaced(CScriptObject* object) {
@@ -204,6 +222,7 @@ void CRootContext::SampleGraphs(int modeMask) {
 }
 
 CScriptObject* CRootContext::FindObject(std::int32_t objectId) const {
+  if (CScriptObject* waiting = pending_.Find(objectId)) return waiting;
   return registry_.Find(objectId);
 }
 
@@ -212,6 +231,7 @@ void CRootContext::CollectGarbage() {
   // The user-interface thread must not stall on a busy script: it tries again next time.
   CMutexLock lock(g_sceneMutex, 100);
   if (!lock.IsHeld()) return;
+  EnterPendingObjects();
   DropUnusedTextures();
   CollectUnheldObjects();
   registeredSinceCollection_.store(0, std::memory_order_relaxed);

@@ -15,6 +15,7 @@
 
 #include "script/context.h"
 #include "script/object_registry.h"
+#include "script/pending_registrations.h"
 
 class CClassDef;
 class CUserFunction;
@@ -115,7 +116,7 @@ public:
   // Every graph, in identifier order, samples its series of the mode (0x1000 from the simulation
   // run, 0x2000 from WaitFrame) in this context.
   void SampleGraphs(int modeMask);
-  std::size_t GetRegisteredCount() const { return registry_.Size(); }
+  std::size_t GetRegisteredCount() const { return registry_.Size() + pending_.Size(); }
   IRunServices& GetServices() const { return services_; }
 
   // Bodies in contact, by the identifiers of the first and second body, ordered like the
@@ -132,6 +133,14 @@ private:
   // Gives the object its identifier and enters it in the registry and the graph set; the caller
   // holds g_sceneMutex.
   void EnterObject(CScriptObject* object, std::int32_t objectId);
+  // Enters the arrays waiting in pending_; the caller holds g_sceneMutex. Everything that reads or
+  // changes the registry under the mutex does this first.
+  void EnterPendingObjects();
+  // Counts one more object made since the last collection (only the interpreter's holder does).
+  void CountRegistration() {
+    registeredSinceCollection_.store(registeredSinceCollection_.load(std::memory_order_relaxed) + 1,
+                                     std::memory_order_relaxed);
+  }
   // Hands a placed object to the render view (under g_renderViewMutex).
   void ShowIfPlaced(CScriptObject* object);
   // Removes and destroys the registered objects whose count fell below 1, pass after pass.
@@ -151,10 +160,12 @@ private:
   std::unordered_map<std::wstring, std::shared_ptr<CClassDef>> classes_;
   std::unique_ptr<IScriptWalker> walker_;
   CObjectRegistry registry_;  // not counted
+  CPendingRegistrations pending_;  // arrays not yet in registry_; not counted
   // Every function the run declared, kept until Clear: calls of them take no hold (IsKeptByRoot).
   std::vector<std::shared_ptr<CUserFunction>> functions_;
   std::atomic<bool> collectFlag_{false};  // set by the script thread, read by the timer
-  // Written under g_sceneMutex, read by the script thread's safe points without it.
+  // Counted by the interpreter's holder as it registers, emptied by the collection under
+  // g_sceneMutex, read by the script thread's safe points without it.
   std::atomic<std::size_t> registeredSinceCollection_{0};
   std::atomic<std::size_t> keptByCollection_{0};
   CScriptObject* scene_ = nullptr;      // counted

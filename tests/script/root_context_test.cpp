@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
+#include <vector>
 
+#include "script/array.h"
 #include "script/class_def.h"
 #include "script/error.h"
 #include "script/factory.h"
@@ -266,6 +269,81 @@ TEST_F(RootContextTest, NewArraysAreRegisteredAndUnheld) {
   EXPECT_EQ(array->AsTypeName(), L"{ }");
   EXPECT_EQ(root_.FindObject(array->id), array);
   EXPECT_EQ(array->GetRefCount(), 0);
+}
+
+// Arrays are entered in the registry in batches, not one by one under the scene mutex; found,
+// counted, collected and kept in identifier order all the same, across batches (three times the
+// room) and with other objects registered between them.
+TEST_F(RootContextTest, ArraysAreFoundCountedAndCollectedBeforeAndAfterTheyAreEntered) {
+  const std::size_t baseline = root_.GetRegisteredCount();
+  std::vector<CScriptObject*> arrays;
+  std::vector<CTrackedObject*> others;
+  CScriptObject* kept = nullptr;
+  const std::size_t count = 3 * CPendingRegistrations::kRoom + 5;
+  for (std::size_t i = 0; i < count; ++i) {
+    auto* array = new CArray;
+    root_.AdoptObject(array);
+    if (!arrays.empty()) {
+      EXPECT_GT(array->id, arrays.back()->id);
+    }
+    arrays.push_back(array);
+    if (i % 500 == 0) others.push_back(Track(L"other"));
+    if (i == count / 2) {
+      kept = array;
+      root_.DeclareVariable(L"kept", value(kept), false);
+    }
+  }
+  EXPECT_EQ(root_.GetRegisteredCount(), baseline + count + others.size());
+  for (CScriptObject* array : arrays) {
+    ASSERT_EQ(root_.FindObject(array->id), array);
+  }
+  for (CTrackedObject* other : others) {
+    ASSERT_EQ(root_.FindObject(other->id), other);
+  }
+  const std::int32_t lastId = arrays.back()->id;
+  Collect();
+  EXPECT_EQ(root_.GetRegisteredCount(), baseline + 1);
+  EXPECT_EQ(root_.FindObject(kept->id), kept);
+  EXPECT_EQ(root_.FindObject(lastId), nullptr);
+  CTrackedObject* after = Track(L"after");
+  EXPECT_EQ(root_.FindObject(after->id), after);
+  Collect();
+}
+
+// The thread that makes arrays registers them without the scene mutex while another thread,
+// holding it, enters them into the registry (as a collection does first): no array is lost or
+// entered twice. The arrays stay held meanwhile: this is about entering them, not collecting.
+TEST_F(RootContextTest, ArraysRegisteredWhileAnotherThreadEntersThemAreAllEntered) {
+  const std::size_t baseline = root_.GetRegisteredCount();
+  std::vector<value> held;
+  std::atomic<bool> done{false};
+  std::thread collector([&] {
+    while (!done.load()) {
+      root_.SetCollectFlag();
+      root_.CollectGarbage();
+    }
+  });
+  const std::size_t count = 20 * CPendingRegistrations::kRoom;
+  for (std::size_t i = 0; i < count; ++i) {
+    auto* array = new CArray;
+    held.emplace_back(static_cast<CScriptObject*>(array));
+    root_.RegisterObject(array);
+  }
+  done = true;
+  collector.join();
+  EXPECT_EQ(root_.GetRegisteredCount(), baseline + count);
+  for (const value& array : held) {
+    ASSERT_EQ(root_.FindObject(array.ToObject()->id), array.ToObject());
+  }
+  held.erase(held.begin() + 10, held.end());
+  Collect();
+  EXPECT_EQ(root_.GetRegisteredCount(), baseline + 10);
+  for (const value& array : held) {
+    ASSERT_EQ(root_.FindObject(array.ToObject()->id), array.ToObject());
+  }
+  held.clear();
+  Collect();
+  EXPECT_EQ(root_.GetRegisteredCount(), baseline);
 }
 
 TEST(RootContextLifetime, StopReleasesEverythingAndNoArraysWithoutARoot) {
