@@ -42,8 +42,9 @@ test-sanitize: deps
 	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) $(XVFB_RUN) $(CTEST)
 
 # The threaded tests (execution control, the external lock, the run thread, the synchronisation
-# primitives, the graphics device's threading, and the render thread drawing objects that script
-# threads change) built with ThreadSanitizer.
+# primitives, the graphics device's threading, the render thread drawing objects that script
+# threads change, and arrays registered while another thread enters them in the registry) built
+# with ThreadSanitizer.
 TSAN_BUILD ?= build-tsan
 TSAN_PROGRAMS = orx_platform_tests orx_script_tests orx_execution_tests orx_platform_gfx_tests orx_scene_tests orx_render_view_tests
 TSAN_TESTS = ^((EventTest|RecursiveMutexTest|WaitForAny.*Test|WaitableTimerTest|ExecutionControlTest|ExternalLockTest|ThreadingTest|RenderViewTest|FrameDrawingTest|FrameRunTest)\.|DrawnObjectsTest\.ARenderThread|RootContextTest\.ArraysRegisteredWhileAnotherThread)

@@ -4,15 +4,19 @@
 # run. A measurement, not a test.
 #
 # Times are CPU seconds (user + system) of the whole process, the best of $BENCH_RUNS rounds
-# (default 5), net of start-up: the best time of an empty script in the same language, run in the
+# (default 15), net of start-up: the best time of an empty script in the same language, run in the
 # same rounds, is subtracted. Each round runs every program and every empty script once, in turn,
 # so that a machine whose speed drifts during the run slows them alike. orx-run's wall time would
-# include its polling for the end of the run.
+# include its polling for the end of the run. Start-up (some 35 ms for orx-run, most of it loading
+# the Qt libraries) varies from run to run by more than the shorter scripts' whole work, so a ratio
+# of the shorter scripts is only as good as the best rounds: on a virtual machine whose speed
+# varies, fib20x20's ratio to Python ranged from 0.74 to 1.25 over twelve runs with 5 rounds, and
+# from 0.77 to 1.07 over nine runs with 15.
 #   bench/run.sh [NAME...]       (names of bench/*.orx; all but empty when none given)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 orx=${ORX_RUN:-$here/../build/bin/orx-run}
-runs=${BENCH_RUNS:-5}
+runs=${BENCH_RUNS:-15}
 [ -x "$orx" ] || { echo "build orx-run first (make build)"; exit 1; }
 
 # "CPU-seconds peak-KB" of one run of a command, its output discarded. The child's resource usage
