@@ -9,9 +9,10 @@
 # so that a machine whose speed drifts during the run slows them alike. orx-run's wall time would
 # include its polling for the end of the run. Start-up (some 35 ms for orx-run, most of it loading
 # the Qt libraries) varies from run to run by more than the shorter scripts' whole work, so a ratio
-# of the shorter scripts is only as good as the best rounds: on a virtual machine whose speed
-# varies, fib20x20's ratio to Python ranged from 0.74 to 1.25 over twelve runs with 5 rounds, and
-# from 0.77 to 1.07 over nine runs with 15.
+# of the shorter scripts is only as good as the best rounds. On a virtual machine whose speed
+# varies, even 15 rounds may all fall in a slow spell: fib20x20's ratio to Python has ranged from
+# 0.73 to 1.43 between runs, while its marginal cost (100 against 20 repetitions, where start-up
+# cancels out) stays at about 0.8 of Python's. Compare runs, not single figures.
 #   bench/run.sh [NAME...]       (names of bench/*.orx; all but empty when none given)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
