@@ -10,7 +10,9 @@
 // interpreter does (context.h), and the interpreter changes hands through locks and events. Any
 // thread holding g_sceneMutex drains. Invariant: the entries from head to tail are in increasing
 // identifier order, each above every identifier the registry had when it was pushed; a slot is
-// written only by the pusher, and only once the entry in it has been drained.
+// written only by the pusher, and only once the entry in it has been drained. A slot keeps its
+// object's identifier beside it, so that a search reads no object that a drain has passed (a
+// collection may destroy it then).
 #pragma once
 
 #include <array>
@@ -29,7 +31,7 @@ public:
   bool TryPush(CScriptObject* object) {
     const std::size_t tail = tail_.load(std::memory_order_relaxed);
     if (tail - head_.load(std::memory_order_acquire) == kRoom) return false;
-    slots_[tail % kRoom] = object;
+    slots_[tail % kRoom] = {object->id, object};
     tail_.store(tail + 1, std::memory_order_release);
     return true;
   }
@@ -40,7 +42,7 @@ public:
   void Drain(F&& enter) {
     const std::size_t head = head_.load(std::memory_order_relaxed);
     const std::size_t tail = tail_.load(std::memory_order_acquire);
-    for (std::size_t i = head; i != tail; ++i) enter(slots_[i % kRoom]);
+    for (std::size_t i = head; i != tail; ++i) enter(slots_[i % kRoom].object);
     head_.store(tail, std::memory_order_release);
   }
 
@@ -49,12 +51,12 @@ public:
   CScriptObject* Find(std::int32_t id) const {
     std::size_t low = head_.load(std::memory_order_acquire);
     std::size_t high = tail_.load(std::memory_order_acquire);
-    if (low == high || id < slots_[low % kRoom]->id) return nullptr;
+    if (low == high || id < slots_[low % kRoom].id) return nullptr;
     while (low < high) {
       const std::size_t middle = low + (high - low) / 2;
-      CScriptObject* object = slots_[middle % kRoom];
-      if (object->id == id) return object;
-      if (object->id < id)
+      const Slot& slot = slots_[middle % kRoom];
+      if (slot.id == id) return slot.object;
+      if (slot.id < id)
         low = middle + 1;
       else
         high = middle;
@@ -68,7 +70,11 @@ public:
   }
 
 private:
-  std::array<CScriptObject*, kRoom> slots_{};
+  struct Slot {
+    std::int32_t id;
+    CScriptObject* object;
+  };
+  std::array<Slot, kRoom> slots_{};
   std::atomic<std::size_t> head_{0};  // the oldest waiting entry; moved by the drains
   std::atomic<std::size_t> tail_{0};  // one past the newest; moved by the pusher
 };
