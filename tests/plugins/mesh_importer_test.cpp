@@ -5,10 +5,8 @@
 
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <future>
 #include <sstream>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -92,8 +90,7 @@ TEST_F(MeshImporterTest, FailedLoadGivesThePluginsMessage) {
   EXPECT_EQ(message, L"the file is broken");
   std::wstring text;
   EXPECT_EQ(importer.DescribeFile(Write("bad2.tst", "fail no good\n"), text), 1);
-  EXPECT_EQ(text, L"\r\nSummary of file '" + platform::Utf8ToWide((folder_.Path() / "bad2.tst").string()) +
-                      L"':\r\nno good\r\n");
+  EXPECT_EQ(text, L"\r\nSummary of file '" + folder_.PathOf("bad2.tst") + L"':\r\nno good\r\n");
 }
 
 TEST_F(MeshImporterTest, MaterialsAreReadInBlocksWithTheirOwnTextureNames) {
