@@ -11,8 +11,8 @@
 # the Qt libraries) varies from run to run by more than the shorter scripts' whole work, so a ratio
 # of the shorter scripts is only as good as the best rounds. On a virtual machine whose speed
 # varies, even 15 rounds may all fall in a slow spell: fib20x20's ratio to Python has ranged from
-# 0.73 to 1.43 between runs, while its marginal cost (100 against 20 repetitions, where start-up
-# cancels out) stays at about 0.8 of Python's. Compare runs, not single figures.
+# 0.79 to 1.10 between runs, while its marginal cost (500 against 20 repetitions, where start-up
+# cancels out) stays at about 0.95 of the distribution's Python. Compare runs, not single figures.
 #   bench/run.sh [NAME...]       (names of bench/*.orx; all but empty when none given)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -41,10 +41,22 @@ keep_best() {
 }
 
 has() { command -v "$1" >/dev/null; }
-# The interpreter itself, not a version manager's wrapper script, whose start-up would dominate;
-# without site packages (-S) or environment (-E), which only add to the start-up.
-python=python3
-has python3 && python=$(python3 -c 'import sys; print(sys.executable)')
+# The distribution's Python 3 when there is one: it is built with profile-guided and link-time
+# optimisation, as released CPython is, and runs these scripts in 8-25 % less time than a build of
+# the same version made without them (as a version manager makes by default). Else the first
+# python3 on the path; BENCH_PYTHON names another. The interpreter itself, not a version manager's
+# wrapper script, whose start-up would dominate; without site packages (-S) or environment (-E),
+# which only add to the start-up.
+python=${BENCH_PYTHON:-}
+if [ -z "$python" ]; then
+  if [ -x /usr/bin/python3 ]; then
+    python=/usr/bin/python3
+  elif has python3; then
+    python=$(python3 -c 'import sys; print(sys.executable)')
+  fi
+fi
+# Python also times every run (measure).
+[ -n "$python" ] || { echo "bench/run.sh needs Python 3"; exit 1; }
 net() { awk -v a="$1" -v b="$2" 'BEGIN { t = a - b; printf "%.4f", t < 0 ? 0 : t }'; }
 ratio() { [ "$2" = n/a ] && { echo n/a; return; }; awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) print "n/a"; else printf "%.2f", a / b }'; }
 
@@ -63,7 +75,7 @@ printf '%-13s %9s %9s %9s %10s %10s %12s\n' script orx python lua orx/python orx
 for name in "${names[@]}"; do
   e_orx=""; e_orx_kb=""; t_orx=""; kb=""; e_py=""; t_py=""; e_lua=""; t_lua=""; unused=""
   with_py=false; with_lua=false
-  has python3 && [ -f "$here/$name.py" ] && with_py=true
+  [ -f "$here/$name.py" ] && with_py=true
   has lua5.4 && [ -f "$here/$name.lua" ] && with_lua=true
   for _ in $(seq "$runs"); do
     keep_best e_orx e_orx_kb "$orx" "$here/empty.orx"
@@ -85,3 +97,4 @@ for name in "${names[@]}"; do
   startup="orx $e_orx (peak $e_orx_kb KB), python ${e_py:-n/a}, lua ${e_lua:-n/a}"
 done
 echo "start-up (CPU s, the last script's rounds): $startup"
+echo "python: $python, $("$python" -S -E -c 'import platform; print(platform.python_version())')"
