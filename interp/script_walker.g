@@ -125,6 +125,11 @@ private:
   static void ExecuteFor(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop);
   static void ExecuteJump(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop);
   static void ExecuteReturnStatement(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop);
+  // The operations of `if` and `return`, and a statement run through its node with those two
+  // inline (statement_runners.h).
+  void RunIf(LineNodeCache& node, int& returnState, value& r, bool inLoop);
+  void RunReturnStatement(LineNodeCache& node, int& returnState, value& r);
+  void RunStatement(LineNodeCache& node, int& returnState, value& r, bool inLoop);
   // A `break` or `continue` on its way to the loop whose pass it ends (see ExecuteDirect).
   enum class Jump : std::uint8_t { kNone, kBreak, kContinue };
   Jump m_jump = Jump::kNone;

@@ -23,6 +23,7 @@
 #include <span>
 
 #include "interp/argument_list.h"
+#include "interp/statement_runners.h"
 #include "script/current_scope_switch.h"
 #include "script/flag_setting.h"
 #include "script/root_context.h"
@@ -71,7 +72,7 @@ private:
   int returnState = 1;
   for (LineNodeCache* statement : body.list) {
     last.Reset();
-    statement->execute(*this, *statement, returnState, last, false);
+    RunStatement(*statement, returnState, last, false);
     if (returnState == 2) return true;
   }
   return false;

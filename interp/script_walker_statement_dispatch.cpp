@@ -13,6 +13,7 @@
 // CContinue, which the loops still catch: a `break` in a function called from a loop ends that
 // loop.
 #include "interp/script_walker.h"
+#include "interp/statement_runners.h"
 
 
 namespace {
@@ -81,13 +82,7 @@ void CScriptWalker::ExecuteBlockInFrame(CScriptWalker& walker, LineNodeCache& no
 }
 
 void CScriptWalker::ExecuteIf(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop) {
-  walker.BeginStatement(node);
-  value test;
-  if (node.first->Holds(walker, test)) {
-    Execute(walker, *node.second, returnState, r, inLoop);
-    return;
-  }
-  if (node.third) Execute(walker, *node.third, returnState, r, inLoop);
+  walker.RunIf(node, returnState, r, inLoop);
 }
 
 void CScriptWalker::ExecuteWhile(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& last, bool) {
@@ -146,9 +141,7 @@ void CScriptWalker::ExecuteJump(CScriptWalker& walker, LineNodeCache& node, int&
 
 void CScriptWalker::ExecuteReturnStatement(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r,
                                            bool) {
-  walker.BeginStatement(node);
-  if (node.first) node.first->evaluate(walker, *node.first, 0, r);
-  ExecuteReturn(r, returnState);
+  walker.RunReturnStatement(node, returnState, r);
 }
 
 bool CScriptWalker::RunPass(LineNodeCache& body, int& returnState, value& last) {
