@@ -125,8 +125,9 @@ private:
   static void ExecuteFor(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop);
   static void ExecuteJump(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop);
   static void ExecuteReturnStatement(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop);
-  // The operations of `if` and `return`, and a statement run through its node with those two
-  // inline (statement_runners.h).
+  // The operations of expression statements, `if` and `return`, and a statement run through its
+  // node with those three inline (statement_runners.h).
+  void RunExpressionStatement(LineNodeCache& node, value& r);
   void RunIf(LineNodeCache& node, int& returnState, value& r, bool inLoop);
   void RunReturnStatement(LineNodeCache& node, int& returnState, value& r);
   void RunStatement(LineNodeCache& node, int& returnState, value& r, bool inLoop);

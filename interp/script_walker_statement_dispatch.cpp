@@ -20,10 +20,6 @@ namespace {
 
 using Node = LineNodeCache;
 
-void Execute(CScriptWalker& walker, Node& node, int& returnState, value& r, bool inLoop) {
-  node.execute(walker, node, returnState, r, inLoop);
-}
-
 }  // namespace
 
 bool CScriptWalker::ExecuteDirect(const LineAST* line, int& returnState, value& r, bool inLoop) {
@@ -38,8 +34,7 @@ void CScriptWalker::ExecuteByRule(CScriptWalker& walker, LineNodeCache& node, in
 }
 
 void CScriptWalker::ExecuteExpressionStatement(CScriptWalker& walker, LineNodeCache& node, int&, value& r, bool) {
-  walker.BeginStatement(node);
-  node.evaluate(walker, node, 0, r);
+  walker.RunExpressionStatement(node, r);
 }
 
 void CScriptWalker::ExecuteEmpty(CScriptWalker& walker, LineNodeCache& node, int&, value&, bool) {
@@ -71,7 +66,7 @@ void CScriptWalker::ExecuteBlockInFrame(CScriptWalker& walker, LineNodeCache& no
   int innerState = returnState == 1 && walker.m_inFunctionBody ? 1 : 0;
   for (Node* statement : node.list) {
     value result;
-    Execute(walker, *statement, innerState, result, inLoop);
+    walker.RunStatement(*statement, innerState, result, inLoop);
     if (walker.m_jump != Jump::kNone) return;
     if (innerState == 2) {
       returnState = 2;
