@@ -106,6 +106,8 @@ private:
   static void ExecuteExpressionStatement(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop);
   static void ExecuteEmpty(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop);
   static void ExecuteBlock(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop);
+  // Its body, inline for a loop's pass.
+  static void RunBlock(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop);
   // ExecuteBlock for a block whose locals live in a frame (past the common path).
   [[gnu::noinline]] static void ExecuteBlockInFrame(CScriptWalker& walker, LineNodeCache& node, int& returnState,
                                                     value& r, bool inLoop);

@@ -41,7 +41,8 @@ void CScriptWalker::ExecuteEmpty(CScriptWalker& walker, LineNodeCache& node, int
   walker.BeginStatement(node);
 }
 
-void CScriptWalker::ExecuteBlock(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop) {
+[[gnu::always_inline]] inline void CScriptWalker::RunBlock(CScriptWalker& walker, LineNodeCache& node,
+                                                           int& returnState, value& r, bool inLoop) {
   walker.BeginStatement(node);
   // Not in an instance's member scope, which only a real scope below it keeps in its order.
   if (RunsInBlockFrame(node) && walker.m_callFrames.HasRoom() && !walker.m_scope->self) {
@@ -50,6 +51,10 @@ void CScriptWalker::ExecuteBlock(CScriptWalker& walker, LineNodeCache& node, int
   }
   const CPassScope scope(walker, walker.m_deferredScopes, node.node);
   RunBlockStatements(walker, node, returnState, r, inLoop);
+}
+
+void CScriptWalker::ExecuteBlock(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop) {
+  RunBlock(walker, node, returnState, r, inLoop);
 }
 
 void CScriptWalker::ExecuteBlockInFrame(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r,
@@ -145,7 +150,11 @@ bool CScriptWalker::RunPass(LineNodeCache& body, int& returnState, value& last) 
   const CPassScope pass(*this, m_deferredScopes, CPassScope::PassStatements(body.node));
   value result;
   try {
-    body.execute(*this, body, returnState, result, true);
+    // Most loops' body is a block: run here, without the call through the node.
+    if (body.execute == &ExecuteBlock)
+      RunBlock(*this, body, returnState, result, true);
+    else
+      body.execute(*this, body, returnState, result, true);
   } catch (const CContinue&) {
     // One thrown by the condition or the iterator belongs to an enclosing loop: they run outside.
     return true;
