@@ -4,7 +4,8 @@
 // same order: the statement prologue (hook, position, write-backs) first, then the parts as the
 // rule walks them, with the values living as long as the rule keeps them. `var` declarations run
 // in script_walker_declarations.cpp; `switch`, and any node whose children do not have the shape
-// the alternative matches, are left to the rule.
+// the alternative matches, are left to the rule. The bodies of expression statements, `if` and
+// `return` are in statement_runners.h, inline where statements run one after another.
 //
 // A `break` or `continue` in the body of a loop run here, with only blocks and `if` between, sets
 // m_jump instead of throwing: the blocks on the way stop running statements and the loop takes
