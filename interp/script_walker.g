@@ -27,6 +27,8 @@ header "pre_include_hpp" {
 #include "script/context.h"
 #include "script/error.h"
 #include "script/value.h"
+
+class CArray;
 }
 
 options {
@@ -162,6 +164,8 @@ private:
   value EvaluateConditional(const value& condition, const antlr::RefAST& whenTrue, const antlr::RefAST& whenFalse);
   // A new array of the values, registered for the current scope without factory defaults.
   value NewArray(ValueList elements);
+  // Registers the unregistered array (CArray::Make) whose elements are in place, as NewArray does.
+  value AdoptArray(CArray* array);
   // container[index]; in place mode it records the write-back of an indexed property.
   void IndexElement(const value& container, const value& index, int mode, value& result);
   // The current scope's factory object.

@@ -10,9 +10,9 @@
 #include "interp/script_walker.h"
 
 #include <cstddef>
+#include <utility>
 
 #include "script/array.h"
-#include "script/spare_arrays.h"
 #include "script/int_operations.h"
 #include "script/messages.h"
 
@@ -408,12 +408,19 @@ void CScriptWalker::EvaluateChoice(CScriptWalker& walker, LineNodeCache& node, i
 
 void CScriptWalker::EvaluateNewArray(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
   node.MakeCurrent();
-  // Evaluated straight into the list that becomes the array's own, in the room of a destroyed
-  // array's when there is one.
-  ValueList elements = spare_arrays::TakeList();
+  // Evaluated straight into the new array's own list, in the room of a destroyed array's when
+  // there is one. Nothing else knows the array until it is registered: an error in an element
+  // ends it here.
+  struct Making {
+    CArray* array;
+    ~Making() {
+      if (array) array->Destroy();
+    }
+  } making{CArray::Make()};
+  ValueList& elements = making.array->elements;
   elements.reserve(node.list.size());
   for (Node* element : node.list) element->EvaluateInto(walker, 0, elements.emplace_back());
-  r = walker.NewArray(std::move(elements));
+  r = walker.AdoptArray(std::exchange(making.array, nullptr));
 }
 
 void CScriptWalker::EvaluatePrint(CScriptWalker& walker, LineNodeCache& node, int, value& r) {

@@ -70,9 +70,16 @@ value CScriptWalker::EvaluateConditional(const value& condition, const antlr::Re
 // --- Arrays, indexing and members ------------------------------------------------------------
 
 value CScriptWalker::NewArray(ValueList elements) {
+  CArray* array = CArray::Make();
+  array->elements = std::move(elements);
+  return AdoptArray(array);
+}
+
+value CScriptWalker::AdoptArray(CArray* array) {
+  // Each element holds its value as script assignment would have put it there.
+  for (value& element : array->elements) element.SettleAsAssigned();
   // The value holds the array before the registry has it: no collection ever finds it uncounted,
   // so registering is the only stretch that needs the scene mutex.
-  auto* array = new CArray(std::move(elements));
   value result(static_cast<CScriptObject*>(array));
   m_scope->AdoptObject(array);
   return result;

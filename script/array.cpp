@@ -118,16 +118,27 @@ CArray::~CArray() {
   // the object, which may be this array itself.
   ValueList released;
   released.swap(elements);
-  spare_arrays::KeepList(released);
 }
 
-void* CArray::operator new(std::size_t size) {
-  if (void* block = spare_arrays::TakeBlock(size)) return block;
-  return ::operator new(size);
+CArray* CArray::Make() {
+  if (CArray* array = spare_arrays::TakeArray()) return array;
+  return new CArray;
 }
 
-void CArray::operator delete(void* block, std::size_t size) {
-  if (!spare_arrays::KeepBlock(block, size)) ::operator delete(block, size);
+void CArray::Destroy() {
+  {
+    // Emptied as the destructor empties it, then given its room back for the next array.
+    ValueList released;
+    released.swap(elements);
+    released.clear();
+    elements.swap(released);
+  }
+  // As a new array is: the collection has already taken it out of the registry.
+  id = 0;
+  ownerScopeId = 0;
+  bindings.clear();
+  changeBits = 0;
+  if (!spare_arrays::KeepArray(this)) delete this;
 }
 
 void CArray::Reset() {

@@ -16,9 +16,13 @@ public:
   // The elements copied as values (element objects shared); a new, unregistered object.
   explicit CArray(const CArray& other);
   ~CArray() override;
-  // An array's block comes from, and goes back to, the thread's spare ones (spare_arrays.h).
-  static void* operator new(std::size_t size);
-  static void operator delete(void* block, std::size_t size);
+  // An empty, unregistered array: one of the thread's spare arrays when it keeps one
+  // (spare_arrays.h), else a new one.
+  static CArray* Make();
+  // Empties the array and gives it to the thread's spare arrays, or deletes it when they take no
+  // more. Every way an array ends in a run comes through here (collection, an error while it is
+  // made).
+  void Destroy() override;
 
   // Resets the element objects; the elements stay.
   void Reset() override;

@@ -317,7 +317,7 @@ CScriptObject* CRootContext::GetTexture(const std::wstring& fileName, bool optio
 
 CScriptObject* NewArrayObject() {
   if (!g_rootContext) return nullptr;
-  auto* array = new CArray;
+  CArray* array = CArray::Make();
   g_rootContext->RegisterObject(array);
   array->ownerScopeId = 0;
   return array;

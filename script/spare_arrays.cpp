@@ -1,71 +1,55 @@
 #include "script/spare_arrays.h"
 
-#include <new>
-#include <utility>
-#include <vector>
+#include <cstddef>
+
+#include "script/array.h"
 
 namespace spare_arrays {
 namespace {
 
-// What the thread keeps. Objects are destroyed when threads end and during the program's exit,
-// possibly after this: the flag, which needs no destruction, tells that nothing is kept any more.
+// What the thread keeps. Constant-initialised and trivially destroyed, so that reading it needs
+// no first-use check on every array made and destroyed; the thread's Ending, made by the first
+// keep, deletes what is kept when the thread ends. Objects are destroyed when threads end and
+// during the program's exit, possibly after that: `ended` then tells that nothing is kept any more.
 struct Kept {
-  Kept() {
-    blocks.reserve(kKept);
-    lists.reserve(kKept);
-  }
-  Kept(const Kept&) = delete;
-  Kept& operator=(const Kept&) = delete;
-  ~Kept();
-
-  std::size_t blockSize = 0;  // the size of the blocks kept: every one is an array's
-  std::vector<void*> blocks;
-  std::vector<ValueList> lists;
+  CArray** arrays = nullptr;  // room for kKept
+  std::size_t count = 0;
+  bool ended = false;
 };
+constinit thread_local Kept t_kept;
 
-thread_local bool t_ended = false;
-thread_local Kept t_kept;
-
-Kept::~Kept() {
-  t_ended = true;
-  for (void* block : blocks) ::operator delete(block, blockSize);
-}
-
-Kept* KeptHere() { return kKeeps && !t_ended ? &t_kept : nullptr; }
+struct Ending {
+  Ending() = default;
+  Ending(const Ending&) = delete;
+  Ending& operator=(const Ending&) = delete;
+  ~Ending() {
+    t_kept.ended = true;
+    for (std::size_t i = 0; i < t_kept.count; ++i) delete t_kept.arrays[i];
+    delete[] t_kept.arrays;
+    t_kept.arrays = nullptr;
+    t_kept.count = 0;
+  }
+};
+thread_local Ending t_ending;
 
 }  // namespace
 
-void* TakeBlock(std::size_t size) {
-  Kept* kept = KeptHere();
-  if (!kept || kept->blocks.empty() || kept->blockSize != size) return nullptr;
-  void* block = kept->blocks.back();
-  kept->blocks.pop_back();
-  return block;
+CArray* TakeArray() {
+  Kept& kept = t_kept;
+  if (kept.count == 0) return nullptr;
+  return kept.arrays[--kept.count];
 }
 
-bool KeepBlock(void* block, std::size_t size) {
-  Kept* kept = KeptHere();
-  if (!kept || kept->blocks.size() >= kKept || (kept->blockSize != 0 && kept->blockSize != size)) return false;
-  kept->blockSize = size;
-  kept->blocks.push_back(block);
+bool KeepArray(CArray* array) {
+  Kept& kept = t_kept;
+  if (!kKeeps || kept.ended || kept.count >= kKept || array->elements.capacity() > kMostKeptElements) return false;
+  if (!kept.arrays) [[unlikely]] {
+    // Taking the Ending's address makes it, so that it runs when the thread ends.
+    [[maybe_unused]] Ending* volatile ending = &t_ending;
+    kept.arrays = new CArray*[kKept];
+  }
+  kept.arrays[kept.count++] = array;
   return true;
-}
-
-ValueList TakeList() {
-  Kept* kept = KeptHere();
-  if (!kept || kept->lists.empty()) return {};
-  ValueList list = std::move(kept->lists.back());
-  kept->lists.pop_back();
-  return list;
-}
-
-void KeepList(ValueList& list) {
-  Kept* kept = KeptHere();
-  if (!kept || list.capacity() == 0 || list.capacity() > kMostKeptElements || kept->lists.size() >= kKept) return;
-  // Moved before it is emptied: emptying stores the list's end, and a move right after would read
-  // the list's pointers back while that store is still on its way, a stall on every array freed.
-  kept->lists.push_back(std::move(list));
-  kept->lists.back().clear();
 }
 
 }  // namespace spare_arrays

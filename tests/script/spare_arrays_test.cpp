@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstddef>
-#include <new>
 #include <thread>
 #include <vector>
 
@@ -11,69 +9,79 @@
 
 namespace {
 
-constexpr std::size_t kArraySize = sizeof(CArray);
-
 class SpareArrays : public ::testing::Test {
 protected:
   void SetUp() override {
     if (!spare_arrays::kKeeps) GTEST_SKIP() << "this build keeps nothing";
     // What this thread kept from the arrays of earlier tests.
-    while (spare_arrays::TakeList().capacity() > 0) {
-    }
-    while (void* block = spare_arrays::TakeBlock(kArraySize)) ::operator delete(block, kArraySize);
+    while (CArray* array = spare_arrays::TakeArray()) delete array;
   }
 };
 
-TEST_F(SpareArrays, ListsComeBackEmptyWithTheirRoomAndLongOnesKeepTheirs) {
-  ValueList small{value(1), value(2), value(3)};
-  const value* room = small.data();
-  spare_arrays::KeepList(small);
-  EXPECT_TRUE(small.empty());
+TEST_F(SpareArrays, ADestroyedArrayComesBackAsNewWithItsRoomAndReleasesItsElements) {
+  CArray* inner = CArray::Make();
+  CArray* array = CArray::Make();
+  array->elements = ValueList{value(1), value(static_cast<CScriptObject*>(inner)), value(3)};
+  array->id = 41;
+  array->ownerScopeId = 7;
+  array->changeBits = 8;
+  const value* room = array->elements.data();
+  ASSERT_EQ(inner->GetRefCount(), 1);
 
-  ValueList longList(spare_arrays::kMostKeptElements + 1, value(7));
-  spare_arrays::KeepList(longList);
-  EXPECT_EQ(longList.size(), spare_arrays::kMostKeptElements + 1);
-
-  ValueList taken = spare_arrays::TakeList();
-  EXPECT_TRUE(taken.empty());
-  EXPECT_EQ(taken.data(), room);
-  EXPECT_GE(taken.capacity(), 3u);
-  EXPECT_EQ(spare_arrays::TakeList().capacity(), 0u);
+  array->Destroy();
+  EXPECT_EQ(inner->GetRefCount(), 0);
+  CArray* again = CArray::Make();
+  ASSERT_EQ(again, array);
+  EXPECT_TRUE(again->elements.empty());
+  EXPECT_EQ(again->elements.data(), room);
+  EXPECT_EQ(again->id, 0);
+  EXPECT_EQ(again->ownerScopeId, 0);
+  EXPECT_EQ(again->changeBits, 0);
+  EXPECT_EQ(again->GetRefCount(), 0);
+  EXPECT_EQ(spare_arrays::TakeArray(), nullptr);
+  delete again;
+  delete inner;
 }
 
-TEST_F(SpareArrays, BlocksAreKeptUpToTheLimitAndOnlyForTheirSize) {
-  std::vector<void*> blocks(spare_arrays::kKept + 1);
-  for (void*& block : blocks) block = ::operator new(kArraySize);
-  for (std::size_t i = 0; i < spare_arrays::kKept; ++i) ASSERT_TRUE(spare_arrays::KeepBlock(blocks[i], kArraySize));
-  EXPECT_FALSE(spare_arrays::KeepBlock(blocks.back(), kArraySize));
-  EXPECT_EQ(spare_arrays::TakeBlock(kArraySize + 16), nullptr);
+TEST_F(SpareArrays, LongArraysAndArraysPastTheLimitAreNotKept) {
+  auto* longArray = new CArray(ValueList(spare_arrays::kMostKeptElements + 1, value(7)));
+  longArray->elements.clear();
+  EXPECT_FALSE(spare_arrays::KeepArray(longArray));
+  delete longArray;
 
+  std::vector<CArray*> arrays(spare_arrays::kKept + 1);
+  for (CArray*& array : arrays) array = new CArray;
+  for (std::size_t i = 0; i < spare_arrays::kKept; ++i) ASSERT_TRUE(spare_arrays::KeepArray(arrays[i]));
+  EXPECT_FALSE(spare_arrays::KeepArray(arrays.back()));
+  delete arrays.back();
   // Last kept, first given.
-  for (std::size_t i = spare_arrays::kKept; i-- > 0;) ASSERT_EQ(spare_arrays::TakeBlock(kArraySize), blocks[i]);
-  EXPECT_EQ(spare_arrays::TakeBlock(kArraySize), nullptr);
-  EXPECT_FALSE(spare_arrays::KeepBlock(blocks.back(), kArraySize + 16));
-  for (void* block : blocks) ::operator delete(block, kArraySize);
+  for (std::size_t i = spare_arrays::kKept; i-- > 0;) ASSERT_EQ(spare_arrays::TakeArray(), arrays[i]);
+  EXPECT_EQ(spare_arrays::TakeArray(), nullptr);
+  for (std::size_t i = 0; i < spare_arrays::kKept; ++i) delete arrays[i];
 }
 
-// Arrays made on one thread, destroyed on another that then ends with their memory kept, and
-// made again on a third: each holds what it was made with.
+// Arrays made on one thread, destroyed on another that then ends with them kept, and made again
+// on a third: each holds what it was made with.
 TEST(SpareArraysAcrossThreads, ArraysOfThreadsThatEndHoldWhatTheyWereMadeWith) {
   constexpr int kArrays = 100;
   std::vector<CArray*> made;
   std::thread([&] {
-    for (int i = 0; i < kArrays; ++i) made.push_back(new CArray(ValueList{value(i), value(i + 1)}));
+    for (int i = 0; i < kArrays; ++i) {
+      CArray* array = CArray::Make();
+      array->elements = ValueList{value(i), value(i + 1)};
+      made.push_back(array);
+    }
   }).join();
   std::thread([&] {
-    for (CArray* array : made) delete array;
+    for (CArray* array : made) array->Destroy();
   }).join();
   std::thread([&] {
     for (int i = 0; i < kArrays; ++i) {
-      ValueList elements = spare_arrays::TakeList();
-      elements.emplace_back(i);
-      auto* array = new CArray(std::move(elements));
+      CArray* array = CArray::Make();
+      array->elements.emplace_back(i);
       ASSERT_EQ(array->elements.size(), 1u);
       EXPECT_EQ(array->elements[0].ToInt(), i);
-      delete array;
+      array->Destroy();
     }
   }).join();
 }
