@@ -113,12 +113,15 @@ CArray::CArray(ValueList values) : CScriptObject(true), elements(std::move(value
 
 CArray::CArray(const CArray& other) : CScriptObject(true), elements(other.elements) {}
 
-CArray::~CArray() {
-  // Empty the array before releasing: a release that reports an error reads the type text of
-  // the object, which may be this array itself.
+// Inline: a collection runs it for every array it destroys.
+inline void CArray::ReleaseElements() {
   ValueList released;
   released.swap(elements);
+  released.clear();
+  elements.swap(released);
 }
+
+CArray::~CArray() { ReleaseElements(); }
 
 CArray* CArray::Make() {
   if (CArray* array = spare_arrays::TakeArray()) return array;
@@ -126,18 +129,9 @@ CArray* CArray::Make() {
 }
 
 void CArray::Destroy() {
-  {
-    // Emptied as the destructor empties it, then given its room back for the next array.
-    ValueList released;
-    released.swap(elements);
-    released.clear();
-    elements.swap(released);
-  }
   // As a new array is: the collection has already taken it out of the registry.
-  id = 0;
-  ownerScopeId = 0;
-  bindings.clear();
-  changeBits = 0;
+  ReleaseElements();
+  ClearForReuse();
   if (!spare_arrays::KeepArray(this)) delete this;
 }
 

@@ -67,4 +67,10 @@ public:
   value& clear(value& result, CContext* callingScope, const ValueList& args) override;
 
   ValueList elements;
+
+private:
+  // Empties the array, its list keeping its room. The elements leave the array before they are
+  // released: a release that reports an error reads the type text of the object, which may be
+  // this array itself.
+  void ReleaseElements();
 };

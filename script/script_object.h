@@ -248,6 +248,14 @@ public:
 protected:
   // For CArray alone.
   explicit CScriptObject(bool isArray) : isArray_(isArray) {}
+  // Gives an unregistered, unheld object the identity fields and bindings of a new one, so that it
+  // can be made again (CArray's spares). Every field above that a new object starts with is here.
+  void ClearForReuse() {
+    id = 0;
+    ownerScopeId = 0;
+    bindings.clear();
+    changeBits = 0;
+  }
 
 private:
   const bool isArray_ = false;
