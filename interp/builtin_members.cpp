@@ -18,7 +18,7 @@ struct MemberTables {
   std::array<PropertyOperations, kTableSize> properties{};
 };
 
-MemberTables BuildMemberTables() {
+constexpr MemberTables BuildMemberTables() {
   MemberTables tables;
 #define ORX_ENTER_METHOD(name)                                              \
   static_assert(T::LITERAL_##name < kTableSize, "token type out of table"); \
@@ -35,19 +35,18 @@ MemberTables BuildMemberTables() {
   return tables;
 }
 
-const MemberTables& Tables() {
-  static const MemberTables tables = BuildMemberTables();
-  return tables;
-}
+// Built by the compiler: a lookup, which every built-in member call makes, needs no first-use
+// check.
+constexpr MemberTables kTables = BuildMemberTables();
 
 bool InTable(int tokenType) { return tokenType >= 0 && tokenType < kTableSize; }
 
 }  // namespace
 
 MethodOperation FindBuiltinMethod(int tokenType) {
-  return InTable(tokenType) ? Tables().methods[tokenType] : nullptr;
+  return InTable(tokenType) ? kTables.methods[tokenType] : nullptr;
 }
 
 PropertyOperations FindBuiltinProperty(int tokenType) {
-  return InTable(tokenType) ? Tables().properties[tokenType] : PropertyOperations{};
+  return InTable(tokenType) ? kTables.properties[tokenType] : PropertyOperations{};
 }

@@ -179,6 +179,9 @@ private:
   // Calls the method of the keyword node on the object: the object is checked (E134) before the
   // arguments, the keyword node's children, are evaluated; the value is what the operation gives.
   value CallBuiltInMethod(const antlr::RefAST& method, const value& object);
+  // The same for a prepared method node, whose second is the keyword and whose list holds the
+  // arguments; the value goes to r.
+  void CallPreparedBuiltInMethod(const LineNodeCache& node, const value& object, value& r);
   // Mode 1: a member reference to the keyword's property of the object, nothing called; any other
   // mode: the value its getter gives. E134 when the value holds no object.
   value AccessBuiltInProperty(const value& object, const antlr::RefAST& property, int mode);

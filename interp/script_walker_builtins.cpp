@@ -16,6 +16,23 @@ CScriptObject* MemberObject(const value& object) {
   return target;
 }
 
+// The call of a method operation on its checked object: the object is held while
+// evaluateArguments appends the arguments in order (one may drop the last other hold on it, by
+// assigning to its variable), to a list taken from the walker's spare ones; the value is a copy
+// of what the operation gives.
+template <class EvaluateArguments>
+value CallMethod(CScriptWalker& walker, CScriptObject* target, MethodOperation operation,
+                 EvaluateArguments&& evaluateArguments) {
+  const value hold(target);
+  CArgumentList args(walker);
+  evaluateArguments(args.list);
+  value out;
+  const value& returned = (target->*operation)(out, walker.GetCurrentScope(), args.list);
+  value result;
+  returned.CopyTo(result);
+  return result;
+}
+
 }  // namespace
 
 value CScriptWalker::CallBuiltInMethod(const antlr::RefAST& method, const value& object) {
@@ -24,19 +41,24 @@ value CScriptWalker::CallBuiltInMethod(const antlr::RefAST& method, const value&
   CScriptObject* target = MemberObject(object);
   const MethodOperation operation = FindBuiltinMethod(method->getType());
   if (!operation) throw antlr::NoViableAltException(method);
-  // An argument may drop the last other hold on the object (by assigning to its variable).
-  const value hold(target);
-  // The arguments in order, on their nodes, in a list taken from the walker's spare ones.
-  CArgumentList args(*this);
-  if (const LineAST* keyword = LineAST::AsLine(method.get())) {
-    for (const LineAST* argument = keyword->FirstChildLine(); argument; argument = argument->NextSiblingLine())
-      EvaluateOperand(argument, 0, args.list.emplace_back());
-  }
-  value out;
-  const value& returned = (target->*operation)(out, m_scope, args.list);
-  value result;
-  returned.CopyTo(result);
-  return result;
+  return CallMethod(*this, target, operation, [&](ValueList& list) {
+    if (const LineAST* keyword = LineAST::AsLine(method.get())) {
+      for (const LineAST* argument = keyword->FirstChildLine(); argument; argument = argument->NextSiblingLine())
+        EvaluateOperand(argument, 0, list.emplace_back());
+    }
+  });
+}
+
+void CScriptWalker::CallPreparedBuiltInMethod(const LineNodeCache& node, const value& object, value& r) {
+  // As CallBuiltInMethod, with the keyword and its arguments prepared in the node.
+  const LineNodeCache& keyword = *node.second;
+  keyword.MakeCurrent();
+  CScriptObject* target = MemberObject(object);
+  const MethodOperation operation = FindBuiltinMethod(keyword.node->NodeType());
+  if (!operation) throw antlr::NoViableAltException(antlr::RefAST(keyword.node));
+  r = CallMethod(*this, target, operation, [&](ValueList& list) {
+    for (LineNodeCache* argument : node.list) argument->EvaluateInto(*this, 0, list.emplace_back());
+  });
 }
 
 value CScriptWalker::AccessBuiltInProperty(const value& object, const antlr::RefAST& property, int mode) {

@@ -386,8 +386,7 @@ void CScriptWalker::EvaluateBuiltInMethod(CScriptWalker& walker, LineNodeCache& 
   // Read in place when it can be: the member takes its own hold on the object before any argument
   // is evaluated, and reads the value no more after that.
   value temp;
-  const value& a = walker.Borrow(*node.first, temp);
-  r = walker.CallBuiltInMethod(antlr::RefAST(node.node->FirstChildLine()->NextSiblingLine()), a);
+  walker.CallPreparedBuiltInMethod(node, walker.Borrow(*node.first, temp), r);
 }
 
 void CScriptWalker::EvaluateNamedMember(CScriptWalker& walker, LineNodeCache& node, int mode, value& r) {

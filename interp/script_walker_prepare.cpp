@@ -137,9 +137,13 @@ void CScriptWalker::PrepareExpression(LineNodeCache& node) {
       node.SetEvaluate(&EvaluateCall);
       return;
     case T_DOT_BUILD_IN_METHOD:
-      // The keyword node goes to the member unwalked.
+      // The keyword, for its position, and its children, the arguments; the keyword itself is
+      // never run.
       if (!second) return;
       node.first = child(first);
+      node.second = child(second);
+      for (const LineAST* argument = second->FirstChildLine(); argument; argument = argument->NextSiblingLine())
+        node.list.push_back(child(argument));
       node.SetEvaluate(&EvaluateBuiltInMethod);
       return;
     case T_DOT:
