@@ -148,6 +148,10 @@ void CScriptWalker::EvaluateName(CScriptWalker& walker, LineNodeCache& node, int
         return;
       }
     }
+  } else if (value* place = walker.m_scope->CachedPlace<true>(node.lookup)) {
+    // A reference to the place, as LookupCached gives it.
+    CContext::CopyPlace(place, r, mode);
+    return;
   }
   LookUp(walker, node, mode, r);
 }
