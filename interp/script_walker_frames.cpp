@@ -199,7 +199,8 @@ bool CScriptWalker::ReadsLocalsInFrame(const LineNodeCache& node, const CContext
     return std::all_of(node.list.begin(), node.list.end(), reads);
   }
   if (evaluate == &EvaluateBuiltInMethod) {
-    // The keyword and its arguments go to the member unwalked.
+    // No name in the arguments is marked to read the frame (MarkParameters finds none to mark):
+    // a local mentioned there keeps the block in its scope.
     if (!reads(node.first)) return false;
     for (const LineAST* rest = node.node->FirstChildLine()->NextSiblingLine(); rest; rest = rest->NextSiblingLine())
       if (MentionsAny(*rest, locals)) return false;
