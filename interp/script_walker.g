@@ -185,6 +185,8 @@ private:
   // Mode 1: a member reference to the keyword's property of the object, nothing called; any other
   // mode: the value its getter gives. E134 when the value holds no object.
   value AccessBuiltInProperty(const value& object, const antlr::RefAST& property, int mode);
+  // The same for a prepared property node's keyword; the value goes to r.
+  void AccessPreparedBuiltInProperty(const LineNodeCache& keyword, const value& object, int mode, value& r);
   // E118 with the name of a construction or function not available yet.
   [[noreturn]] static void RaiseNotYetAvailable(const antlr::RefAST& node);
 
@@ -326,6 +328,7 @@ private:
   // Calls with at most this many arguments evaluate them in place.
   static constexpr std::size_t kDirectArguments = 4;
   static void EvaluateBuiltInMethod(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
+  static void EvaluateBuiltInProperty(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateNamedMember(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateChoice(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateNewArray(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);

@@ -33,6 +33,21 @@ value CallMethod(CScriptWalker& walker, CScriptObject* target, MethodOperation o
   return result;
 }
 
+// The property of a checked object: in mode 1 a member reference to it, nothing called (the
+// assignment calls the setter, so whether the object has the property shows then); in any other
+// mode a copy of what its getter gives.
+value PropertyOf(CScriptObject* target, const PropertyOperations& operations, int mode) {
+  value result;
+  if (mode == CScriptObject::kAssign) {
+    result.SetMemberRef(CMemberRef::Property(target, operations.getter, operations.setter));
+    return result;
+  }
+  value read;
+  (target->*operations.getter)(read);
+  read.CopyTo(result);
+  return result;
+}
+
 }  // namespace
 
 value CScriptWalker::CallBuiltInMethod(const antlr::RefAST& method, const value& object) {
@@ -68,14 +83,15 @@ value CScriptWalker::AccessBuiltInProperty(const value& object, const antlr::Ref
   CScriptObject* target = MemberObject(object);
   const PropertyOperations operations = FindBuiltinProperty(property->getType());
   if (!operations.getter) throw antlr::NoViableAltException(property);
-  value result;
-  if (mode == CScriptObject::kAssign) {
-    // A place: the assignment calls the setter, so whether the object has the property shows then.
-    result.SetMemberRef(CMemberRef::Property(target, operations.getter, operations.setter));
-    return result;
-  }
-  value read;
-  (target->*operations.getter)(read);
-  read.CopyTo(result);
-  return result;
+  return PropertyOf(target, operations, mode);
+}
+
+void CScriptWalker::AccessPreparedBuiltInProperty(const LineNodeCache& keyword, const value& object, int mode,
+                                                  value& r) {
+  // As AccessBuiltInProperty, with the keyword prepared.
+  keyword.MakeCurrent();
+  CScriptObject* target = MemberObject(object);
+  const PropertyOperations operations = FindBuiltinProperty(keyword.node->NodeType());
+  if (!operations.getter) throw antlr::NoViableAltException(antlr::RefAST(keyword.node));
+  r = PropertyOf(target, operations, mode);
 }

@@ -1,6 +1,7 @@
 // The operations that evaluate prepared expression nodes (see script_walker_prepare.cpp):
 // literals, names, unary and binary operators, assignments, "++" and "--", "?:", arrays,
-// indexing, members by name, built-in methods and `print` (calls are script_walker_call.cpp's).
+// indexing, members by name, built-in methods and properties, and `print` (calls are
+// script_walker_call.cpp's).
 // Each does exactly what its alternative of evaluateFullExpression (script_walker.g) does, in the
 // same order: the node's position is made current first, operands are evaluated left to right
 // with the modes the alternative gives them, and the same operation of value or walker member
@@ -391,6 +392,15 @@ void CScriptWalker::EvaluateBuiltInMethod(CScriptWalker& walker, LineNodeCache& 
   // is evaluated, and reads the value no more after that.
   value temp;
   walker.CallPreparedBuiltInMethod(node, walker.Borrow(*node.first, temp), r);
+}
+
+void CScriptWalker::EvaluateBuiltInProperty(CScriptWalker& walker, LineNodeCache& node, int mode, value& r) {
+  node.MakeCurrent();
+  // The object is a value of its own, as in the rule: a getter may run script code (a State's
+  // expression) that drops every other hold on it.
+  value a;
+  node.first->EvaluateInto(walker, 0, a);
+  walker.AccessPreparedBuiltInProperty(*node.second, a, mode, r);
 }
 
 void CScriptWalker::EvaluateNamedMember(CScriptWalker& walker, LineNodeCache& node, int mode, value& r) {

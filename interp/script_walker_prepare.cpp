@@ -146,6 +146,13 @@ void CScriptWalker::PrepareExpression(LineNodeCache& node) {
         node.list.push_back(child(argument));
       node.SetEvaluate(&EvaluateBuiltInMethod);
       return;
+    case T_DOT_BUILD_IN_PROPERTY:
+      // The keyword, for its position; it is never run.
+      if (!second) return;
+      node.first = child(first);
+      node.second = child(second);
+      node.SetEvaluate(&EvaluateBuiltInProperty);
+      return;
     case T_DOT:
     case T_DOT_STR:
       if (!second || second->NodeType() != (type == T_DOT ? IDENT : STRING_LITERAL)) return;
