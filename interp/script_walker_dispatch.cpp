@@ -140,17 +140,10 @@ void CScriptWalker::EvaluateTruth(CScriptWalker&, LineNodeCache& node, int, valu
 
 void CScriptWalker::EvaluateName(CScriptWalker& walker, LineNodeCache& node, int mode, value& r) {
   node.MakeCurrent();
-  // A value found where it was last time and copied plainly: without calling anything (see
-  // EvaluateIntsInPlace), as LookupCached would copy it.
-  if (mode != CScriptObject::kAssign) {
-    if (const value* place = walker.m_scope->CachedPlace<true>(node.lookup)) {
-      if (place->CopiesPlainlyTo(r)) {
-        place->CopyTo(r);
-        return;
-      }
-    }
-  } else if (value* place = walker.m_scope->CachedPlace<true>(node.lookup)) {
-    // A reference to the place, as LookupCached gives it.
+  // A place found where it was last time gives its value, or a reference to it, as LookupCached
+  // would. A plain copy calls nothing and a held one ends in the copy's call, so the common case
+  // saves no registers (see EvaluateIntsInPlace).
+  if (value* place = walker.m_scope->CachedPlace<true>(node.lookup)) {
     CContext::CopyPlace(place, r, mode);
     return;
   }

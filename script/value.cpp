@@ -178,13 +178,13 @@ void value::AssignHeld(const value& source) {
   }
   // Hold the source's content before emptying the target: the source may live in the target (a
   // text box goes with its last hold).
-  const value content = source.Deref();
+  value content = source.Deref();
   if (type_ == kReference) {
     payload_.target->Clear(true);
   } else {
     DropHold();
   }
-  Resolved().TakeContent(content);
+  Resolved().MoveContent(content);
 }
 
 void value::CopyHeldTo(value& target) const {
@@ -196,9 +196,11 @@ void value::CopyHeldTo(value& target) const {
     target.payload_ = payload_;
     return;
   }
-  const value copy(*this);
+  // Held before the target lets go of what it held: that may be what holds this value (an array
+  // element copied over the array's own variable). The copy's hold then moves to the target.
+  value copy(*this);
   target.DropHold();
-  target.TakeContent(copy);
+  target.MoveContent(copy);
 }
 
 // Releasing never deletes, so an object that this value held and is given again stays valid

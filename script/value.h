@@ -297,6 +297,12 @@ private:
     payload_ = src.payload_;
     if (HoldsSomething()) AddHold();
   }
+  // The same with src's own hold, which moves here: src is left empty, and no count changes.
+  void MoveContent(value& src) {
+    type_ = src.type_;
+    payload_ = src.payload_;
+    src.type_ = kEmpty;
+  }
   const std::wstring& Text() const;
   // Assign on a member reference place; false when the place takes a plain assignment.
   bool AssignThroughMember(const value& source);
