@@ -11,7 +11,7 @@
 # the Qt libraries) varies from run to run by more than the shorter scripts' whole work, so a ratio
 # of the shorter scripts is only as good as the best rounds. On a virtual machine whose speed
 # varies, even 15 rounds may all fall in a slow spell: fib20x20's ratio to the distribution's
-# Python has ranged from 0.91 to 1.16 between runs, while its marginal cost (500 against 20
+# Python has ranged from 0.86 to 1.16 between runs, while its marginal cost (500 against 20
 # repetitions, where start-up cancels out) stays at 0.92-0.97 of it. Compare runs, not single
 # figures.
 #   bench/run.sh [NAME...]       (names of bench/*.orx; all but empty when none given)
