@@ -69,6 +69,14 @@ void CConnector::ApplyForces() {
   a.ApplyForceAtPoint(force, pA);
   b.ApplyForceAtPoint(-force, pB);
   appliedForce_ = force;
+  double k = 0.0, c = 0.0;
+  LineStiffness(k, c);
+  if (k == 0.0 && c == 0.0) return;
+  // Coincident ends have no line: the element then counts in any direction.
+  Vector3 line = pB - pA;
+  const double length = Vec3Length(line);
+  line = length > 1e-32 ? line * (1.0 / length) : Vector3{0, 0, 0};
+  CMechanicsBody::AddCoupling(a, pA, b, pB, line, k, c);
 }
 
 ValueList CConnector::BindingArguments(const CMemberRef& source) {

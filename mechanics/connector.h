@@ -63,6 +63,9 @@ protected:
                             Vector3& force) = 0;
   // The kind's parameter lines under the object's item.
   virtual void AddParameterItems(IInspectTree& tree, InspectItem item) = 0;
+  // How stiff (N/m) and how damped (N s/m) the kind is along the line, for the run loop's choice
+  // of step; a plain force is neither.
+  virtual void LineStiffness(double& /*k*/, double& /*c*/) const {}
 
 private:
   // Both ends in world coordinates; false while a body is missing.

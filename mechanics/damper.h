@@ -18,6 +18,7 @@ protected:
   bool ComputeForce(CMechanicsBody& a, CMechanicsBody& b, const Vector3& pA, const Vector3& pB,
                     Vector3& force) override;
   void AddParameterItems(IInspectTree& tree, InspectItem item) override;
+  void LineStiffness(double& /*k*/, double& c) const override { c = damperConstant_; }
 
 private:
   double damperConstant_ = 0.0;  // N s/m

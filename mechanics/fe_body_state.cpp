@@ -1,5 +1,6 @@
 #include "mechanics/fe_body_state.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -56,6 +57,7 @@ void CFEBodyState::SizeToMesh(const Vector3& velocity) {
     velocityRows_[k].assign(n, Vector3{0, 0, 0});
   }
   restLengths_.clear();
+  stiffestMode_ = 0.0;
   if (!mesh) return;
   // The rest lengths are measured as the spring forces measure the current ones.
   for (const MeshEdge& edge : mesh->Edges()) {
@@ -63,6 +65,46 @@ void CFEBodyState::SizeToMesh(const Vector3& velocity) {
     restLengths_.push_back(valid ? Vec3Length(mesh->Vertices()[edge.second].world - mesh->Vertices()[edge.first].world)
                                  : 0.0);
   }
+  FindStiffestMode(*mesh);
+}
+
+void CFEBodyState::FindStiffestMode(const CPolyMesh& mesh) {
+  // Power iteration on K x = sum over springs of u u^T (x_a - x_b) at a and the opposite at b,
+  // from a start that no vibration of a symmetric mesh is orthogonal to in general.
+  const std::vector<MeshVertex>& vertices = mesh.Vertices();
+  const std::vector<MeshEdge>& edges = mesh.Edges();
+  const std::size_t n = vertices.size();
+  std::vector<Vector3> x(n), y(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double s = static_cast<double>(i);
+    x[i] = Vector3{1.0 + 0.31 * s, (i % 2 ? -1.0 : 1.0) + 0.17 * s, (i % 3 ? 0.5 : -1.0) - 0.07 * s};
+  }
+  constexpr int kIterations = 200;
+  double eigenvalue = 0.0;
+  for (int iteration = 0; iteration < kIterations; ++iteration) {
+    double norm = 0.0;
+    for (const Vector3& v : x) norm += Vec3LengthSquared(v);
+    if (!(norm > 0.0)) return;
+    for (Vector3& v : x) v = v * (1.0 / std::sqrt(norm));
+    for (Vector3& v : y) v = Vector3{0, 0, 0};
+    for (const MeshEdge& edge : edges) {
+      if (edge.first < 0 || edge.second < 0) continue;
+      const auto a = static_cast<std::size_t>(edge.first);
+      const auto b = static_cast<std::size_t>(edge.second);
+      Vector3 u = vertices[b].world - vertices[a].world;
+      const double length = Vec3Length(u);
+      if (length < kTolerance) continue;
+      u = u * (1.0 / length);
+      const Vector3 f = u * Vec3Dot(u, x[a] - x[b]);
+      y[a] += f;
+      y[b] -= f;
+    }
+    eigenvalue = 0.0;
+    for (std::size_t i = 0; i < n; ++i) eigenvalue += Vec3Dot(x[i], y[i]);
+    x.swap(y);
+  }
+  // The iteration approaches the largest eigenvalue from below.
+  stiffestMode_ = 1.05 * eigenvalue;
 }
 
 CPolyMesh* CFEBodyState::CurrentMesh() {
@@ -253,4 +295,18 @@ void CFEBodyState::CommitStep(bool rejected, Vector3& meanDisplacement, Vector3&
   meanVelocityChange = meanVelocityChange * share;
   // The frame takes the mean motion; the model keeps the deformation.
   RebaseModel(*mesh, meanDisplacement);
+}
+
+const wchar_t* CFEBodyState::NonFiniteQuantity() {
+  const auto finite = [](const std::vector<Vector3>& list) {
+    for (const Vector3& v : list)
+      if (!Vec3IsFinite(v)) return false;
+    return true;
+  };
+  if (const CPolyMesh* mesh = CurrentMesh())
+    for (const MeshVertex& vertex : mesh->Vertices())
+      if (!Vec3IsFinite(vertex.world)) return L"position";
+  if (!finite(velocities_) || !finite(velocityRows_[0])) return L"velocity";
+  if (!finite(forces_) || !finite(accelerationRows_[0])) return L"force";
+  return nullptr;
 }

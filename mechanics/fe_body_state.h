@@ -48,8 +48,16 @@ public:
   // the body's frame, come back. Rejected: the nodes return to the step's start.
   void CommitStep(bool rejected, Vector3& meanDisplacement, Vector3& meanVelocityChange);
 
+  // What of the nodes is not finite after a step was finished: L"position", L"velocity" or
+  // L"force", or null.
+  const wchar_t* NonFiniteQuantity();
+
   // --- For the inspect pane and tests ---
   int NodeCount() const { return static_cast<int>(velocities_.size()); }
+  // The largest eigenvalue of the springs' stiffness matrix over the nodes at rest, for springs
+  // of 1 N/m: times the spring constant over a node's mass, the squared angular frequency of the
+  // body's fastest vibration.
+  double StiffestMode() const { return stiffestMode_; }
   const std::vector<Vector3>& NodeForces() const { return forces_; }
   const std::vector<Vector3>& NodeVelocities() const { return velocities_; }
   const std::vector<double>& RestLengths() const { return restLengths_; }
@@ -66,6 +74,8 @@ private:
   // The mesh's model coordinates from the world positions less the origin, through the body's
   // inverse world matrix.
   void RebaseModel(CPolyMesh& mesh, const Vector3& origin);
+  // Finds stiffestMode_ for the mesh's rest shape.
+  void FindStiffestMode(const CPolyMesh& mesh);
   // Stores the accelerations and velocities of stage row k.
   void StoreStage(int row);
   double NodeMass() const;
@@ -80,4 +90,5 @@ private:
   std::vector<double> restLengths_;               // m, one per edge
   double totalMass_ = 0.0;                        // kg
   int finishedStages_ = 0;                        // stage count of the step being finished
+  double stiffestMode_ = 0.0;
 };

@@ -93,6 +93,7 @@ void CJoint::ApplyTorques(const Evaluation& e) {
     const Vector3 damping = relative * damperConstant_;
     e.dependent.AddTorque(damping);
     e.primary.AddTorque(-damping);
+    CMechanicsBody::AddAngularCoupling(e.dependent, e.primary, 0.0, damperConstant_);
   }
 }
 
@@ -106,6 +107,8 @@ Vector3 CJoint::PullPoint(const Evaluation& e, const Vector3& q, const Vector3& 
   // Both act at the frame's point.
   e.dependent.ApplyForceAtPoint(force, p);
   e.primary.ApplyForceAtPoint(-force, p);
+  const double stiffness = strength_.x + 2.0 * strength_.z * Vec3Length(separation);  // N/m, d|force|/d|separation|
+  CMechanicsBody::AddCoupling(e.dependent, held, e.primary, p, Vector3{0, 0, 0}, stiffness, strength_.y);
   return force;
 }
 

@@ -1,5 +1,6 @@
 #include "mechanics/mechanics_body.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "mechanics/fe_body_state.h"
@@ -12,12 +13,16 @@
 #include "script/callable.h"
 #include "script/context.h"
 #include "script/error.h"
+#include "script/messages.h"
 #include "script/simulation_time.h"
 #include "script/vector_builtins.h"
 
 namespace {
 
 constexpr double kDegree = 0.017453292519943295;
+
+// Whether a contact probe is active on this thread.
+thread_local bool t_probing = false;
 
 void Scale(SpatialVector& v, double s) {
   v.linear = v.linear * s;
@@ -279,15 +284,136 @@ Vector3 CMechanicsBody::GetPointVelocity(const Vector3& point, const ContactPoin
 }
 
 void CMechanicsBody::EvaluateFEForces() {
-  if (calcMechanics_ && feState_) feState_->EvaluateElementForces();
+  if (!calcMechanics_ || !feState_) return;
+  feState_->EvaluateElementForces();
+  AddFECouplings();
+}
+
+// --- Couplings ---
+
+double CMechanicsBody::InverseInertiaBound() const {
+  // The largest row sum of magnitudes bounds every eigenvalue of the symmetric tensor.
+  const CMassProperties& i = inverseMassProperties_;
+  const double x = std::fabs(i.ixx) + std::fabs(i.ixy) + std::fabs(i.ixz);
+  const double y = std::fabs(i.ixy) + std::fabs(i.iyy) + std::fabs(i.iyz);
+  const double z = std::fabs(i.ixz) + std::fabs(i.iyz) + std::fabs(i.izz);
+  return std::max({x, y, z});
+}
+
+double CMechanicsBody::InverseMassAt(const Vector3& point, const Vector3& direction) {
+  CMechanicsBody* root = GetRootBody();
+  if (!root->calcMechanics_ || root->static_) return 0.0;
+  root->UpdateMassProperties();
+  // A finite-element body's contacts push single nodes: the lightest thing that can meet a force.
+  if (root->feState_ && root->feState_->NodeCount() > 0)
+    return root->inverseMassProperties_.mass * root->feState_->NodeCount();
+  return root->inverseMassProperties_.mass + root->TurnInverseMass(point - root->GetWorldCenterOfMass(), direction);
+}
+
+double CMechanicsBody::TurnInverseMass(const Vector3& arm, const Vector3& direction) {
+  Quaternion orientation{0, 0, 0, 1};
+  if (const Placement* placement = GetPlacement()) orientation = placement->orientation;
+  const CMassProperties& inverse = inverseMassProperties_;
+  const double t[3][3] = {{inverse.ixx, inverse.ixy, inverse.ixz},
+                          {inverse.ixy, inverse.iyy, inverse.iyz},
+                          {inverse.ixz, inverse.iyz, inverse.izz}};
+  if (Vec3LengthSquared(direction) > 0) {
+    // The turn a unit force along the direction gives the point: (a x d) . I^-1 (a x d).
+    Vector3 lever;
+    QuaternionInvRotateVector(orientation, Vec3Cross(arm, direction), lever);
+    return Vec3Dot(lever, inverse.MultiplyVector(lever));
+  }
+  // The worst direction: the largest eigenvalue of [a]x^T I^-1 [a]x, bounded by its largest row
+  // sum of magnitudes (exact when the matrix is diagonal).
+  Vector3 a;
+  QuaternionInvRotateVector(orientation, arm, a);
+  const double cross[3][3] = {{0, -a.z, a.y}, {a.z, 0, -a.x}, {-a.y, a.x, 0}};
+  double product[3][3] = {};  // I^-1 [a]x
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      for (int k = 0; k < 3; ++k) product[i][j] += t[i][k] * cross[k][j];
+  double bound = 0.0;
+  for (int i = 0; i < 3; ++i) {
+    double row = 0.0;
+    for (int j = 0; j < 3; ++j) {
+      double m = 0.0;  // ([a]x^T I^-1 [a]x)_ij
+      for (int k = 0; k < 3; ++k) m += cross[k][i] * product[k][j];
+      row += std::fabs(m);
+    }
+    bound = std::max(bound, row);
+  }
+  return bound;
+}
+
+void CMechanicsBody::AddCouplingRates(double frequencySquared, double dampingRate, bool contact) {
+  couplingFrequencySquared_ += frequencySquared;
+  couplingDampingRate_ += dampingRate;
+  if (!contact) return;
+  contactFrequencySquared_ += frequencySquared;
+  contactDampingRate_ += dampingRate;
+}
+
+void CMechanicsBody::AddCoupling(CMechanicsBody& a, const Vector3& pointA, CMechanicsBody& b, const Vector3& pointB,
+                                 const Vector3& direction, double k, double c, bool contact) {
+  // Each root is shaken by the pair's relative motion, whose mass is the two bodies' in series;
+  // summed over a root's couplings this bounds its fastest motion as a row sum bounds a matrix.
+  const double w = a.InverseMassAt(pointA, direction) + b.InverseMassAt(pointB, direction);
+  if (!(w > 0.0)) return;
+  const double frequencySquared = std::fabs(k) * w;
+  const double dampingRate = std::fabs(c) * w;
+  a.GetRootBody()->AddCouplingRates(frequencySquared, dampingRate, contact);
+  b.GetRootBody()->AddCouplingRates(frequencySquared, dampingRate, contact);
+}
+
+void CMechanicsBody::AddAngularCoupling(CMechanicsBody& a, CMechanicsBody& b, double k, double c) {
+  const auto inverseInertia = [](CMechanicsBody& body) {
+    CMechanicsBody* root = body.GetRootBody();
+    if (!root->calcMechanics_ || root->static_) return 0.0;
+    root->UpdateMassProperties();
+    return root->InverseInertiaBound();
+  };
+  const double w = inverseInertia(a) + inverseInertia(b);
+  if (!(w > 0.0)) return;
+  a.GetRootBody()->AddCouplingRates(std::fabs(k) * w, std::fabs(c) * w);
+  b.GetRootBody()->AddCouplingRates(std::fabs(k) * w, std::fabs(c) * w);
+}
+
+void CMechanicsBody::AddFECouplings() {
+  const CMaterial* material = material_;
+  const int nodes = feState_->NodeCount();
+  UpdateMassProperties();
+  const double nodeMass = nodes > 0 ? massProperties_.mass / nodes : 0.0;  // kg
+  if (!material || !(nodeMass > 0.0)) return;
+  // Every spring has the same constant and damper, so the fastest vibration of the nodes is the
+  // stiffest mode of the mesh, damped in proportion.
+  const double k = std::fabs(material->GetFeSpringConstant());
+  const double c = 2.0 * std::fabs(material->GetFeDamperConstant()) * std::sqrt(k * nodeMass);
+  const double mode = feState_->StiffestMode();
+  AddCouplingRates(mode * k / nodeMass, mode * c / nodeMass);
 }
 
 // --- Steps ---
+
+const wchar_t* CMechanicsBody::NonFiniteQuantity() {
+  const auto finite = [](const SpatialVector& v) { return Vec3IsFinite(v.linear) && Vec3IsFinite(v.angular); };
+  if (const Placement* p = GetPlacement()) {
+    const Quaternion& q = p->orientation;
+    if (!Vec3IsFinite(p->position) || !std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) ||
+        !std::isfinite(q.w))
+      return L"position";
+  }
+  if (!finite(velocity_) || !finite(velocityRows_[0])) return L"velocity";
+  if (!Vec3IsFinite(force_) || !Vec3IsFinite(torque_) || !finite(accelerationRows_[0])) return L"force";
+  if (feState_) return feState_->NonFiniteQuantity();
+  return nullptr;
+}
 
 bool CMechanicsBody::Integrates() { return calcMechanics_ && !static_ && GetPlacement(); }
 
 void CMechanicsBody::ClearForces() {
   force_ = torque_ = forceMagnitude_ = torqueMagnitude_ = Vector3{0, 0, 0};
+  couplingFrequencySquared_ = couplingDampingRate_ = 0.0;
+  contactFrequencySquared_ = contactDampingRate_ = 0.0;
 }
 
 void CMechanicsBody::DropRoundOffForces() {
@@ -416,7 +542,7 @@ void CMechanicsBody::CommitStep(bool rejected) {
 // --- Contacts ---
 
 bool CMechanicsBody::ContactForce(const ContactRegion& region, Vector3& force, CMechanicsBody& a,
-                                  CMechanicsBody& b) {
+                                  CMechanicsBody& b, double stiffnessFactor) {
   force = Vector3{0, 0, 0};
   if (region.volume < 1e-32) return false;
   // A region whose normals cancel has no direction to push along and no point worth pushing at.
@@ -436,19 +562,60 @@ bool CMechanicsBody::ContactForce(const ContactRegion& region, Vector3& force, C
   }
   const Vector3& n = region.normal;
   const Vector3& v = region.relativeVelocity;
+  if (t_probing) {
+    AddCoupling(a, region.point, b, region.point, n, stiffnessFactor * k * region.area,
+                2.0 * c * std::sqrt(k * m * region.area), true);
+    return false;
+  }
   const double fn = k * region.volume;
   force = n * fn;
   const Vector3 vn = n * Vec3Dot(v, n);
-  force += vn * (2.0 * c * std::sqrt(k * m * region.area));
+  const double damping = 2.0 * c * std::sqrt(k * m * region.area);  // N s/m
+  force += vn * damping;
   const Vector3 vt = v - vn;
   const double s = Vec3Length(vt);
   const FrictionTriple mu = ma->GetFriction(mb);
+  // Friction pulls as a damper of this constant (N s/m) on the sliding velocity: below the
+  // transition velocity mu_s fn / vtr, above it mu_d fn / s.
+  double friction = 0.0;
   if (s < mu.transitionVelocity) {
-    if (mu.staticCoefficient > 1e-32) force += vt * (mu.staticCoefficient * fn / mu.transitionVelocity);
+    if (mu.staticCoefficient > 1e-32) friction = mu.staticCoefficient * fn / mu.transitionVelocity;
   } else if (mu.dynamicCoefficient > 1e-32 && s > 0) {
-    force += vt * (mu.dynamicCoefficient * fn / s);
+    friction = mu.dynamicCoefficient * fn / s;
   }
+  if (friction > 0.0) {
+    force += vt * LimitFriction(region.point, a, b, friction);
+  }
+  AddCoupling(a, region.point, b, region.point, n, stiffnessFactor * k * region.area, damping, true);
   return true;
+}
+
+double CMechanicsBody::LimitFriction(const Vector3& point, CMechanicsBody& a, CMechanicsBody& b, double friction) {
+  const double inverseMass = a.InverseMassAt(point, Vector3{0, 0, 0}) + b.InverseMassAt(point, Vector3{0, 0, 0});
+  const double h = g_simStep;
+  if (!(inverseMass > 0.0) || !(h > 0.0)) return friction;
+  CMechanicsBody* roots[2] = {a.GetRootBody(), b.GetRootBody()};
+  // A pull that would more than stop the sliding within one step reverses it instead, and the
+  // step after reverses it harder: sticking friction under a heavy load would shake the bodies
+  // apart. Every body's friction together is held to what stops its sliding in one step; the
+  // body's share of it comes from the evaluation before, the last that knows all its contacts.
+  const double stopping = 1.0 / h;  // 1/s
+  const double rate = friction * inverseMass;
+  double limited = rate > stopping ? stopping / inverseMass : friction;
+  for (CMechanicsBody* root : roots) {
+    if (root->lastFrictionRate_ > stopping) limited = std::min(limited, friction * stopping / root->lastFrictionRate_);
+    root->frictionRate_ += rate;
+  }
+  AddCoupling(a, point, b, point, Vector3{0, 0, 0}, 0.0, limited, true);
+  return limited;
+}
+
+CMechanicsBody::ContactProbe::ContactProbe() { t_probing = true; }
+CMechanicsBody::ContactProbe::~ContactProbe() { t_probing = false; }
+
+void CMechanicsBody::StartForceEvaluation() {
+  lastFrictionRate_ = frictionRate_;
+  frictionRate_ = 0.0;
 }
 
 void CMechanicsBody::FireOnCollision(CContext* context, CMechanicsBody& other) {
@@ -487,8 +654,12 @@ value& CMechanicsBody::GetMass(value& result) {
   return result = value(massProperties_.mass);
 }
 value& CMechanicsBody::SetMass(value& result, const value& newValue, bool /*binding*/) {
+  const double mass = newValue.ToDouble();
+  // A mass of 0 makes a body that forces do not move; below it, or not a number, forces would
+  // push it the wrong way or nowhere at all.
+  if (!(mass >= 0.0) || !std::isfinite(mass)) throw CError(kMsgShouldBePositive, L"mass");
   UpdateMassProperties();
-  massProperties_.mass = newValue.ToDouble();
+  massProperties_.mass = mass;
   massGivenByScript_ = true;
   // Forces and accelerations must see the same mass from now on.
   RebuildInverse();
@@ -504,6 +675,10 @@ value& CMechanicsBody::GetRotMass(value& result) {
 value& CMechanicsBody::SetRotMass(value& result, const value& newValue, bool /*binding*/) {
   Vector3 diagonal;
   if (!ReadVector(newValue, diagonal)) throw CError(3044, L"rotMass");
+  // Zero moments make a body that torques do not turn; negative ones would turn it against them.
+  for (int i = 0; i < 3; ++i)
+    if (!(Vec3Component(diagonal, i) >= 0.0) || !std::isfinite(Vec3Component(diagonal, i)))
+      throw CError(kMsgShouldBePositive, L"rotMass");
   UpdateMassProperties();
   CMassProperties& p = massProperties_;
   p.ixx = diagonal.x;

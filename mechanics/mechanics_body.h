@@ -99,14 +99,55 @@ public:
   // The springs of the finite-element state, once per force evaluation.
   void EvaluateFEForces();
 
+  // --- How stiffly the body is coupled, for the run loop's choice of step ---
+  // The inverse mass (1/kg) that a force along the unit direction at the world point meets: the
+  // root's translation and, bounded from above, its turn about the centre of mass (a zero
+  // direction takes the worst turn); a finite-element root's nodes. 0 for a body that forces do
+  // not move.
+  double InverseMassAt(const Vector3& point, const Vector3& direction);
+  // An element of stiffness k (N/m) and damping c (N s/m) between a point of each body, acting
+  // along the unit direction (zero: any direction), as both roots feel it.
+  static void AddCoupling(CMechanicsBody& a, const Vector3& pointA, CMechanicsBody& b, const Vector3& pointB,
+                          const Vector3& direction, double k, double c, bool contact = false);
+  // A torsional element of stiffness k (N m/rad) and damping c (N m s/rad) between two bodies.
+  static void AddAngularCoupling(CMechanicsBody& a, CMechanicsBody& b, double k, double c);
+  // What the couplings recorded since the forces were last cleared add up to on this root: a
+  // bound on the squared angular frequency (1/s^2) and on the damping rate (1/s) of its fastest
+  // motion.
+  double CouplingFrequencySquared() const { return couplingFrequencySquared_; }
+  double CouplingDampingRate() const { return couplingDampingRate_; }
+  // The same for its contacts alone.
+  double ContactFrequencySquared() const { return contactFrequencySquared_; }
+  double ContactDampingRate() const { return contactDampingRate_; }
+  // Called on every root before a force evaluation: the friction of the evaluation before
+  // becomes the measure this one's friction is limited by.
+  void StartForceEvaluation();
+  // While one exists on the thread, contacts push nothing: each only records its couplings, so
+  // that the run loop can judge a state it does not want to act on.
+  class ContactProbe {
+  public:
+    ContactProbe();
+    ~ContactProbe();
+    ContactProbe(const ContactProbe&) = delete;
+    ContactProbe& operator=(const ContactProbe&) = delete;
+  };
+
+  // What of the body is not finite after a step was finished (before it is committed):
+  // L"position", L"velocity" or L"force", or null when all is finite.
+  const wchar_t* NonFiniteQuantity();
+
   // One step of the run loop on a root body; h = g_simStep.
   void BeginStep();
   void EvaluateStage(const RungeKuttaMethod& method, int stageRow);
   void FinishStep(const RungeKuttaMethod& method, double& errAbs, double& errRel);
   void CommitStep(bool rejected);
 
-  // The force on a (first body) from the region; false without one.
-  static bool ContactForce(const ContactRegion& region, Vector3& force, CMechanicsBody& a, CMechanicsBody& b);
+  // The force on a (first body) from the region; false without one. The stiffness factor is the
+  // growth of the region's volume term with the depth of the overlap, in units of its area
+  // (d volume / d depth = factor x area): it tells the run loop how stiff the contact is.
+  static constexpr double kMeshContactStiffness = 4.0;
+  static bool ContactForce(const ContactRegion& region, Vector3& force, CMechanicsBody& a, CMechanicsBody& b,
+                           double stiffnessFactor = kMeshContactStiffness);
   // The body's onCollision handler with the body and the other as arguments; the result is dropped.
   void FireOnCollision(CContext* context, CMechanicsBody& other);
   // The inspect pane's "mechanics" node under the object's line: volume, mass, inertia, world
@@ -161,6 +202,18 @@ private:
   static constexpr int kRows = 5;
   void ClearForces();
   void DropRoundOffForces();
+  // The friction constant (N s/m) a contact between a and b at the point may pull with: no more
+  // than stops the sliding within one step, nor more than each body's share of that.
+  static double LimitFriction(const Vector3& point, CMechanicsBody& a, CMechanicsBody& b, double friction);
+  // The two rates of a coupling on this root (as the roots' own inverse masses weigh it).
+  void AddCouplingRates(double frequencySquared, double dampingRate, bool contact = false);
+  // The largest eigenvalue of the inverse inertia tensor, bounded from above (1/(kg m^2)).
+  double InverseInertiaBound() const;
+  // The part of the inverse mass at a point that comes from turning (1/kg): for a unit force
+  // along the direction at the arm from the centre of mass, or bounded over all directions.
+  double TurnInverseMass(const Vector3& arm, const Vector3& direction);
+  // The springs of the finite-element state as their fastest node feels them.
+  void AddFECouplings();
   // The new material's finite-element state, for a body with a mesh model; the body leaves its
   // compound, since the nodes, not the compound, carry its linear motion.
   void MakeFEState();
@@ -176,6 +229,12 @@ private:
   SpatialVector velocity_;
   Vector3 forceMagnitude_{0, 0, 0}, torqueMagnitude_{0, 0, 0};
   Vector3 force_{0, 0, 0}, torque_{0, 0, 0};
+  double couplingFrequencySquared_ = 0.0;  // 1/s^2
+  double couplingDampingRate_ = 0.0;       // 1/s
+  double contactFrequencySquared_ = 0.0;   // 1/s^2, contacts alone
+  double contactDampingRate_ = 0.0;        // 1/s, contacts alone
+  double frictionRate_ = 0.0;              // 1/s: this evaluation's friction, unlimited
+  double lastFrictionRate_ = 0.0;          // 1/s: the evaluation before's
   SpatialVector savedVelocity_;
   SpatialVector accelerationRows_[kRows];
   SpatialVector velocityRows_[kRows];

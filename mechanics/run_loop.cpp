@@ -1,7 +1,10 @@
 #include "mechanics/run_loop.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -10,19 +13,29 @@
 #include "mechanics/sim_collection.h"
 #include "mechanics/simulator.h"
 #include "mechanics/state.h"
+#include "mechanics/step_stability.h"
 #include "scene/scene.h"
 #include "script/root_context.h"
+#include "script/error.h"
+#include "script/global_mutexes.h"
 #include "script/graph_data.h"
+#include "script/messages.h"
 #include "script/run_services.h"
 #include "script/simulation_time.h"
+#include "script/vector3_ops.h"
 
 namespace {
 
-// Step bounds of one run.
+// Parts of one step that a run may divide it into: beyond this a coupling is so stiff for its
+// masses that the clock would stall first.
+constexpr int kMaxParts = 1 << 20;
+
+// Step bounds of one run. parts is how many equal parts the last step needed to be stable.
 struct StepControl {
   double h = 0.0;
   double hMin = 0.0;
   double hMax = 0.0;
+  int parts = 1;
 };
 
 StepControl InitialStep(const SimulationSettings& settings) {
@@ -42,6 +55,40 @@ StepControl InitialStep(const SimulationSettings& settings) {
   return step;
 }
 
+// A body or State whose state stopped being finite during a step.
+struct NonFiniteState {
+  CScriptObject* object;
+  const wchar_t* quantity;
+};
+
+[[noreturn]] void ReportNonFinite(const NonFiniteState& bad) {
+  throw CError(kMsgStateNotFinite, bad.object->AsTypeName(), bad.object->id, bad.quantity, g_simTime.load());
+}
+
+// Counted references to everything a run works on, from its start to its end: script code that
+// the run calls (a binding, a State's equation, an onCollision handler) may drop the last
+// variable that holds one, and the collection that such code can trigger must not free it while
+// the run still steps it.
+class CRunHold {
+public:
+  CRunHold() = default;
+  CRunHold(const CRunHold&) = delete;
+  CRunHold& operator=(const CRunHold&) = delete;
+  ~CRunHold() {
+    for (CScriptObject* object : held_) object->Release();
+  }
+  void Hold(CScriptObject* object) {
+    if (object && held_.insert(object).second) object->AddRef();
+  }
+  template <typename Map>
+  void HoldAll(const Map& objects) {
+    for (const auto& [id, object] : objects) Hold(object);
+  }
+
+private:
+  std::set<CScriptObject*> held_;
+};
+
 // Fires the handlers of every contact not yet announced, first body first, in map order. A
 // contact first found at a stage at the step's end has the next step's start time, so the flag,
 // not the time, tells whether it was announced.
@@ -57,50 +104,219 @@ void FireNewContacts(CRootContext& root, CSimCollection& collection) {
   }
 }
 
-// One step from g_simTime with h = g_simStep; false when it was rejected.
-bool Step(CRootContext& root, CSimCollection& collection, CBindingList& bindings, CStateSet& states,
-          const RungeKuttaMethod& method, const SimulationSettings& settings, StepControl& step) {
+std::vector<std::pair<std::size_t, std::size_t>> CandidatePairs(const std::vector<CMechanicsBody*>& bodies);
+
+// Whether the contact test of the pair is asked at all: masks, compounds and static pairs.
+bool MayTouch(CMechanicsBody& first, CMechanicsBody& second) {
+  const std::int32_t mask = first.GetDetectMask() & second.GetDetectMask();
+  if ((first.GetDetectMask() & 0xffff) == 0 || (mask & ~0xffff) != 0 || (mask & 0xffff) == 0) return false;
+  if (first.GetRootBody() == second.GetRootBody()) return false;
+  return !(first.IsStatic() && second.IsStatic());
+}
+
+std::vector<CMechanicsBody*> BodyList(CSimCollection& collection) {
+  std::vector<CMechanicsBody*> bodies;
+  bodies.reserve(collection.bodies.size());
+  for (auto& [id, body] : collection.bodies) bodies.push_back(body);
+  return bodies;
+}
+
+// The contacts where the bodies stand now, recorded as couplings without a force. A method whose
+// stages stop short of the step's end does not see a contact begin or deepen late in the step:
+// found only at the next step, it was entered deeper and faster than its stiffness allows.
+void ProbeContacts(CSimCollection& collection) {
+  const CMechanicsBody::ContactProbe probe;
+  const std::vector<CMechanicsBody*> bodies = BodyList(collection);
+  for (const auto& [i, j] : CandidatePairs(bodies)) {
+    CMechanicsBody& first = *bodies[i];
+    CMechanicsBody& second = *bodies[j];
+    if (MayTouch(first, second)) first.Collide(&second);
+  }
+}
+
+// What a run steps, with its settings.
+struct RunParts {
+  CRootContext& root;
+  CSimCollection& collection;
+  CBindingList& bindings;
+  CStateSet& states;
+  const RungeKuttaMethod& method;
+  const SimulationSettings& settings;
+};
+
+// What one attempt at a step of size h found.
+struct Attempt {
+  bool unstable = false;  // a coupling is too stiff for h: the attempt was undone
+  int parts = 1;          // the equal parts of h each of which would be stable
+  bool longerStable = true;  // a step well over twice as long would have been stable too
+  bool rejected = false;  // the adaptive error test rejected it: the attempt was undone
+  double errAbs = 0.0;
+  double errRel = 0.0;
+};
+
+// Judges the couplings of the force evaluation just made against the step h. Unless watchLonger,
+// only what decides stability is worked out.
+void Observe(const RunParts& run, double h, bool watchLonger, Attempt& attempt) {
+  // A longer step must be stable with a margin, or steps would alternate between two lengths.
+  constexpr double kLongerStep = 2.5;
+  const auto judge = [&](double w2, double rate, Coupling coupling) {
+    if (w2 == 0.0 && rate == 0.0) return;
+    if (!IsStableStep(run.method, h, w2, rate, coupling)) {
+      attempt.unstable = true;
+      attempt.parts = std::max(attempt.parts, StableParts(run.method, h, w2, rate, coupling, kMaxParts));
+    } else if (watchLonger && attempt.longerStable) {
+      attempt.longerStable = IsStableStep(run.method, kLongerStep * h, w2, rate, coupling);
+    }
+  };
+  for (auto& [id, body] : run.collection.integratedBodies) {
+    if (body->IsStatic()) continue;
+    judge(body->CouplingFrequencySquared(), body->CouplingDampingRate(), Coupling::kElement);
+    judge(body->ContactFrequencySquared(), body->ContactDampingRate(), Coupling::kContact);
+  }
+  if (attempt.unstable) attempt.longerStable = false;
+}
+
+// The first integrated body or State that a finished step would leave not finite.
+std::optional<NonFiniteState> FindNonFinite(const RunParts& run) {
+  for (auto& [id, body] : run.collection.integratedBodies)
+    if (const wchar_t* quantity = body->NonFiniteQuantity()) return NonFiniteState{body, quantity};
+  for (CState* state : run.states.states)
+    if (!state->IsFinite()) return NonFiniteState{state, L"value"};
+  return std::nullopt;
+}
+
+// Takes every body and State back to where the attempt started; States go back only once their
+// first evaluation moved them on.
+void Undo(const RunParts& run, double t0, bool statesUpdated) {
+  for (auto& [id, body] : run.collection.integratedBodies) body->CommitStep(true);
+  for (CState* state : run.states.states) state->CommitStep(true);
+  g_simTime = t0;
+  if (statesUpdated)
+    for (CState* state : run.states.states) state->RejectStep();
+}
+
+// One attempt at a step of h = g_simStep from g_simTime. An unstable attempt stops at the first
+// evaluation that shows it and is undone, as is one the adaptive error test rejects (only asked
+// while the step is undivided, errorTest); an accepted one is committed, with g_simTime back at
+// its start. A state that stops being finite undoes the attempt and ends the run with E162.
+Attempt TryStep(const RunParts& run, const StepControl& step, bool errorTest, bool watchLonger, bool judge) {
+  const double t0 = g_simTime;
+  const double h = g_simStep;
+  const RungeKuttaMethod& method = run.method;
+  Attempt attempt;
+  bool statesUpdated = false;
+  // Methods whose last stage does not stand at the step's end look at the contacts there.
+  const bool probe = judge && (method.stages == 0 || method.rows[method.stages - 1].c < 1.0);
+  try {
+    for (auto& [id, body] : run.collection.integratedBodies) body->BeginStep();
+    for (CState* state : run.states.states) state->BeginStep();
+    run.root.ReevaluateBindings(run.bindings, run.states);
+    EvaluateForces(run.root, run.collection);
+    for (CState* state : run.states.states) state->Update();
+    statesUpdated = true;
+    if (judge) Observe(run, h, watchLonger, attempt);
+    for (int k = 0; k < method.stages && !attempt.unstable; ++k) {
+      for (auto& [id, body] : run.collection.integratedBodies) body->EvaluateStage(method, k);
+      for (CState* state : run.states.states) state->EvaluateStage(method, k);
+      g_simTime = t0 + method.rows[k].c * h;
+      run.root.ReevaluateBindings(run.bindings, run.states);
+      EvaluateForces(run.root, run.collection);
+        if (judge) Observe(run, h, watchLonger, attempt);
+    }
+    if (attempt.unstable) {
+      Undo(run, t0, statesUpdated);
+      return attempt;
+    }
+    const auto tooLarge = [&] {
+      return errorTest && h > step.hMin &&
+             (h * attempt.errAbs > run.settings.absError || attempt.errRel > run.settings.relError);
+    };
+    for (auto& [id, body] : run.collection.integratedBodies) {
+      body->FinishStep(method, attempt.errAbs, attempt.errRel);
+      if ((attempt.rejected = tooLarge())) break;
+    }
+    // The States are finished only when no body rejected the step.
+    for (std::size_t i = 0; !attempt.rejected && i < run.states.states.size(); ++i) {
+      run.states.states[i]->FinishStep(method, attempt.errAbs, attempt.errRel);
+      attempt.rejected = tooLarge();
+    }
+    if (!attempt.rejected)
+      if (const std::optional<NonFiniteState> bad = FindNonFinite(run)) throw *bad;
+    for (auto& [id, body] : run.collection.integratedBodies) body->CommitStep(attempt.rejected);
+    if (probe && !attempt.rejected) {
+      // Committing again as rejected takes the bodies back to the step's start.
+      ProbeContacts(run.collection);
+      Observe(run, h, false, attempt);
+      if (attempt.unstable) {
+        Undo(run, t0, statesUpdated);
+        return attempt;
+      }
+    }
+  } catch (const NonFiniteState& bad) {
+    // The objects keep the last state that was finite.
+    Undo(run, t0, statesUpdated);
+    ReportNonFinite(bad);
+  }
+  for (CState* state : run.states.states) state->CommitStep(attempt.rejected);
+  g_simTime = t0;
+  if (attempt.rejected)
+    for (CState* state : run.states.states) state->RejectStep();
+  return attempt;
+}
+
+// Ends the run when a step of h from t would not move the clock.
+void CheckAdvance(double t, double h) {
+  if (!(t + h > t)) throw CError(kMsgStepDoesNotAdvance, h, t);
+}
+
+// One step of the run from g_simTime with h = step.h; false when the adaptive error test
+// rejected it. While a coupling is too stiff for h, the step is taken in equal parts that are
+// each stable, as few as the couplings allow, ending exactly where the whole step ends; the
+// parts are not error-tested, and their largest error sets the next step's length instead.
+bool Step(const RunParts& run, StepControl& step) {
   const double t0 = g_simTime;
   const double h = step.h;
-  for (auto& [id, body] : collection.integratedBodies) body->BeginStep();
-  for (CState* state : states.states) state->BeginStep();
-  root.ReevaluateBindings(bindings, states);
-  EvaluateForces(root, collection);
-  for (CState* state : states.states) state->Update();
-  for (int k = 0; k < method.stages; ++k) {
-    for (auto& [id, body] : collection.integratedBodies) body->EvaluateStage(method, k);
-    for (CState* state : states.states) state->EvaluateStage(method, k);
-    g_simTime = t0 + method.rows[k].c * h;
-    root.ReevaluateBindings(bindings, states);
-    EvaluateForces(root, collection);
+  const double tEnd = t0 + h;
+  const SimulationSettings& settings = run.settings;
+  int left = std::max(1, step.parts);  // parts of the step not taken yet
+  bool divided = left > 1;
+  double errAbs = 0.0, errRel = 0.0;  // the parts' largest, errAbs times the part's length
+  while (left > 0) {
+    const double t = g_simTime;
+    const double part = divided ? (tEnd - t) / left : h;
+    CheckAdvance(t, part);
+    g_simStep = part;
+    // At the finest division there is nothing left to judge: the part is taken as it comes.
+    const Attempt attempt = TryStep(run, step, !divided, divided, left < kMaxParts);
+    if (attempt.unstable) {
+      const long long finer = static_cast<long long>(left) * std::max(2, attempt.parts);
+      left = static_cast<int>(std::min<long long>(finer, kMaxParts));
+      divided = true;
+      if (run.root.GetServices().IsStopRequested()) return true;
+      continue;
+    }
+    if (attempt.rejected) {
+      step.h = std::min(std::max(h / 2, step.hMin), step.hMax);
+      g_simStep = step.h;
+      return false;
+    }
+    FireNewContacts(run.root, run.collection);
+    g_simPrevTime = t;
+    g_simTime = left == 1 ? tEnd : t + part;
+    errAbs = std::max(errAbs, part * attempt.errAbs);
+    errRel = std::max(errRel, attempt.errRel);
+    --left;
+    // Once the couplings allow it the parts grow again, each at most twice the last.
+    if (divided && attempt.longerStable && left > 1) left = (left + 1) / 2;
+    if (left > 0 && run.root.GetServices().IsStopRequested()) return true;
   }
-  double errAbs = 0.0, errRel = 0.0;
-  const auto tooLarge = [&] {
-    return h > step.hMin && (h * errAbs > settings.absError || errRel > settings.relError);
-  };
-  bool rejected = false;
-  for (auto& [id, body] : collection.integratedBodies) {
-    body->FinishStep(method, errAbs, errRel);
-    if ((rejected = tooLarge())) break;
-  }
-  // The States are finished only when no body rejected the step.
-  for (std::size_t i = 0; !rejected && i < states.states.size(); ++i) {
-    states.states[i]->FinishStep(method, errAbs, errRel);
-    rejected = tooLarge();
-  }
-  for (auto& [id, body] : collection.integratedBodies) body->CommitStep(rejected);
-  for (CState* state : states.states) state->CommitStep(rejected);
-  g_simTime = t0;
-  if (rejected) {
-    for (CState* state : states.states) state->RejectStep();
+  // The next step starts with parts as long as the last one taken.
+  step.parts = divided ? static_cast<int>(std::min(std::ceil(h / g_simStep - 1e-9), double{kMaxParts})) : 1;
+  g_simStep = h;
+  if (divided && (errAbs > settings.absError || errRel > settings.relError)) {
     step.h = std::min(std::max(h / 2, step.hMin), step.hMax);
     g_simStep = step.h;
-    return false;
-  }
-  FireNewContacts(root, collection);
-  g_simPrevTime = t0;
-  g_simTime = t0 + h;
-  if (settings.relError / 4 > errRel && h * errAbs < settings.absError / 4) {
+  } else if (settings.relError / 4 > errRel && errAbs < settings.absError / 4) {
     step.h = std::min(std::max(2 * h, step.hMin), step.hMax);
     g_simStep = step.h;
   }
@@ -118,6 +334,8 @@ std::vector<std::pair<std::size_t, std::size_t>> CandidatePairs(const std::vecto
   std::vector<bool> unbounded(n, false);
   for (std::size_t i = 0; i < n; ++i) {
     boxes[i] = bodies[i]->GetWorldBounds();
+    // Boxes are sorted and compared below: a body that left the finite numbers ends the step.
+    if (!Vec3IsFinite(boxes[i].min) || !Vec3IsFinite(boxes[i].max)) throw NonFiniteState{bodies[i], L"position"};
     if (BoundingBoxIsEmpty(boxes[i]))
       unbounded[i] = true;
     else
@@ -150,16 +368,12 @@ Vector3 SceneGravity(CRootContext& root) {
 void DetectContacts(CRootContext& root, CSimCollection& collection) {
   std::map<std::pair<std::int32_t, std::int32_t>, CRootContext::ContactEntry> old;
   old.swap(root.contacts);
-  std::vector<CMechanicsBody*> bodies;
-  bodies.reserve(collection.bodies.size());
-  for (auto& [id, body] : collection.bodies) bodies.push_back(body);
+  for (auto& [id, body] : collection.integratedBodies) body->StartForceEvaluation();
+  const std::vector<CMechanicsBody*> bodies = BodyList(collection);
   for (const auto& [i, j] : CandidatePairs(bodies)) {
     CMechanicsBody& first = *bodies[i];
     CMechanicsBody& second = *bodies[j];
-    const std::int32_t mask = first.GetDetectMask() & second.GetDetectMask();
-    if ((first.GetDetectMask() & 0xffff) == 0 || (mask & ~0xffff) != 0 || (mask & 0xffff) == 0) continue;
-    if (first.GetRootBody() == second.GetRootBody()) continue;
-    if (first.IsStatic() && second.IsStatic()) continue;
+    if (!MayTouch(first, second)) continue;
     if (first.Collide(&second) != 2) continue;
     const auto key = std::make_pair(first.id, second.id);
     auto previous = old.find(key);
@@ -179,6 +393,11 @@ void EvaluateForces(CRootContext& root, CSimCollection& collection) {
 
 void RunSimulation(CRootContext& root, const SimulationSettings& settings) {
   if (settings.duration == 0) return;
+  // Objects the view still had to delete go before the run looks at the scene.
+  {
+    CMutexLock lock(g_renderViewMutex);
+    if (g_renderView) g_renderView->DeletePendingObjects();
+  }
   CSimCollection collection;
   root.CollectSimulationObjects(collection, true);
   CStateSet states;
@@ -187,6 +406,13 @@ void RunSimulation(CRootContext& root, const SimulationSettings& settings) {
   CBindingList bindings;
   ObjectSet visitedBindings;
   root.CollectBindings(visitedBindings, bindings, true);
+  CRunHold hold;
+  hold.HoldAll(collection.forceElements);
+  hold.HoldAll(collection.bodies);
+  hold.HoldAll(collection.integratedBodies);
+  for (CState* state : states.states) hold.Hold(state);
+  for (const CBindingGroup& group : bindings.groups)
+    for (CScriptObject* object : group.objects) hold.Hold(object);
   // A first run starts from the full step, with a point of every graph at time 0 and the States
   // reset (their integrators keep their values); later adaptive runs go on from the last step.
   if (g_simTime == 0.0) {
@@ -196,14 +422,18 @@ void RunSimulation(CRootContext& root, const SimulationSettings& settings) {
   }
   StepControl step = InitialStep(settings);
   g_simStep = step.h;
-  const RungeKuttaMethod& method = g_rungeKutta[settings.method];
+  const RunParts run{root, collection, bindings, states, g_rungeKutta[settings.method], settings};
   const double tEnd = g_simTime + settings.duration;
   IRunServices& services = root.GetServices();
   while (g_simTime < tEnd - step.h / 2) {
     if (services.IsStopRequested()) break;
-    Step(root, collection, bindings, states, method, settings, step);
+    Step(run, step);
   }
   root.ReevaluateBindings(bindings, states);
-  EvaluateForces(root, collection);
+  try {
+    EvaluateForces(root, collection);
+  } catch (const NonFiniteState& bad) {
+    ReportNonFinite(bad);
+  }
   root.SampleGraphs(kGraphOnSim);
 }

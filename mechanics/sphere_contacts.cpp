@@ -59,7 +59,8 @@ int CSphere::CollideWithSphere(CSphere* other) {
 
   region.relativeVelocity = other->GetPointVelocity(region.point) - GetPointVelocity(region.point);
   Vector3 force;
-  if (!ContactForce(region, force, *this, *other)) return kTouching;
+  // The lens's area grows as the square root of the overlap, so the volume term as its 3/2 power.
+  if (!ContactForce(region, force, *this, *other, 1.5)) return kTouching;
   ApplyForceAtPoint(force, region.point);
   other->ApplyForceAtPoint(force * -1.0, region.point);
   return kPushed;

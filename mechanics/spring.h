@@ -20,6 +20,7 @@ protected:
   bool ComputeForce(CMechanicsBody& a, CMechanicsBody& b, const Vector3& pA, const Vector3& pB,
                     Vector3& force) override;
   void AddParameterItems(IInspectTree& tree, InspectItem item) override;
+  void LineStiffness(double& k, double& /*c*/) const override { k = springConstant_; }
 
 private:
   double springConstant_ = 0.0;  // N/m

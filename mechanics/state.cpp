@@ -1,6 +1,7 @@
 #include "mechanics/state.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "script/current_scope_switch.h"
@@ -168,4 +169,11 @@ void CState::CommitStep(bool rejected) {
 void CState::RejectStep() {
   prevValue_ = savedPrevValue_;
   history_.DropNewest();
+}
+
+bool CState::IsFinite() const {
+  if (!std::isfinite(value_)) return false;
+  for (const auto& [position, integrator] : integrators_)
+    if (!std::isfinite(integrator.saved) || !std::isfinite(integrator.k[0])) return false;
+  return true;
 }

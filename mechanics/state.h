@@ -59,6 +59,9 @@ public:
   // A rejected step: prevValue back, the step's history entry dropped.
   void RejectStep();
 
+  // Whether the value and every integral the step would commit are finite.
+  bool IsFinite() const;
+
   double Value() const { return value_; }
   double PrevValue() const { return prevValue_; }
   std::size_t HistorySize() const { return history_.Size(); }

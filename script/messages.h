@@ -84,6 +84,8 @@ enum MessageNumber : int {
   kMsgDefaultLightsRange = 3082,       // E155
   kMsgInvalidCanvasWindow = 3086,      // E159
   kMsgEventHandlerNotScript = 3087,    // E160
+  kMsgStepDoesNotAdvance = 3088,       // E161
+  kMsgStateNotFinite = 3089,           // E162
   kMsgImportPluginNotLoaded = 3101,    // E401
   kMsgNoFileExtension = 3102,          // E402
   kMsgMeshFileNotLoaded = 3103,        // E403

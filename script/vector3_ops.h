@@ -20,6 +20,7 @@ inline Vector3 Vec3Cross(const Vector3& a, const Vector3& b) {
 }
 inline double Vec3Length(const Vector3& a) { return std::sqrt(Vec3Dot(a, a)); }
 inline double Vec3LengthSquared(const Vector3& a) { return Vec3Dot(a, a); }
+inline bool Vec3IsFinite(const Vector3& a) { return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z); }
 
 // Component i (0 x, 1 y, 2 z).
 inline double Vec3Component(const Vector3& a, int i) { return i == 0 ? a.x : (i == 1 ? a.y : a.z); }
