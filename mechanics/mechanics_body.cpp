@@ -82,7 +82,24 @@ void CMechanicsBody::ReleaseResources() {
 void CMechanicsBody::TranslateBody(const Vector3& displacement) { Translate(displacement, false); }
 
 void CMechanicsBody::RotateBodyAroundPoint(const Vector3& point, const Vector3& rotation) {
-  RotateAroundPointEuler(point, rotation, false);
+  Vector3 axis;
+  double angle = 0.0;
+  if (TurnOfRotationVector(rotation, axis, angle)) RotateAroundAxis(point, axis, angle, false);
+}
+
+bool CMechanicsBody::TurnOfRotationVector(const Vector3& rotation, Vector3& axis, double& angle) {
+  const int components = (rotation.x != 0.0) + (rotation.y != 0.0) + (rotation.z != 0.0);
+  if (components == 0) return false;
+  if (components == 1) {
+    // About a coordinate axis the unit axis is exact and the component is the signed angle;
+    // dividing by the length could leave the axis a rounding step off 1.
+    axis = Vector3{rotation.x != 0.0 ? 1.0 : 0.0, rotation.y != 0.0 ? 1.0 : 0.0, rotation.z != 0.0 ? 1.0 : 0.0};
+    angle = rotation.x + rotation.y + rotation.z;
+    return true;
+  }
+  axis = rotation;  // the turn normalises it
+  angle = Vec3Length(rotation);
+  return true;
 }
 
 void CMechanicsBody::SetParentBody(CMechanicsBody* parent, bool notify) {

@@ -44,7 +44,8 @@ public:
   virtual bool IsSimpleShape() = 0;
   // A member tells its parent that it leaves.
   virtual void DetachMember(CMechanicsBody* /*member*/) {}
-  // Moves or turns the body without touching its mass properties (angles: pitch, yaw, roll, rad).
+  // Moves or turns the body without touching its mass properties. The rotation vector (rad,
+  // world axes) stands for one turn by its length about its direction; zero turns nothing.
   virtual void TranslateBody(const Vector3& displacement);
   virtual void RotateBodyAroundPoint(const Vector3& point, const Vector3& rotation);
   // With notify, the old parent hears that this body leaves.
@@ -154,6 +155,8 @@ protected:
   bool MassGivenByScript() const { return massGivenByScript_; }
   // The angular acceleration of the torque sum: inverse inertia in body axes, no gyroscopic term.
   Vector3 AngularAcceleration();
+  // The axis and angle (rad) of the turn a rotation vector stands for; false for the zero vector.
+  static bool TurnOfRotationVector(const Vector3& rotation, Vector3& axis, double& angle);
   CMassProperties& OwnMassProperties() { return massProperties_; }
   Vector3 localCenterOfMass_{0, 0, 0};  // body axes, relative to the position
 
