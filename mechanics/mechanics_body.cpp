@@ -1,5 +1,6 @@
 #include "mechanics/mechanics_body.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "mechanics/fe_body_state.h"
@@ -53,6 +54,37 @@ void UpdateErrorNorms(const SpatialVector& e, const SpatialVector& r, double& er
 
 SpatialVector Difference(const SpatialVector& a, const SpatialVector& b) {
   return SpatialVector{a.linear - b.linear, a.angular - b.angular};
+}
+
+// A component of the angular velocity in body axes below this share of its length is rounding
+// left by turning w into body axes. Kept, it would give a spin about a principal axis a gyroscopic
+// torque of pure noise; dropped, it changes the angular acceleration by at most about this share
+// of |w|^2, whatever the inertia.
+constexpr double kSpinRoundOff = 1e-14;
+
+void DropRoundOffSpin(Vector3& w) {
+  const double limit = kSpinRoundOff * Vec3Length(w);
+  for (int i = 0; i < 3; ++i)
+    if (std::fabs(Vec3Component(w, i)) < limit) Vec3Component(w, i) = 0.0;
+}
+
+// The middle one of the three moments (kg m^2): on a symmetric body the moment two axes share.
+double MiddleMoment(const CMassProperties& m) {
+  return std::max(std::min(m.ixx, m.iyy), std::min(std::max(m.ixx, m.iyy), m.izz));
+}
+
+// w x I w in body axes (N m). Since w x s w = 0, I may be shifted by any moment s; shifted by the
+// middle moment, the term comes out exactly 0, not rounding noise, for a symmetric body spinning
+// about its axis or in the plane of its equal moments, and for any spin of a body whose three
+// moments are equal.
+Vector3 GyroscopicTerm(const CMassProperties& inertia, Vector3 w) {
+  DropRoundOffSpin(w);
+  const double s = MiddleMoment(inertia);
+  CMassProperties shifted = inertia;
+  shifted.ixx -= s;
+  shifted.iyy -= s;
+  shifted.izz -= s;
+  return Vec3Cross(w, shifted.MultiplyVector(w));
 }
 
 // The image of the inspect pane's "mechanics" node.
@@ -320,9 +352,13 @@ void CMechanicsBody::DropRoundOffForces() {
 Vector3 CMechanicsBody::AngularAcceleration() {
   Quaternion orientation{0, 0, 0, 1};
   if (Placement* placement = GetPlacement()) orientation = placement->orientation;
-  Vector3 bodyTorque;
+  Vector3 bodyTorque, bodyVelocity;
   QuaternionInvRotateVector(orientation, torque_, bodyTorque);
-  const Vector3 bodyAcceleration = inverseMassProperties_.MultiplyVector(bodyTorque);
+  QuaternionInvRotateVector(orientation, velocity_.angular, bodyVelocity);
+  // In the turning body axes the momentum I w changes by w x I w even without a torque; it is 0
+  // for a spin about a principal axis.
+  const Vector3 gyroscopic = GyroscopicTerm(massProperties_, bodyVelocity);
+  const Vector3 bodyAcceleration = inverseMassProperties_.MultiplyVector(bodyTorque - gyroscopic);
   Vector3 world;
   QuaternionRotateVector(orientation, bodyAcceleration, world);
   return world;

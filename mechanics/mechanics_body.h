@@ -153,7 +153,7 @@ protected:
   void MarkMassDirty();
   void SetCalcMechanicsFlag(bool on) { calcMechanics_ = on; }
   bool MassGivenByScript() const { return massGivenByScript_; }
-  // The angular acceleration of the torque sum: inverse inertia in body axes, no gyroscopic term.
+  // Euler's equations: I^-1 (T - w x I w) in body axes, turned back into world axes (rad/s^2).
   Vector3 AngularAcceleration();
   // The axis and angle (rad) of the turn a rotation vector stands for; false for the zero vector.
   static bool TurnOfRotationVector(const Vector3& rotation, Vector3& axis, double& angle);
