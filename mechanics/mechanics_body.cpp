@@ -87,6 +87,14 @@ Vector3 GyroscopicTerm(const CMassProperties& inertia, Vector3 w) {
   return Vec3Cross(w, shifted.MultiplyVector(w));
 }
 
+// dexp^-1 of the turn theta applied to w, to second order in theta: the rate at which the
+// rotation vector from the step's start grows while the body turns at w. Summing the stage
+// velocities themselves would keep only second order once w changes direction within the step.
+Vector3 RotationVectorRate(const Vector3& theta, const Vector3& w) {
+  const Vector3 tw = Vec3Cross(theta, w);
+  return w - tw * 0.5 + Vec3Cross(theta, tw) * (1.0 / 12);
+}
+
 // The image of the inspect pane's "mechanics" node.
 constexpr int kInspectImageMechanics = 10;
 
@@ -368,6 +376,7 @@ void CMechanicsBody::StoreStage(int row) {
   DropRoundOffForces();
   accelerationRows_[row].angular = AngularAcceleration();
   velocityRows_[row] = velocity_;
+  velocityRows_[row].angular = RotationVectorRate(stageTurn_, velocity_.angular);
   if (!feState_) {
     accelerationRows_[row].linear = force_ * inverseMassProperties_.mass;
     return;
@@ -391,6 +400,7 @@ void CMechanicsBody::BeginStep() {
   ClearForces();
   SavePlacement();
   savedVelocity_ = velocity_;
+  stageTurn_ = Vector3{0, 0, 0};
   if (feState_) feState_->BeginStep();
 }
 
@@ -401,11 +411,13 @@ void CMechanicsBody::EvaluateStage(const RungeKuttaMethod& method, int stageRow)
   const double h = g_simStep;
   const double* a = method.rows[stageRow].a;
   // The stage position follows the stage velocities themselves: they already hold the in-step
-  // change, so adding (h/2) Dv again would count the acceleration twice.
+  // change, so adding (h/2) Dv again would count the acceleration twice. The stage orientation is
+  // the step's start turned once by the stage's rotation vector.
   const SpatialVector d = Weighted(velocityRows_, a, stageRow + 1, h);
   const SpatialVector dv = Weighted(accelerationRows_, a, stageRow + 1, h);
   velocity_ = savedVelocity_;
   AddScaled(velocity_, dv, 1.0);
+  stageTurn_ = d.angular;
   MoveBy(d);
   ClearForces();
 }
@@ -449,7 +461,8 @@ void CMechanicsBody::CommitStep(bool rejected) {
   if (!rejected) {
     AddScaled(velocity_, accelerationRows_[0], 1.0);
     // Euler moves by h v + (h^2/2) a; the higher methods' weighted stage velocities already
-    // carry the in-step change of velocity.
+    // carry the in-step change of velocity. The angular part is one turn by the step's rotation
+    // vector.
     SpatialVector d = velocityRows_[0];
     if (savedStages_ == 0) AddScaled(d, accelerationRows_[0], 0.5 * h);
     if (feState_) {

@@ -181,7 +181,11 @@ private:
   Vector3 force_{0, 0, 0}, torque_{0, 0, 0};
   SpatialVector savedVelocity_;
   SpatialVector accelerationRows_[kRows];
+  // Per stage the linear velocity (m/s) and the rate of the rotation vector (rad/s): the angular
+  // velocity carried through dexp^-1 of the stage's turn, so the stage turns compose to the
+  // method's order although the angular velocities do not commute.
   SpatialVector velocityRows_[kRows];
+  Vector3 stageTurn_{0, 0, 0};  // rad, world axes: rotation vector from the step's start to the stage
   bool massDirty_ = true;
   double densityUsed_ = 0.0;
   value onCollision_;
