@@ -123,8 +123,12 @@ void CClassInstance::TranslateBody(const Vector3& displacement) {
 
 void CClassInstance::RotateBodyAroundPoint(const Vector3& point, const Vector3& rotation) {
   if (forwarding_) return;
+  Vector3 axis;
+  double angle = 0.0;
+  if (!TurnOfRotationVector(rotation, axis, angle)) return;
+  // Every member turns by the same turn as the instance, so the compound stays rigid.
   ForEachMemberBody([&](CMechanicsBody* body) { body->RotateBodyAroundPoint(point, rotation); });
-  CGraphicObject::RotateAroundPointEuler(point, rotation, false);
+  CGraphicObject::RotateAroundAxis(point, axis, angle, false);
 }
 
 BoundingBox CClassInstance::GetLocalBounds() {

@@ -60,6 +60,45 @@ SpatialVector Difference(const SpatialVector& a, const SpatialVector& b) {
   return SpatialVector{a.linear - b.linear, a.angular - b.angular};
 }
 
+// A component of the angular velocity in body axes below this share of its length is rounding
+// left by turning w into body axes. Kept, it would give a spin about a principal axis a gyroscopic
+// torque of pure noise; dropped, it changes the angular acceleration by at most about this share
+// of |w|^2, whatever the inertia.
+constexpr double kSpinRoundOff = 1e-14;
+
+void DropRoundOffSpin(Vector3& w) {
+  const double limit = kSpinRoundOff * Vec3Length(w);
+  for (int i = 0; i < 3; ++i)
+    if (std::fabs(Vec3Component(w, i)) < limit) Vec3Component(w, i) = 0.0;
+}
+
+// The middle one of the three moments (kg m^2): on a symmetric body the moment two axes share.
+double MiddleMoment(const CMassProperties& m) {
+  return std::max(std::min(m.ixx, m.iyy), std::min(std::max(m.ixx, m.iyy), m.izz));
+}
+
+// w x I w in body axes (N m). Since w x s w = 0, I may be shifted by any moment s; shifted by the
+// middle moment, the term comes out exactly 0, not rounding noise, for a symmetric body spinning
+// about its axis or in the plane of its equal moments, and for any spin of a body whose three
+// moments are equal.
+Vector3 GyroscopicTerm(const CMassProperties& inertia, Vector3 w) {
+  DropRoundOffSpin(w);
+  const double s = MiddleMoment(inertia);
+  CMassProperties shifted = inertia;
+  shifted.ixx -= s;
+  shifted.iyy -= s;
+  shifted.izz -= s;
+  return Vec3Cross(w, shifted.MultiplyVector(w));
+}
+
+// dexp^-1 of the turn theta applied to w, to second order in theta: the rate at which the
+// rotation vector from the step's start grows while the body turns at w. Summing the stage
+// velocities themselves would keep only second order once w changes direction within the step.
+Vector3 RotationVectorRate(const Vector3& theta, const Vector3& w) {
+  const Vector3 tw = Vec3Cross(theta, w);
+  return w - tw * 0.5 + Vec3Cross(theta, tw) * (1.0 / 12);
+}
+
 // The image of the inspect pane's "mechanics" node.
 constexpr int kInspectImageMechanics = 10;
 
@@ -87,7 +126,24 @@ void CMechanicsBody::ReleaseResources() {
 void CMechanicsBody::TranslateBody(const Vector3& displacement) { Translate(displacement, false); }
 
 void CMechanicsBody::RotateBodyAroundPoint(const Vector3& point, const Vector3& rotation) {
-  RotateAroundPointEuler(point, rotation, false);
+  Vector3 axis;
+  double angle = 0.0;
+  if (TurnOfRotationVector(rotation, axis, angle)) RotateAroundAxis(point, axis, angle, false);
+}
+
+bool CMechanicsBody::TurnOfRotationVector(const Vector3& rotation, Vector3& axis, double& angle) {
+  const int components = (rotation.x != 0.0) + (rotation.y != 0.0) + (rotation.z != 0.0);
+  if (components == 0) return false;
+  if (components == 1) {
+    // About a coordinate axis the unit axis is exact and the component is the signed angle;
+    // dividing by the length could leave the axis a rounding step off 1.
+    axis = Vector3{rotation.x != 0.0 ? 1.0 : 0.0, rotation.y != 0.0 ? 1.0 : 0.0, rotation.z != 0.0 ? 1.0 : 0.0};
+    angle = rotation.x + rotation.y + rotation.z;
+    return true;
+  }
+  axis = rotation;  // the turn normalises it
+  angle = Vec3Length(rotation);
+  return true;
 }
 
 void CMechanicsBody::SetParentBody(CMechanicsBody* parent, bool notify) {
@@ -429,9 +485,13 @@ void CMechanicsBody::DropRoundOffForces() {
 Vector3 CMechanicsBody::AngularAcceleration() {
   Quaternion orientation{0, 0, 0, 1};
   if (Placement* placement = GetPlacement()) orientation = placement->orientation;
-  Vector3 bodyTorque;
+  Vector3 bodyTorque, bodyVelocity;
   QuaternionInvRotateVector(orientation, torque_, bodyTorque);
-  const Vector3 bodyAcceleration = inverseMassProperties_.MultiplyVector(bodyTorque);
+  QuaternionInvRotateVector(orientation, velocity_.angular, bodyVelocity);
+  // In the turning body axes the momentum I w changes by w x I w even without a torque; it is 0
+  // for a spin about a principal axis.
+  const Vector3 gyroscopic = GyroscopicTerm(massProperties_, bodyVelocity);
+  const Vector3 bodyAcceleration = inverseMassProperties_.MultiplyVector(bodyTorque - gyroscopic);
   Vector3 world;
   QuaternionRotateVector(orientation, bodyAcceleration, world);
   return world;
@@ -441,6 +501,7 @@ void CMechanicsBody::StoreStage(int row) {
   DropRoundOffForces();
   accelerationRows_[row].angular = AngularAcceleration();
   velocityRows_[row] = velocity_;
+  velocityRows_[row].angular = RotationVectorRate(stageTurn_, velocity_.angular);
   if (!feState_) {
     accelerationRows_[row].linear = force_ * inverseMassProperties_.mass;
     return;
@@ -464,6 +525,7 @@ void CMechanicsBody::BeginStep() {
   ClearForces();
   SavePlacement();
   savedVelocity_ = velocity_;
+  stageTurn_ = Vector3{0, 0, 0};
   if (feState_) feState_->BeginStep();
 }
 
@@ -474,11 +536,13 @@ void CMechanicsBody::EvaluateStage(const RungeKuttaMethod& method, int stageRow)
   const double h = g_simStep;
   const double* a = method.rows[stageRow].a;
   // The stage position follows the stage velocities themselves: they already hold the in-step
-  // change, so adding (h/2) Dv again would count the acceleration twice.
+  // change, so adding (h/2) Dv again would count the acceleration twice. The stage orientation is
+  // the step's start turned once by the stage's rotation vector.
   const SpatialVector d = Weighted(velocityRows_, a, stageRow + 1, h);
   const SpatialVector dv = Weighted(accelerationRows_, a, stageRow + 1, h);
   velocity_ = savedVelocity_;
   AddScaled(velocity_, dv, 1.0);
+  stageTurn_ = d.angular;
   MoveBy(d);
   ClearForces();
 }
@@ -522,7 +586,8 @@ void CMechanicsBody::CommitStep(bool rejected) {
   if (!rejected) {
     AddScaled(velocity_, accelerationRows_[0], 1.0);
     // Euler moves by h v + (h^2/2) a; the higher methods' weighted stage velocities already
-    // carry the in-step change of velocity.
+    // carry the in-step change of velocity. The angular part is one turn by the step's rotation
+    // vector.
     SpatialVector d = velocityRows_[0];
     if (savedStages_ == 0) AddScaled(d, accelerationRows_[0], 0.5 * h);
     if (feState_) {

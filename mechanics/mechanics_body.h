@@ -44,7 +44,8 @@ public:
   virtual bool IsSimpleShape() = 0;
   // A member tells its parent that it leaves.
   virtual void DetachMember(CMechanicsBody* /*member*/) {}
-  // Moves or turns the body without touching its mass properties (angles: pitch, yaw, roll, rad).
+  // Moves or turns the body without touching its mass properties. The rotation vector (rad,
+  // world axes) stands for one turn by its length about its direction; zero turns nothing.
   virtual void TranslateBody(const Vector3& displacement);
   virtual void RotateBodyAroundPoint(const Vector3& point, const Vector3& rotation);
   // With notify, the old parent hears that this body leaves.
@@ -193,8 +194,10 @@ protected:
   void MarkMassDirty();
   void SetCalcMechanicsFlag(bool on) { calcMechanics_ = on; }
   bool MassGivenByScript() const { return massGivenByScript_; }
-  // The angular acceleration of the torque sum: inverse inertia in body axes, no gyroscopic term.
+  // Euler's equations: I^-1 (T - w x I w) in body axes, turned back into world axes (rad/s^2).
   Vector3 AngularAcceleration();
+  // The axis and angle (rad) of the turn a rotation vector stands for; false for the zero vector.
+  static bool TurnOfRotationVector(const Vector3& rotation, Vector3& axis, double& angle);
   CMassProperties& OwnMassProperties() { return massProperties_; }
   Vector3 localCenterOfMass_{0, 0, 0};  // body axes, relative to the position
 
@@ -237,7 +240,11 @@ private:
   double lastFrictionRate_ = 0.0;          // 1/s: the evaluation before's
   SpatialVector savedVelocity_;
   SpatialVector accelerationRows_[kRows];
+  // Per stage the linear velocity (m/s) and the rate of the rotation vector (rad/s): the angular
+  // velocity carried through dexp^-1 of the stage's turn, so the stage turns compose to the
+  // method's order although the angular velocities do not commute.
   SpatialVector velocityRows_[kRows];
+  Vector3 stageTurn_{0, 0, 0};  // rad, world axes: rotation vector from the step's start to the stage
   bool massDirty_ = true;
   double densityUsed_ = 0.0;
   value onCollision_;
