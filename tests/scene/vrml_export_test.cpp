@@ -160,6 +160,10 @@ TEST_F(VrmlExportTest, AnObjectHeldTwiceIsWrittenOnce) {
 
 TEST(VrmlSyntaxCheckTest, CatchesTheFaultsItIsMeantFor) {
   const std::string header = "#VRML V2.0 utf8\n\n";
+  // A line set whose node has two points, and the route that moves them.
+  const std::string twoPoints =
+      "Shape { geometry IndexedLineSet { coord DEF CP7 Coordinate { point [0 0 0, 1 1 1] } } }\n";
+  const std::string routed = "ROUTE C_INT7.value_changed TO CP7.set_point\n";
   const struct {
     std::string text;
     std::string fault;
@@ -169,6 +173,27 @@ TEST(VrmlSyntaxCheckTest, CatchesTheFaultsItIsMeantFor) {
       {"Gruop { }", "unknown node type Gruop"},
       {"DEF T1 Transform { }\nROUTE A.b TO T1.translation", "ROUTE to an undefined node A.b"},
       {"WorldInfo { title \"a } [\" }", ""},
+      // What a finite-element box's world used to end with: no key values, and no node to move.
+      {"DEF C_INT7 CoordinateInterpolator {\n\tkey [0.5, 1]\n\tkeyValue [, ] }", "empty list entry"},
+      {"Group { children [Shape { }, ] }", "empty list entry"},
+      {"DEF C_INT7 CoordinateInterpolator { key [0] keyValue [0 0 0] }\n" + routed,
+       "ROUTE to an undefined node CP7.set_point"},
+      {"Shape { geometry IndexedFaceSet { coord USE CP7 } }", "USE of an undefined node CP7"},
+      // A CoordinateInterpolator gives each key one point per point of the node it moves.
+      {twoPoints + "DEF C_INT7 CoordinateInterpolator { key [0, 1] keyValue [0 0 0, 1 1 1, 2 2 2] }\n" + routed,
+       "CoordinateInterpolator C_INT7: 9 key values for 2 keys x 2 points"},
+      {twoPoints + "DEF C_INT7 CoordinateInterpolator { key [0, 1] keyValue [0 0 0, 1 1 1, 2 2 2, 3 3 3] }\n" +
+           routed + "Shape { geometry IndexedLineSet { coord USE CP7 } }",
+       ""},
+      {"DEF C_INT7 CoordinateInterpolator { key [0] keyValue [0 0 0] }",
+       "CoordinateInterpolator C_INT7: 3 key values for 1 keys x 0 points"},
+      {"DEF T7 Transform { }\nDEF C_INT7 CoordinateInterpolator { key [0] keyValue [] }\n"
+       "ROUTE C_INT7.value_changed TO T7.set_point",
+       "ROUTE from a CoordinateInterpolator to a Transform"},
+      // Positions and rotations: three and four numbers a key.
+      {"DEF P_INT5 PositionInterpolator { key [0, 1] keyValue [1 2 3] }",
+       "PositionInterpolator P_INT5: 3 key values for 2 keys"},
+      {"DEF R_INT5 OrientationInterpolator { key [0] keyValue [0 1 0 0.5] }", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(CheckVrmlSyntax(header + c.text), c.fault) << c.text;
   EXPECT_EQ(CheckVrmlSyntax("Group { }"), "no VRML 2.0 header");
