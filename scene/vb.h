@@ -70,8 +70,8 @@ public:
   void WriteVrmlFaceSet(std::ostream& out, int indent, const DrawnVertex* vertices, int triangles, bool winding,
                         bool strip);
   // The part's "appearance Appearance {" node at indent: its material and, when the part has
-  // one, its texture.
-  void WriteVrmlAppearance(std::ostream& out, int indent, int part);
+  // one and `textured` asks for it, its texture.
+  void WriteVrmlAppearance(std::ostream& out, int indent, int part, bool textured = true);
 
   // --- For the derived classes, the export and tests (any thread) ---
   platform::gfx::Material MaterialCopy() const;
