@@ -74,6 +74,6 @@ void WriteAttachedLinesVrml(CVB& element, std::ostream& out, int indent, ObjectI
   // A detached connector has no ends to write: its vertices stay at the origin.
   std::vector<DrawnVertex> vertices(element.VertexCount());
   element.BuildGeometry(vertices.data());
-  element.WriteVrmlLineSet(out, inner, vertices.data(), static_cast<int>(vertices.size() / 2));
+  element.WriteVrmlLineSet(out, inner, vertices.data(), static_cast<int>(vertices.size() / 2), written);
   element.WriteVrmlTransform(out, indent, false);
 }

@@ -59,7 +59,8 @@ public:
   // Replaces the surface by a finite-element mesh: the twelve triangles, filled by the material
   // with the nodes and springs of its type; nothing without a material.
   void BuildFEMesh() override;
-  // A Box node without face textures, else one IndexedFaceSet per face.
+  // A Box node without face textures, else one IndexedFaceSet per face; the finite-element
+  // surface as one face set over its nodes.
   void WriteVrml(std::ostream& out, int indent, ObjectIdSet& written, std::int32_t scopeId) override;
 
   Vector3 HalfExtents() const { return SizeCopy() * 0.5; }
@@ -69,6 +70,8 @@ private:
   void BuildBoxMesh(const Vector3& half);
   // The six face sets of a textured box.
   void WriteVrmlFaces(std::ostream& out, int indent);
+  // The finite-element surface's Shape.
+  void WriteVrmlFEMesh(std::ostream& out, int indent, ObjectIdSet& written);
 
   CTextureParts parts_{kPartCount, DrawStateMutex()};
 };

@@ -1,4 +1,5 @@
-// The box in a VRML world: a Box node, or one IndexedFaceSet per face when any face is textured.
+// The box in a VRML world: a Box node, one IndexedFaceSet per face when any face is textured, or
+// the finite-element surface, whose nodes the recorded deformation moves.
 #include <string>
 
 #include "mechanics/box.h"
@@ -20,7 +21,9 @@ void CBox::WriteVrml(std::ostream& out, int indent, ObjectIdSet& written, std::i
   const int c = WriteVrmlTransform(out, indent, true);
   bool textured = false;
   for (int part = 0; part < kPartCount; ++part) textured = textured || parts_.Texture(part) != nullptr;
-  if (textured) {
+  if (UsesFEMesh()) {
+    WriteVrmlFEMesh(out, c, written);
+  } else if (textured) {
     WriteVrmlFaces(out, c);
   } else {
     const std::string tabs(static_cast<std::size_t>(c), '\t');
@@ -61,4 +64,12 @@ void CBox::WriteVrmlFaces(std::ostream& out, int indent) {
     WriteVrmlAppearance(out, indent + 1, part);
     out << tabs << "}\n";
   }
+}
+
+// The finite-element surface deforms: its faces over the nodes that the recorded coordinates move,
+// in the body's material and without a texture, as it is drawn.
+void CBox::WriteVrmlFEMesh(std::ostream& out, int indent, ObjectIdSet& written) {
+  WriteVrmlDeformingFaces(out, indent, written, 0, static_cast<int>(Mesh().Faces().size()), false);
+  WriteVrmlAppearance(out, indent + 1, 0, false);
+  out << std::string(static_cast<std::size_t>(indent), '\t') << "}\n";
 }

@@ -71,8 +71,14 @@ private:
   void GroupFacets(const std::vector<ImportedMaterialUse>& uses, const std::vector<MeshFacetRecord>& read);
   // Whether the groups' materials and textures are drawn (not all replaced by the node's own).
   bool DrawsGroups() const;
+  // Facets first .. first + count - 1 as one Shape in the group's appearance (the node's own
+  // without a group): over the shared nodes of a deforming node (`deforming` is the export's
+  // written set then), else with the vertices given.
   void WriteVrmlShape(std::ostream& out, int indent, const std::vector<DrawnVertex>& vertices, int first,
-                      int count, const MeshMaterialGroup* group);
+                      int count, const MeshMaterialGroup* group, ObjectIdSet* deforming);
+  // The IndexedFaceSet of those facets' triangles, each with corners of its own.
+  void WriteVrmlFaceList(std::ostream& out, int indent, const std::vector<DrawnVertex>& vertices, int first,
+                         int count);
   void WriteVrmlGroupAppearance(std::ostream& out, int indent, const MeshMaterialGroup& group);
 
   bool materialOverride_ = false;

@@ -1,4 +1,5 @@
-// The mesh node in a VRML world: one IndexedFaceSet per material group, each with its appearance.
+// The mesh node in a VRML world: one IndexedFaceSet per material group, each with its appearance;
+// a finite-element node's face sets share the nodes that its recorded deformation moves.
 #include <ostream>
 #include <string>
 #include <vector>
@@ -20,22 +21,43 @@ void CMeshNode::WriteVrml(std::ostream& out, int indent, ObjectIdSet& written, s
   if (ownerScopeId != scopeId || !IsVisible()) return;
   written.insert(id);
   const int c = WriteVrmlTransform(out, indent, true);
+  // A finite-element node deforms: its shapes share the nodes that the recorded coordinates move,
+  // instead of each listing its triangles' corners.
+  ObjectIdSet* deforming = GetFEState() ? &written : nullptr;
   const auto faces = static_cast<int>(Mesh().Faces().size());
   std::vector<DrawnVertex> vertices(static_cast<std::size_t>(3 * faces));
-  if (faces > 0) Mesh().WriteFaceVertices(vertices.data(), 0, faces);
+  if (faces > 0 && !deforming) Mesh().WriteFaceVertices(vertices.data(), 0, faces);
   if (DrawsGroups()) {
-    if (groups_.front().firstFacet > 0) WriteVrmlShape(out, c, vertices, 0, groups_.front().firstFacet, nullptr);
-    for (const MeshMaterialGroup& group : groups_) WriteVrmlShape(out, c, vertices, group.firstFacet, group.facetCount, &group);
+    if (groups_.front().firstFacet > 0)
+      WriteVrmlShape(out, c, vertices, 0, groups_.front().firstFacet, nullptr, deforming);
+    for (const MeshMaterialGroup& group : groups_)
+      WriteVrmlShape(out, c, vertices, group.firstFacet, group.facetCount, &group, deforming);
   } else {
-    WriteVrmlShape(out, c, vertices, 0, faces, nullptr);
+    WriteVrmlShape(out, c, vertices, 0, faces, nullptr, deforming);
   }
   WriteVrmlTransform(out, indent, false);
 }
 
-// Triangles first .. first + count - 1 as a face set; VRML's z axis is the negated one, which
-// mirrors the frame, so each triangle is listed in the opposite turning sense.
 void CMeshNode::WriteVrmlShape(std::ostream& out, int indent, const std::vector<DrawnVertex>& vertices, int first,
-                               int count, const MeshMaterialGroup* group) {
+                               int count, const MeshMaterialGroup* group, ObjectIdSet* deforming) {
+  if (deforming) {
+    WriteVrmlDeformingFaces(out, indent, *deforming, first, count, true);
+  } else {
+    WriteVrmlFaceList(out, indent, vertices, first, count);
+  }
+  if (group) {
+    WriteVrmlGroupAppearance(out, indent + 1, *group);
+  } else {
+    WriteVrmlAppearance(out, indent + 1, 0);
+  }
+  out << Tabs(indent) << "}\n";
+}
+
+// Triangles first .. first + count - 1 as a face set with coordinates of their own; VRML's z axis
+// is the negated one, which mirrors the frame, so each triangle is listed in the opposite turning
+// sense.
+void CMeshNode::WriteVrmlFaceList(std::ostream& out, int indent, const std::vector<DrawnVertex>& vertices, int first,
+                                  int count) {
   const std::string tabs = Tabs(indent);
   const int faces = static_cast<int>(vertices.size() / 3);
   if (first + count > faces) count = faces - first;
@@ -48,12 +70,6 @@ void CMeshNode::WriteVrmlShape(std::ostream& out, int indent, const std::vector<
   out << "] }\n" << tabs << "\t\ttexCoord TextureCoordinate { point [";
   for (int k = 0; k < 3 * count; ++k) out << (k ? ", " : "") << vertex(k).u << " " << vertex(k).v;
   out << "] }\n" << tabs << "\t}\n";
-  if (group) {
-    WriteVrmlGroupAppearance(out, indent + 1, *group);
-  } else {
-    WriteVrmlAppearance(out, indent + 1, 0);
-  }
-  out << tabs << "}\n";
 }
 
 void CMeshNode::WriteVrmlGroupAppearance(std::ostream& out, int indent, const MeshMaterialGroup& group) {

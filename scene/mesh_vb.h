@@ -47,6 +47,16 @@ public:
   // The world normal of face k (1-based).
   void GetFaceNormal(int k, Vector3& normal) const;
 
+  // --- Export of a deforming mesh ---
+  // Opens a VRML Shape whose IndexedFaceSet draws faces first .. first + count - 1 over the mesh's
+  // surface nodes (the vertices its faces use, in vertex order), named "CP" + id so that the
+  // recorded deformation moves them. The first call for the object defines the node, with the
+  // nodes as the recording starts, and notes it in `written`; later calls use it. With texCoords,
+  // each face corner's texture coordinates follow. The caller writes the appearance and closes
+  // the Shape.
+  void WriteVrmlDeformingFaces(std::ostream& out, int indent, ObjectIdSet& written, int first, int count,
+                               bool texCoords);
+
   CPolyMesh& Mesh() { return *mesh_; }
   const CPolyMesh& Mesh() const { return *mesh_; }
 
@@ -57,6 +67,12 @@ protected:
   bool IsFlat(ContactPointSet& contacts) const;
 
 private:
+  // The model positions of every vertex as the object's recording starts: its first recorded
+  // coordinates that fit the mesh, else the mesh as it stands.
+  std::vector<Vector3> RecordingStartVertices(const ObjectIdSet& written) const;
+  // Defines the node "CP" + id with the starting positions of the surface nodes and notes it.
+  void WriteVrmlSurfaceNodes(std::ostream& out, ObjectIdSet& written, const std::vector<int>& nodes);
+
   std::unique_ptr<CPolyMesh> mesh_ = std::make_unique<CPolyMesh>();
 };
 

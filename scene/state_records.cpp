@@ -60,7 +60,8 @@ bool CCoordinatesRecord::ApplyCoordinates(std::size_t vertexCount,
 
 bool CCoordinatesRecord::FormatPoints(std::wstring& out) const {
   out.clear();
-  return true;
+  for (const Vector3& p : points) out += (out.empty() ? L"" : L", ") + FormatTextOf(L"%g %g %g", p.x, p.y, -p.z);
+  return !points.empty();
 }
 
 void RecordPlacementChanges(RecordedFrame& frame, std::int32_t objectId, const Placement& placement,

@@ -91,7 +91,8 @@ public:
       : CStateRecord(time_, objectId_), points(std::move(points_)) {}
   bool ApplyCoordinates(std::size_t vertexCount,
                         const std::function<void(std::size_t, const Vector3&)>& setPosition) const override;
-  // Answers with no text: deformed meshes are not exported as coordinate interpolators.
+  // Every recorded point, in vertex order; false when there are none, so that an empty record
+  // never stands for a key value.
   bool FormatPoints(std::wstring& out) const override;
 
   std::vector<Vector3> points;

@@ -60,8 +60,9 @@ public:
 
   // --- Export ---
   // A VRML Shape of `segments` line segments from 2 x segments vertices, its coordinates named
-  // "CP<id>" for the coordinate interpolator, drawn in the diffuse colour.
-  void WriteVrmlLineSet(std::ostream& out, int indent, const DrawnVertex* vertices, int segments);
+  // "CP<id>" for the coordinate interpolator (and noted in `written`), drawn in the diffuse colour.
+  void WriteVrmlLineSet(std::ostream& out, int indent, const DrawnVertex* vertices, int segments,
+                        ObjectIdSet& written);
   // A VRML Shape's opening and IndexedFaceSet of `triangles` triangles from the vertices (the
   // first of them given): as a strip (triangles + 2 vertices) or a list (3 per triangle). The
   // winding flag picks which of the two orders of each triangle VRML sees from outside, once z is
@@ -69,8 +70,8 @@ public:
   void WriteVrmlFaceSet(std::ostream& out, int indent, const DrawnVertex* vertices, int triangles, bool winding,
                         bool strip);
   // The part's "appearance Appearance {" node at indent: its material and, when the part has
-  // one, its texture.
-  void WriteVrmlAppearance(std::ostream& out, int indent, int part);
+  // one and `textured` asks for it, its texture.
+  void WriteVrmlAppearance(std::ostream& out, int indent, int part, bool textured = true);
 
   // --- For the derived classes, the export and tests (any thread) ---
   platform::gfx::Material MaterialCopy() const;

@@ -4,7 +4,8 @@
 
 #include "scene/vb.h"
 
-void CVB::WriteVrmlLineSet(std::ostream& out, int indent, const DrawnVertex* vertices, int segments) {
+void CVB::WriteVrmlLineSet(std::ostream& out, int indent, const DrawnVertex* vertices, int segments,
+                           ObjectIdSet& written) {
   const std::string tabs(static_cast<std::size_t>(indent > 0 ? indent : 0), '\t');
   out << tabs << "Shape {\n";
   out << tabs << "\tgeometry IndexedLineSet {\n";
@@ -19,6 +20,7 @@ void CVB::WriteVrmlLineSet(std::ostream& out, int indent, const DrawnVertex* ver
     out << (i ? ", " : "") << p.x << " " << p.y << " " << -p.z;
   }
   out << "] }\n";
+  written.AddCoordinateNode(id, VrmlCoordinateNode{static_cast<std::size_t>(2 * segments), {}, 0});
   out << tabs << "\t}\n";
   const platform::gfx::ColorValue color = MaterialCopy().diffuse;
   out << tabs << "\tappearance Appearance {\n";

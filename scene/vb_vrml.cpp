@@ -10,7 +10,7 @@ float ComponentSum(const platform::gfx::ColorValue& c) { return c.r + c.g + c.b;
 
 }  // namespace
 
-void CVB::WriteVrmlAppearance(std::ostream& out, int indent, int part) {
+void CVB::WriteVrmlAppearance(std::ostream& out, int indent, int part, bool textured) {
   const std::string tabs(static_cast<std::size_t>(indent > 0 ? indent : 0), '\t');
   const platform::gfx::Material m = MaterialCopy();
   const auto colorLine = [&](const char* label, const platform::gfx::ColorValue& c) {
@@ -25,7 +25,8 @@ void CVB::WriteVrmlAppearance(std::ostream& out, int indent, int part) {
   if (m.power > 0) out << tabs << "\t\tshininess " << m.power << "\n";
   if (m.diffuse.a < 1) out << tabs << "\t\ttransparency " << 1 - m.diffuse.a << "\n";
   out << tabs << "\t}\n";
-  if (CTexture* texture = GetPartTexture(part)) texture->WriteVrmlTexture(out, indent + 1);
+  CTexture* texture = textured ? GetPartTexture(part) : nullptr;
+  if (texture) texture->WriteVrmlTexture(out, indent + 1);
   out << tabs << "}\n";
 }
 

@@ -5,6 +5,9 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
+
+#include "script/math3d.h"
 
 class CRootContext;
 
@@ -28,3 +31,8 @@ const wchar_t* VrmlFileResultText(VrmlFileResult result);
 
 // A text as a quoted VRML string: '"' and '\' are escaped.
 std::string VrmlQuoted(const std::wstring& text);
+
+// The points with the given numbers, in that order, as one VRML MFVec3f value: "x y -z" each (VRML
+// is right-handed), separated by ", ", numbers as printf's %g. A Coordinate node and the key
+// values that move it are written with it, so both agree to the digit.
+std::string VrmlPointList(const std::vector<Vector3>& points, const std::vector<int>& numbers);

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <iosfwd>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "script/math3d.h"
 #include "script/member_ref.h"
 #include "script/script_members.h"
+#include "script/state_record.h"
 #include "script/value.h"
 
 class CContext;
@@ -38,21 +40,51 @@ class CSimCollection;
 class CStateSet;
 class CBindingList;
 class CBindingScope;
-class CStateRecord;
 struct RecordedFrame;
 struct Placement;
 
 using ObjectSet = std::set<CScriptObject*>;
+
+// A Coordinate node "CP" + id written for a coordinate interpolator to move: the number of points
+// it lists and, when they are vertices of a mesh, which ones (vertex numbers in the node's order)
+// of a mesh of how many. A line set's node lists its records' points as they are.
+struct VrmlCoordinateNode {
+  std::size_t points = 0;
+  std::vector<int> meshVertices;
+  std::size_t meshVertexCount = 0;
+};
+
 // What one VRML export has written: the identifiers of the objects written in a Transform ("T" +
-// id, which the motion's interpolators drive), and every (object, owner scope) pair already
-// offered, so an object that two variables or an array and a variable hold is written once.
+// id, which the motion's interpolators drive), the Coordinate nodes "CP" + id, and every (object,
+// owner scope) pair already offered, so an object that two variables or an array and a variable
+// hold is written once. It also carries the recorded motion, which the export hands in before
+// the objects write themselves: a deforming shape starts as its recording starts.
 class ObjectIdSet : public std::set<std::int32_t> {
 public:
   // True the first time the object is offered for that owner scope.
   bool FirstOffer(const CScriptObject* object, std::int32_t scopeId) { return offered_.insert({object, scopeId}).second; }
 
+  // Appends a record to its object's list; the records of every object, in frame order.
+  void AddRecord(const CStateRecord& record) { records_[record.objectId].push_back(&record); }
+  const std::map<std::int32_t, std::vector<const CStateRecord*>>& Records() const { return records_; }
+  // The records of one object (none when it has none).
+  const std::vector<const CStateRecord*>& RecordsOf(std::int32_t objectId) const {
+    static const std::vector<const CStateRecord*> kNone;
+    const auto found = records_.find(objectId);
+    return found == records_.end() ? kNone : found->second;
+  }
+
+  // Notes the node "CP" + id; the node of an id, or none when it was not written.
+  void AddCoordinateNode(std::int32_t objectId, VrmlCoordinateNode node) { coordinates_[objectId] = std::move(node); }
+  const VrmlCoordinateNode* FindCoordinateNode(std::int32_t objectId) const {
+    const auto found = coordinates_.find(objectId);
+    return found == coordinates_.end() ? nullptr : &found->second;
+  }
+
 private:
   std::set<std::pair<const CScriptObject*, std::int32_t>> offered_;
+  std::map<std::int32_t, std::vector<const CStateRecord*>> records_;
+  std::map<std::int32_t, VrmlCoordinateNode> coordinates_;
 };
 
 // One bound property: the setter it feeds, the source evaluated during a simulation run (naming

@@ -16,6 +16,7 @@
 #include "mechanics/material.h"
 #include "platform/gfx/device_core.h"
 #include "scene/polyhedron.h"
+#include "scene/state_records.h"
 #include "scene/texture.h"
 #include "scene/vrml_export.h"
 #include "script/context.h"
@@ -344,6 +345,95 @@ TEST_F(BoxTest, AMovingAndATexturedBoxWriteTheGoldenWorld) {
   ASSERT_GT(expected.size(), 100u);
   for (std::size_t i = 0; i < std::max(actual.size(), expected.size()); ++i)
     ASSERT_EQ(i < actual.size() ? actual[i] : "<end>", i < expected.size() ? expected[i] : "<end>") << "line " << i + 1;
+}
+
+// --- VRML of the finite-element surface -----------------------------------------------------------
+
+// A box of type 7, whose nodes are its eight corners, at (0, 2, 0) as the fault's script made it.
+// Its corner (0.5, 0.5, 0.5) is pushed in by hand while the box sinks, so that the world does not
+// depend on how the nodes are integrated.
+class FEBoxVrmlTest : public BoxTest {
+protected:
+  void SetUp() override {
+    // The objects of this test number from far above the ids given below.
+    g_nextObjectId = 100;
+    // The fixture owns the material: the hold taken here outlasts the box's.
+    material_.AddRef();
+    value ignored;
+    material_.SetType(ignored, value(7), false);
+    box_ = new CBox(ValueList{Array({1, 1, 1}), Array({0, 2, 0})});
+    started_.root.RegisterObjectWithId(box_, 7);
+    started_.root.DeclareVariable(L"b", value(box_), false);
+    box_->SetMaterial(ignored, value(static_cast<CScriptObject*>(&material_)), false);
+  }
+  // Three frames: the rest shape, then the corner pushed in by 0.1 along each axis per frame.
+  void RecordDeformation() {
+    std::vector<MeshVertex>& nodes = box_->Mesh().Vertices();
+    const auto corner = std::find_if(nodes.begin(), nodes.end(), [](const MeshVertex& v) {
+      return v.model.x == 0.5 && v.model.y == 0.5 && v.model.z == 0.5;
+    });
+    ASSERT_NE(corner, nodes.end());
+    for (int frame = 0; frame < 3; ++frame) {
+      if (frame > 0) {
+        corner->model += Vector3{-0.1, -0.1, -0.1};
+        box_->changeBits |= kChangedCoordinates;
+        value ignored;
+        box_->move(ignored, nullptr, {value(0), value(-0.25), value(0)});
+      }
+      started_.root.RecordFrame();
+    }
+  }
+  std::string World() {
+    std::ostringstream out;
+    WriteVrmlWorld(out, L"fe_box.orx", started_.root);
+    return out.str();
+  }
+
+  CBox* box_ = nullptr;
+};
+
+TEST_F(FEBoxVrmlTest, ItsWorldMatchesTheGoldenFileAndPassesTheStrictCheck) {
+  RecordDeformation();
+  const std::string written = World();
+  EXPECT_EQ(CheckVrmlSyntax(written), "");
+  std::ifstream in(ORX_VRML_GOLDEN_DIR "/fe_box.wrl", std::ios::binary);
+  std::ostringstream golden;
+  golden << in.rdbuf();
+  ASSERT_FALSE(golden.str().empty());
+  EXPECT_EQ(written, golden.str());
+}
+
+// Seen from outside, every triangle of the surface turns counter-clockwise in VRML's frame (z
+// negated): its normal by the right-hand rule points away from the box's centre.
+TEST_F(FEBoxVrmlTest, EveryTriangleOfTheSurfaceWindsOutward) {
+  RecordDeformation();
+  const std::string written = World();
+  const std::regex number(R"(-?[0-9.]+(e[+-]?[0-9]+)?)");
+  const auto numbers = [&](const std::string& head) {
+    const std::size_t at = written.find(head);
+    std::vector<double> out;
+    if (at == std::string::npos) return out;
+    const std::string list = written.substr(at + head.size(), written.find(']', at) - at - head.size());
+    for (auto it = std::sregex_iterator(list.begin(), list.end(), number); it != std::sregex_iterator(); ++it)
+      out.push_back(std::stod(it->str()));
+    return out;
+  };
+  const std::vector<double> index = numbers("coordIndex [");
+  const std::vector<double> p = numbers("coord DEF CP7 Coordinate { point [");
+  ASSERT_EQ(index.size(), 12u * 4u);
+  ASSERT_EQ(p.size(), 8u * 3u);
+  const auto point = [&](double k) {
+    const auto i = static_cast<std::size_t>(3 * k);
+    return Vector3{p[i], p[i + 1], p[i + 2]};
+  };
+  for (std::size_t t = 0; t < 12; ++t) {
+    SCOPED_TRACE(t);
+    EXPECT_EQ(index[4 * t + 3], -1.0);
+    const Vector3 a = point(index[4 * t]);
+    const Vector3 b = point(index[4 * t + 1]);
+    const Vector3 c = point(index[4 * t + 2]);
+    EXPECT_GT(Vec3Dot(Vec3Cross(b - a, c - a), (a + b + c) * (1.0 / 3.0)), 0.0);
+  }
 }
 
 }  // namespace

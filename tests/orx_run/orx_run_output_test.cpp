@@ -235,6 +235,27 @@ TEST_F(OrxRunOutputTest, TheExportedWorldOfMovingBoxesMatchesTheGoldenFile) {
   ExpectGoldenWorld("moving_box", PathOf("run.orx"), run, world);
 }
 
+// A finite-element box of type 7 run and recorded twice: its world passes the strict check, whose
+// coordinate interpolator has one point per key and per node of the Coordinate it moves.
+TEST_F(OrxRunOutputTest, AFiniteElementBoxsWorldMovesTheNodesItDefines) {
+  const std::string world = PathOf("world.wrl");
+  const Outcome run = Run({"--vrml", world},
+                          "var m = Material(1);\n"
+                          "m.type = 7;\n"
+                          "var b = Box({1, 1, 1}, {0, 2, 0});\n"
+                          "b.material = m;\n"
+                          "simulator.run(0.01);\n"
+                          "WaitFrame();\n"
+                          "simulator.run(0.01);\n"
+                          "WaitFrame();\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string written = ReadText(world);
+  EXPECT_EQ(CheckVrmlSyntax(written), "");
+  EXPECT_EQ(written.find("keyValue [, ]"), std::string::npos);
+  EXPECT_NE(written.find("\t\t\t\tcoord DEF CP"), std::string::npos) << written;
+  EXPECT_NE(written.find(" CoordinateInterpolator {\n\tkey [0.5, 1]\n"), std::string::npos) << written;
+}
+
 // Lit only by the scene's ambient colour, a box's face shows exactly that colour.
 TEST_F(OrxRunOutputTest, AnAmbientLitBoxIsExactlyTheAmbientColourAtTheCentre) {
   const std::string shot = PathOf("box.png");

@@ -21,6 +21,7 @@
 #include "tests/plugins/chunk_writer.h"
 #include "tests/support/number_values.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/vrml_syntax.h"
 
 namespace {
 
@@ -263,6 +264,44 @@ TEST_F(MeshObjectTest, NodeGroupsFacetsByMaterialUseWithTheUngroupedFirst) {
   EXPECT_TRUE(node->HasMaterialOverride());
   mesh.OnCreated();
   EXPECT_FALSE(node->HasMaterialOverride());
+}
+
+// A finite-element node deforms: its three face sets (the leading facets and two groups) share one
+// Coordinate node of the cube's eight corners, which its recorded coordinates move, and each keeps
+// its facets' texture coordinates.
+TEST_F(MeshObjectTest, AFiniteElementNodesFaceSetsShareTheCornersItsRecordsMove) {
+  CMaterial finite;
+  // The test owns the material: the hold taken here outlasts the node's.
+  finite.AddRef();
+  value ignored;
+  finite.SetType(ignored, value(7), false);
+  CMesh mesh({value(Write("g.tst", "material 1 0 0\nmaterial 0 1 0\nobject 1 n\ncube 1 1 1\n"
+                                   "use 1 2 3 4\nuse 0 5 6 7 8 9 10 11\n"))});
+  value member;
+  ASSERT_TRUE(mesh.FindMember(L"n", member, 0, false));
+  auto* node = dynamic_cast<CMeshNode*>(member.Deref().ToObject());
+  ASSERT_NE(node, nullptr);
+  node->SetMaterial(ignored, value(static_cast<CScriptObject*>(&finite)), false);
+  ASSERT_NE(node->GetFEState(), nullptr);
+  std::ostringstream out;
+  ObjectIdSet written;
+  node->WriteVrml(out, 0, written, node->ownerScopeId);
+  const std::string vrml = out.str();
+  EXPECT_EQ(CheckVrmlSyntax("#VRML V2.0 utf8\n" + vrml), "");
+  const auto count = [&vrml](const std::string& text) {
+    std::size_t n = 0;
+    for (std::size_t at = vrml.find(text); at != std::string::npos; at = vrml.find(text, at + 1)) ++n;
+    return n;
+  };
+  const std::string cp = "CP" + std::to_string(node->id);
+  EXPECT_EQ(count("IndexedFaceSet"), 3u);
+  EXPECT_EQ(count("coord DEF " + cp + " Coordinate"), 1u);
+  EXPECT_EQ(count("coord USE " + cp + "\n"), 2u);
+  EXPECT_EQ(count("texCoordIndex [0, 1, 2, -1"), 3u);
+  const VrmlCoordinateNode* nodes = written.FindCoordinateNode(node->id);
+  ASSERT_NE(nodes, nullptr);
+  EXPECT_EQ(nodes->points, 8u);
+  EXPECT_EQ(nodes->meshVertexCount, node->Mesh().Vertices().size());
 }
 
 }  // namespace

@@ -49,7 +49,9 @@ TEST(StateRecordsTest, EachKindAnswersTheReadsOfItsFields) {
   EXPECT_EQ(Answers(CMaterialRecord(0, 1, material)), "M");
   EXPECT_EQ(Answers(CVideoPositionRecord(0, 1, 12345)), "T");
   EXPECT_EQ(Answers(CTwoPointRecord(0, 1, Vector3{}, Vector3{})), "RF");
-  EXPECT_EQ(Answers(CCoordinatesRecord(0, 1, {})), "CF");  // no points fit a mesh of none
+  // No points fit a mesh of none, but make no key value.
+  EXPECT_EQ(Answers(CCoordinatesRecord(0, 1, {})), "C");
+  EXPECT_EQ(Answers(CCoordinatesRecord(0, 1, {Vector3{}})), "F");
 }
 
 TEST(StateRecordsTest, ReadsCopyTheRecordedValues) {
@@ -89,6 +91,8 @@ TEST(StateRecordsTest, TheVrmlTextsAreRightHanded) {
   std::wstring points;
   CTwoPointRecord(0, 1, Vector3{1, 2, 3}, Vector3{0.5, -1, -2}).FormatPoints(points);
   EXPECT_EQ(points, L"1 2 -3, 0.5 -1 2");
+  CCoordinatesRecord(0, 1, {Vector3{1, 2, 3}, Vector3{0.5, -1, -2}, Vector3{0, 0, 1e-7}}).FormatPoints(points);
+  EXPECT_EQ(points, L"1 2 -3, 0.5 -1 2, 0 0 -1e-07");
 }
 
 TEST(StateRecordsTest, CoordinatesApplyOnlyToAMeshOfTheSameVertexCount) {
