@@ -303,10 +303,10 @@ const wchar_t* CFEBodyState::NonFiniteQuantity() {
       if (!Vec3IsFinite(v)) return false;
     return true;
   };
+  if (!finite(forces_) || !finite(accelerationRows_[0])) return L"force";
+  if (!finite(velocities_) || !finite(velocityRows_[0])) return L"velocity";
   if (const CPolyMesh* mesh = CurrentMesh())
     for (const MeshVertex& vertex : mesh->Vertices())
       if (!Vec3IsFinite(vertex.world)) return L"position";
-  if (!finite(velocities_) || !finite(velocityRows_[0])) return L"velocity";
-  if (!finite(forces_) || !finite(accelerationRows_[0])) return L"force";
   return nullptr;
 }

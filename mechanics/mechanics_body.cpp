@@ -451,15 +451,17 @@ void CMechanicsBody::AddFECouplings() {
 // --- Steps ---
 
 const wchar_t* CMechanicsBody::NonFiniteQuantity() {
+  // In the order one leads to the next: a force that is not finite spoils the velocity, which
+  // spoils the position.
   const auto finite = [](const SpatialVector& v) { return Vec3IsFinite(v.linear) && Vec3IsFinite(v.angular); };
+  if (!Vec3IsFinite(force_) || !Vec3IsFinite(torque_) || !finite(accelerationRows_[0])) return L"force";
+  if (!finite(velocity_) || !finite(velocityRows_[0])) return L"velocity";
   if (const Placement* p = GetPlacement()) {
     const Quaternion& q = p->orientation;
     if (!Vec3IsFinite(p->position) || !std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) ||
         !std::isfinite(q.w))
       return L"position";
   }
-  if (!finite(velocity_) || !finite(velocityRows_[0])) return L"velocity";
-  if (!Vec3IsFinite(force_) || !Vec3IsFinite(torque_) || !finite(accelerationRows_[0])) return L"force";
   if (feState_) return feState_->NonFiniteQuantity();
   return nullptr;
 }

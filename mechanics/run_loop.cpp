@@ -22,6 +22,7 @@
 #include "script/messages.h"
 #include "script/run_services.h"
 #include "script/simulation_time.h"
+#include "script/source_position.h"
 #include "script/vector3_ops.h"
 
 namespace {
@@ -61,7 +62,19 @@ struct NonFiniteState {
   const wchar_t* quantity;
 };
 
-[[noreturn]] void ReportNonFinite(const NonFiniteState& bad) {
+// The source position of the statement that called the run: the run's own errors point there,
+// not at whatever equation or binding the run evaluated last.
+struct RunPosition {
+  std::int32_t fileIndex = g_currentSourcePosition.fileIndex.load(std::memory_order_relaxed);
+  std::uint64_t lineAndColumn = g_currentSourcePosition.lineAndColumn.load(std::memory_order_relaxed);
+  void Restore() const {
+    g_currentSourcePosition.fileIndex.store(fileIndex, std::memory_order_relaxed);
+    g_currentSourcePosition.lineAndColumn.store(lineAndColumn, std::memory_order_relaxed);
+  }
+};
+
+[[noreturn]] void ReportNonFinite(const NonFiniteState& bad, const RunPosition& position) {
+  position.Restore();
   throw CError(kMsgStateNotFinite, bad.object->AsTypeName(), bad.object->id, bad.quantity, g_simTime.load());
 }
 
@@ -142,6 +155,7 @@ struct RunParts {
   CStateSet& states;
   const RungeKuttaMethod& method;
   const SimulationSettings& settings;
+  RunPosition position;
 };
 
 // What one attempt at a step of size h found.
@@ -255,7 +269,7 @@ Attempt TryStep(const RunParts& run, const StepControl& step, bool errorTest, bo
   } catch (const NonFiniteState& bad) {
     // The objects keep the last state that was finite.
     Undo(run, t0, statesUpdated);
-    ReportNonFinite(bad);
+    ReportNonFinite(bad, run.position);
   }
   for (CState* state : run.states.states) state->CommitStep(attempt.rejected);
   g_simTime = t0;
@@ -265,8 +279,10 @@ Attempt TryStep(const RunParts& run, const StepControl& step, bool errorTest, bo
 }
 
 // Ends the run when a step of h from t would not move the clock.
-void CheckAdvance(double t, double h) {
-  if (!(t + h > t)) throw CError(kMsgStepDoesNotAdvance, h, t);
+void CheckAdvance(const RunParts& run, double t, double h) {
+  if (t + h > t) return;
+  run.position.Restore();
+  throw CError(kMsgStepDoesNotAdvance, h, t);
 }
 
 // One step of the run from g_simTime with h = step.h; false when the adaptive error test
@@ -284,7 +300,7 @@ bool Step(const RunParts& run, StepControl& step) {
   while (left > 0) {
     const double t = g_simTime;
     const double part = divided ? (tEnd - t) / left : h;
-    CheckAdvance(t, part);
+    CheckAdvance(run, t, part);
     g_simStep = part;
     // At the finest division there is nothing left to judge: the part is taken as it comes.
     const Attempt attempt = TryStep(run, step, !divided, divided, left < kMaxParts);
@@ -393,6 +409,7 @@ void EvaluateForces(CRootContext& root, CSimCollection& collection) {
 
 void RunSimulation(CRootContext& root, const SimulationSettings& settings) {
   if (settings.duration == 0) return;
+  const RunPosition position;
   // Objects the view still had to delete go before the run looks at the scene.
   {
     CMutexLock lock(g_renderViewMutex);
@@ -422,7 +439,7 @@ void RunSimulation(CRootContext& root, const SimulationSettings& settings) {
   }
   StepControl step = InitialStep(settings);
   g_simStep = step.h;
-  const RunParts run{root, collection, bindings, states, g_rungeKutta[settings.method], settings};
+  const RunParts run{root, collection, bindings, states, g_rungeKutta[settings.method], settings, position};
   const double tEnd = g_simTime + settings.duration;
   IRunServices& services = root.GetServices();
   while (g_simTime < tEnd - step.h / 2) {
@@ -433,7 +450,7 @@ void RunSimulation(CRootContext& root, const SimulationSettings& settings) {
   try {
     EvaluateForces(root, collection);
   } catch (const NonFiniteState& bad) {
-    ReportNonFinite(bad);
+    ReportNonFinite(bad, run.position);
   }
   root.SampleGraphs(kGraphOnSim);
 }

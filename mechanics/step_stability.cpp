@@ -42,7 +42,7 @@ State TakeStep(const RungeKuttaMethod& method, double h, double w2, double r, St
 // The growth a step may have: an oscillation of angular frequency w may grow by the drift per
 // period of the coupling (ln of the amplitude's factor).
 double Allowance(double h, double frequencySquared, Coupling coupling) {
-  const double driftPerPeriod = coupling == Coupling::kContact ? 0.0198 : 0.2231;  // ln 1.02, ln 1.25
+  const double driftPerPeriod = coupling == Coupling::kContact ? 0.0198 : 0.0488;  // ln 1.02, ln 1.05
   const double y = h * std::sqrt(frequencySquared);
   return std::exp(driftPerPeriod * y / (2.0 * std::numbers::pi));
 }

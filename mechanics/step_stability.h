@@ -20,8 +20,8 @@ enum class Coupling { kElement, kContact };
 
 // Whether a step of size h keeps the oscillator from growing. Without damping Euler and the
 // midpoint method grow at every step size; there an oscillation of contacts may grow by 2 % of
-// its amplitude per period, one of other elements by 25 % (the drift that ranks Euler below the
-// higher methods), and damping that outweighs the drift keeps any step that it makes stable.
+// its amplitude per period, one of other elements by 5 % (a drift that still ranks Euler below
+// the higher methods), and damping that outweighs the drift keeps any step that it makes stable.
 bool IsStableStep(const RungeKuttaMethod& method, double h, double frequencySquared, double dampingRate,
                   Coupling coupling);
 

@@ -113,6 +113,41 @@ TEST_F(ConnectorTest, ASpringFromAStaticBodyOscillatesWithTheClosedFormPeriod) {
   ExpectNear(a_.At(), Vector3{0, 0, 0}, 0.0);
 }
 
+// A spring stiff for its mass (period 0.31 ms against steps of 1 ms) makes the run take each step
+// in parts: the parts end exactly where the steps end, and the energy stays as the method keeps
+// it, where undivided steps sent the body off to infinity. RK4 in parts that are stable gains
+// nothing (coarse parts take some); Euler and the midpoint method gain on any undamped spring, here
+// at most their allowed drift of 5 % of the amplitude per period over the 32 periods.
+TEST_F(ConnectorTest, AStiffSpringIsTakenInPartsThatEndWhereTheStepsEnd) {
+  Hold(&a_);
+  Hold(&b_);
+  Set(&CScriptObject::SetStatic, a_, value(true));
+  SetMass(b_, 1.0);
+  CSpring& spring = Connect<CSpring>(a_, {0, 0, 0}, b_, {0, 0, 0});
+  Set(&CScriptObject::SetSpringConstant, spring, value(4e8));
+  double steps = 0.0;
+  for (int i = 0; i < 10; ++i) steps = steps + 0.001;
+  struct Row {
+    int method;
+    double most;  // the energy's largest factor allowed
+  };
+  const double drift = std::pow(1.05, 2 * 32);
+  for (const Row row : {Row{1, drift}, Row{2, drift}, Row{4, 1.0}}) {
+    SCOPED_TRACE(row.method);
+    value ignored;
+    simulator_.SetMethod(ignored, value(row.method), false);
+    g_simTime = 0.0;
+    b_.PlaceAt(Vector3{1e-3, 0, 0});
+    b_.SetVelocity(SpatialVector{});
+    Run(0.0104);
+    EXPECT_EQ(g_simTime, steps);
+    EXPECT_EQ(g_simStep, 0.001);
+    // Gravity moves the rest point by g / w^2 = 2.5e-8 m, far below the stretch.
+    const double energy = 0.5 * std::pow(b_.GetVelocity().linear.x, 2) + 0.5 * 4e8 * std::pow(b_.At().x, 2);
+    EXPECT_LE(energy, 200.0 * row.most);
+  }
+}
+
 // A damper hanging a body from a static one along y: m v' = -m g - c v, so the speed approaches
 // -m g / c as e^(-c t / m). Two bodies moving together feel nothing from a damper between them.
 TEST_F(ConnectorTest, ADamperResistsRelativeMotionAlongItsLineOnly) {

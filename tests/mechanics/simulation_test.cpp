@@ -3,6 +3,7 @@
 // test decides.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "scene/contact_region.h"
 #include "scene/graphic_object.h"
 #include "script/callable.h"
+#include "script/global_mutexes.h"
 #include "script/root_context.h"
 #include "script/simulation_time.h"
 #include "tests/mechanics/test_body.h"
@@ -309,6 +311,88 @@ TEST_F(SimulationTest, ContactForceSpringDamperAndFriction) {
   region.normal = Vector3{0, 1, 0};
   region.area = 0;
   EXPECT_FALSE(CMechanicsBody::ContactForce(region, f, a, b));
+}
+
+// Under a heavy load sticking friction is a damper far too stiff for the step; it pulls with no
+// more than stops the sliding within the step: h f (1/m_a + 1/m_b) = the sliding speed.
+TEST_F(SimulationTest, HeavilyLoadedFrictionStopsTheSlidingInOneStepAndNoMore) {
+  CMaterial soft;
+  soft.id = 311;
+  soft.SetArguments(ValueList{Number(1000), Number(1000), Number(0), Number(0.4)});
+  CTestBody a{312}, b{313};
+  value ignored;
+  a.SetMaterial(ignored, value(static_cast<CScriptObject*>(&soft)), false);
+  b.SetMaterial(ignored, value(static_cast<CScriptObject*>(&soft)), false);
+  ContactRegion region;  // at both centres: the bodies do not turn
+  region.normal = Vector3{0, 1, 0};
+  region.volume = 1;
+  region.area = 1;
+  region.relativeVelocity = Vector3{0.005, 0, 0};
+  g_simStep = 0.001;
+  Vector3 f;
+  ASSERT_TRUE(CMechanicsBody::ContactForce(region, f, a, b));
+  EXPECT_DOUBLE_EQ(f.y, 500);
+  const double m = a.GetMassProperties().mass;
+  EXPECT_NEAR(0.001 * f.x * (2 / m), 0.005, 1e-15);
+}
+
+// A force element that is not finite from a given time on.
+class CBrokenForce : public CScriptObject {
+public:
+  CBrokenForce(std::int32_t objectId, CTestBody& body, double from) : body_(body), from_(from) { id = objectId; }
+  std::wstring AsTypeName() override { return L"BrokenForce"; }
+  void CollectSimulationObjects(CSimCollection& collection) override { collection.forceElements[id] = this; }
+  void ApplyForces() override {
+    if (g_simTime >= from_) body_.ApplyForceAtPoint(Vector3{std::nan(""), 0, 0}, body_.At());
+  }
+
+private:
+  CTestBody& body_;
+  double from_;
+};
+
+// A body whose force stops being finite in a step ends the run with E162 at the step's start,
+// where it stays as it was after the last finite step.
+TEST_F(SimulationTest, AStateThatIsNotFiniteEndsTheRunAtTheLastFiniteStep) {
+  CBrokenForce broken{105, ball_, 0.0055};
+  ball_.PlaceAt(Vector3{0, 10, 0});
+  SetMass(ball_, 1.0);
+  Hold(L"ball", ball_);
+  Hold(L"broken", broken);
+  for (int method : {1, 4}) {
+    SCOPED_TRACE(method);
+    g_simTime = 0.0;
+    ball_.PlaceAt(Vector3{0, 10, 0});
+    ball_.SetVelocity(SpatialVector{});
+    SetMethod(method);
+    // Euler evaluates the step from 0.006 there; RK4 already the step from 0.005, at 0.0055, whose
+    // next stage places the body where the broad phase finds its box not finite.
+    const double last = method == 1 ? 0.006 : 0.005;
+    const std::wstring expected = method == 1
+                                      ? L"E162: simulator.run: TestBody 101: force is not finite at time 0.006 s"
+                                      : L"E162: simulator.run: TestBody 101: position is not finite at time 0.005 s";
+    EXPECT_EQ(ErrorText([&] { Run(0.01); }), expected);
+    EXPECT_NEAR(g_simTime, last, 1e-15);
+    EXPECT_NEAR(ball_.Y(), 10 - 0.5 * 9.81 * last * last, 1e-12);
+    EXPECT_NEAR(ball_.GetVelocity().linear.y, -9.81 * last, 1e-12);
+  }
+  started_.root.Clear();  // the root lets go of the force before it goes
+}
+
+// A run first has the render view delete what it holds for deletion.
+TEST_F(SimulationTest, ARunFirstHasTheViewDeleteWhatItHoldsForDeletion) {
+  CFakeRenderView view(started_.services.log);
+  {
+    CMutexLock lock(g_renderViewMutex);
+    g_renderView = &view;
+  }
+  started_.services.log.clear();
+  Run(0.001);
+  {
+    CMutexLock lock(g_renderViewMutex);
+    g_renderView = nullptr;
+  }
+  EXPECT_EQ(std::count(started_.services.log.begin(), started_.services.log.end(), L"view delete pending"), 1);
 }
 
 TEST_F(SimulationTest, SimulatorSettingsAndErrors) {
