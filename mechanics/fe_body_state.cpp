@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 #include <utility>
 
@@ -36,10 +37,10 @@ void ForOwnFaces(const ContactPointSet& contacts, Visit visit) {
 
 // The shares divided by their sum, so that they add up to 1; none when the sum is no more than
 // rounding.
-std::vector<std::pair<int, double>> Normalised(std::vector<std::pair<int, double>>& shares, double sum) {
+std::vector<std::pair<int, double>> Normalised(std::vector<std::pair<int, double>> shares, double sum) {
   if (sum < kTolerance) return {};
   for (auto& entry : shares) entry.second /= sum;
-  return std::move(shares);
+  return shares;
 }
 
 }  // namespace
@@ -154,9 +155,8 @@ std::vector<std::pair<int, double>> CFEBodyState::DepthShares(const CPolyMesh& m
   // Along the normal A's vertices go into B against it, B's into A with it. The shallowest point
   // of the contact (where an edge crosses the other's surface) marks the surface they went in at.
   const Vector3 into = contacts.normal * static_cast<double>(-contacts.sign);
-  double surface = 0.0;
-  for (auto p = contacts.points.begin(); p != contacts.points.end(); ++p)
-    surface = p == contacts.points.begin() ? Vec3Dot(*p, into) : std::min(surface, Vec3Dot(*p, into));
+  double surface = std::numeric_limits<double>::infinity();
+  for (const Vector3& p : contacts.points) surface = std::min(surface, Vec3Dot(p, into));
   // A pressure that grows with the depth: each vertex's share is its depth, so the shares act as
   // springs of their own and the normal force does no work round a closed path of the nodes.
   std::vector<std::pair<int, double>> shares;
@@ -167,7 +167,7 @@ std::vector<std::pair<int, double>> CFEBodyState::DepthShares(const CPolyMesh& m
     shares.emplace_back(i, depth);
     sum += depth;
   }
-  return Normalised(shares, sum);
+  return Normalised(std::move(shares), sum);
 }
 
 std::vector<std::pair<int, double>> CFEBodyState::CornerShares(const CPolyMesh& mesh, const Vector3& point,
@@ -187,7 +187,7 @@ std::vector<std::pair<int, double>> CFEBodyState::CornerShares(const CPolyMesh& 
     shares.emplace_back(i, 1.0 / d);
     sum += 1.0 / d;
   }
-  return Normalised(shares, sum);
+  return Normalised(std::move(shares), sum);
 }
 
 void CFEBodyState::ApplyForceAtPoint(const Vector3& point, const Vector3& force, const ContactPointSet& contacts) {
