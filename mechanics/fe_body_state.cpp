@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
+#include <utility>
 
 #include "mechanics/material.h"
 #include "mechanics/mechanics_body.h"
@@ -31,6 +33,14 @@ template <typename Visit>
 void ForOwnFaces(const ContactPointSet& contacts, Visit visit) {
   for (const auto& [faceRef, points] : contacts.pointsByFace)
     if (faceRef * contacts.sign > 0) visit(std::abs(faceRef), points);
+}
+
+// The shares divided by their sum, so that they add up to 1; none when the sum is no more than
+// rounding.
+std::vector<std::pair<int, double>> Normalised(std::vector<std::pair<int, double>> shares, double sum) {
+  if (sum < kTolerance) return {};
+  for (auto& entry : shares) entry.second /= sum;
+  return shares;
 }
 
 }  // namespace
@@ -166,47 +176,71 @@ void CFEBodyState::SpreadForce(const Vector3& force) {
   for (Vector3& f : forces_) f += share;
 }
 
-void CFEBodyState::ApplyForceAtPoint(const Vector3& point, const Vector3& force, const ContactPointSet& contacts) {
+std::vector<std::pair<int, double>> CFEBodyState::ContactShares(const Vector3& point,
+                                                                 const ContactPointSet& contacts) {
   const CPolyMesh* mesh = CurrentMesh();
-  if (!mesh) return;
-  // The body's own vertices that took part in the contact.
-  std::set<int> touched;
+  if (!mesh) return {};
+  std::vector<std::pair<int, double>> shares = DepthShares(*mesh, contacts);
+  return shares.empty() ? CornerShares(*mesh, point, contacts) : shares;
+}
+
+std::vector<std::pair<int, double>> CFEBodyState::DepthShares(const CPolyMesh& mesh,
+                                                               const ContactPointSet& contacts) const {
+  // The body's own vertices inside the other body, each once.
+  std::set<int> inside;
   ForOwnFaces(contacts, [&](int /*face*/, const ContactPointList& points) {
     for (const ContactPoint& p : points)
-      if (p.key > 0 && p.key <= static_cast<int>(forces_.size())) touched.insert(p.key - 1);
+      if (p.key > 0 && p.key <= static_cast<int>(velocities_.size())) inside.insert(p.key - 1);
   });
-  Vector3 n;
-  Vec3Normalized(force, n);
-  // Only vertices behind the point (seen along the force) take a share, the deeper the more.
+  if (inside.empty()) return {};
+  // Along the normal A's vertices go into B against it, B's into A with it. The shallowest point
+  // of the contact (where an edge crosses the other's surface) marks the surface they went in at.
+  const Vector3 into = contacts.normal * static_cast<double>(-contacts.sign);
+  double surface = std::numeric_limits<double>::infinity();
+  for (const Vector3& p : contacts.points) surface = std::min(surface, Vec3Dot(p, into));
+  // A pressure that grows with the depth: each vertex's share is its depth, so the shares act as
+  // springs of their own and the normal force does no work round a closed path of the nodes.
+  std::vector<std::pair<int, double>> shares;
   double sum = 0.0;
-  std::vector<std::pair<int, double>> kept;
-  for (const int i : touched) {
-    const double w = Vec3Dot(mesh->Vertices()[i].world - point, n);
-    if (w >= 0.0) continue;
-    kept.emplace_back(i, w);
-    sum += w;
+  for (const int i : inside) {
+    const double depth = Vec3Dot(mesh.Vertices()[i].world, into) - surface;
+    if (depth <= 0.0) continue;
+    shares.emplace_back(i, depth);
+    sum += depth;
   }
-  if (!(sum < -kTolerance)) return;
-  for (const auto& [i, w] : kept) forces_[i] += force * (w / sum);
+  return Normalised(std::move(shares), sum);
+}
+
+std::vector<std::pair<int, double>> CFEBodyState::CornerShares(const CPolyMesh& mesh, const Vector3& point,
+                                                                const ContactPointSet& contacts) const {
+  // The corners of the contact's own faces, each once.
+  std::set<int> corners;
+  ForOwnFaces(contacts, [&](int face, const ContactPointList& /*points*/) {
+    if (face > static_cast<int>(mesh.Faces().size())) return;
+    for (const MeshCorner& corner : mesh.Faces()[face - 1].corners) corners.insert(corner.vertex);
+  });
+  std::vector<std::pair<int, double>> shares;
+  double sum = 0.0;
+  for (const int i : corners) {
+    const double d = Vec3Length(point - mesh.Vertices()[i].world);
+    // A corner at the point is the point.
+    if (d <= kTolerance) return {{i, 1.0}};
+    shares.emplace_back(i, 1.0 / d);
+    sum += 1.0 / d;
+  }
+  return Normalised(std::move(shares), sum);
+}
+
+void CFEBodyState::ApplyForceAtPoint(const Vector3& point, const Vector3& force, const ContactPointSet& contacts) {
+  // The nodes take the force in the shares their velocities have in GetPointVelocity's answer, so
+  // the force does on them the power it does at that velocity: friction can only take energy out.
+  for (const auto& [i, share] : ContactShares(point, contacts)) forces_[i] += force * share;
 }
 
 Vector3 CFEBodyState::GetPointVelocity(const Vector3& point, const ContactPointSet& contacts) {
-  const CPolyMesh* mesh = CurrentMesh();
-  if (!mesh) return Vector3{0, 0, 0};
-  std::set<int> corners;
-  ForOwnFaces(contacts, [&](int face, const ContactPointList& /*points*/) {
-    if (face > static_cast<int>(mesh->Faces().size())) return;
-    for (const MeshCorner& corner : mesh->Faces()[face - 1].corners) corners.insert(corner.vertex);
-  });
-  Vector3 sum{0, 0, 0};
-  double weights = 0.0;
-  for (const int i : corners) {
-    const double d = Vec3Length(point - mesh->Vertices()[i].world);
-    if (d <= kTolerance) return velocities_[i];
-    sum += velocities_[i] * (1.0 / d);
-    weights += 1.0 / d;
-  }
-  return weights < kTolerance ? Vector3{0, 0, 0} : sum * (1.0 / weights);
+  Vector3 velocity{0, 0, 0};
+  for (const auto& [i, share] : ContactShares(point, contacts)) velocity += velocities_[i] * share;
+  return velocity;
 }
 
 // --- Steps -----------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 // carries the mean motion and the model coordinates the deformation.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "script/math3d.h"
@@ -35,9 +36,11 @@ public:
   // A force the rigid formulas gathered (connectors, joints, forces), in equal shares: the
   // nodes, not the body's frame, carry the linear motion.
   void SpreadForce(const Vector3& force);
-  // A contact force shared out over the contact's own vertices behind the point.
+  // A contact force shared out over the nodes that meet the contact, in the shares of
+  // GetPointVelocity: the power it does on the nodes is force . (that velocity).
   void ApplyForceAtPoint(const Vector3& point, const Vector3& force, const ContactPointSet& contacts);
-  // The velocity of the contact's own face corners, weighted by nearness to the point.
+  // The velocity with which the body meets the contact: its vertices inside the other body,
+  // weighted by depth, else the contact's own face corners, weighted by nearness to the point.
   Vector3 GetPointVelocity(const Vector3& point, const ContactPointSet& contacts);
 
   // --- One step of the run loop (h = g_simStep) ---
@@ -76,6 +79,16 @@ private:
   void RebaseModel(CPolyMesh& mesh, const Vector3& origin);
   // Finds stiffestMode_ for the mesh's rest shape.
   void FindStiffestMode(const CPolyMesh& mesh);
+  // The nodes that meet the contact at the point and their shares, which add up to 1: the depth
+  // shares when the body has vertices inside the other body, else the corner shares; none when
+  // the contact has no face of this body.
+  std::vector<std::pair<int, double>> ContactShares(const Vector3& point, const ContactPointSet& contacts);
+  // The vertices inside the other body, each by its depth below the contact's shallowest point
+  // along the region's normal (the set's normal); none when no vertex lies deeper.
+  std::vector<std::pair<int, double>> DepthShares(const CPolyMesh& mesh, const ContactPointSet& contacts) const;
+  // The corners of the contact's own faces, by nearness to the point; a corner at the point alone.
+  std::vector<std::pair<int, double>> CornerShares(const CPolyMesh& mesh, const Vector3& point,
+                                                   const ContactPointSet& contacts) const;
   // Stores the accelerations and velocities of stage row k.
   void StoreStage(int row);
   double NodeMass() const;

@@ -304,10 +304,12 @@ int CPolySolid::CollideWithPolySolid(CPolySolid* other) {
   if (regions.empty()) return 1;
   int result = 1;
   // A finite-element body reads its own faces of the point set: A's are filed positive, B's
-  // negative, so the set's sign tells each body which are its own.
+  // negative, so the set's sign tells each body which are its own; the region's normal tells it
+  // which way its vertices went into the other.
   const auto asA = [&contacts]() -> const ContactPointSet* { contacts.sign = 1; return &contacts; };
   const auto asB = [&contacts]() -> const ContactPointSet* { contacts.sign = -1; return &contacts; };
   for (ContactRegion& region : regions) {
+    contacts.normal = region.normal;
     region.relativeVelocity = b.GetPointVelocity(region.point, asB()) - a.GetPointVelocity(region.point, asA());
     Vector3 force{0, 0, 0};
     if (!CMechanicsBody::ContactForce(region, force, a, b)) continue;

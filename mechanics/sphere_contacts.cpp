@@ -87,13 +87,17 @@ int CSphere::CollideWithMesh(CMeshVB& mesh, CMechanicsBody& body) {
   // Every face reference, of either sign, names a face of the mesh.
   std::vector<ContactRegion> regions;
   BuildContactRegions(contacts, mesh.Mesh(), mesh.Mesh(), regions);
+  // The mesh's faces were all filed negative: with the sign -1 they are the mesh body's own, so a
+  // finite-element body meets the ball with its nodes there. The ball has no nodes.
+  contacts.sign = -1;
   int result = kTouching;
   for (ContactRegion& region : regions) {
-    region.relativeVelocity = body.GetPointVelocity(region.point) - GetPointVelocity(region.point);
+    contacts.normal = region.normal;
+    region.relativeVelocity = body.GetPointVelocity(region.point, &contacts) - GetPointVelocity(region.point);
     Vector3 force;
     if (!ContactForce(region, force, *this, body)) continue;
     ApplyForceAtPoint(force, region.point);
-    body.ApplyForceAtPoint(force * -1.0, region.point);
+    body.ApplyForceAtPoint(force * -1.0, region.point, &contacts);
     result = kPushed;
   }
   return result;

@@ -49,6 +49,9 @@ struct ContactPointSet {
   int pointCount = 0;   // add operations performed
   int degenerate = 0;   // a body is flat in some direction: no regions are built
   int sign = 1;         // -1 while the collection runs with the two bodies swapped
+  // The normal (from body B towards body A) of the region whose force is being applied, set
+  // beside the sign: a finite-element body shares the region out by depth along it.
+  Vector3 normal;
 
 private:
   // Files the point under a face reference.

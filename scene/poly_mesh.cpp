@@ -96,7 +96,29 @@ void CPolyMesh::TransformVertices(const Matrix4& m, const Vector3& origin) {
     vertex.model = Vec3TransformPoint(vertex.world, m);
   }
   for (MeshEdge& edge : edges_) RefreshEdge(edge);
+  FollowVertices();
   worldCurrent_ = false;
+}
+
+void CPolyMesh::FollowVertices() {
+  for (MeshFace& face : faces_) {
+    if (face.degenerate || face.corners.size() < 3) continue;
+    // Newell's normal and the corners' centroid: the best plane of a polygon the deformation
+    // has bent; for a triangle its own plane.
+    Vector3 normal{0, 0, 0};
+    Vector3 centroid{0, 0, 0};
+    const std::size_t count = face.corners.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      const Vector3& p = vertices_[face.corners[i].vertex].model;
+      const Vector3& q = vertices_[face.corners[(i + 1) % count].vertex].model;
+      normal += Vector3{(p.y - q.y) * (p.z + q.z), (p.z - q.z) * (p.x + q.x), (p.x - q.x) * (p.y + q.y)};
+      centroid += p;
+    }
+    const double length = Vec3Length(normal);
+    // A face squeezed flat keeps the direction it had.
+    if (length > kGeometryTolerance) face.model.normal = normal * (1.0 / length);
+    face.model.w = -Vec3Dot(face.model.normal, centroid * (1.0 / static_cast<double>(count)));
+  }
 }
 
 void CPolyMesh::RefreshEdge(MeshEdge& edge) {

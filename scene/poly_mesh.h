@@ -167,8 +167,12 @@ public:
   // Carries vertices, edges and face planes into world space for the placement matrix and its
   // inverse; does nothing while the world coordinates are current.
   void UpdateWorldCoordinates(const Matrix4& world, const Matrix4& inverseWorld);
-  // Re-bases the model on the world positions: model = (world - origin) x m.
+  // Re-bases the model on the world positions: model = (world - origin) x m. The vertices may
+  // have moved apart (a deformation): the face planes and bounds follow them (FollowVertices).
   void TransformVertices(const Matrix4& m, const Vector3& origin);
+  // After the model's vertices moved against each other: every face plane passes through its
+  // corners again, so that contacts see the deformed surface; the full model's bounds follow too.
+  virtual void FollowVertices();
   // Placement changed: the next world update recomputes.
   void InvalidateWorld() { worldCurrent_ = false; }
 

@@ -42,6 +42,9 @@ public:
   void GetMassProperties(double (&record)[7], Vector3& centre) const override;
   double GetVolume() const override { return volume_; }
   void GetBoundingSphere(Vector3& centre, double& radius) const override;
+  // The planes, then the box and the sphere (about the same centre) around the moved surface
+  // vertices; volume, centre and inertia stay those of the shape as built.
+  void FollowVertices() override;
 
   // --- Queries (polyhedron_queries.cpp) ---
   // 0 outside, 1 on the surface, 2 inside, by random rays (far points without any ray).

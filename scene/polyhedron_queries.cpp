@@ -1,7 +1,7 @@
 // The geometric questions a polyhedron answers: segments against faces, point classification by
-// random rays, the face a segment leaves through, the vertices a finite-element node can see, the
-// promotion of interior vertices into the surface, spherical texture coordinates, the vertices
-// the solids draw and the extruded silhouette of stencil shadows.
+// random rays and the bounds it starts from, the face a segment leaves through, the vertices a
+// finite-element node can see, the promotion of interior vertices into the surface, spherical
+// texture coordinates, the vertices the solids draw and the extruded silhouette of stencil shadows.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -151,6 +151,20 @@ int CPolyhedron::ClassifyByRays(const Vector3& point, double rayLength, bool wor
     if (!abandoned) break;
   }
   return crossings % 2 == 1 ? 2 : 0;
+}
+
+void CPolyhedron::FollowVertices() {
+  CPolyMesh::FollowVertices();
+  // The integrals keep the built shape; only the bounds the point tests start from move.
+  ComputeMassProperties();
+  BoundingBoxSetEmpty(boundingBox_);
+  double radius = 0.0;
+  for (int i = 0; i < surfaceVertexCount_ && i < static_cast<int>(vertices_.size()); ++i) {
+    const Vector3& p = vertices_[static_cast<std::size_t>(i)].model;
+    BoundingBoxExtend(boundingBox_, p);
+    radius = std::max(radius, Vec3Length(p - centre_));
+  }
+  radius_ = radius;
 }
 
 int CPolyhedron::ClassifyPoint(const Vector3& point) const {

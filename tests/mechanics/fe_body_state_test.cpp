@@ -207,38 +207,198 @@ TEST_F(FEBodyTest, ARejectedStepPutsTheNodesBack) {
   for (const Vector3& v : box.GetFEState()->NodeVelocities()) EXPECT_EQ(Vec3Length(v), 0.0);
 }
 
-// A contact force goes to the body's own touching vertices behind the point (seen along the
-// force), in shares by depth; with none behind, it is dropped.
-TEST_F(FEBodyTest, AContactForceGoesToTheTouchingVerticesBehindThePoint) {
-  Set(&CScriptObject::SetDensity, value(8.0));
-  CBox& box = Make<CBox>(ValueList{NumberArray({1, 1, 1})});
+// --- Contacts -----------------------------------------------------------------------------------
+
+// A unit box (1 kg per node) at the origin whose bottom corners lie below y = -0.4, where the
+// other body's surface is: as body A of a contact whose normal (from B towards A) points up.
+class FEContactTest : public FEBodyTest {
+protected:
+  FEContactTest() {
+    Set(&CScriptObject::SetDensity, value(8.0));
+    box_ = &Make<CBox>(ValueList{NumberArray({1, 1, 1})});
+    Assign(*box_);
+    box_->UpdateWorldMesh();
+    for (std::size_t i = 0; i < Vertices().size(); ++i)
+      if (Vertices()[i].world.y < 0.0) bottom_.push_back(static_cast<int>(i));
+  }
+  const std::vector<MeshVertex>& Vertices() { return box_->Mesh().Vertices(); }
+  const std::vector<Vector3>& Forces() { return box_->GetFEState()->NodeForces(); }
+  // The bottom corners inside the other body, filed under one of this body's faces, and an edge
+  // of this body crossing the other's surface at y = -0.4.
+  ContactPointSet BottomInside() {
+    ContactPointSet contacts;
+    contacts.normal = Vector3{0, 1, 0};
+    for (const int i : bottom_) File(contacts, 1, i + 1, Vertices()[static_cast<std::size_t>(i)].world);
+    File(contacts, 1, 0, Vector3{0.5, -0.4, 0.5});
+    File(contacts, -1, 0, Vector3{0.5, -0.4, 0.5});
+    return contacts;
+  }
+  static void File(ContactPointSet& contacts, int face, int key, const Vector3& p) {
+    contacts.pointsByFace[face].insert(ContactPoint{key, p});
+    contacts.faceReferences.insert(face);
+    contacts.points.insert(p);
+  }
+
+  CBox* box_ = nullptr;
+  std::vector<int> bottom_;
+};
+
+// The vertices inside the other body take the force in shares by their depth below its surface
+// (corner 0 pushed 0.1 deeper: 0.2 against 0.1 for the other three); a vertex filed under the
+// other body's face is not this body's.
+TEST_F(FEContactTest, TheVerticesInsideTheOtherBodyTakeTheForceByDepth) {
+  ASSERT_EQ(bottom_.size(), 4u);
+  Deform(*box_, bottom_[0], {0, -0.1, 0});
+  box_->UpdateWorldMesh();
+  ContactPointSet contacts = BottomInside();
+  File(contacts, -2, bottom_[1] + 1, Vector3{0, -0.45, 0});
+  const Vector3 force{3, 10, -2};
+  box_->GetFEState()->ApplyForceAtPoint(Vector3{0, -0.45, 0}, force, contacts);
+  for (std::size_t i = 0; i < Vertices().size(); ++i) {
+    const double share = static_cast<int>(i) == bottom_[0] ? 0.4 : (Vertices()[i].world.y < 0.0 ? 0.2 : 0.0);
+    EXPECT_NEAR(Forces()[i].x, force.x * share, 1e-12) << i;
+    EXPECT_NEAR(Forces()[i].y, force.y * share, 1e-12) << i;
+    EXPECT_NEAR(Forces()[i].z, force.z * share, 1e-12) << i;
+  }
+}
+
+// Without a vertex inside the other body, the corners of the touched faces take the force by
+// nearness to the point; a corner at the point takes it whole.
+TEST_F(FEContactTest, WithoutAVertexInsideTheTouchedFacesCornersTakeTheForceByNearness) {
+  const MeshFace& face = box_->Mesh().Faces()[0];
+  const Vector3 point = (Vertices()[face.corners[0].vertex].world + Vertices()[face.corners[1].vertex].world) * 0.5;
+  ContactPointSet contacts;
+  contacts.normal = Vector3{0, 1, 0};
+  File(contacts, face.number, 0, point);
+  CFEBodyState& state = *box_->GetFEState();
+  state.ApplyForceAtPoint(point, Vector3{0, 6, 0}, contacts);
+  // Two corners at half an edge, the third further off.
+  const double near = 1.0 / Vec3Length(point - Vertices()[face.corners[0].vertex].world);
+  const double far = 1.0 / Vec3Length(point - Vertices()[face.corners[2].vertex].world);
+  for (int c = 0; c < 3; ++c)
+    EXPECT_NEAR(Forces()[face.corners[c].vertex].y, 6 * (c < 2 ? near : far) / (2 * near + far), 1e-12) << c;
+  const int corner = face.corners[2].vertex;
+  const std::vector<Vector3> before = Forces();
+  state.ApplyForceAtPoint(Vertices()[corner].world, Vector3{0, 6, 0}, contacts);
+  for (std::size_t i = 0; i < Vertices().size(); ++i)
+    EXPECT_EQ(Forces()[i].y - before[i].y, static_cast<int>(i) == corner ? 6.0 : 0.0) << i;
+}
+
+// The power law of a contact on a finite-element body: the force the body takes at a contact
+// does on its nodes the power force . v, with v the velocity the contact read from the body,
+// and it adds up to the force. So friction, which opposes v, can only take energy out. The
+// nodes shake with velocities of their own after a deformation; the power agrees to rounding.
+struct PowerRow {
+  const char* name;
+  bool inside;  // the bottom corners inside the other body, else only a crossing on a face
+  int sign;     // the body is A (+1) or B (-1) of the contact
+};
+
+class FEContactPowerTest : public FEContactTest, public ::testing::WithParamInterface<PowerRow> {};
+
+TEST_P(FEContactPowerTest, TheForceDoesOnTheNodesThePowerItDoesAtTheContactsVelocity) {
+  Set(&CScriptObject::SetFeSpringConstant, value(100.0));
+  Deform(*box_, bottom_[0], {0.1, -0.1, 0.05});
+  Deform(*box_, 7, {-0.05, 0.1, 0});
+  Run(0.1, 4);
+  box_->UpdateWorldMesh();
+  ContactPointSet contacts;
+  if (GetParam().inside) {
+    contacts = BottomInside();
+    contacts.points.insert(Vector3{0, 100, 0});  // the shallowest point: a surface far above
+  } else {
+    File(contacts, 3, 0, Vertices()[0].world * 0.25 + Vertices()[6].world * 0.75);
+  }
+  // As body B the same faces are filed negative, and the normal turns with the roles.
+  if (GetParam().sign < 0) {
+    ContactPointSet mirrored;
+    for (const auto& [face, points] : contacts.pointsByFace)
+      for (const ContactPoint& p : points) File(mirrored, -face, p.key, p.position);
+    mirrored.points = contacts.points;
+    contacts = mirrored;
+  }
+  contacts.sign = GetParam().sign;
+  contacts.normal = Vector3{0, static_cast<double>(GetParam().sign), 0};
+  const Vector3 point{0.1, -0.45, 0.2};
+  const Vector3 force{-40, 250, 75};  // a normal push with friction across it
+  const Vector3 v = box_->GetPointVelocity(point, &contacts);
+  const std::vector<Vector3> before = Forces();
+  box_->ApplyForceAtPoint(force, point, &contacts);
+  Vector3 total{0, 0, 0};
+  double power = 0.0;
+  for (std::size_t i = 0; i < Vertices().size(); ++i) {
+    const Vector3 f = Forces()[i] - before[i];
+    total += f;
+    power += Vec3Dot(f, box_->GetFEState()->NodeVelocities()[i]);
+  }
+  ASSERT_GT(Vec3Length(v), 1e-3);  // the nodes do move
+  EXPECT_NEAR(power, Vec3Dot(force, v), 1e-12 * Vec3Length(force) * Vec3Length(v));
+  EXPECT_NEAR(total.x, force.x, 1e-12);
+  EXPECT_NEAR(total.y, force.y, 1e-12);
+  EXPECT_NEAR(total.z, force.z, 1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Contacts, FEContactPowerTest,
+                         ::testing::Values(PowerRow{"InsideAsA", true, 1}, PowerRow{"InsideAsB", true, -1},
+                                           PowerRow{"OnAFaceAsA", false, 1}, PowerRow{"OnAFaceAsB", false, -1}),
+                         [](const ::testing::TestParamInfo<PowerRow>& row) { return std::string(row.param.name); });
+
+// The corner box (type 7) of tests/scripts/physics/fe_friction_corners.orx, node by node: dropped
+// 1 m onto a static box with friction 0.5, by t = 25 s no node moves faster than 1e-6 m/s but for
+// a turn of the whole box about the vertical, which the friction of one contact region does not
+// resist (a rigid box spun on the floor keeps turning too); the bottom nodes lie on the floor to
+// 1 mm (the contact sinks them 2e-5 m) and the top ones are squashed by less than 3 cm (1.3 cm).
+TEST_F(FEBodyTest, ABoxDroppedOnAFloorWithFrictionComesToRestNodeByNode) {
+  material_.SetArguments(ValueList{value(1000.0), value(2e8), value(0.5), value(0.5)});
+  Set(&CScriptObject::SetFeSpringConstant, value(1e5));
+  Set(&CScriptObject::SetFeDamperConstant, value(0.2));
+  CMaterial floorMaterial;
+  floorMaterial.AddRef();
+  floorMaterial.SetArguments(ValueList{value(1000.0), value(2e8), value(0.5), value(0.5)});
+  CBox& floor = Make<CBox>(ValueList{NumberArray({4, 1, 4}), NumberArray({0, -0.5, 0})});
+  value ignored;
+  floor.SetMaterial(ignored, value(static_cast<CScriptObject*>(&floorMaterial)), false);
+  floor.SetStatic(ignored, value(true), false);
+  CBox& box = Make<CBox>(ValueList{NumberArray({1, 1, 1}), NumberArray({0, 1.5, 0})});
   Assign(box);
+  floor.id = 1;
+  box.id = 2;
+  Run(25.0, 3);
+  const Vector3 centre = MeanNodePosition(box);
+  const std::vector<MeshVertex>& vertices = box.Mesh().Vertices();
+  const std::vector<Vector3>& velocities = box.GetFEState()->NodeVelocities();
+  // The turn about the vertical through the centre that fits the node velocities best.
+  double moment = 0.0, inertia = 0.0;
+  for (std::size_t i = 0; i < vertices.size(); ++i) {
+    const Vector3 r = vertices[i].world - centre;
+    moment += r.z * velocities[i].x - r.x * velocities[i].z;
+    inertia += r.x * r.x + r.z * r.z;
+  }
+  const double turn = moment / inertia;  // rad/s about +y
+  for (std::size_t i = 0; i < vertices.size(); ++i) {
+    const Vector3 r = vertices[i].world - centre;
+    EXPECT_LT(Vec3Length(velocities[i] - Vector3{turn * r.z, 0, -turn * r.x}), 1e-6) << i;
+    const double y = vertices[i].world.y;
+    if (y < 0.5) EXPECT_NEAR(y, 0.0, 1e-3) << i;
+    else EXPECT_NEAR(y, 1.0, 0.03) << i;
+  }
+}
+
+// After a step the contact tests see the deformed surface: every face's plane holds its corners
+// and the body's world bounds hold every node, where a corner was pulled 0.3 out of the box.
+TEST_F(FEBodyTest, AfterAStepTheFacePlanesAndBoundsFollowTheNodes) {
+  Set(&CScriptObject::SetDensity, value(8.0));
+  CBox& box = Box();
+  Assign(box);
+  Deform(box, 7, {0.3, 0.3, 0.3});
+  Run(0.001, 4);
   box.UpdateWorldMesh();
   const std::vector<MeshVertex>& vertices = box.Mesh().Vertices();
-  ContactPointSet contacts;
-  contacts.sign = 1;
-  // Every corner touches, filed under one of this body's faces; the other body's face (a
-  // negative reference here) holds a point that must not count.
-  for (std::size_t i = 0; i < vertices.size(); ++i)
-    contacts.pointsByFace[1].insert(ContactPoint{static_cast<int>(i) + 1, vertices[i].world});
-  contacts.pointsByFace[-1].insert(ContactPoint{1, Vector3{0, 0, 0}});
-  CFEBodyState& state = *box.GetFEState();
-  // Pushed down at a point 0.25 above the centre: the top corners are 0.25 behind it, the bottom
-  // ones in front.
-  state.ApplyForceAtPoint(Vector3{0, 0.25, 0}, Vector3{0, -8, 0}, contacts);
-  for (std::size_t i = 0; i < vertices.size(); ++i)
-    EXPECT_NEAR(state.NodeForces()[i].y, vertices[i].world.y > 0 ? -2.0 : 0.0, 1e-12) << i;
-  // Pushed up from below the box: every corner is in front of the point, none behind it.
-  const std::vector<Vector3> before = state.NodeForces();
-  state.ApplyForceAtPoint(Vector3{0, -1, 0}, Vector3{0, 8, 0}, contacts);
-  for (std::size_t i = 0; i < vertices.size(); ++i) EXPECT_EQ(state.NodeForces()[i].y, before[i].y) << i;
-  // Seen as the other body of the set, only the point filed under the negative face is its own:
-  // vertex 0 alone (a bottom corner, behind a point below the box) takes the force.
-  contacts.sign = -1;
-  ASSERT_EQ(vertices[0].world.y, -0.5);
-  state.ApplyForceAtPoint(Vector3{0, -0.75, 0}, Vector3{0, -8, 0}, contacts);
-  EXPECT_NEAR(state.NodeForces()[0].y, before[0].y - 8.0, 1e-12);
-  for (std::size_t i = 1; i < vertices.size(); ++i) EXPECT_EQ(state.NodeForces()[i].y, before[i].y) << i;
+  for (const MeshFace& face : box.Mesh().Faces())
+    for (const MeshCorner& corner : face.corners)
+      EXPECT_NEAR(Vec3Dot(face.world.normal, vertices[corner.vertex].world) + face.world.w, 0.0, 1e-12) << face.number;
+  const BoundingBox bounds = box.GetWorldBounds();
+  for (const MeshVertex& vertex : vertices) EXPECT_TRUE(BoundingBoxContains(vertex.world, bounds));
 }
 
 }  // namespace

@@ -90,6 +90,44 @@ TEST_F(PlacedCube, TransformVerticesCarriesWorldPositionsBackIntoTheModel) {
   for (const MeshEdge& edge : cube_.Edges()) ExpectVector(edge.modelStart, cube_.Vertices()[edge.first].model);
 }
 
+// A deformation carried back into the model takes the faces and bounds along: every plane holds
+// its corners again, in the model and, after the world update, in the world; the box and the
+// sphere enclose the moved corner; the volume stays the built shape's.
+TEST_F(PlacedCube, TransformVerticesTakesThePlanesAndBoundsAlongWithADeformation) {
+  cube_.ComputeMassProperties();
+  const double volume = cube_.GetVolume();
+  Vector3 centre;
+  double radius = 0.0;
+  cube_.GetBoundingSphere(centre, radius);
+  cube_.UpdateWorldCoordinates(world_, inverse_);
+  // Corner 0 pulled away from the centre by half its distance.
+  const Vector3 outward = (cube_.Vertices()[0].model - centre) * 0.5;
+  cube_.Vertices()[0].world += Vec3TransformDirection(outward, world_);
+  Matrix4 unturn;
+  Quaternion qi;
+  QuaternionInverse(q_, qi);
+  QuaternionToMatrix(qi, unturn);
+  cube_.TransformVertices(unturn, t_);
+  for (const MeshFace& face : cube_.Faces()) {
+    EXPECT_NEAR(Vec3Length(face.model.normal), 1.0, kTol);
+    for (const MeshCorner& corner : face.corners)
+      EXPECT_NEAR(Vec3Dot(face.model.normal, cube_.Vertices()[corner.vertex].model) + face.model.w, 0.0, kTol);
+    EXPECT_LT(Vec3Dot(face.model.normal, {0.5, 0.5, 0.5}) + face.model.w, 0.0);
+  }
+  cube_.UpdateWorldCoordinates(world_, inverse_);
+  for (const MeshFace& face : cube_.Faces())
+    for (const MeshCorner& corner : face.corners)
+      EXPECT_NEAR(Vec3Dot(face.world.normal, cube_.Vertices()[corner.vertex].world) + face.world.w, 0.0, kTol);
+  BoundingBox box;
+  cube_.GetBoundingBox(box);
+  cube_.GetBoundingSphere(centre, radius);
+  for (const MeshVertex& vertex : cube_.Vertices()) {
+    EXPECT_TRUE(BoundingBoxContains(vertex.model, box));
+    EXPECT_LE(Vec3Length(vertex.model - centre), radius + kTol);
+  }
+  EXPECT_EQ(cube_.GetVolume(), volume);
+}
+
 TEST(PlainModel, PointTestsUseTheFacePlanes) {
   CPolyhedron cube;
   BuildFromFacets(cube, BoxFacets({0, 0, 0}, {1, 1, 1}), nullptr);
