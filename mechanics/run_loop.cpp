@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "mechanics/broad_phase.h"
 #include "mechanics/mechanics_body.h"
 #include "mechanics/runge_kutta.h"
 #include "mechanics/sim_collection.h"
@@ -117,7 +118,7 @@ void FireNewContacts(CRootContext& root, CSimCollection& collection) {
   }
 }
 
-std::vector<std::pair<std::size_t, std::size_t>> CandidatePairs(const std::vector<CMechanicsBody*>& bodies);
+BoxPairs CandidatePairs(const std::vector<CMechanicsBody*>& bodies);
 
 // Whether the contact test of the pair is asked at all: masks, compounds and static pairs.
 bool MayTouch(CMechanicsBody& first, CMechanicsBody& second) {
@@ -339,38 +340,16 @@ bool Step(const RunParts& run, StepControl& step) {
   return true;
 }
 
-// The pairs (i < j) of the ordered bodies whose world boxes overlap, in (i, j) order: a sweep
-// over the boxes sorted by their low x edge. The boxes come from the current placement, since
-// bodies move between force evaluations. A body without a box of its own stays a candidate for
-// every pair, so the broad phase never drops a pair its body's own test might find.
-std::vector<std::pair<std::size_t, std::size_t>> CandidatePairs(const std::vector<CMechanicsBody*>& bodies) {
-  const std::size_t n = bodies.size();
-  std::vector<BoundingBox> boxes(n);
-  std::vector<std::size_t> bounded;
-  std::vector<bool> unbounded(n, false);
-  for (std::size_t i = 0; i < n; ++i) {
+// The pairs (i < j) of the ordered bodies whose world boxes overlap, in (i, j) order. The boxes
+// come from the current placement, since bodies move between force evaluations.
+BoxPairs CandidatePairs(const std::vector<CMechanicsBody*>& bodies) {
+  std::vector<BoundingBox> boxes(bodies.size());
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
     boxes[i] = bodies[i]->GetWorldBounds();
-    // Boxes are sorted and compared below: a body that left the finite numbers ends the step.
+    // Boxes are sorted and compared: a body that left the finite numbers ends the step.
     if (!Vec3IsFinite(boxes[i].min) || !Vec3IsFinite(boxes[i].max)) throw NonFiniteState{bodies[i], L"position"};
-    if (BoundingBoxIsEmpty(boxes[i]))
-      unbounded[i] = true;
-    else
-      bounded.push_back(i);
   }
-  std::sort(bounded.begin(), bounded.end(),
-            [&](std::size_t a, std::size_t b) { return boxes[a].min.x < boxes[b].min.x; });
-  std::vector<std::pair<std::size_t, std::size_t>> pairs;
-  for (std::size_t a = 0; a < bounded.size(); ++a) {
-    const std::size_t i = bounded[a];
-    for (std::size_t b = a + 1; b < bounded.size() && boxes[bounded[b]].min.x <= boxes[i].max.x; ++b)
-      if (BoundingBoxOverlap(boxes[i], boxes[bounded[b]])) pairs.emplace_back(std::minmax(i, bounded[b]));
-  }
-  for (std::size_t i = 0; i < n; ++i)
-    if (unbounded[i])
-      for (std::size_t j = 0; j < n; ++j)
-        if (j != i && (!unbounded[j] || j > i)) pairs.emplace_back(std::minmax(i, j));
-  std::sort(pairs.begin(), pairs.end());
-  return pairs;
+  return OverlappingPairs(boxes);
 }
 
 }  // namespace

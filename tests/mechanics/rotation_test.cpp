@@ -21,6 +21,7 @@
 #include "script/simulation_time.h"
 #include "script/vector_builtins.h"
 #include "tests/mechanics/test_body.h"
+#include "tests/mechanics/test_compound.h"
 #include "tests/support/fake_run_services.h"
 
 namespace {
@@ -146,16 +147,7 @@ protected:
     value ignored;
     simulator_.run(ignored, &started_.root, ValueList{value(duration)});
   }
-  CClassInstance& Compound(const std::vector<CScriptObject*>& members) {
-    auto definition = std::make_shared<CClassDef>(L"Compound", std::vector<std::wstring>{}, SyntaxTree());
-    instances_.push_back(std::make_unique<CClassInstance>(definition));
-    CClassInstance& instance = *instances_.back();
-    instance.id = 900 + static_cast<std::int32_t>(instances_.size());
-    int n = 0;
-    for (CScriptObject* member : members)
-      instance.GetMemberScope()->DeclareVariable(L"m" + std::to_wstring(n++), value(member), false);
-    return instance;
-  }
+  CClassInstance& Compound(const std::vector<CScriptObject*>& members) { return MakeCompound(instances_, members); }
 
   CTestBody top_{101};
   CTestBody a_{102}, b_{103}, c_{104}, d_{105};

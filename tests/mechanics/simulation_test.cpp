@@ -289,7 +289,7 @@ TEST_F(SimulationTest, OnlyBodiesWhoseBoxesOverlapAreTested) {
   EXPECT_EQ(keys, (std::vector<std::pair<std::int32_t, std::int32_t>>{{397, 399}, {398, 400}}));
 }
 
-TEST_F(SimulationTest, ContactForceSpringDamperAndFriction) {
+TEST_F(SimulationTest, ContactForceSpringDamperAndFrictionHeldToWhatStopsTheSliding) {
   CMaterial soft;
   soft.id = 301;
   soft.SetArguments(ValueList{Number(1000), Number(1000), Number(0), Number(0.4)});
@@ -311,29 +311,15 @@ TEST_F(SimulationTest, ContactForceSpringDamperAndFriction) {
   region.normal = Vector3{0, 1, 0};
   region.area = 0;
   EXPECT_FALSE(CMechanicsBody::ContactForce(region, f, a, b));
-}
-
-// Under a heavy load sticking friction is a damper far too stiff for the step; it pulls with no
-// more than stops the sliding within the step: h f (1/m_a + 1/m_b) = the sliding speed.
-TEST_F(SimulationTest, HeavilyLoadedFrictionStopsTheSlidingInOneStepAndNoMore) {
-  CMaterial soft;
-  soft.id = 311;
-  soft.SetArguments(ValueList{Number(1000), Number(1000), Number(0), Number(0.4)});
-  CTestBody a{312}, b{313};
-  value ignored;
-  a.SetMaterial(ignored, value(static_cast<CScriptObject*>(&soft)), false);
-  b.SetMaterial(ignored, value(static_cast<CScriptObject*>(&soft)), false);
-  ContactRegion region;  // at both centres: the bodies do not turn
-  region.normal = Vector3{0, 1, 0};
-  region.volume = 1;
+  // Under a heavy load sticking friction is a damper far too stiff for the step: it pulls with no
+  // more than stops the sliding within the step, h f (1/m_a + 1/m_b) = the sliding speed (the
+  // region lies at both centres, so the bodies do not turn).
   region.area = 1;
-  region.relativeVelocity = Vector3{0.005, 0, 0};
+  region.volume = 1;
   g_simStep = 0.001;
-  Vector3 f;
   ASSERT_TRUE(CMechanicsBody::ContactForce(region, f, a, b));
   EXPECT_DOUBLE_EQ(f.y, 500);
-  const double m = a.GetMassProperties().mass;
-  EXPECT_NEAR(0.001 * f.x * (2 / m), 0.005, 1e-15);
+  EXPECT_NEAR(0.001 * f.x * (2 / a.GetMassProperties().mass), 0.005, 1e-15);
 }
 
 // A force element that is not finite from a given time on.

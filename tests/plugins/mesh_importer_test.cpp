@@ -188,6 +188,18 @@ protected:
     object.SetMaterial(ignored, value(static_cast<CScriptObject*>(&material_)), false);
     return {body.ComputeVolume(), body.GetMassProperties().mass};
   }
+  // The mesh's node of that name, or null.
+  static CMeshNode* Node(CMesh& mesh, const wchar_t* name) {
+    value member;
+    if (!mesh.FindMember(name, member, 0, false)) return nullptr;
+    return dynamic_cast<CMeshNode*>(member.Deref().ToObject());
+  }
+  // What the node writes into a world file, and the written set it fills.
+  static std::string Vrml(CMeshNode& node, ObjectIdSet& written) {
+    std::ostringstream out;
+    node.WriteVrml(out, 0, written, node.ownerScopeId);
+    return out.str();
+  }
   static CMaterial material_;
 };
 CMaterial MeshObjectTest::material_;
@@ -233,9 +245,7 @@ TEST_F(MeshObjectTest, NodeGroupsFacetsByMaterialUseWithTheUngroupedFirst) {
   // Facets 0..11; the uses list 2 twice, an index outside the facets and a material outside the list.
   CMesh mesh({value(Write("g.tst", "material 1 0 0\nmaterial 0 1 0\nobject 1 n\ncube 1 1 1\n"
                                    "use 1 2 2 3 40 -1\nuse 5 0\nuse 0 4 5 6 7 8 9 10 11\n"))});
-  value member;
-  ASSERT_TRUE(mesh.FindMember(L"n", member, 0, false));
-  auto* node = dynamic_cast<CMeshNode*>(member.Deref().ToObject());
+  CMeshNode* node = Node(mesh, L"n");
   ASSERT_NE(node, nullptr);
   // Facets 0 and 1 belong to no group: they lead. Then the green group (2, 2, 3), the red one.
   ASSERT_EQ(node->Groups().size(), 2u);
@@ -247,10 +257,8 @@ TEST_F(MeshObjectTest, NodeGroupsFacetsByMaterialUseWithTheUngroupedFirst) {
   EXPECT_EQ(node->Facets().size(), 13u);
   EXPECT_EQ(std::memcmp(&node->Facets()[2], &node->Facets()[3], sizeof(MeshFacetRecord)), 0);
   // The world file has the leading facets and one face set per group.
-  std::ostringstream out;
   ObjectIdSet written;
-  node->WriteVrml(out, 0, written, node->ownerScopeId);
-  const std::string vrml = out.str();
+  const std::string vrml = Vrml(*node, written);
   std::size_t shapes = 0;
   for (std::size_t at = vrml.find("IndexedFaceSet"); at != std::string::npos; at = vrml.find("IndexedFaceSet", at + 1))
     ++shapes;
@@ -277,16 +285,12 @@ TEST_F(MeshObjectTest, AFiniteElementNodesFaceSetsShareTheCornersItsRecordsMove)
   finite.SetType(ignored, value(7), false);
   CMesh mesh({value(Write("g.tst", "material 1 0 0\nmaterial 0 1 0\nobject 1 n\ncube 1 1 1\n"
                                    "use 1 2 3 4\nuse 0 5 6 7 8 9 10 11\n"))});
-  value member;
-  ASSERT_TRUE(mesh.FindMember(L"n", member, 0, false));
-  auto* node = dynamic_cast<CMeshNode*>(member.Deref().ToObject());
+  CMeshNode* node = Node(mesh, L"n");
   ASSERT_NE(node, nullptr);
   node->SetMaterial(ignored, value(static_cast<CScriptObject*>(&finite)), false);
   ASSERT_NE(node->GetFEState(), nullptr);
-  std::ostringstream out;
   ObjectIdSet written;
-  node->WriteVrml(out, 0, written, node->ownerScopeId);
-  const std::string vrml = out.str();
+  const std::string vrml = Vrml(*node, written);
   EXPECT_EQ(CheckVrmlSyntax("#VRML V2.0 utf8\n" + vrml), "");
   const auto count = [&vrml](const std::string& text) {
     std::size_t n = 0;

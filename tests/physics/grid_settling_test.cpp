@@ -1,0 +1,88 @@
+// Grids of balls dropped onto a static floor inside four static walls (nothing else slows a rolling
+// ball), in rows of 10 x 10 per layer 0.3 m apart, the bench's material and h = 1 ms: after 3 s
+// every ball is at rest on the floor or on the ball below, under Euler and RK4. Before stiff
+// contacts were taken in stable parts such grids ended at mean heights of 23 m, 111 m or -120 m.
+//
+// Tolerances: every ball moves slower than 1e-2 m/s; no ball's centre is below the radius less
+// 5 mm (the contacts give under the load of the column above, 2.2 mm at the bottom of ten) and
+// none above its column's stacked height 0.1 + 0.2 (layers - 1) m by more than 1 mm.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kLayers = ORX_GRID_LAYERS;
+
+std::string GridScript(const std::string& method) {
+  const int count = 100 * kLayers;
+  return R"(var m = Material(1000, 2e8, 0.5, 0.5);
+var ground = Box({200, 1, 200}, {0, -0.5, 0});
+ground.static = 1;
+ground.material = m;
+var walls = {Box({0.2, 20, 3.4}, {-0.35, 10, 1.35}), Box({0.2, 20, 3.4}, {3.05, 10, 1.35}),
+             Box({3.4, 20, 0.2}, {1.35, 10, -0.35}), Box({3.4, 20, 0.2}, {1.35, 10, 3.05})};
+for (var w = 0; w < 4; w++) { walls[w].static = 1; walls[w].material = m; }
+var n = )" + std::to_string(count) + R"(;
+var balls = {};
+for (var i = 0; i < n; i++) {
+  var b = Sphere(0.1, {(i % 10) * 0.3, 0.5 + floor(i / 100) * 0.3, (floor(i / 10) % 10) * 0.3});
+  b.material = m;
+  balls.append(b);
+}
+simulator.method = )" + method + R"(;
+simulator.run(3);
+var fastest = 0; var lowest = 1e9; var highest = -1e9;
+for (var j = 0; j < n; j++) {
+  fastest = max(fastest, norm(balls[j].velocity));
+  lowest = min(lowest, balls[j].position[1]);
+  highest = max(highest, balls[j].position[1]);
+}
+print(fastest, " ", lowest, " ", highest, newline);
+)";
+}
+
+struct Outcome {
+  double fastest = -1, lowest = 0, highest = 0;
+  std::string output;
+};
+
+Outcome RunScript(const std::string& script, const std::string& name) {
+  const fs::path file = fs::temp_directory_path() / ("orx_grid_" + name + ".orx");
+  std::ofstream(file) << script;
+  Outcome outcome;
+  FILE* pipe = popen((std::string("'") + ORX_RUN_PATH + "' '" + file.string() + "' 2>&1").c_str(), "r");
+  if (!pipe) return outcome;
+  std::array<char, 4096> buffer;
+  for (std::size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) outcome.output.append(buffer.data(), n);
+  pclose(pipe);
+  fs::remove(file);
+  // The line after the header and its blank line.
+  const std::size_t start = outcome.output.find("\n\n");
+  if (start != std::string::npos)
+    std::sscanf(outcome.output.c_str() + start + 2, "%lf %lf %lf", &outcome.fastest, &outcome.lowest, &outcome.highest);
+  return outcome;
+}
+
+class GridSettling : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(GridSettling, EveryBallComesToRestOnTheFloorOrOnTheBallBelow) {
+  const std::string method = GetParam();
+  const Outcome outcome = RunScript(GridScript(method), method);
+  SCOPED_TRACE(outcome.output);
+  ASSERT_GE(outcome.fastest, 0.0);
+  EXPECT_LT(outcome.fastest, 1e-2);
+  EXPECT_GT(outcome.lowest, 0.1 - 0.005);
+  EXPECT_LT(outcome.highest, 0.1 + 0.2 * (kLayers - 1) + 0.001);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, GridSettling, ::testing::Values("SIM_RK1", "SIM_RK4"));
+
+}  // namespace
