@@ -90,6 +90,7 @@ protected:
   }
 
   CMaterial material_;
+  CMaterial floorMaterial_;  // outlives the bodies, which hold it
   CSimulator simulator_;
   std::vector<std::unique_ptr<CScriptObject>> bodies_;
   CStartedRoot started_;
@@ -352,12 +353,11 @@ TEST_F(FEBodyTest, ABoxDroppedOnAFloorWithFrictionComesToRestNodeByNode) {
   material_.SetArguments(ValueList{value(1000.0), value(2e8), value(0.5), value(0.5)});
   Set(&CScriptObject::SetFeSpringConstant, value(1e5));
   Set(&CScriptObject::SetFeDamperConstant, value(0.2));
-  CMaterial floorMaterial;
-  floorMaterial.AddRef();
-  floorMaterial.SetArguments(ValueList{value(1000.0), value(2e8), value(0.5), value(0.5)});
+  floorMaterial_.AddRef();
+  floorMaterial_.SetArguments(ValueList{value(1000.0), value(2e8), value(0.5), value(0.5)});
   CBox& floor = Make<CBox>(ValueList{NumberArray({4, 1, 4}), NumberArray({0, -0.5, 0})});
   value ignored;
-  floor.SetMaterial(ignored, value(static_cast<CScriptObject*>(&floorMaterial)), false);
+  floor.SetMaterial(ignored, value(static_cast<CScriptObject*>(&floorMaterial_)), false);
   floor.SetStatic(ignored, value(true), false);
   CBox& box = Make<CBox>(ValueList{NumberArray({1, 1, 1}), NumberArray({0, 1.5, 0})});
   Assign(box);

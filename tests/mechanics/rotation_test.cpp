@@ -342,6 +342,7 @@ TEST_F(RotationTest, ABodyWithoutInertiaTakesNoAngularAcceleration) {
   EXPECT_EQ(q.y, start.y);
   EXPECT_EQ(q.z, start.z);
   EXPECT_EQ(q.w, start.w);
+  started_.root.Clear();  // the root lets go of the torque before it goes
 }
 
 // Four balls held by an instance make a compound with three different moments; spun off its axes
