@@ -370,15 +370,15 @@ double CMechanicsBody::TurnInverseMass(const Vector3& arm, const Vector3& direct
   Quaternion orientation{0, 0, 0, 1};
   if (const Placement* placement = GetPlacement()) orientation = placement->orientation;
   const CMassProperties& inverse = inverseMassProperties_;
-  const double t[3][3] = {{inverse.ixx, inverse.ixy, inverse.ixz},
-                          {inverse.ixy, inverse.iyy, inverse.iyz},
-                          {inverse.ixz, inverse.iyz, inverse.izz}};
   if (Vec3LengthSquared(direction) > 0) {
     // The turn a unit force along the direction gives the point: (a x d) . I^-1 (a x d).
     Vector3 lever;
     QuaternionInvRotateVector(orientation, Vec3Cross(arm, direction), lever);
     return Vec3Dot(lever, inverse.MultiplyVector(lever));
   }
+  const double t[3][3] = {{inverse.ixx, inverse.ixy, inverse.ixz},
+                          {inverse.ixy, inverse.iyy, inverse.iyz},
+                          {inverse.ixz, inverse.iyz, inverse.izz}};
   // The worst direction: the largest eigenvalue of [a]x^T I^-1 [a]x, bounded by its largest row
   // sum of magnitudes (exact when the matrix is diagonal).
   Vector3 a;
@@ -411,14 +411,7 @@ void CMechanicsBody::AddCouplingRates(double frequencySquared, double dampingRat
 
 void CMechanicsBody::AddCoupling(CMechanicsBody& a, const Vector3& pointA, CMechanicsBody& b, const Vector3& pointB,
                                  const Vector3& direction, double k, double c, bool contact) {
-  // Each root is shaken by the pair's relative motion, whose mass is the two bodies' in series;
-  // summed over a root's couplings this bounds its fastest motion as a row sum bounds a matrix.
-  const double w = a.InverseMassAt(pointA, direction) + b.InverseMassAt(pointB, direction);
-  if (!(w > 0.0)) return;
-  const double frequencySquared = std::fabs(k) * w;
-  const double dampingRate = std::fabs(c) * w;
-  a.GetRootBody()->AddCouplingRates(frequencySquared, dampingRate, contact);
-  b.GetRootBody()->AddCouplingRates(frequencySquared, dampingRate, contact);
+  AddPairCoupling(a, b, a.InverseMassAt(pointA, direction) + b.InverseMassAt(pointB, direction), k, c, contact);
 }
 
 void CMechanicsBody::AddAngularCoupling(CMechanicsBody& a, CMechanicsBody& b, double k, double c) {
@@ -428,10 +421,18 @@ void CMechanicsBody::AddAngularCoupling(CMechanicsBody& a, CMechanicsBody& b, do
     root->UpdateMassProperties();
     return root->InverseInertiaBound();
   };
-  const double w = inverseInertia(a) + inverseInertia(b);
-  if (!(w > 0.0)) return;
-  a.GetRootBody()->AddCouplingRates(std::fabs(k) * w, std::fabs(c) * w);
-  b.GetRootBody()->AddCouplingRates(std::fabs(k) * w, std::fabs(c) * w);
+  AddPairCoupling(a, b, inverseInertia(a) + inverseInertia(b), k, c, false);
+}
+
+void CMechanicsBody::AddPairCoupling(CMechanicsBody& a, CMechanicsBody& b, double inverseMass, double k, double c,
+                                     bool contact) {
+  // Each root is shaken by the pair's relative motion, whose mass is the two bodies' in series;
+  // summed over a root's couplings this bounds its fastest motion as a row sum bounds a matrix.
+  if (!(inverseMass > 0.0)) return;
+  const double frequencySquared = std::fabs(k) * inverseMass;
+  const double dampingRate = std::fabs(c) * inverseMass;
+  a.GetRootBody()->AddCouplingRates(frequencySquared, dampingRate, contact);
+  b.GetRootBody()->AddCouplingRates(frequencySquared, dampingRate, contact);
 }
 
 void CMechanicsBody::AddFECouplings() {
@@ -445,7 +446,7 @@ void CMechanicsBody::AddFECouplings() {
   const double k = std::fabs(material->GetFeSpringConstant());
   const double c = 2.0 * std::fabs(material->GetFeDamperConstant()) * std::sqrt(k * nodeMass);
   const double mode = feState_->StiffestMode();
-  AddCouplingRates(mode * k / nodeMass, mode * c / nodeMass);
+  AddCouplingRates(mode * k / nodeMass, mode * c / nodeMass, false);
 }
 
 // --- Steps ---
@@ -629,15 +630,15 @@ bool CMechanicsBody::ContactForce(const ContactRegion& region, Vector3& force, C
   }
   const Vector3& n = region.normal;
   const Vector3& v = region.relativeVelocity;
+  const double stiffness = stiffnessFactor * k * region.area;      // N/m, d(force)/d(depth)
+  const double damping = 2.0 * c * std::sqrt(k * m * region.area);  // N s/m
   if (t_probing) {
-    AddCoupling(a, region.point, b, region.point, n, stiffnessFactor * k * region.area,
-                2.0 * c * std::sqrt(k * m * region.area), true);
+    AddCoupling(a, region.point, b, region.point, n, stiffness, damping, true);
     return false;
   }
   const double fn = k * region.volume;
   force = n * fn;
   const Vector3 vn = n * Vec3Dot(v, n);
-  const double damping = 2.0 * c * std::sqrt(k * m * region.area);  // N s/m
   force += vn * damping;
   const Vector3 vt = v - vn;
   const double s = Vec3Length(vt);
@@ -650,10 +651,8 @@ bool CMechanicsBody::ContactForce(const ContactRegion& region, Vector3& force, C
   } else if (mu.dynamicCoefficient > 1e-32 && s > 0) {
     friction = mu.dynamicCoefficient * fn / s;
   }
-  if (friction > 0.0) {
-    force += vt * LimitFriction(region.point, a, b, friction);
-  }
-  AddCoupling(a, region.point, b, region.point, n, stiffnessFactor * k * region.area, damping, true);
+  if (friction > 0.0) force += vt * LimitFriction(region.point, a, b, friction);
+  AddCoupling(a, region.point, b, region.point, n, stiffness, damping, true);
   return true;
 }
 
@@ -673,7 +672,7 @@ double CMechanicsBody::LimitFriction(const Vector3& point, CMechanicsBody& a, CM
     if (root->lastFrictionRate_ > stopping) limited = std::min(limited, friction * stopping / root->lastFrictionRate_);
     root->frictionRate_ += rate;
   }
-  AddCoupling(a, point, b, point, Vector3{0, 0, 0}, 0.0, limited, true);
+  AddPairCoupling(a, b, inverseMass, 0.0, limited, true);
   return limited;
 }
 

@@ -208,8 +208,12 @@ private:
   // The friction constant (N s/m) a contact between a and b at the point may pull with: no more
   // than stops the sliding within one step, nor more than each body's share of that.
   static double LimitFriction(const Vector3& point, CMechanicsBody& a, CMechanicsBody& b, double friction);
+  // A coupling of stiffness k and damping c on both roots, which meet it with the inverse mass
+  // (1/kg, or 1/(kg m^2) for a torsional one) the two give it together.
+  static void AddPairCoupling(CMechanicsBody& a, CMechanicsBody& b, double inverseMass, double k, double c,
+                              bool contact);
   // The two rates of a coupling on this root (as the roots' own inverse masses weigh it).
-  void AddCouplingRates(double frequencySquared, double dampingRate, bool contact = false);
+  void AddCouplingRates(double frequencySquared, double dampingRate, bool contact);
   // The largest eigenvalue of the inverse inertia tensor, bounded from above (1/(kg m^2)).
   double InverseInertiaBound() const;
   // The part of the inverse mass at a point that comes from turning (1/kg): for a unit force

@@ -128,11 +128,15 @@ bool MayTouch(CMechanicsBody& first, CMechanicsBody& second) {
   return !(first.IsStatic() && second.IsStatic());
 }
 
-std::vector<CMechanicsBody*> BodyList(CSimCollection& collection) {
+// Visits every pair whose boxes overlap and whose contact test is asked, first body first, in the
+// collection's order.
+template <typename Visit>
+void ForEachPairThatMayTouch(CSimCollection& collection, Visit visit) {
   std::vector<CMechanicsBody*> bodies;
   bodies.reserve(collection.bodies.size());
   for (auto& [id, body] : collection.bodies) bodies.push_back(body);
-  return bodies;
+  for (const auto& [i, j] : CandidatePairs(bodies))
+    if (MayTouch(*bodies[i], *bodies[j])) visit(*bodies[i], *bodies[j]);
 }
 
 // The contacts where the bodies stand now, recorded as couplings without a force. A method whose
@@ -140,12 +144,7 @@ std::vector<CMechanicsBody*> BodyList(CSimCollection& collection) {
 // found only at the next step, it was entered deeper and faster than its stiffness allows.
 void ProbeContacts(CSimCollection& collection) {
   const CMechanicsBody::ContactProbe probe;
-  const std::vector<CMechanicsBody*> bodies = BodyList(collection);
-  for (const auto& [i, j] : CandidatePairs(bodies)) {
-    CMechanicsBody& first = *bodies[i];
-    CMechanicsBody& second = *bodies[j];
-    if (MayTouch(first, second)) first.Collide(&second);
-  }
+  ForEachPairThatMayTouch(collection, [](CMechanicsBody& first, CMechanicsBody& second) { first.Collide(&second); });
 }
 
 // What a run steps, with its settings.
@@ -185,8 +184,11 @@ void Observe(const RunParts& run, double h, bool watchLonger, Attempt& attempt) 
   };
   for (auto& [id, body] : run.collection.integratedBodies) {
     if (body->IsStatic()) continue;
-    judge(body->CouplingFrequencySquared(), body->CouplingDampingRate(), Coupling::kElement);
-    judge(body->ContactFrequencySquared(), body->ContactDampingRate(), Coupling::kContact);
+    const double w2 = body->CouplingFrequencySquared(), rate = body->CouplingDampingRate();
+    const double contactW2 = body->ContactFrequencySquared(), contactRate = body->ContactDampingRate();
+    // The contacts' judgement is the stricter: when they are all the couplings, it is the only one.
+    if (w2 != contactW2 || rate != contactRate) judge(w2, rate, Coupling::kElement);
+    judge(contactW2, contactRate, Coupling::kContact);
   }
   if (attempt.unstable) attempt.longerStable = false;
 }
@@ -236,7 +238,7 @@ Attempt TryStep(const RunParts& run, const StepControl& step, bool errorTest, bo
       g_simTime = t0 + method.rows[k].c * h;
       run.root.ReevaluateBindings(run.bindings, run.states);
       EvaluateForces(run.root, run.collection);
-        if (judge) Observe(run, h, watchLonger, attempt);
+      if (judge) Observe(run, h, watchLonger, attempt);
     }
     if (attempt.unstable) {
       Undo(run, t0, statesUpdated);
@@ -259,10 +261,10 @@ Attempt TryStep(const RunParts& run, const StepControl& step, bool errorTest, bo
       if (const std::optional<NonFiniteState> bad = FindNonFinite(run)) throw *bad;
     for (auto& [id, body] : run.collection.integratedBodies) body->CommitStep(attempt.rejected);
     if (probe && !attempt.rejected) {
-      // Committing again as rejected takes the bodies back to the step's start.
       ProbeContacts(run.collection);
       Observe(run, h, false, attempt);
       if (attempt.unstable) {
+        // Committing again as rejected takes the bodies back to the step's start.
         Undo(run, t0, statesUpdated);
         return attempt;
       }
@@ -286,11 +288,11 @@ void CheckAdvance(const RunParts& run, double t, double h) {
   throw CError(kMsgStepDoesNotAdvance, h, t);
 }
 
-// One step of the run from g_simTime with h = step.h; false when the adaptive error test
-// rejected it. While a coupling is too stiff for h, the step is taken in equal parts that are
+// One step of the run from g_simTime with h = step.h, or its rejection by the adaptive error
+// test, which halves step.h. While a coupling is too stiff for h, the step is taken in equal parts that are
 // each stable, as few as the couplings allow, ending exactly where the whole step ends; the
 // parts are not error-tested, and their largest error sets the next step's length instead.
-bool Step(const RunParts& run, StepControl& step) {
+void Step(const RunParts& run, StepControl& step) {
   const double t0 = g_simTime;
   const double h = step.h;
   const double tEnd = t0 + h;
@@ -309,13 +311,13 @@ bool Step(const RunParts& run, StepControl& step) {
       const long long finer = static_cast<long long>(left) * std::max(2, attempt.parts);
       left = static_cast<int>(std::min<long long>(finer, kMaxParts));
       divided = true;
-      if (run.root.GetServices().IsStopRequested()) return true;
+      if (run.root.GetServices().IsStopRequested()) return;
       continue;
     }
     if (attempt.rejected) {
       step.h = std::min(std::max(h / 2, step.hMin), step.hMax);
       g_simStep = step.h;
-      return false;
+      return;
     }
     FireNewContacts(run.root, run.collection);
     g_simPrevTime = t;
@@ -325,7 +327,7 @@ bool Step(const RunParts& run, StepControl& step) {
     --left;
     // Once the couplings allow it the parts grow again, each at most twice the last.
     if (divided && attempt.longerStable && left > 1) left = (left + 1) / 2;
-    if (left > 0 && run.root.GetServices().IsStopRequested()) return true;
+    if (left > 0 && run.root.GetServices().IsStopRequested()) return;
   }
   // The next step starts with parts as long as the last one taken.
   step.parts = divided ? static_cast<int>(std::min(std::ceil(h / g_simStep - 1e-9), double{kMaxParts})) : 1;
@@ -337,7 +339,6 @@ bool Step(const RunParts& run, StepControl& step) {
     step.h = std::min(std::max(2 * h, step.hMin), step.hMax);
     g_simStep = step.h;
   }
-  return true;
 }
 
 // The pairs (i < j) of the ordered bodies whose world boxes overlap, in (i, j) order. The boxes
@@ -364,17 +365,13 @@ void DetectContacts(CRootContext& root, CSimCollection& collection) {
   std::map<std::pair<std::int32_t, std::int32_t>, CRootContext::ContactEntry> old;
   old.swap(root.contacts);
   for (auto& [id, body] : collection.integratedBodies) body->StartForceEvaluation();
-  const std::vector<CMechanicsBody*> bodies = BodyList(collection);
-  for (const auto& [i, j] : CandidatePairs(bodies)) {
-    CMechanicsBody& first = *bodies[i];
-    CMechanicsBody& second = *bodies[j];
-    if (!MayTouch(first, second)) continue;
-    if (first.Collide(&second) != 2) continue;
+  ForEachPairThatMayTouch(collection, [&](CMechanicsBody& first, CMechanicsBody& second) {
+    if (first.Collide(&second) != 2) return;
     const auto key = std::make_pair(first.id, second.id);
     auto previous = old.find(key);
     root.contacts[key] =
         previous != old.end() ? previous->second : CRootContext::ContactEntry{g_simTime.load(), false};
-  }
+  });
 }
 
 void EvaluateForces(CRootContext& root, CSimCollection& collection) {
