@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/file/replacing_file.h"
 #include "platform/text/utf8.h"
 #include "script/root_context.h"
 #include "script/state_record.h"
@@ -163,17 +164,20 @@ void WriteVrmlWorld(std::ostream& out, const std::wstring& title, CRootContext& 
 }
 
 VrmlFileResult WriteVrmlFile(const std::string& path, const std::wstring& title, CRootContext& root) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  // The world goes to a temporary beside the file, which replaces the file only when whole.
+  platform::ReplacingFile file;
+  if (file.Open(path) != 0) return VrmlFileResult::OpenFailed;
+  std::ofstream out(file.WritingPath(), std::ios::binary | std::ios::trunc);
   if (!out) return VrmlFileResult::OpenFailed;
   out.exceptions(std::ios::failbit | std::ios::badbit);
   try {
     WriteVrmlWorld(out, title, root);
     // A full disk shows only when the buffer goes out.
-    out.flush();
+    out.close();
   } catch (const std::ios::failure&) {
     return VrmlFileResult::WriteFailed;
   }
-  return VrmlFileResult::Written;
+  return file.Commit() == 0 ? VrmlFileResult::Written : VrmlFileResult::WriteFailed;
 }
 
 const wchar_t* VrmlFileResultText(VrmlFileResult result) {

@@ -21,10 +21,11 @@ enum class VrmlFileResult {
   Written,
   // The file could not be opened or created.
   OpenFailed,
-  // A write failed; what was written before stays in the file.
+  // A write failed; a file that was there stays as it was.
   WriteFailed,
 };
-// Writes the world into the file at `path` (created or truncated), as the export command does.
+// Writes the world into the file at `path`, as the export command does: a file there is replaced
+// only once the whole world is written.
 VrmlFileResult WriteVrmlFile(const std::string& path, const std::wstring& title, CRootContext& root);
 // The texts the export command shows for a failed open and a failed write.
 const wchar_t* VrmlFileResultText(VrmlFileResult result);

@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
-#include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
 
@@ -20,6 +19,7 @@
 #include "app/editor/syntax_lexer.h"
 #include "interp/breakpoint_set.h"
 #include "lang/latin1.h"
+#include "platform/file/replacing_file.h"
 #include "platform/text/utf8.h"
 #include "script/error.h"
 #include "script/text_format.h"
@@ -151,20 +151,14 @@ int CScriptView::Load(const std::wstring& path) {
 int CScriptView::Save(const std::wstring& path) {
   const std::wstring target = path.empty() ? path_ : path;
   const std::string bytes = NarrowLatin1(WideText());
-  QSaveFile file(FileName(target));
-  // errno is read right after the call that failed.
-  errno = 0;
-  bool saved = false;
-  if (file.open(QIODevice::WriteOnly)) {
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size())) {
-      errno = 0;
-      saved = file.commit();
-    } else {
-      file.cancelWriting();
-    }
-  }
+  // The text replaces the file only once all of it is written: a full disk leaves the old file.
+  platform::ReplacingFile file;
+  int error = file.Open(QFile::encodeName(FileName(target)).toStdString());
+  if (error == 0) error = file.Write(bytes.data(), bytes.size());
+  if (error == 0) error = file.Commit();
+  const bool saved = error == 0;
   if (!saved) {
-    ReportSaveError(errno);
+    ReportSaveError(error);
     return -1;
   }
   setModified(false);

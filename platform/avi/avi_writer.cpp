@@ -152,21 +152,6 @@ RiffBytes HeaderBytes(const AviStreamInfo& info, const BitmapInfoHeader& format,
   return out;
 }
 
-// Writes all of `size` bytes at `position`, going on after short writes and interruptions.
-int WriteFully(int fd, std::uint64_t position, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::pwrite(fd, data, size, static_cast<off_t>(position));
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (written == 0) return EIO;
-    data += written, size -= static_cast<std::size_t>(written);
-    position += static_cast<std::uint64_t>(written);
-  }
-  return 0;
-}
-
 }  // namespace
 
 AviWriter::AviWriter(std::uint64_t max_file_size) : max_file_size_(max_file_size) {}
@@ -174,15 +159,12 @@ AviWriter::AviWriter(std::uint64_t max_file_size) : max_file_size_(max_file_size
 AviWriter::~AviWriter() { Close(); }
 
 int AviWriter::Open(const std::string& path) {
-  if (fd_ >= 0) return EBUSY;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return errno;
-  fd_ = fd;
-  return 0;
+  if (file_.IsOpen()) return EBUSY;
+  return file_.Open(path);
 }
 
 int AviWriter::CreateStream(const AviStreamInfo& info) {
-  if (fd_ < 0) return EBADF;
+  if (!file_.IsOpen()) return EBADF;
   constexpr std::int32_t kMaxSide = std::numeric_limits<std::int16_t>::max();
   const bool sides_fit = info.width >= 1 && info.width <= kMaxSide && info.height >= 1 &&
                          info.height <= kMaxSide;
@@ -193,7 +175,7 @@ int AviWriter::CreateStream(const AviStreamInfo& info) {
 }
 
 int AviWriter::SetFormat(const BitmapInfoHeader& format) {
-  if (fd_ < 0) return EBADF;
+  if (!file_.IsOpen()) return EBADF;
   const BitmapInfoHeader expected = MakeCaptureHeader(info_.width, info_.height);
   const bool matches = format.size == kBitmapHeaderSize && format.planes == 1 &&
                        format.bit_count == expected.bit_count && format.compression == kBiRgb &&
@@ -202,7 +184,7 @@ int AviWriter::SetFormat(const BitmapInfoHeader& format) {
   if (!has_stream_ || has_format_ || !matches) return EINVAL;
   LateFields late;
   const RiffBytes header = HeaderBytes(info_, format, &late);
-  if (const int error = WriteFully(fd_, 0, header.Bytes().data(), header.Size())) return error;
+  if (const int error = file_.WriteAt(0, header.Bytes().data(), header.Size())) return error;
   format_ = format;
   total_frames_at_ = late.total_frames;
   stream_length_at_ = late.stream_length;
@@ -219,20 +201,20 @@ bool AviWriter::FitsFrame(std::size_t size) const {
 }
 
 int AviWriter::WriteFrame(const std::uint8_t* data, std::size_t size, bool key_frame) {
-  if (fd_ < 0) return EBADF;
+  if (!file_.IsOpen()) return EBADF;
   if (!has_format_ || data == nullptr || size != format_.size_image) return EINVAL;
   if (!FitsFrame(size)) return EFBIG;
   RiffBytes chunk;
   chunk.FourCc(kFrameChunkId);
   chunk.U32(static_cast<std::uint32_t>(size));
-  int error = WriteFully(fd_, end_, chunk.Bytes().data(), chunk.Size());
-  if (error == 0) error = WriteFully(fd_, end_ + 8, data, size);
+  int error = file_.WriteAt(end_, chunk.Bytes().data(), chunk.Size());
+  if (error == 0) error = file_.WriteAt(end_ + 8, data, size);
   const std::uint8_t pad = 0;
-  if (error == 0 && size % 2 != 0) error = WriteFully(fd_, end_ + 8 + size, &pad, 1);
+  if (error == 0 && size % 2 != 0) error = file_.WriteAt(end_ + 8 + size, &pad, 1);
   if (error != 0) {
     // Drop the partial chunk so that closing still gives a whole file.
     // (Should the cut fail too, the index written at close still follows the last whole frame.)
-    const int cut = ::ftruncate(fd_, static_cast<off_t>(end_));
+    const int cut = ::ftruncate(file_.Descriptor(), static_cast<off_t>(end_));
     (void)cut;
     return error;
   }
@@ -245,10 +227,15 @@ int AviWriter::WriteFrame(const std::uint8_t* data, std::size_t size, bool key_f
 }
 
 int AviWriter::Close() {
-  if (fd_ < 0) return 0;
+  if (!file_.IsOpen()) return 0;
+  // A file whose index or sizes could not be written does not play: a file it was to replace
+  // stays instead.
   int error = has_format_ ? Finish() : 0;
-  if (::close(fd_) != 0 && error == 0) error = errno;
-  fd_ = -1;
+  if (error == 0) {
+    error = file_.Commit();
+  } else {
+    file_.Discard();
+  }
   has_stream_ = has_format_ = false;
   end_ = 0;
   index_.clear();
@@ -266,7 +253,7 @@ int AviWriter::Finish() {
     index.U32(entry.offset);
     index.U32(entry.size);
   }
-  if (const int error = WriteFully(fd_, end_, index.Bytes().data(), index.Size())) return error;
+  if (const int error = file_.WriteAt(end_, index.Bytes().data(), index.Size())) return error;
   const std::uint64_t movi_end = end_;
   end_ += index.Size();
 
@@ -287,7 +274,7 @@ int AviWriter::Finish() {
 int AviWriter::WriteAt(std::uint64_t position, std::uint32_t value) {
   std::uint8_t bytes[4];
   for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
-  return WriteFully(fd_, position, bytes, sizeof bytes);
+  return file_.WriteAt(position, bytes, sizeof bytes);
 }
 
 }  // namespace platform

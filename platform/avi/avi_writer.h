@@ -7,6 +7,9 @@
 // RIFF sizes are 32-bit, so a file cannot grow without limit: a frame that would take the file
 // past the size limit (2 GiB unless the constructor says otherwise) is refused with EFBIG before
 // anything is written, and the file closed after that is complete and playable.
+//
+// The capture goes to a temporary beside the file, which replaces the file at Close: a capture
+// that cannot be finished leaves an earlier file of that name as it was.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "platform/avi/capture_frame.h"
+#include "platform/file/replacing_file.h"
 
 namespace platform {
 
@@ -38,7 +42,8 @@ class AviWriter {
   AviWriter& operator=(const AviWriter&) = delete;
 
   // --- The steps of a capture (each returns 0 or an errno value) ------------------------------
-  // Creates the file at path (UTF-8), replacing one that exists. EBUSY while a file is open.
+  // Starts the file at path (UTF-8), which replaces one that exists at Close. EBUSY while a file
+  // is open.
   int Open(const std::string& path);
   // Defines the one video stream. EINVAL for a rate of 0, a rectangle side outside 1..32767 or a
   // second stream; EBADF without an open file.
@@ -50,15 +55,18 @@ class AviWriter {
   // key_frame is set. EFBIG, writing nothing, when the frame would pass the size limit; after a
   // failed write the file is cut back to its last whole frame.
   int WriteFrame(const std::uint8_t* data, std::size_t size, bool key_frame = true);
-  // Writes the index, fills in the frame counts and sizes and closes the file. Without a format
-  // the file is closed as it is. 0 when nothing was open.
+  // Writes the index, fills in the frame counts and sizes and closes the file, which then takes
+  // the name. Without a format the file is closed as it is. When the index or a size cannot be
+  // written the new file is dropped and an old one stays. 0 when nothing was open.
   int Close();
 
   // --- State -----------------------------------------------------------------------------------
   // True when a frame of `size` bytes, its index entry included, still fits under the limit.
   bool FitsFrame(std::size_t size) const;
   // True between a successful Open and Close.
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return file_.IsOpen(); }
+  // The bytes written so far, headers and whole frames.
+  std::uint64_t Size() const { return end_; }
   // The frames written since the format was set.
   std::uint32_t FrameCount() const { return static_cast<std::uint32_t>(index_.size()); }
 
@@ -75,7 +83,7 @@ class AviWriter {
   int Finish();
 
   std::uint64_t max_file_size_;
-  int fd_ = -1;
+  ReplacingFile file_;
   bool has_stream_ = false;
   bool has_format_ = false;
   AviStreamInfo info_;

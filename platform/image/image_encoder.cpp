@@ -1,13 +1,11 @@
 #include "platform/image/image_encoder.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <new>
 
+#include "platform/file/replacing_file.h"
 #include "platform/image/format_encoders.h"
 
 namespace platform {
@@ -29,24 +27,13 @@ std::size_t ExtensionDot(const std::string& path) {
   return dot;
 }
 
-// Writes all bytes to a new file at path; 0 or the errno of the failing call.
-int WriteNewFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return errno;
-  std::size_t done = 0;
-  int error = 0;
-  while (done < bytes.size() && error == 0) {
-    const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (written > 0) {
-      done += static_cast<std::size_t>(written);
-    } else if (written < 0 && errno != EINTR) {
-      error = errno;
-    } else if (written == 0) {
-      error = EIO;
-    }
-  }
-  if (::close(fd) != 0 && error == 0) error = errno;
-  return error;
+// Writes all bytes to the file at path, replacing it only once they are all written; 0 or the
+// errno of the failing call.
+int WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  ReplacingFile file;
+  if (const int error = file.Open(path)) return error;
+  if (const int error = file.Write(bytes.data(), bytes.size())) return error;
+  return file.Commit();
 }
 
 }  // namespace
@@ -117,7 +104,7 @@ bool SaveImageFile(const Image& image, const std::string& path, ImageFileType ty
                    const ImageEncodeOptions& options, std::string* error) {
   const std::optional<std::vector<std::uint8_t>> bytes = EncodeImage(image, type, options, error);
   if (!bytes) return false;
-  if (const int code = WriteNewFile(path, *bytes)) {
+  if (const int code = WriteWholeFile(path, *bytes)) {
     *error = "Cannot write " + path + ": " + std::strerror(code);
     return false;
   }

@@ -101,8 +101,10 @@ TEST_F(RenderCaptureTest, AFrameThatWouldPassTheSizeLimitClosesTheCaptureAsAWrit
   Open(32, 24);
   const std::wstring probe = folder_.PathOf("probe.avi");
   view_.RecordToFile(probe, 15);
-  const std::uint64_t headers = std::filesystem::file_size(platform::WideToUtf8(probe));
   view_.CloseCapture();
+  // The capture takes its name when it closes: without frames it is the headers and an empty
+  // index list (8 bytes).
+  const std::uint64_t headers = std::filesystem::file_size(platform::WideToUtf8(probe)) - 8;
   constexpr std::uint64_t kFrameChunk = 8 + 32 * 24 * 4;
   constexpr std::uint64_t kIndexEntry = 16;
   view_.SetCaptureSizeLimit(headers + 2 * (kFrameChunk + kIndexEntry) + 8 + kFrameChunk / 2);

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <locale>
 #include <memory>
 #include <sstream>
@@ -19,7 +21,9 @@
 #include "script/root_context.h"
 #include "script/vector3_ops.h"
 #include "tests/support/fake_run_services.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/number_values.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/vrml_syntax.h"
 
 namespace {
@@ -203,6 +207,26 @@ TEST_F(VrmlExportTest, AnObjectHeldTwiceIsWrittenOnce) {
   EXPECT_EQ(count("DEF T" + std::to_string(probe_->id) + " Transform"), 1u);
   EXPECT_EQ(count("PointLight"), 1u);
   EXPECT_EQ(CheckVrmlSyntax(written), "");
+}
+
+// A disk that fills up while a world is written over an earlier export: the earlier world stays
+// whole, no part of the new one is left, and the export says it failed.
+TEST_F(VrmlExportTest, AFullDiskLeavesTheEarlierWorldAsItWas) {
+  CTempFolder folder;
+  const std::string path = (folder.Path() / "world.wrl").string();
+  ASSERT_EQ(WriteVrmlFile(path, L"still.orx", started_.root), VrmlFileResult::Written);
+  const std::string earlier = ReadText(path);
+  RecordMotion();
+  ASSERT_GT(Write(L"moving.orx").size(), earlier.size());
+  const int answer = RunUnderFileSizeLimit(earlier.size(), [&] {
+    return WriteVrmlFile(path, L"moving.orx", started_.root) == VrmlFileResult::WriteFailed ? 0 : 1;
+  });
+  EXPECT_EQ(answer, 0) << "the export did not report the failed write";
+  EXPECT_EQ(ReadText(path), earlier);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1) << "a temporary was left";
+  // With room on the disk the new world replaces the old.
+  ASSERT_EQ(WriteVrmlFile(path, L"moving.orx", started_.root), VrmlFileResult::Written);
+  EXPECT_EQ(ReadText(path), Write(L"moving.orx"));
 }
 
 class DeformingMeshExportTest : public VrmlExportTest {

@@ -17,6 +17,7 @@
 
 #include "platform/avi/capture_frame.h"
 #include "tests/platform/avi/riff_reader.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_folder.h"
 
 namespace platform {
@@ -279,7 +280,7 @@ TEST_F(AviWriterTest, AFrameThatFailsHalfwayIsCutAwayBeforeClosing) {
     if (writer.WriteFrame(red.data(), red.size()) != 0) _exit(11);
     if (writer.WriteFrame(red.data(), red.size()) != 0) _exit(12);
     // Room for half a frame more, which leaves room for the index at close.
-    const rlim_t limit = std::filesystem::file_size(path) + red.size() / 2;
+    const rlim_t limit = writer.Size() + red.size() / 2;
     const rlimit fsize{limit, limit};
     if (setrlimit(RLIMIT_FSIZE, &fsize) != 0) _exit(13);
     if (writer.WriteFrame(red.data(), red.size()) != EFBIG) _exit(14);
@@ -293,6 +294,27 @@ TEST_F(AviWriterTest, AFrameThatFailsHalfwayIsCutAwayBeforeClosing) {
   ASSERT_NE(riff.Find("movi"), nullptr);
   EXPECT_EQ(riff.Find("movi")->children.size(), 2u);
   EXPECT_EQ(riff.Find("hdrl")->Find("avih")->U32(16), 2u);
+}
+
+// A capture whose index no longer fits on the disk would not play: an earlier capture of that
+// name stays as it was, and no part of the new one is left beside it.
+TEST_F(AviWriterTest, ACaptureThatCannotBeFinishedLeavesTheEarlierFile) {
+  const std::string path = WriteRedCapture(1);
+  const std::vector<std::uint8_t> earlier = test::ReadFileBytes(path);
+  const std::vector<std::uint8_t> red = FlatCapture(kWidth, kHeight, 255, 0, 0);
+  const int answer = RunUnderFileSizeLimit(RLIM_INFINITY, [&] {
+    AviWriter writer;
+    if (StartCapture(&writer, path, 15, kWidth, kHeight) != 0) return 10;
+    if (writer.WriteFrame(red.data(), red.size()) != 0) return 11;
+    if (writer.WriteFrame(red.data(), red.size()) != 0) return 12;
+    // The frames fit; the index written at close does not.
+    const rlimit fsize{writer.Size(), writer.Size()};
+    if (setrlimit(RLIMIT_FSIZE, &fsize) != 0) return 13;
+    return writer.Close() == EFBIG ? 0 : 14;
+  });
+  ASSERT_EQ(answer, 0);
+  EXPECT_EQ(test::ReadFileBytes(path), earlier);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.Path()), {}), 1) << "a temporary was left";
 }
 
 TEST_F(AviWriterTest, AFullDiskReportsNoSpaceWhenTheHeadersAreWritten) {

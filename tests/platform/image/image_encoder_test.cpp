@@ -14,6 +14,7 @@
 
 #include "platform/image/image_decoder.h"
 #include "platform/image/standard_palette.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_folder.h"
 
 namespace platform {
@@ -255,6 +256,27 @@ TEST(SaveImageFile, WritesAFileTheDecoderReadsAndReportsAFolderThatIsMissing) {
   EXPECT_NE(error.find(missing), std::string::npos) << error;
   EXPECT_NE(error.find(std::strerror(ENOENT)), std::string::npos) << error;
   EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+// A disk that fills up halfway through the picture: the snapshot saved before stays whole, no
+// part of the new one is left, and the failure is reported.
+TEST(SaveImageFile, AFullDiskLeavesTheEarlierPictureAsItWas) {
+  CTempFolder folder;
+  const std::string path = (folder.Path() / "snap.bmp").string();
+  std::string error;
+  ASSERT_TRUE(SaveImageFile(Flat(8, 8, 255, 0, 0), path, ImageFileType::Bmp, {}, &error)) << error;
+  const std::uintmax_t earlierSize = std::filesystem::file_size(path);
+  const int answer = RunUnderFileSizeLimit(4096, [&] {
+    std::string text;
+    if (SaveImageFile(Gradient(200, 100), path, ImageFileType::Bmp, {}, &text)) return 1;
+    return text.find(std::strerror(EFBIG)) != std::string::npos ? 0 : 2;
+  });
+  EXPECT_EQ(answer, 0) << "the save did not fail with the reason";
+  const std::optional<Image> kept = LoadImageFile(path);
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(LargestDifference(Flat(8, 8, 255, 0, 0), *kept), 0);
+  EXPECT_EQ(std::filesystem::file_size(path), earlierSize);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1) << "a temporary was left";
 }
 
 }  // namespace
