@@ -5,6 +5,7 @@
 #include <map>
 
 #include "platform/dl/program_folder.h"
+#include "platform/file/input_file.h"
 #include "platform/text/utf8.h"
 #include "script/error.h"
 #include "script/messages.h"
@@ -104,6 +105,13 @@ int CMeshImporter::LoadFile(const std::wstring& path, std::wstring& message) {
   LoadPlugin(path);
   // Another importer of this plug-in may be reading its tables: wait until it is done.
   LockPluginTables();
+  // Whatever the plug-in, a device or a file beyond the size limit is not handed to it: it would
+  // block, or read for minutes.
+  const platform::InputFileCheck check = platform::CheckInputFile(platform::WideToUtf8(path));
+  if (check == platform::InputFileCheck::NotAFile || check == platform::InputFileCheck::TooLarge) {
+    message = platform::Utf8ToWide(platform::InputFileCheckText(check)) + L": " + path + L".";
+    return 1;
+  }
   std::vector<wchar_t> buffer(kMessageLength, L'\0');
   const int result = functions_.loadImportFile(path.c_str(), buffer.data(), kMessageLength);
   buffer.back() = L'\0';

@@ -1,5 +1,7 @@
 #include "script/root_context.h"
 
+#include "platform/image/image_decoder.h"
+#include "platform/text/utf8.h"
 #include "script/array.h"
 #include "script/class_def.h"
 #include "script/error.h"
@@ -22,6 +24,13 @@ namespace {
 
 // Without a simulation, recorded frames are a tenth of a second apart (a single-precision tenth).
 constexpr double kFrameSpacing = static_cast<double>(0.1f);
+
+// True for a file the image reader would refuse after reading it: beyond the size limit, not a
+// regular file, or without the signature of a picture format it reads.
+bool IsRefusedTextureFile(const std::wstring& path) {
+  const platform::ImageFileCheck check = platform::CheckImageFile(platform::WideToUtf8(path));
+  return check != platform::ImageFileCheck::Ok && check != platform::ImageFileCheck::Missing;
+}
 
 }  // namespace
 
@@ -301,6 +310,13 @@ void CRootContext::CollectUnheldObjects() {
 CScriptObject* CRootContext::GetTexture(const std::wstring& fileName, bool optional) {
   const std::wstring path = services_.ResolveScriptPath(fileName);
   if (path.empty()) {
+    if (optional) return nullptr;
+    throw CError(kMsgFailedToOpenFile, fileName);
+  }
+  // A file that is there but too large or not a picture is refused now, before the render thread
+  // would read it whole for nothing. One that vanished after it was found is left to the render
+  // thread, which then shows no texture.
+  if (IsRefusedTextureFile(path)) {
     if (optional) return nullptr;
     throw CError(kMsgFailedToOpenFile, fileName);
   }

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/file/input_file.h"
 #include "platform/image/format_decoders.h"
 
 namespace platform {
@@ -21,13 +22,19 @@ bool StartsWith(const std::uint8_t* data, std::size_t size, const std::uint8_t (
   return data != nullptr && size >= N && std::equal(signature, signature + N, data);
 }
 
-// The whole content of a regular file; nothing for a missing file, a directory or a device
-// (reading a FIFO or a character device could block or never end).
+// The longest signature DetectImageFormat looks at.
+constexpr std::size_t kSignatureBytes = sizeof kPngSignature;
+
+std::filesystem::path PathOfUtf8(const std::string& path) {
+  return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
+// The whole content of a regular file checked by CheckImageFile; nothing when it cannot be read.
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& path) {
   std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
   const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error) return std::nullopt;
+  // The file may have grown since it was checked.
+  if (error || size > kMaxInputFileBytes) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
@@ -60,11 +67,26 @@ std::optional<Image> DecodeImage(const std::uint8_t* data, std::size_t size) {
   return std::nullopt;
 }
 
+ImageFileCheck CheckImageFile(const std::string& path) {
+  switch (CheckInputFile(path)) {
+    case InputFileCheck::Ok: break;
+    case InputFileCheck::Missing: return ImageFileCheck::Missing;
+    case InputFileCheck::NotAFile: return ImageFileCheck::NotAFile;
+    case InputFileCheck::TooLarge: return ImageFileCheck::TooLarge;
+  }
+  std::uint8_t head[kSignatureBytes] = {};
+  std::ifstream in(PathOfUtf8(path), std::ios::binary);
+  if (!in) return ImageFileCheck::Missing;
+  in.read(reinterpret_cast<char*>(head), sizeof head);
+  const auto got = static_cast<std::size_t>(in.gcount());
+  return DetectImageFormat(head, got) == ImageFormat::Unknown ? ImageFileCheck::NotAnImage : ImageFileCheck::Ok;
+}
+
 std::optional<Image> LoadImageFile(const std::string& path) {
-  const std::u8string utf8(path.begin(), path.end());
+  if (CheckImageFile(path) != ImageFileCheck::Ok) return std::nullopt;
   std::optional<std::vector<std::uint8_t>> bytes;
   try {
-    bytes = ReadWholeFile(std::filesystem::path(utf8));
+    bytes = ReadWholeFile(PathOfUtf8(path));
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }

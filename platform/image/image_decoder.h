@@ -24,7 +24,15 @@ ImageFormat DetectImageFormat(const std::uint8_t* data, std::size_t size);
 // Decodes a BMP, PNG or JPEG held in memory; nothing for another format or a damaged file.
 std::optional<Image> DecodeImage(const std::uint8_t* data, std::size_t size);
 
-// Reads and decodes a file (path in UTF-8); nothing when it cannot be read or decoded.
+// What the size and the first bytes of a file say about it as a picture, before it is read whole.
+enum class ImageFileCheck { Ok, Missing, NotAFile, TooLarge, NotAnImage };
+
+// Checks path (UTF-8): a regular file within the input size limit (platform/file/input_file.h)
+// that starts with the signature of a format DecodeImage reads. Reads only those first bytes.
+ImageFileCheck CheckImageFile(const std::string& path);
+
+// Reads and decodes a file (path in UTF-8); nothing when it cannot be read or decoded. The file
+// is read whole only when CheckImageFile finds nothing wrong with it.
 std::optional<Image> LoadImageFile(const std::string& path);
 
 }  // namespace platform

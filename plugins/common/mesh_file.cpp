@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/file/input_file.h"
 #include "plugins/common/load_error.h"
 
 namespace meshin {
@@ -17,6 +18,13 @@ void MeshFile::Open(const std::string& path) {
   if (std::filesystem::is_directory(path, ec)) {
     errno = EISDIR;
     Fail("Cannot open the file");
+  }
+  // Devices and FIFOs could block or never end, and a file far beyond any real mesh would take
+  // minutes: both are refused before a byte is read.
+  const platform::InputFileCheck check = platform::CheckInputFile(path);
+  if (check == platform::InputFileCheck::NotAFile || check == platform::InputFileCheck::TooLarge) {
+    errno = 0;
+    Fail((platform::InputFileCheckText(check) + ":").c_str());
   }
   errno = 0;
   stream_.open(path, std::ios::in | std::ios::binary);

@@ -32,6 +32,11 @@ constexpr CodeRange kCodeRanges[] = {
     {1071, 1071, DxfValueType::kInt32},
 };
 
+// The longest line, or binary text value, read: a group's value is a number, a name or a piece of
+// text of a few hundred bytes at most. A file without line ends would otherwise be read into one
+// string, gigabytes long.
+constexpr std::size_t kMaxLineBytes = 65536;
+
 // The first line of a binary DXF file, before "\r\n\x1A\0".
 constexpr std::wstring_view kBinarySentinel = L"AutoCAD Binary DXF";
 
@@ -146,6 +151,7 @@ void DxfGroupReader::ReadBinaryText() {
   for (;;) {
     ReadBinaryBytes(&byte, 1);
     if (byte == 0) return;
+    if (text_.size() == kMaxLineBytes) FailLineTooLong();
     text_.push_back(static_cast<wchar_t>(byte));
   }
 }
@@ -159,6 +165,10 @@ void DxfGroupReader::ReadBinaryBytes(void* bytes, std::size_t count) {
 
 void DxfGroupReader::FailBinary(const std::string& what) const {
   throw LoadError(what + " " + file_.Path() + ".");
+}
+
+void DxfGroupReader::FailLineTooLong() const {
+  throw LoadError("A line longer than " + std::to_string(kMaxLineBytes) + " bytes in the DXF file " + file_.Path() + ".");
 }
 
 std::int32_t DxfGroupReader::IntValue() const {
@@ -196,6 +206,7 @@ bool DxfGroupReader::ReadLine(std::wstring& line) {
       if (PeekByte(next) && next == '\n') NextByte(next);
       return true;
     }
+    if (line.size() == kMaxLineBytes) FailLineTooLong();
     line.push_back(static_cast<wchar_t>(byte));
     if (!NextByte(byte)) return true;
   }

@@ -19,6 +19,7 @@ DxfValueType ValueTypeOfGroupCode(int code);
 
 // Reads a DXF file group by group. ASCII files end quietly at the end of the file (AtEnd);
 // binary files carry no line structure to fall back on, so running out of data throws LoadError.
+// A line or binary text value beyond 64 KiB throws LoadError too.
 class DxfGroupReader {
 public:
   explicit DxfGroupReader(MeshFile& file) : file_(file) {}
@@ -53,6 +54,7 @@ private:
   void ReadBinaryBytes(void* bytes, std::size_t count);
   void ReadBinaryText();
   [[noreturn]] void FailBinary(const std::string& what) const;
+  [[noreturn]] void FailLineTooLong() const;
 
   MeshFile& file_;
   std::array<unsigned char, 4096> buffer_{};

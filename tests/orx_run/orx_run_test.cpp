@@ -131,6 +131,35 @@ TEST_F(OrxRunTest, WhatIsNotARegularFileIsRefusedWithExitTwo) {
   }
 }
 
+// A texture or mesh file far beyond any real one is refused at once, before it is read (the files
+// are sparse: no room on the disk, but read whole they would take gigabytes and minutes); so is a
+// texture that is not a picture, whatever its name says.
+TEST_F(OrxRunTest, FilesBeyondTheSizeLimitOrNotPicturesAreRefusedBeforeTheyAreRead) {
+  const auto sparse = [&](const std::string& name, const std::string& head) {
+    const std::string path = (folder_.Path() / name).string();
+    folder_.Write(name, head);
+    EXPECT_EQ(truncate(path.c_str(), 3'000'000'000), 0) << name;
+    return path;
+  };
+  const std::string png("\x89PNG\r\n\x1A\n", 8);
+  const struct {
+    std::string statement;
+    std::string error;
+  } cases[] = {
+      {"Texture(\"big.png\");", "E201: Failed to open file 'big.png'"},
+      {"Texture(\"words.png\");", "E201: Failed to open file 'words.png'"},
+      {"Mesh(\"big.dxf\");", "E403: Error on loading mesh file: The file is larger than 1 GiB: " + sparse("big.dxf", "  0\nSECTION\n") + "."},
+      {"Mesh(\"big.3ds\");", "E403: Error on loading mesh file: The file is larger than 1 GiB: " + sparse("big.3ds", "MM") + "."},
+  };
+  sparse("big.png", png);
+  folder_.Write("words.png", std::string("not a picture\n"));
+  for (const auto& c : cases) {
+    const Outcome run = RunOrxRun(Script("big.orx", c.statement + "\n"));
+    EXPECT_NE(run.out.find(c.error), std::string::npos) << c.statement << "\n" << run.out;
+    EXPECT_EQ(run.status, 1) << c.statement;
+  }
+}
+
 // Text without a line break is written while the script goes on, not kept until the run ends.
 TEST_F(OrxRunTest, OutputIsWrittenAsItIsPrinted) {
   const std::string script = Script("endless.orx", "print(\"no line break\");\nwhile (1) { }\n");

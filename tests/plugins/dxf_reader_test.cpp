@@ -186,10 +186,23 @@ protected:
   // Writes the bytes and loads them; returns the result, the message in message_.
   int LoadBytes(const std::string& bytes) {
     std::ofstream(path_, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return LoadBytesWritten();
+  }
+
+  // Loads the file written; the result, the message in message_.
+  int LoadBytesWritten() {
     wchar_t text[2048] = L"?";
     const int result = plugin_->loadImportFile(path_.wstring().c_str(), text, 2048);
     message_ = text;
     return result;
+  }
+
+  // Writes the head and makes the file `size` bytes long, the rest a sparse run of zero bytes
+  // (no room on the disk); loads it.
+  int LoadSparse(const std::string& head, std::uint64_t size) {
+    std::ofstream(path_, std::ios::binary).write(head.data(), static_cast<std::streamsize>(head.size()));
+    std::filesystem::resize_file(path_, size);
+    return LoadBytesWritten();
   }
 
   int Count() { return plugin_->getMeshIDs(nullptr, 0); }
@@ -400,6 +413,31 @@ TEST_F(DxfEndTest, BinaryBooleansAreSkippedAndUnknownCodesStopTheLoad) {
   Append(unknown, CubeFaces("L"));
   ASSERT_EQ(LoadBytes(Binary(Document({{"L", 2}}, unknown))), 1);
   EXPECT_NE(message_.find(L"1200"), std::wstring::npos) << message_;
+}
+
+// A file without line ends would be read into one string: a line, or a binary text, beyond a
+// sane length stops the load with a message instead, after reading no more than that line.
+TEST_F(DxfEndTest, ALineBeyondTheLimitStopsTheLoad) {
+  ASSERT_EQ(LoadSparse("  0\nSECTION\n  2\n", 100'000'000), 1) << "a 100 MB line";
+  EXPECT_NE(message_.find(L"A line longer than 65536 bytes in the DXF file"), std::wstring::npos) << message_;
+  EXPECT_NE(message_.find(L".dxf"), std::wstring::npos) << message_;
+
+  const std::string longText = Binary({{0, "SECTION"}, {2, std::string(1'000'000, 'x')}});
+  ASSERT_EQ(LoadBytes(longText), 1) << "a binary text of 1 MB";
+  EXPECT_NE(message_.find(L"A line longer than 65536 bytes"), std::wstring::npos) << message_;
+
+  // A long but sane line is read as before.
+  Groups comment = {{999, std::string(60'000, 'c')}};
+  Append(comment, Document({{"L", 2}}, CubeFaces("L")));
+  ASSERT_EQ(LoadBytes(Ascii(comment, "\n")), 0) << message_;
+  EXPECT_EQ(Info(0).facetCount, 12);
+}
+
+// The plug-in looks at the size before it reads: a 3 GB file (sparse) is refused at once.
+TEST_F(DxfEndTest, AFileBeyondTheSizeLimitIsNotRead) {
+  ASSERT_EQ(LoadSparse("  0\nSECTION\n", 3'000'000'000), 1);
+  EXPECT_EQ(message_.rfind(L"The file is larger than 1 GiB: ", 0), 0u) << message_;
+  EXPECT_EQ(Count(), 0);
 }
 
 }  // namespace

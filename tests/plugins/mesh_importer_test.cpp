@@ -2,9 +2,11 @@
 // own folder, the errors for missing, incomplete and unsafe plug-in names, the block reads of the
 // tables and the summary text; and `Mesh` objects of real files measured against the equal Box.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <sstream>
 #include <string>
@@ -92,6 +94,29 @@ TEST_F(MeshImporterTest, FailedLoadGivesThePluginsMessage) {
   std::wstring text;
   EXPECT_EQ(importer.DescribeFile(Write("bad2.tst", "fail no good\n"), text), 1);
   EXPECT_EQ(text, L"\r\nSummary of file '" + folder_.PathOf("bad2.tst") + L"':\r\nno good\r\n");
+}
+
+// Whatever the plug-in, a file beyond the size limit (3 GB, sparse) or a FIFO is not handed to it:
+// read, the one would take minutes and the other could block for good.
+TEST_F(MeshImporterTest, FilesBeyondTheSizeLimitAndFifosNeverReachThePlugin) {
+  const std::filesystem::path fifo = folder_.Path() / "pipe.tst";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    std::wstring path;
+    std::wstring reason;
+  } cases[] = {
+      {Write("big.tst", "object 1 a\n"), L"The file is larger than 1 GiB"},
+      {Write("big.dxf", "  0\nSECTION\n"), L"The file is larger than 1 GiB"},
+      {Write("big.3ds", "MM"), L"The file is larger than 1 GiB"},
+      {fifo.wstring(), L"The name is not that of a regular file"},
+  };
+  for (const auto& c : cases) {
+    if (c.path != fifo.wstring()) std::filesystem::resize_file(c.path, 3'000'000'000);
+    CMeshImporter importer;
+    std::wstring message;
+    EXPECT_EQ(importer.LoadFile(c.path, message), 1) << platform::WideToUtf8(c.path);
+    EXPECT_EQ(message, c.reason + L": " + c.path + L".");
+  }
 }
 
 TEST_F(MeshImporterTest, MaterialsAreReadInBlocksWithTheirOwnTextureNames) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,17 @@ TEST_F(Robustness3dsTest, DamagedBytesNeverHangOrFail) {
       }
     }
   }
+}
+
+// A chunk may claim up to 4 GiB: a file far beyond any real model is refused before it is read,
+// however it starts (3 GB, sparse: no room on the disk).
+TEST_F(Robustness3dsTest, AFileBeyondTheSizeLimitIsNotRead) {
+  const std::filesystem::path path = WriteFile(MainChunk({Editor({GoodObject("first")})}).Bytes(), "big.3ds");
+  std::filesystem::resize_file(path, 3'000'000'000);
+  const LoadResult loaded = LoadPath(path);
+  EXPECT_EQ(loaded.result, 1);
+  EXPECT_EQ(loaded.message.rfind(L"The file is larger than 1 GiB: ", 0), 0u) << loaded.message;
+  EXPECT_TRUE(MeshIds().empty());
 }
 
 }  // namespace

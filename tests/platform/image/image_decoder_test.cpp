@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/file/input_file.h"
 #include "tests/platform/image/image_fixtures.h"
 
 namespace platform {
@@ -87,6 +88,38 @@ TEST_F(LoadImageFileTest, RefusesWhatCannotBeReadOrDecoded) {
   EXPECT_FALSE(LoadImageFile(Utf8(dir_)).has_value()) << "folder";
   EXPECT_FALSE(LoadImageFile(Write("empty.png", {})).has_value()) << "empty";
   EXPECT_FALSE(LoadImageFile(Write("text.png", {'h', 'i'})).has_value()) << "not an image";
+}
+
+// The first bytes and the size decide before the file is read whole. The large files are sparse
+// (no room on the disk) and start with a real PNG; read whole, they would take gigabytes and
+// many seconds.
+TEST_F(LoadImageFileTest, TheCheckLooksAtTheSizeAndTheSignatureOnly) {
+  const Bytes png = test::MakePng(1, 1, 8, 0, {0x42});
+  const auto sparse = [&](const std::string& name, std::uint64_t size) {
+    const std::string path = Write(name, png);
+    EXPECT_EQ(::truncate(path.c_str(), static_cast<off_t>(size)), 0) << name;
+    return path;
+  };
+  const struct {
+    const char* name;
+    std::string path;
+    ImageFileCheck expected;
+  } cases[] = {
+      {"PNG", Write("a.png", png), ImageFileCheck::Ok},
+      {"JPEG named .png", Write("b.png", {0xFF, 0xD8, 0xFF, 0xE0}), ImageFileCheck::Ok},
+      {"BMP", Write("c.bmp", {'B', 'M'}), ImageFileCheck::Ok},
+      {"GIF, which the reader does not read", Write("d.gif", {'G', 'I', 'F', '8', '9', 'a'}),
+       ImageFileCheck::NotAnImage},
+      {"text named .png", Write("e.png", {'h', 'i'}), ImageFileCheck::NotAnImage},
+      {"empty", Write("f.png", {}), ImageFileCheck::NotAnImage},
+      {"missing", Utf8(dir_ / "missing.png"), ImageFileCheck::Missing},
+      {"folder", Utf8(dir_), ImageFileCheck::NotAFile},
+      {"device", "/dev/zero", ImageFileCheck::NotAFile},
+      {"3 GB PNG", sparse("big.png", 3'000'000'000), ImageFileCheck::TooLarge},
+      {"a byte beyond the limit", sparse("limit.png", kMaxInputFileBytes + 1), ImageFileCheck::TooLarge},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CheckImageFile(c.path), c.expected) << c.name;
+  EXPECT_FALSE(LoadImageFile(sparse("huge.png", 3'000'000'000)).has_value());
 }
 
 }  // namespace
