@@ -269,6 +269,51 @@ INSTANTIATE_TEST_SUITE_P(
                       RunawayCase{"ClientLeavesAndTheRunGoesOn", true, RunawayEnd::ClientLeaves}),
     [](const ::testing::TestParamInfo<RunawayCase>& row) { return std::string(row.param.name); });
 
+// The collection an evaluation makes frees what nobody holds, and nothing that the evaluation or
+// the held script still holds: the arrays every second pass keeps, the one held before the run
+// went on, the run's own.
+TEST_F(ParserServerTest, CollectingInsideAnEvaluationKeepsWhatTheEvaluationAndTheScriptHold) {
+  ASSERT_TRUE(Start(L"var held = {7, 8};\nvar n = 0;\nprint(\"counting\", newline);\n"
+                    L"while (1) { var own = {n, held}; n++; }\n"));
+  ASSERT_TRUE(WaitForLine(L"counting"));
+  // One evaluation: the scope where the script stands, and with it a variable declared there,
+  // lasts only as long as the loop's pass.
+  const QVariant sum = ParserClient::Result(client_.Call(
+      "eval", {QString("var kept = {}; var j = 0; "
+                       "while (j < 20000) { var t = {j, {j}}; if (j % 2 == 0) kept.append(t); j++; } "
+                       "var s = 0; j = 0; while (j < 10000) { s = s + kept[j][1][0]; j++; } s + held[1];"),
+               0u}));
+  EXPECT_EQ(client_.LastError(), "");
+  EXPECT_EQ(sum.toLongLong(), 99990008LL);  // 2 (0 + 1 + ... + 9999) + 8
+  const int before = ParserClient::Result(client_.Call("eval", {QString("n;"), 0u})).toInt();
+  EXPECT_TRUE(PumpUntil([&] { return ParserClient::Result(client_.Call("eval", {QString("n;"), 0u})).toInt() > before; }));
+  EXPECT_EQ(control_->GetRunState(), kRunRunning);
+  Stop();
+}
+
+// A call that comes while an evaluation runs is answered at once: another evaluation cannot have
+// the interpreter, and a property is read as always.
+TEST_F(ParserServerTest, CallsDuringAnEvaluationAreAnsweredAtOnce) {
+  Rescue rescue(*control_);
+  ParserClient other("other-client");
+  QVariant otherResult = "(no call)";
+  QString otherError;
+  QTimer watch;
+  watch.callOnTimeout([&] {
+    if (!control_->IsEvaluatingExternal() || otherError != "") return;
+    otherResult = ParserClient::Result(other.Call("eval", {QString("1;"), 0u}));
+    otherError = other.LastError();
+    control_->OnStop();
+  });
+  watch.start(50);
+  client_.Call("eval", {QString("while (1) ;"), 0u});
+  EXPECT_EQ(otherError, "Lock failed");
+  EXPECT_EQ(otherResult.toString(), "");
+  EXPECT_TRUE(client_.LastError().endsWith("User stop")) << client_.LastError().toStdString();
+  EXPECT_EQ(ParserClient::Result(other.Call("eval", {QString("1+1;"), 0u})).toInt(), 2);
+  EXPECT_FALSE(rescue.Fired());
+}
+
 TEST(ParserRegistryTest, RegistrationWritesBothActivationFilesAndUnregistrationRemovesThem) {
   const CTempFolder folder;
   setenv("XDG_DATA_HOME", folder.Path().c_str(), 1);
