@@ -12,7 +12,9 @@
 #include "interp/run_error_text.h"
 #include "interp/script_walker.h"
 #include "lang/script_parsing.h"
+#include "script/error.h"
 #include "script/global_mutexes.h"
+#include "script/messages.h"
 #include "script/member_ref.h"
 #include "script/script_random.h"
 #include "script/source_position.h"
@@ -238,6 +240,9 @@ bool CExecutionControl::WalkExternalText(std::wstring& errorText, const std::wst
       SetSourcePosition(kExternalFileIndex, -1, -1);
       const SyntaxTree tree = ParseText(text, kExternalFileIndex);
       if (tree) result = ToVariant(Walker().Program(tree));
+      // Long work cut short by the limit may have been the last statement: no statement after it
+      // raised the error.
+      if (externalExpired_) throw CError(kMsgExternalEvaluationTooLong, kExternalEvaluationLimitS);
     } catch (...) {
       errorText += CurrentExceptionText();
       result = platform::CVariant();
