@@ -138,7 +138,19 @@ public:
   // Runs text as a program of its own ("External") in the scope where the held script stands,
   // inside the granted lock of that cookie; result receives the last statement's value. True
   // when an error was caught: its text is appended to errorText.
+  // While it runs the host's events are served, so a Stop (or an end asked for by
+  // EndExternalEvaluation) ends it with "User stop"; it ends by itself with E163 after
+  // kExternalEvaluationLimitS. A call made while another evaluation runs is refused (false, no
+  // error text): only one evaluation can hold the interpreter.
   bool EvaluateExternal(std::wstring& errorText, int cookie, const std::wstring& text, platform::CVariant& result);
+  // The longest an external evaluation runs (s): the bus's default reply time-out, after which its
+  // client has given up waiting for the answer.
+  static constexpr int kExternalEvaluationLimitS = 25;
+  // Whether an external evaluation is in progress (controlling thread).
+  bool IsEvaluatingExternal() const { return externalEvaluating_; }
+  // Ends the external evaluation in progress at its next statement with "User stop" (its client
+  // has gone); nothing when none runs.
+  void EndExternalEvaluation();
   // Calls a script function inside the granted lock of that cookie; its result, or empty when it
   // cannot run or fails (the error goes to the output pane).
   value CallScriptFunction(int cookie, const value& function, const ValueList& args);
@@ -283,6 +295,12 @@ private:
   void PauseAt(const SourcePosition& position);
   // Collects the objects no longer held, at most once a second.
   void CollectGarbageWhenDue();
+  // Before a statement of an external evaluation: collects as a run does when that is safe, ends
+  // the evaluation after its time limit or when asked to, and serves the host's events now and then.
+  void OnExternalStatement(const SourcePosition& position);
+  // Whether the external evaluation must end: its time is up or its end was asked for. With
+  // lookAtClock, the time is read and the host's events are served when they are due.
+  bool ExternalEvaluationMustEnd(bool lookAtClock);
   // Writes the run-to target and its mirror for the hook's common path; the caller holds
   // g_runStateMutex.
   void SetRunToTargetLocked(const SourcePosition& target);
@@ -290,6 +308,11 @@ private:
   // --- The external lock (external_lock.cpp) ---
   // Seeds the user-interface thread's generator, from which the cookies come.
   static void SeedCookies();
+  // SyncExternalLock; betweenStatements when the caller is the statement hook, where the script
+  // thread holds nothing that a collection could free under it.
+  bool SyncExternalLockAt(int mode, bool betweenStatements);
+  // EvaluateExternal's body, inside the script mutex: parses and walks the text.
+  bool WalkExternalText(std::wstring& errorText, const std::wstring& text, platform::CVariant& result);
   // Grants the lock at once (no script thread to wait for); the caller holds g_runStateMutex.
   int GrantIdleLockLocked();
   // Forgets a pending lock and lets a safe point that already granted it go on; the caller holds
@@ -317,6 +340,9 @@ private:
   int lockCount_ = 0;                      // granted lock calls not yet unlocked
   int savedRunState_ = kRunIdle;           // the state to return to when the lock ends
   bool safePointWaiting_ = false;          // a safe point waits for the lock's end
+  // The grant came from a script thread standing between statements, or from no script thread
+  // at all: external code may then collect garbage.
+  bool grantedBetweenStatements_ = false;
   std::atomic<bool> lastRunSucceeded_{false};
 
   // Waiting for a state: notified after every change.
@@ -362,10 +388,24 @@ private:
   std::wstring scriptFolder_;
   mutable std::mutex scriptFolderMutex_;
   std::atomic<std::int32_t> lastRunFileIndex_{-1};  // the render view keeps its camera for the same document
-  std::chrono::steady_clock::time_point lastCollection_{};  // run thread only
+  // The run thread's, or the controlling thread's while the run thread is held for external code.
+  std::chrono::steady_clock::time_point lastCollection_{};
+
+  // The external evaluation in progress (controlling thread): whether one runs, when it must end,
+  // when it next serves the host's events, and the statements since it last looked at the clock.
+  bool externalEvaluating_ = false;
+  bool externalMayCollect_ = false;
+  std::chrono::steady_clock::time_point externalDeadline_{};
+  std::chrono::steady_clock::time_point externalNextServe_{};
+  unsigned externalStatements_ = 0;
+  bool externalExpired_ = false;
+  std::atomic<bool> externalEndRequested_{false};
 
   // Whether the calling thread is the run thread (the only one that waits in the hook).
   static thread_local bool s_onRunThread;
   // Whether the calling thread is executing script code now (run, immediate line, external code).
   static thread_local bool s_executingScript;
+  // Whether the calling thread's statements are an external evaluation's own (not those of an
+  // event handler called inside it).
+  static thread_local bool s_evaluatingExternal;
 };

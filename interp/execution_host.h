@@ -72,6 +72,9 @@ public:
   // serves the events that have come (waiting a little when there are none) so that the program
   // stays alive; false once the program is quitting.
   virtual bool PumpEvents() = 0;
+  // User-interface thread, inside a long evaluation for an external client: serves the events
+  // that have come and returns at once, so that Stop and the bus are heard while it runs.
+  virtual void ServeEvents() = 0;
 
   // The run state changed to newState (see run_state.h). Called from the thread that changed it,
   // after it released the run-state mutex; a host that shows the state posts the update.

@@ -12,7 +12,9 @@
 #include "interp/run_error_text.h"
 #include "interp/script_walker.h"
 #include "lang/script_parsing.h"
+#include "script/error.h"
 #include "script/global_mutexes.h"
+#include "script/messages.h"
 #include "script/member_ref.h"
 #include "script/script_random.h"
 #include "script/source_position.h"
@@ -40,6 +42,7 @@ int NextCookie() { return NextScriptRandom() + 1; }
 }  // namespace
 
 thread_local bool CExecutionControl::s_executingScript = false;
+thread_local bool CExecutionControl::s_evaluatingExternal = false;
 
 void CExecutionControl::SeedCookies() {
   SeedScriptRandom(static_cast<std::uint32_t>(std::time(nullptr) % 32767));
@@ -47,6 +50,7 @@ void CExecutionControl::SeedCookies() {
 
 int CExecutionControl::GrantIdleLockLocked() {
   savedRunState_ = kRunIdle;
+  grantedBetweenStatements_ = true;
   lockCookie_ = NextCookie();
   lockCount_ = 1;
   SetRunStateLocked(kRunExternal);
@@ -124,7 +128,9 @@ bool CExecutionControl::ExternalUnlock(int cookie) {
   if (cookie != lockCookie_) return false;
   if (lockCount_ > 0 && lockGrantedEvent_.IsSet()) {
     if (--lockCount_ > 0) return false;
-    SetRunStateLocked(savedRunState_);
+    // A Stop given while the lock was held ends the held run too: its safe point wakes for it.
+    const bool stopsRun = runState_.load() == kRunStopRequested && savedRunState_ != kRunIdle;
+    SetRunStateLocked(stopsRun ? kRunStopRequested : savedRunState_);
     lockCookie_ = 0;
     lockGrantedEvent_.Reset();
     // Only a waiting safe point may be resumed: a resume left set with nobody waiting would end
@@ -148,7 +154,9 @@ bool CExecutionControl::ReleaseExternalLock(int cookie) {
   return true;
 }
 
-bool CExecutionControl::SyncExternalLock(int mode) {
+bool CExecutionControl::SyncExternalLock(int mode) { return SyncExternalLockAt(mode, false); }
+
+bool CExecutionControl::SyncExternalLockAt(int mode, bool betweenStatements) {
   // Every statement passes here: without a request nothing needs the mutex.
   if (mode == -1 && (syncMode_.load() != 2 || lockCookie_.load() == 0)) return false;
   // External code runs in the scope where the script stands.
@@ -168,6 +176,7 @@ bool CExecutionControl::SyncExternalLock(int mode) {
   // that a pending request that gives up sees it and lets this thread go.
   resumeEvent_.Reset();
   safePointWaiting_ = true;
+  grantedBetweenStatements_ = betweenStatements && mode == -1;
   lockGrantedEvent_.Set();
   lock.Unlock();
   // The pumping request notices the grant after its next event; this is one.
@@ -197,13 +206,32 @@ bool CExecutionControl::SyncExternalLock(int mode) {
 
 bool CExecutionControl::EvaluateExternal(std::wstring& errorText, int cookie, const std::wstring& text,
                                          platform::CVariant& result) {
-  if (text.empty() || Aborting() || !lockGrantedEvent_.IsSet()) return false;
+  // Served events may bring another evaluation; it would wait for the script mutex this thread holds.
+  if (text.empty() || Aborting() || !lockGrantedEvent_.IsSet() || externalEvaluating_) return false;
   {
     CMutexLock lock(g_runStateMutex);
     if (runState_.load() == kRunStopRequested || cookie != lockCookie_) return false;
+    externalMayCollect_ = grantedBetweenStatements_;
   }
   // The held run thread gave up its hold at the safe point; it takes it back only after this.
   std::unique_lock scriptLock(scriptMutex_);
+  const auto now = std::chrono::steady_clock::now();
+  externalDeadline_ = now + std::chrono::seconds(kExternalEvaluationLimitS);
+  externalNextServe_ = now;
+  externalStatements_ = 0;
+  externalExpired_ = false;
+  externalEndRequested_.store(false);
+  externalEvaluating_ = true;
+  const bool wasExternal = std::exchange(s_evaluatingExternal, true);
+  const bool failed = WalkExternalText(errorText, text, result);
+  s_evaluatingExternal = wasExternal;
+  externalEvaluating_ = false;
+  MarkViewDirty();
+  return failed;
+}
+
+bool CExecutionControl::WalkExternalText(std::wstring& errorText, const std::wstring& text,
+                                         platform::CVariant& result) {
   const bool wasExecuting = std::exchange(s_executingScript, true);
   bool failed = false;
   {
@@ -212,6 +240,9 @@ bool CExecutionControl::EvaluateExternal(std::wstring& errorText, int cookie, co
       SetSourcePosition(kExternalFileIndex, -1, -1);
       const SyntaxTree tree = ParseText(text, kExternalFileIndex);
       if (tree) result = ToVariant(Walker().Program(tree));
+      // Long work cut short by the limit may have been the last statement: no statement after it
+      // raised the error.
+      if (externalExpired_) throw CError(kMsgExternalEvaluationTooLong, kExternalEvaluationLimitS);
     } catch (...) {
       errorText += CurrentExceptionText();
       result = platform::CVariant();
@@ -219,8 +250,11 @@ bool CExecutionControl::EvaluateExternal(std::wstring& errorText, int cookie, co
     }
   }
   s_executingScript = wasExecuting;
-  MarkViewDirty();
   return failed;
+}
+
+void CExecutionControl::EndExternalEvaluation() {
+  if (externalEvaluating_) externalEndRequested_.store(true);
 }
 
 void CExecutionControl::ReportEventError() {
@@ -231,6 +265,10 @@ void CExecutionControl::ReportEventError() {
 
 value CExecutionControl::CallReportingErrors(const value& function, const ValueList& args) {
   const bool wasExecuting = std::exchange(s_executingScript, true);
+  // A handler called inside an external evaluation may come in the middle of one of its
+  // statements (a call that waits for another program serves events): its statements neither
+  // collect nor serve events.
+  const bool wasExternal = std::exchange(s_evaluatingExternal, false);
   value result;
   {
     CSourcePositionKeeper keeper;
@@ -241,6 +279,7 @@ value CExecutionControl::CallReportingErrors(const value& function, const ValueL
       ReportEventError();
     }
   }
+  s_evaluatingExternal = wasExternal;
   s_executingScript = wasExecuting;
   return result;
 }

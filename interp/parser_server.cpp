@@ -117,15 +117,24 @@ bool CParser::UpdateRegistry(bool doRegister, const std::wstring& programPath) {
 
 CVariant CParser::Eval(const std::wstring& sender, const std::wstring& text, int cookie) {
   CVariant result;
-  const int granted = control_.ExternalLock(cookie);
+  // This call came in while another evaluation serves events; it cannot have the interpreter.
+  const int granted = evaluatingClient_ ? 0 : control_.ExternalLock(cookie);
   if (granted == 0) {
     lastErrors_[sender] = L"Lock failed";
     return result;
   }
   std::wstring error;
+  evaluatingClient_ = sender;
+  evaluatingClientLeft_ = false;
   control_.EvaluateExternal(error, granted, text, result);
-  lastErrors_[sender] = error;
+  evaluatingClient_.reset();
+  if (!evaluatingClientLeft_) lastErrors_[sender] = error;
   control_.ExternalUnlock(granted);
+  // Unlocks and departures that came during the evaluation end their locks only now, so that
+  // the held script stays held while it ran.
+  std::vector<std::function<void()>> deferred;
+  deferred.swap(afterEvaluation_);
+  for (const auto& work : deferred) work();
   return result;
 }
 
@@ -141,6 +150,10 @@ int CParser::Lock(const std::wstring& sender, int cookie, std::uint32_t timeoutM
 }
 
 void CParser::Unlock(int cookie) {
+  if (evaluatingClient_) {
+    afterEvaluation_.push_back([this, cookie] { Unlock(cookie); });
+    return;
+  }
   if (control_.ExternalUnlock(cookie) && cookie == ownedCookie_) {
     ownedCookie_ = 0;
     lockOwner_.clear();
@@ -187,6 +200,19 @@ ExportReply CParser::SetProperty(const std::wstring& /*sender*/, const std::wstr
 
 void CParser::ClientVanished(const std::wstring& sender) {
   lastErrors_.erase(sender);
+  // Nobody waits for the answer any more.
+  if (evaluatingClient_ == sender) {
+    evaluatingClientLeft_ = true;
+    control_.EndExternalEvaluation();
+  }
+  if (evaluatingClient_) {
+    afterEvaluation_.push_back([this, sender] { ReleaseLockOf(sender); });
+    return;
+  }
+  ReleaseLockOf(sender);
+}
+
+void CParser::ReleaseLockOf(const std::wstring& sender) {
   if (ownedCookie_ == 0 || sender != lockOwner_) return;
   // Nobody is left to unlock: the held script would wait forever.
   control_.ReleaseExternalLock(ownedCookie_);

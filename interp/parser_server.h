@@ -5,11 +5,19 @@
 // digit, so the version "1" is written "_1" as D-Bus recommends. A client may take the external lock for
 // several evaluations in a row; a client that leaves the bus loses its lock.
 //
+// An evaluation serves the event loop while it runs (see CExecutionControl::EvaluateExternal): a
+// call that comes meanwhile is answered at once, an evaluation with "Lock failed", an unlock (or
+// the departure of a lock's owner) after the evaluation; a client that leaves ends its own
+// evaluation.
+//
 // Threads: everything here runs on the user-interface thread, the one with the event loop.
 #pragma once
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/com/dbus_export.h"
 
@@ -61,10 +69,16 @@ public:
   void ClientVanished(const std::wstring& sender) override;
 
 private:
+  // Ends the lock the client owns, if any.
+  void ReleaseLockOf(const std::wstring& sender);
+
   CExecutionControl& control_;
   platform::CDBusExport export_;
   platform::CDBusExport versionedExport_;
   std::map<std::wstring, std::wstring> lastErrors_;  // by client
   std::wstring lockOwner_;                           // the client whose lock call holds the lock
   int ownedCookie_ = 0;
+  std::optional<std::wstring> evaluatingClient_;     // whose evaluation runs now
+  bool evaluatingClientLeft_ = false;                // and whether that client has left the bus
+  std::vector<std::function<void()>> afterEvaluation_;  // what waits for its end
 };

@@ -1,5 +1,7 @@
 // The statement hook and the safe points: where a run pauses, steps, stops and (later) hands the
 // interpreter to an external client; and the editor and inspect-pane services they use.
+#include <chrono>
+
 #include "interp/eval_text.h"
 #include "interp/execution_control.h"
 #include "script/error.h"
@@ -38,7 +40,8 @@ void CExecutionControl::RaiseUserStop(const SourcePosition& position) {
 void CExecutionControl::OnStatement(const SourcePosition& position) {
   if (Aborting()) RaiseUserStop(position);
   if (s_onRunThread) CollectGarbageWhenDue();
-  SyncExternalLock(-1);
+  if (s_evaluatingExternal) OnExternalStatement(position);
+  SyncExternalLockAt(-1, true);
 
   CMutexLock lock(g_runStateMutex);
   int state = runState_.load();
@@ -104,8 +107,38 @@ void CExecutionControl::CollectGarbageWhenDue() {
   root_.CollectGarbage();
 }
 
+void CExecutionControl::OnExternalStatement(const SourcePosition& position) {
+  // The held script stands where a collection of its own could come, and this thread is between
+  // statements too; a script held in the middle of long work may hold objects uncounted.
+  if (externalMayCollect_) CollectGarbageWhenDue();
+  // The clock is read only now and then: most statements take well under a microsecond.
+  constexpr unsigned kStatementsPerLook = 256;
+  if (!ExternalEvaluationMustEnd(++externalStatements_ % kStatementsPerLook == 0)) return;
+  SetSourcePosition(position.fileIndex, position.line, position.column);
+  if (externalExpired_) throw CError(kMsgExternalEvaluationTooLong, kExternalEvaluationLimitS);
+  throw CError(kMsgUserStop);
+}
+
+bool CExecutionControl::ExternalEvaluationMustEnd(bool lookAtClock) {
+  if (lookAtClock && !externalExpired_) {
+    const auto now = std::chrono::steady_clock::now();
+    externalExpired_ = now >= externalDeadline_;
+    // The evaluation holds the user-interface thread: Stop, the program's close and the bus's
+    // other callers are heard only here. A Stop shows in the run state, which the caller reads.
+    constexpr auto kServePeriod = std::chrono::milliseconds(50);
+    if (!externalExpired_ && now >= externalNextServe_) {
+      externalNextServe_ = now + kServePeriod;
+      host_.ServeEvents();
+    }
+  }
+  return externalExpired_ || externalEndRequested_.load();
+}
+
 bool CExecutionControl::IsStopRequested() {
   if (Aborting()) return true;
+  // Long work inside an external evaluation ends as its statements do; the statement after it
+  // raises the error.
+  if (s_evaluatingExternal && ExternalEvaluationMustEnd(true)) return true;
   SyncExternalLock(-1);
   return runState_.load() == kRunStopRequested;
 }

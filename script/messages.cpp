@@ -103,6 +103,7 @@ constexpr MessageEntry kMessages[] = {
     {3087, L"E160: Event handling function must be an user defined function"},
     {3088, L"E161: simulator.run: a step of %g s does not advance the time %g s"},
     {3089, L"E162: simulator.run: %s %d: %s is not finite at time %g s"},
+    {3090, L"E163: External evaluation stopped after %d s, the time a client waits for its answer"},
     {3101, L"E401: Error on loading import dll '%s'"},
     {3102, L"E402: No filename extension given: '%s'"},
     {3103, L"E403: Error on loading mesh file: %s"},

@@ -86,6 +86,7 @@ enum MessageNumber : int {
   kMsgEventHandlerNotScript = 3087,    // E160
   kMsgStepDoesNotAdvance = 3088,       // E161
   kMsgStateNotFinite = 3089,           // E162
+  kMsgExternalEvaluationTooLong = 3090, // E163
   kMsgImportPluginNotLoaded = 3101,    // E401
   kMsgNoFileExtension = 3102,          // E402
   kMsgMeshFileNotLoaded = 3103,        // E403

@@ -32,8 +32,9 @@ bool CommandEnabled(int command, bool hasDocument, int state, std::int32_t lastR
     case 224:                                // Step
     case 225:                                // Step to cursor
       return hasDocument && StateIn(state, {kRunIdle, kRunBreak});
-    // Stop: also while a pause or a single step is pending, which Stop ends as well.
-    case 221: return StateIn(state, {kRunRunning, kRunBreak, kRunPauseRequested, kRunSingleStep});
+    // Stop: also while a pause or a single step is pending, which Stop ends as well, and while an
+    // external client holds the interpreter (its evaluation may never end by itself).
+    case 221: return StateIn(state, {kRunRunning, kRunBreak, kRunPauseRequested, kRunSingleStep, kRunExternal});
     case 215: return hasDocument && StateIn(state, {kRunIdle, kRunReplayPaused});  // Start Replay
     case 216: return StateIn(state, {kRunReplay, kRunReplayPaused});               // Stop Replay
     case 217: return state == kRunReplay;                                          // Pause Replay

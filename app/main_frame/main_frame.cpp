@@ -338,6 +338,13 @@ bool CMainFrame::MayExitWithClients() {
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
   event->ignore();
+  // An external evaluation serves events, this one among them, with the automation server and
+  // the control on its stack: it is stopped and the close comes back once it has returned.
+  if (control_->IsEvaluatingExternal()) {
+    control_->OnStop();
+    QTimer::singleShot(0, this, &QWidget::close);
+    return;
+  }
   // Documents first: any may refuse (its save question cancelled).
   if (!documents_->CloseAllDocuments()) return;
   recentFiles_.Write();
@@ -420,6 +427,8 @@ bool CMainFrame::PumpEvents() {
   QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   return !closing_ && !QCoreApplication::closingDown();
 }
+
+void CMainFrame::ServeEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 void CMainFrame::OnRunStateChanged(int) {
   PostToUiThread([this] { UpdateCommandStates(); });

@@ -175,6 +175,7 @@ public:
   void PurgeFileIndexes() override { fileMap_.PurgeFileIndexes(); }
   void PostToUiThread(std::function<void()> work) override;
   bool PumpEvents() override;
+  void ServeEvents() override;
   void OnRunStateChanged(int newState) override;
   IClassInstance* CreateClassInstance(std::shared_ptr<CClassDef> definition) override;
 

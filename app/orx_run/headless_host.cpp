@@ -33,6 +33,8 @@ bool CHeadlessHost::PumpEvents() {
   return !QCoreApplication::closingDown();
 }
 
+void CHeadlessHost::ServeEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
 void CHeadlessHost::RunPostedWork() {
   for (;;) {
     std::function<void()> next;

@@ -44,6 +44,7 @@ public:
   // Serves the main thread's events (the automation server's calls among them) while it waits for
   // the script thread; false once the program is going down.
   bool PumpEvents() override;
+  void ServeEvents() override;
   void OnRunStateChanged(int) override {}
   // The program's own instances of script classes.
   IClassInstance* CreateClassInstance(std::shared_ptr<CClassDef> definition) override;

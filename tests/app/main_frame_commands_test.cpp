@@ -55,7 +55,7 @@ TEST(CommandEnablingTest, RunCommandsByStateWithADocument) {
       /* 4 single step */ {kStop},
       /* 5 stop requested */ {},
       /* 6 immediate */ {},
-      /* 7 external */ {},
+      /* 7 external: Stop ends an evaluation that does not end */ {kStop},
       /* 8 replay */ {kStopReplay, kPauseReplay},
       /* 9 replay paused */ {kStartReplay, kStopReplay},
       /* 10 replay stop requested */ {},
@@ -67,7 +67,7 @@ TEST(CommandEnablingTest, WithoutADocumentOnlyStopPauseAndTheReplayEndsRemain) {
   for (int state = 0; state <= 10; ++state) {
     std::set<int> expected;
     if (state == 1) expected = {kPause, kStop};
-    if (state >= 2 && state <= 4) expected = {kStop};
+    if ((state >= 2 && state <= 4) || state == 7) expected = {kStop};
     if (state == 8) expected = {kStopReplay, kPauseReplay};
     if (state == 9) expected = {kStopReplay};
     EXPECT_EQ(EnabledRunCommands(false, state), expected) << "state " << state;

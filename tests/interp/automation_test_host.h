@@ -22,6 +22,7 @@ public:
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
   }
+  void ServeEvents() override { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 };
 
 // Serves the event loop until the test holds; false when the time ran out first.

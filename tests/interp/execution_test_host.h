@@ -49,6 +49,8 @@ public:
   void PostToUiThread(std::function<void()> work) override { work(); }
   // Nothing is ever queued (posted work runs at once): a short sleep keeps the waiting loop calm.
   bool PumpEvents() override;
+  // No event loop to serve.
+  void ServeEvents() override {}
   void OnRunStateChanged(int) override { Changed(); }
   IClassInstance* CreateClassInstance(std::shared_ptr<CClassDef> definition) override;
 

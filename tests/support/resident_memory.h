@@ -1,0 +1,18 @@
+// The resident memory of a process, as the kernel reports it in /proc/<pid>/status.
+#pragma once
+
+#include <sys/types.h>
+
+#include <fstream>
+#include <string>
+
+// VmRSS of the process (kB); -1 when it is gone or reports none.
+inline long ResidentKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string key;
+  for (long value = 0; status >> key;) {
+    if (key == "VmRSS:") return status >> value ? value : -1;
+    status.ignore(1 << 12, '\n');
+  }
+  return -1;
+}
