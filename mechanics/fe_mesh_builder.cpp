@@ -126,16 +126,7 @@ void CFEMeshBuilder::Build(CPolyMesh& model) const {
 }
 
 int CFEMeshBuilder::CheckInput(const CPolyMesh& model) const {
-  const std::size_t count = model.Vertices().size();
-  // A closed surface needs four faces at least, each of corners among the points.
-  int closing = 0;
-  for (const MeshFace& face : model.Faces()) {
-    if (face.corners.size() < 3) continue;
-    ++closing;
-    for (const MeshCorner& c : face.corners)
-      if (c.vertex < 0 || static_cast<std::size_t>(c.vertex) >= count) return kInputError;
-  }
-  if (closing < 4) return kInputError;
+  if (!IsClosedSurface(model)) return kInputError;
   const Bounds bounds = BoundsOf(model.Vertices());
   if (!bounds.finite) return kInputError;
   const Vector3 size = bounds.high - bounds.low;
@@ -144,6 +135,28 @@ int CFEMeshBuilder::CheckInput(const CPolyMesh& model) const {
   // A flat or vanishing body, or one too small or too large for the library's arithmetic.
   if (thinnest < kMinExtent || scale > kMaxExtent || thinnest < kMinExtentRatio * scale) return kInputError;
   return ExpectedTetrahedra(size) > kMaxTetrahedra ? kTooManyTetrahedra : 0;
+}
+
+bool CFEMeshBuilder::IsClosedSurface(const CPolyMesh& model) {
+  const std::size_t count = model.Vertices().size();
+  // Four faces at least, each of distinct corners among the points: a face that welding
+  // collapsed leaves a surface the library may crash on.
+  int closing = 0;
+  for (const MeshFace& face : model.Faces()) {
+    if (face.corners.size() < 3) continue;
+    ++closing;
+    if (face.degenerate) return false;
+    for (std::size_t i = 0; i < face.corners.size(); ++i) {
+      const int v = face.corners[i].vertex;
+      if (v < 0 || static_cast<std::size_t>(v) >= count) return false;
+      for (std::size_t j = 0; j < i; ++j)
+        if (face.corners[j].vertex == v) return false;
+    }
+  }
+  // Every edge between exactly two faces that run along it in opposite directions.
+  for (const MeshEdge& edge : model.Edges())
+    if (edge.faces.size() != 2 || *edge.faces.begin() > 0 || *edge.faces.rbegin() < 0) return false;
+  return closing >= 4;
 }
 
 double CFEMeshBuilder::ExpectedTetrahedra(const Vector3& size) const {

@@ -54,6 +54,8 @@ public:
   double ExpectedTetrahedra(const Vector3& size) const;
 
 private:
+  // Faces of distinct corners that close the surface, each edge between two faces.
+  static bool IsClosedSurface(const CPolyMesh& model);
   // One polygon of the model's face corners per face; the model coordinates as points.
   static void FillInput(const CPolyMesh& model, tetgenio& in);
   void SetSwitches(tetgenbehavior& switches) const;

@@ -228,6 +228,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RefusedRow{{0, 1, 1}, 0, 10}, RefusedRow{{0, 0, 0}, 0, 10}, RefusedRow{{1e-300, 1, 1}, 0, 10},
                       RefusedRow{{kNaN, 1, 1}, 0, 10}, RefusedRow{{1, kInfinity, 1}, 0, 10},
                       RefusedRow{{1e300, 1, 1}, 0, 10}, RefusedRow{{1e13, 1e13, 1e13}, 0, 10},
+                      // Corners welded across the thinnest side only: faces collapse, edges fold.
+                      RefusedRow{{4.7e-5, 5.6e-6, 1.48e-5}, 0, 10},
                       // Billions of tetrahedra by the volume limit; a slab the quality bound alone
                       // fills with millions.
                       RefusedRow{{1, 1, 1}, 1e-9, 11}, RefusedRow{{1, 1, 1}, 1e-300, 11},
@@ -293,9 +295,18 @@ INSTANTIATE_TEST_SUITE_P(
                       CheckRow{"no volume limit", {1, 1, 1}, {0, 0, 0}, kNaN, 0},
                       CheckRow{"an infinite limit", {1, 1, 1}, {0, 0, 0}, kInfinity, 0}));
 
-TEST_F(FEMeshTest, ASurfaceOfFewerThanFourFacesIsRefused) {
-  const auto model = BoxModel({1, 1, 1}, {0, 0, 0}, 3);
+TEST_F(FEMeshTest, ASurfaceThatClosesNothingIsRefused) {
+  // None, too few, and all but one of the box's triangles.
+  for (const int faces : {0, 3, 11})
+    EXPECT_EQ(CFEMeshBuilder(0, -1).CheckInput(*BoxModel({1, 1, 1}, {0, 0, 0}, faces)), CFEMeshBuilder::kInputError)
+        << faces;
+  // A triangle turned against its neighbours.
+  auto model = BoxModel({1, 1, 1}, {0, 0, 0}, 11);
+  model->AddTriangle(1, 5, 7);
   EXPECT_EQ(CFEMeshBuilder(0, -1).CheckInput(*model), CFEMeshBuilder::kInputError);
+  model = BoxModel({1, 1, 1}, {0, 0, 0}, 11);
+  model->AddTriangle(1, 7, 5);
+  EXPECT_EQ(CFEMeshBuilder(0, -1).CheckInput(*model), 0) << "the same triangle turned right closes the box";
 }
 
 // The ends of the accepted range of sizes mesh.
