@@ -3,11 +3,11 @@
 // triangles and the tetrahedron edges as springs. Boundary points come first in the vertex list,
 // the surface edges first in the edge list.
 //
-// The library cannot be stopped once it runs (it has no progress callback, and a thread or a
-// child process cannot be ended safely in the middle of it) and aborts the process on some
-// input it cannot mesh, so the input is checked first: finite points, extents within a range the
-// library's exact arithmetic handles, and a count of tetrahedra small enough that every accepted
-// run ends within seconds.
+// The library cannot be stopped once it runs (it has no progress callback, a thread cannot be
+// ended safely in the middle of it, and a forked child of this many-threaded program may not
+// allocate) and it aborts the process on some input it cannot mesh, so the input is checked
+// first: a closed surface of finite points, extents within a range the library's arithmetic
+// handles, and a count of tetrahedra small enough that every accepted run ends within seconds.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +30,8 @@ public:
   // (a cube of side 1e-45 m or 1e45 m meshes, one of 1e-50 m or 1e100 m aborts).
   static constexpr double kMinExtent = 1e-12;
   static constexpr double kMaxExtent = 1e12;
-  // The least extent relative to the largest extent or coordinate: finer than that, rounding
-  // moves the points by more than the library's tolerance.
+  // The least extent relative to the largest extent or coordinate: a body thinner than that, or
+  // that far from its origin, keeps fewer than ten of a double's digits for its own shape.
   static constexpr double kMinExtentRatio = 1e-6;
 
   // The library's meshing run; it reports failure by throwing an int (1 out of memory, 2 internal
