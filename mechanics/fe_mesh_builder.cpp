@@ -4,6 +4,7 @@
 #include <tetgen.h>
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 #include <utility>
 #include <vector>
@@ -19,6 +20,37 @@ namespace {
 constexpr int kOutOfMemory = 1;
 // The name under which the mesh's warnings appear.
 constexpr wchar_t kMeshName[] = L"triangulize";
+// Tetrahedra per maxVolume of the body's volume in a fine mesh (measured 2.0 to 2.5).
+constexpr double kTetrahedraPerVolumeLimit = 2.5;
+// Tetrahedra per cube of the thinnest extent when the quality bound alone refines: slabs and
+// rods are filled with tetrahedra about as wide as they are thin (measured 1.7 to 3.2).
+constexpr double kTetrahedraPerThinCube = 3.5;
+
+// The smallest box around the points and their largest absolute coordinate (m).
+struct Bounds {
+  Vector3 low{0, 0, 0};
+  Vector3 high{0, 0, 0};
+  double reach = 0.0;
+  bool finite = true;
+};
+
+Bounds BoundsOf(const std::vector<MeshVertex>& vertices) {
+  Bounds b;
+  if (!vertices.empty()) b.low = b.high = vertices.front().model;
+  for (const MeshVertex& v : vertices) {
+    const Vector3& p = v.model;
+    b.finite = b.finite && Vec3IsFinite(p);
+    for (int i = 0; i < 3; ++i) {
+      Vec3Component(b.low, i) = std::min(Vec3Component(b.low, i), Vec3Component(p, i));
+      Vec3Component(b.high, i) = std::max(Vec3Component(b.high, i), Vec3Component(p, i));
+      b.reach = std::max(b.reach, std::abs(Vec3Component(p, i)));
+    }
+  }
+  return b;
+}
+
+double Smallest(const Vector3& v) { return std::min({v.x, v.y, v.z}); }
+double Largest(const Vector3& v) { return std::max({v.x, v.y, v.z}); }
 
 Vector3 PointOf(const tetgenio& out, int index) {
   const REAL* p = out.pointlist + 3 * static_cast<std::size_t>(index);
@@ -65,6 +97,12 @@ CFEMeshBuilder::CFEMeshBuilder(double maxVolume, std::int32_t maxSteiner, Meshin
     : maxVolume_(maxVolume), maxSteiner_(maxSteiner), call_(std::move(call)) {}
 
 void CFEMeshBuilder::Build(CPolyMesh& model) const {
+  // The library aborts the process on some input it cannot mesh and cannot be stopped while it
+  // runs: what it would choke on, or take long over, is refused before it starts.
+  if (const int fault = CheckInput(model)) {
+    OutputMessageOf(kMsgTetrahedralMeshingFailed, kMeshName, fault);
+    return;
+  }
   tetgenio in;
   tetgenio out;
   tetgenbehavior switches;
@@ -85,6 +123,50 @@ void CFEMeshBuilder::Build(CPolyMesh& model) const {
     return;
   }
   WriteModel(out, model);
+}
+
+int CFEMeshBuilder::CheckInput(const CPolyMesh& model) const {
+  if (!IsClosedSurface(model)) return kInputError;
+  const Bounds bounds = BoundsOf(model.Vertices());
+  if (!bounds.finite) return kInputError;
+  const Vector3 size = bounds.high - bounds.low;
+  const double thinnest = Smallest(size);
+  const double scale = std::max(Largest(size), bounds.reach);
+  // A flat or vanishing body, or one too small or too large for the library's arithmetic.
+  if (thinnest < kMinExtent || scale > kMaxExtent || thinnest < kMinExtentRatio * scale) return kInputError;
+  return ExpectedTetrahedra(size) > kMaxTetrahedra ? kTooManyTetrahedra : 0;
+}
+
+bool CFEMeshBuilder::IsClosedSurface(const CPolyMesh& model) {
+  const std::size_t count = model.Vertices().size();
+  // Four faces at least, each of distinct corners among the points: a face that welding
+  // collapsed leaves a surface the library may crash on.
+  int closing = 0;
+  for (const MeshFace& face : model.Faces()) {
+    if (face.corners.size() < 3) continue;
+    ++closing;
+    if (face.degenerate) return false;
+    for (std::size_t i = 0; i < face.corners.size(); ++i) {
+      const int v = face.corners[i].vertex;
+      if (v < 0 || static_cast<std::size_t>(v) >= count) return false;
+      for (std::size_t j = 0; j < i; ++j)
+        if (face.corners[j].vertex == v) return false;
+    }
+  }
+  // Every edge between exactly two faces that run along it in opposite directions.
+  for (const MeshEdge& edge : model.Edges())
+    if (edge.faces.size() != 2 || *edge.faces.begin() > 0 || *edge.faces.rbegin() < 0) return false;
+  return closing >= 4;
+}
+
+double CFEMeshBuilder::ExpectedTetrahedra(const Vector3& size) const {
+  // The bounds' volume: the box's own, more than that of other shapes.
+  const double volume = size.x * size.y * size.z;
+  const double thinnest = Smallest(size);
+  double count = kTetrahedraPerThinCube * volume / (thinnest * thinnest * thinnest);
+  // A tiny limit overflows the quotient to infinity, which is refused as well.
+  if (maxVolume_ > 0.0) count = std::max(count, kTetrahedraPerVolumeLimit * volume / maxVolume_);
+  return count;
 }
 
 void CFEMeshBuilder::FillInput(const CPolyMesh& model, tetgenio& in) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -183,6 +184,171 @@ INSTANTIATE_TEST_SUITE_P(Codes, FEMeshFailureTest,
                                            FailureRow{3, L"W206: Mesh 'triangulize': tetrahedral meshing failed (3)"},
                                            FailureRow{10,
                                                       L"W206: Mesh 'triangulize': tetrahedral meshing failed (10)"}));
+
+// Boxes the library would abort on, or mesh for minutes, are refused before it runs: the box
+// keeps the surface a box of corner nodes has, and the warning gives the check's code (10 input
+// the library cannot mesh, 11 too many tetrahedra). Corners closer than the weld distance are
+// one vertex already, so the thinnest boxes reach the check flat.
+struct RefusedRow {
+  Vector3 size;      // m
+  double maxVolume;  // m^3
+  int code;
+};
+
+class FEMeshRefusalTest : public FEMeshTest, public ::testing::WithParamInterface<RefusedRow> {
+protected:
+  struct Counts {
+    std::size_t vertices, faces, edges;
+    bool operator==(const Counts&) const = default;
+  };
+  // A new box of the parameter's size given the material of this type; its model's counts.
+  Counts BuildBox(int type) {
+    const Vector3 size = GetParam().size;
+    box_ = std::make_unique<CBox>(ValueList{NumberArray({size.x, size.y, size.z})});
+    SetMaterial(L"type", value(type));
+    const CPolyMesh& mesh = Build();
+    return {mesh.Vertices().size(), mesh.Faces().size(), mesh.Edges().size()};
+  }
+};
+
+TEST_P(FEMeshRefusalTest, ABoxTheLibraryCannotMeshKeepsItsSurfaceAndWarns) {
+  const Counts corners = BuildBox(7);
+  ASSERT_EQ(Output(), L"");
+  SetMaterial(L"maxTetrahedronVol", value(GetParam().maxVolume));
+  EXPECT_EQ(BuildBox(1), corners);
+  EXPECT_EQ(Output(), L"\r\nW206: Mesh 'triangulize': tetrahedral meshing failed (" +
+                          std::to_wstring(GetParam().code) + L")\r\n");
+}
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, FEMeshRefusalTest,
+    ::testing::Values(RefusedRow{{0, 1, 1}, 0, 10}, RefusedRow{{0, 0, 0}, 0, 10}, RefusedRow{{1e-300, 1, 1}, 0, 10},
+                      RefusedRow{{kNaN, 1, 1}, 0, 10}, RefusedRow{{1, kInfinity, 1}, 0, 10},
+                      RefusedRow{{1e300, 1, 1}, 0, 10}, RefusedRow{{1e13, 1e13, 1e13}, 0, 10},
+                      // Corners welded across the thinnest side only: faces collapse, edges fold.
+                      RefusedRow{{4.7e-5, 5.6e-6, 1.48e-5}, 0, 10},
+                      // Billions of tetrahedra by the volume limit; a slab the quality bound alone
+                      // fills with millions.
+                      RefusedRow{{1, 1, 1}, 1e-9, 11}, RefusedRow{{1, 1, 1}, 1e-300, 11},
+                      RefusedRow{{1, 1, 1e-3}, 0, 11}, RefusedRow{{1, 1, 1e-3}, 1e-3, 11}));
+
+// The check on any model, built here without welding: the ends of each accepted range and just
+// beyond them, points that are not finite, and surfaces that close nothing.
+struct CheckRow {
+  const char* what;
+  Vector3 size;      // m, of a box of corners and twelve triangles
+  Vector3 offset;    // m, of its centre from the origin
+  double maxVolume;  // m^3
+  int code;
+};
+
+// A box model of twelve triangles over eight corners, the first faces of it only when fewer.
+std::unique_ptr<CPolyhedron> BoxModel(const Vector3& size, const Vector3& offset, int faces = 12) {
+  auto model = std::make_unique<CPolyhedron>();
+  model->Reset();
+  model->BeginBuild();
+  for (int i = 0; i < 8; ++i)
+    model->AppendVertex(offset + Vector3{(i & 1 ? 0.5 : -0.5) * size.x, (i & 2 ? 0.5 : -0.5) * size.y,
+                                         (i & 4 ? 0.5 : -0.5) * size.z},
+                        0, 0, 0);
+  const int quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+  for (int t = 0; t < faces; ++t) {
+    const int* q = quads[t / 2];
+    if (t % 2 == 0) model->AddTriangle(q[0], q[1], q[2]);
+    else model->AddTriangle(q[0], q[2], q[3]);
+  }
+  return model;
+}
+
+class FEMeshCheckTest : public FEMeshTest, public ::testing::WithParamInterface<CheckRow> {};
+
+TEST_P(FEMeshCheckTest, TheCheckRefusesWhatTheLibraryCannotMeshSoon) {
+  const CheckRow& row = GetParam();
+  const auto model = BoxModel(row.size, row.offset);
+  EXPECT_EQ(CFEMeshBuilder(row.maxVolume, -1).CheckInput(*model), row.code) << row.what;
+}
+
+constexpr double kMin = CFEMeshBuilder::kMinExtent;
+constexpr double kMax = CFEMeshBuilder::kMaxExtent;
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, FEMeshCheckTest,
+    ::testing::Values(CheckRow{"smallest", {kMin, kMin, kMin}, {0, 0, 0}, 0, 0},
+                      CheckRow{"too small", {0.9 * kMin, 1, 1}, {0, 0, 0}, 0, 10},
+                      CheckRow{"largest", {kMax, kMax, kMax}, {0, 0, 0}, 0, 0},
+                      CheckRow{"too large", {1.1 * kMax, kMax, kMax}, {0, 0, 0}, 0, 10},
+                      CheckRow{"too far out", {1, 1, 1}, {0, 0, 1.1 * kMax}, 0, 10},
+                      CheckRow{"far out", {1, 1, 1}, {0, 0.9 / CFEMeshBuilder::kMinExtentRatio, 0}, 0, 0},
+                      CheckRow{"too far for its size", {1, 1, 1}, {0, 1.1 / CFEMeshBuilder::kMinExtentRatio, 0}, 0, 10},
+                      CheckRow{"not a number", {1, 1, 1}, {kNaN, 0, 0}, 0, 10},
+                      CheckRow{"infinite", {1, 1, 1}, {0, 0, -kInfinity}, 0, 10},
+                      CheckRow{"flat", {1, 1, 0}, {0, 0, 0}, 0, 10},
+                      // About 2.5 tetrahedra per volume limit: the finest limit a unit box may ask.
+                      CheckRow{"fine", {1, 1, 1}, {0, 0, 0}, 2.6e-5, 0},
+                      CheckRow{"too fine", {1, 1, 1}, {0, 0, 0}, 2.4e-5, 11},
+                      // About 3.5 tetrahedra per cube of the thinnest side.
+                      CheckRow{"thin", {1, 1, 0.0062}, {0, 0, 0}, 0, 0},
+                      CheckRow{"too thin", {1, 1, 0.0056}, {0, 0, 0}, 0, 11},
+                      CheckRow{"no volume limit", {1, 1, 1}, {0, 0, 0}, kNaN, 0},
+                      CheckRow{"an infinite limit", {1, 1, 1}, {0, 0, 0}, kInfinity, 0}));
+
+TEST_F(FEMeshTest, ASurfaceThatClosesNothingIsRefused) {
+  // None, too few, and all but one of the box's triangles.
+  for (const int faces : {0, 3, 11})
+    EXPECT_EQ(CFEMeshBuilder(0, -1).CheckInput(*BoxModel({1, 1, 1}, {0, 0, 0}, faces)), CFEMeshBuilder::kInputError)
+        << faces;
+  // A triangle turned against its neighbours.
+  auto model = BoxModel({1, 1, 1}, {0, 0, 0}, 11);
+  model->AddTriangle(1, 5, 7);
+  EXPECT_EQ(CFEMeshBuilder(0, -1).CheckInput(*model), CFEMeshBuilder::kInputError);
+  model = BoxModel({1, 1, 1}, {0, 0, 0}, 11);
+  model->AddTriangle(1, 7, 5);
+  EXPECT_EQ(CFEMeshBuilder(0, -1).CheckInput(*model), 0) << "the same triangle turned right closes the box";
+}
+
+// The ends of the accepted range of sizes mesh.
+TEST_F(FEMeshTest, TheEndsOfTheAcceptedSizesMesh) {
+  for (const double side : {kMin, kMax}) {
+    const auto model = BoxModel({side, side, side}, {0, 0, 0});
+    CFEMeshBuilder(0, -1).Build(*model);
+    EXPECT_GT(model->Edges().size(), static_cast<std::size_t>(model->SurfaceEdgeCount())) << side;
+  }
+  EXPECT_EQ(Output(), L"");
+}
+
+// The expected count the bound is applied to follows the library's own for each way a mesh
+// refines: by the volume limit, and by the quality bound in slabs and rods (0.8 to 2 times it).
+struct EstimateRow {
+  Vector3 size;      // m
+  double maxVolume;  // m^3
+};
+
+class FEMeshEstimateTest : public FEMeshTest, public ::testing::WithParamInterface<EstimateRow> {};
+
+TEST_P(FEMeshEstimateTest, TheExpectedCountFollowsTheLibrarys) {
+  const Vector3 size = GetParam().size;
+  box_ = std::make_unique<CBox>(ValueList{NumberArray({size.x, size.y, size.z})});
+  SetMaterial(L"type", value(7));
+  Build();
+  int made = 0;
+  const CFEMeshBuilder builder(GetParam().maxVolume, -1, [&](tetgenbehavior& switches, tetgenio& in, tetgenio& out) {
+    CFEMeshBuilder::RunLibrary(switches, in, out);
+    made = out.numberoftetrahedra;
+  });
+  builder.Build(box_->Mesh());
+  const double expected = builder.ExpectedTetrahedra(size);
+  EXPECT_GE(expected, 0.8 * made);
+  EXPECT_LE(expected, 2.0 * made);
+  EXPECT_EQ(Output(), L"");
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, FEMeshEstimateTest,
+                         ::testing::Values(EstimateRow{{1, 1, 1}, 1e-3}, EstimateRow{{2, 0.5, 0.1}, 1e-4},
+                                           EstimateRow{{1, 1, 0.03}, 0}, EstimateRow{{1, 1, 0.02}, 1e-4},
+                                           EstimateRow{{10, 1, 0.1}, 0}, EstimateRow{{1, 0.01, 0.01}, 0}));
 
 // --- Type 2: element lattice ------------------------------------------------------------------------
 
