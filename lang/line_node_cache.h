@@ -39,10 +39,14 @@ struct LineNodeCache {
     evaluate = operation;
     test = asCondition;
   }
-  // An operation with its test as a condition, set together.
+  // What a binary operator does to its two operand values, into r.
+  using Combine = void (*)(const value& a, const value& b, value& r);
+  // An operation with its test as a condition, set together; a binary operator's also says how
+  // it combines its operands.
   struct Operation {
     Evaluate evaluate;
     Test test = &TestValue;
+    Combine combine = nullptr;
   };
   void Set(const Operation& operation) { SetEvaluate(operation.evaluate, operation.test); }
   bool Holds(CScriptWalker& walker, value& scratch) { return test(walker, *this, scratch); }
@@ -53,6 +57,8 @@ struct LineNodeCache {
   Operand operand = kComputed;
   // A function body's: whether it runs in a call frame (1), or not (-1); 0 until worked out.
   std::int8_t runsInFrame = 0;
+  // A binary operator's: how many binary operators lie below it down its left operands.
+  std::uint32_t chainDepth = 0;
 
   const LineAST* node = nullptr;  // the node this is the cache of
   // The node's source position (see LineAST::GetPosition).
