@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lang/block_pool.h"
 #include "script/lookup_cache.h"
 #include "script/source_position.h"
 #include "script/value.h"
@@ -16,7 +17,7 @@
 class CScriptWalker;
 class LineAST;
 
-struct LineNodeCache {
+struct LineNodeCache : PooledAllocation<LineNodeCache> {
   // The operations that run the node as an expression (mode 0 a value, 1 a place, 2 a callee) and
   // as a statement; chosen by the interpreter when it first meets the node.
   using Evaluate = void (*)(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
