@@ -10,9 +10,6 @@
 // that cannot follow it, with "unexpected token" at that token.
 
 header "pre_include_hpp" {
-#include <unordered_map>
-#include <utility>
-
 #include "lang/line_ast.h"
 }
 
@@ -43,12 +40,8 @@ public:
   using CScriptParserTokenTypes::LT;
 
 private:
-  // Whether the "{" ahead begins a block (else it begins a vector literal): a trial parse of a
-  // block, without building a tree. The answer for each "{" is kept (with its token, so that no
-  // other token takes its address): a trial tries the blocks inside it too, and trying them
-  // again for every enclosing block took time exponential in their depth.
-  bool IsBlockAhead();
-  std::unordered_map<const antlr::Token*, std::pair<antlr::RefToken, bool>> blockAhead_;
+  // Forgets the mark of a statement that parsed as a block (see braceStatement).
+  void ReleaseMark();
 
   // Gives a node made without a token the line, column and file of a token.
   static void PlaceAt(const RefLineAST& node, const antlr::RefToken& token);
@@ -121,8 +114,6 @@ controlledStatement
   | nonEmptyStatement
   ;
 
-// A statement that starts with "{" is a block when it parses as one, else an expression statement
-// with a vector literal.
 nonEmptyStatement
   { const NestingLevel level(*this, LT(1)); }
   : "for"^ LPAREN! forInit SEMI! forCondition SEMI! forIterator RPAREN! controlledStatement
@@ -134,8 +125,27 @@ nonEmptyStatement
   | "return"^ ( expression )? SEMI!
   | "continue"^ SEMI!
   | declaration SEMI!
-  | { IsBlockAhead() }? block
+  | { LA(1) == LCURLY }? braceStatement
   | expression SEMI!
+  ;
+
+// A statement that starts with "{": a block when it parses as one, else an expression statement
+// whose expression begins with a vector literal. The block is parsed from a mark and the tokens
+// are read again as the expression only when it fails. Nested blocks are parsed once each that
+// way, where trying every block first and then parsing it took time exponential in their depth.
+braceStatement
+  { const unsigned int marker = mark(); }
+  : block { ReleaseMark(); }
+  ;
+  exception
+  catch [antlr::RecognitionException& notABlock] {
+    rewind(marker);
+    expressionStatement();
+    ## = returnAST;
+  }
+
+expressionStatement
+  : expression SEMI!
   ;
 
 // One declared name per "var" or "ivar"; classes and functions have the same shape.
