@@ -39,7 +39,26 @@ public:
   // lookahead operation, which the generated code reaches through a macro.
   using CScriptParserTokenTypes::LT;
 
+  // The type of the token i places ahead. The next token's is kept until the parser moves: the
+  // generated rules ask for it again at every level an expression goes through.
+  int LA(unsigned int i) override {
+    if (i != 1) return antlr::LLkParser::LA(i);
+    if (nextType_ == kNotRead) nextType_ = antlr::LLkParser::LA(1);
+    return nextType_;
+  }
+  void consume() override {
+    nextType_ = kNotRead;
+    antlr::LLkParser::consume();
+  }
+  void rewind(unsigned int position) override {
+    nextType_ = kNotRead;
+    antlr::LLkParser::rewind(position);
+  }
+
 private:
+  static constexpr int kNotRead = -1000;
+  int nextType_ = kNotRead;
+
   // Forgets the mark of a statement that parsed as a block (see braceStatement).
   void ReleaseMark();
 
