@@ -30,6 +30,11 @@ options {
   defaultErrorHandler = false;
 }
 
+{
+protected:
+  value ExpressionValue(const antlr::RefAST& node) override { return expression(node); }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Statements and declarations
 // ---------------------------------------------------------------------------------------------
@@ -103,6 +108,13 @@ arguments
 expression returns [value r]
 {
   if (!EnterExpression(_t)) {
+    _retTree = NextSiblingOf(_t);
+    return r;
+  }
+  // A chain of binary operators is as deep as it is long: walked in a loop, not by the rules.
+  if (IsChainTop(_t)) {
+    r = ChainValue(_t);
+    CompleteExpression(r);
     _retTree = NextSiblingOf(_t);
     return r;
   }

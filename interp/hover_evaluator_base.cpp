@@ -3,6 +3,11 @@
 
 #include <antlr/NoViableAltException.hpp>
 
+#include <utility>
+#include <vector>
+
+#include "CHoverEvaluatorTokenTypes.hpp"
+
 #include "interp/builtin_members.h"
 #include "mechanics/state.h"
 #include "script/context.h"
@@ -71,11 +76,15 @@ bool CHoverEvaluatorBase::EnterDeclaration(const antlr::RefAST& node) {
 
 bool CHoverEvaluatorBase::EnterExpression(const antlr::RefAST& node) {
   if (IsMissing(node)) return false;
+  return EnterExpressionAt(node, nullptr);
+}
+
+bool CHoverEvaluatorBase::EnterExpressionAt(const antlr::RefAST& node, const bool* atPointer) {
   const int where = CompareLine(node);
   if (where < 0) return false;
   if (where > 0) ThrowResult();
   m_found = true;
-  if (!IsAtPointer(node)) ThrowResult();
+  if (!(atPointer ? *atPointer : IsAtPointer(node))) ThrowResult();
   m_showValue = true;
   m_result.SetString(TextOf(node));
   return true;
@@ -83,6 +92,79 @@ bool CHoverEvaluatorBase::EnterExpression(const antlr::RefAST& node) {
 
 void CHoverEvaluatorBase::CompleteExpression(const value& result) {
   if (result.GetResolvedType() != value::kEmpty) result.CopyTo(m_result);
+}
+
+// --- Chains of binary operators ------------------------------------------------------------------
+
+namespace {
+
+// The operation of a binary operator's type, as the expression rules apply it; null for others.
+using Combination = value& (*)(const value&, const value&, value&);
+Combination CombinationOf(int type) {
+  switch (type) {
+    case CHoverEvaluatorTokenTypes::STAR: return &value::Multiply;
+    case CHoverEvaluatorTokenTypes::DIV: return &value::Divide;
+    case CHoverEvaluatorTokenTypes::MOD: return &value::Modulo;
+    case CHoverEvaluatorTokenTypes::PLUS: return &value::Add;
+    case CHoverEvaluatorTokenTypes::MINUS: return &value::Subtract;
+    case CHoverEvaluatorTokenTypes::SL: return &value::ShiftLeft;
+    case CHoverEvaluatorTokenTypes::SR: return &value::ShiftRight;
+    case CHoverEvaluatorTokenTypes::LT: return &value::Less;
+    case CHoverEvaluatorTokenTypes::GT: return &value::Greater;
+    case CHoverEvaluatorTokenTypes::LE: return &value::LessEqual;
+    case CHoverEvaluatorTokenTypes::GE: return &value::GreaterEqual;
+    case CHoverEvaluatorTokenTypes::EQUAL: return &value::Equal;
+    case CHoverEvaluatorTokenTypes::NOT_EQUAL: return &value::NotEqual;
+    case CHoverEvaluatorTokenTypes::BAND: return &value::BitAnd;
+    case CHoverEvaluatorTokenTypes::BXOR: return &value::BitXor;
+    case CHoverEvaluatorTokenTypes::BOR: return &value::BitOr;
+    case CHoverEvaluatorTokenTypes::LAND: return &value::LogicalAnd;
+    case CHoverEvaluatorTokenTypes::LOR: return &value::LogicalOr;
+    default: return nullptr;
+  }
+}
+
+bool IsBinaryOperator(const antlr::RefAST& node) {
+  return node && node != antlr::nullAST && CombinationOf(node->getType()) != nullptr;
+}
+
+}  // namespace
+
+bool CHoverEvaluatorBase::IsChainTop(const antlr::RefAST& node) {
+  return IsBinaryOperator(node) && IsBinaryOperator(node->getFirstChild());
+}
+
+value CHoverEvaluatorBase::ChainValue(const antlr::RefAST& top) {
+  std::vector<antlr::RefAST> edge{top};
+  for (antlr::RefAST link = FirstChildOf(top); IsBinaryOperator(link); link = FirstChildOf(link)) edge.push_back(link);
+  // A node lies at the pointer when it lies on the pointer's line at or left of it, or its first
+  // child does (LineAST::IsAtPosition): from the deepest operator up, each from the one below.
+  std::vector<char> atPointer(edge.size());
+  bool below = IsAtPointer(FirstChildOf(edge.back()));
+  for (std::size_t level = edge.size(); level-- > 0;) {
+    const LineAST* line = LineNodeOf(edge[level]);
+    below = line && line->fileIndex == m_target.fileIndex && line->line == m_target.line &&
+            (line->column <= m_target.column || below);
+    atPointer[level] = below;
+  }
+  // Down the edge: an operator before the target line is skipped whole, its value empty.
+  std::size_t entered = 1;
+  for (; entered < edge.size(); ++entered) {
+    const bool at = atPointer[entered] != 0;
+    if (!EnterExpressionAt(edge[entered], &at)) break;
+  }
+  value left;
+  if (entered == edge.size()) left = ExpressionValue(FirstChildOf(edge.back()));
+  // Up the edge: each right operand, the operator, and the value completed but for the top's.
+  for (std::size_t level = entered;; ) {
+    --level;
+    const value right = ExpressionValue(NextSiblingOf(FirstChildOf(edge[level])));
+    value result;
+    CombinationOf(edge[level]->getType())(left, right, result);
+    if (level == 0) return result;
+    CompleteExpression(result);
+    left = std::move(result);
+  }
 }
 
 void CHoverEvaluatorBase::RequireAtPointer(const antlr::RefAST& node) {

@@ -39,9 +39,22 @@ protected:
   bool EnterExpression(const antlr::RefAST& node);
   // Ends every expression at the pointer: a value it completed becomes the result so far.
   void CompleteExpression(const value& result);
+
+  // --- Chains of binary operators (a + b + c ...), walked in a loop ---
+  // Whether the node is a binary operator whose left operand is one too.
+  static bool IsChainTop(const antlr::RefAST& node);
+  // The value of such a node, entered already, as the expression rules would walk it: down its
+  // left edge entering each operator, then up again with each right operand and its operator.
+  // Whether each operator lies at the pointer is worked out once for the whole edge.
+  value ChainValue(const antlr::RefAST& top);
+  // The value of an expression by the generated expression rule.
+  virtual value ExpressionValue(const antlr::RefAST& node) = 0;
   // Throws the result so far unless the member keyword node lies at the pointer.
   void RequireAtPointer(const antlr::RefAST& node);
   [[noreturn]] void ThrowResult() const;
+  // EnterExpression of a node that is there, with whether it lies at the pointer known (null:
+  // looked at when needed).
+  bool EnterExpressionAt(const antlr::RefAST& node, const bool* atPointer);
 
   // --- What the rules do at the pointer ---
   // A name's value in the root context and its children, as a copy; empty when nothing defines it.

@@ -1,5 +1,7 @@
 #include "interp/pass_scope.h"
 
+#include <vector>
+
 #include "CScriptWalkerTokenTypes.hpp"
 #include "interp/call_frame.h"
 #include "lang/line_ast.h"
@@ -31,15 +33,18 @@ bool DeclaresOrReachesScopeItself(int type) {
 // Whether the node, its siblings after it or anything below them declares a name or uses
 // `factory` or `eval` in the scope they run in. A nested block has a scope of its own and a body
 // does not run here, so neither is looked into.
-bool DeclaresOrReachesScope(const LineAST* node) {
-  for (; node; node = node->NextSiblingLine()) {
-    switch (node->NodeType()) {
-      case CScriptWalkerTokenTypes::BLOCK:
-      case CScriptWalkerTokenTypes::BODY:
-        continue;
-      default:
-        if (DeclaresOrReachesScopeItself(node->NodeType()) || DeclaresOrReachesScope(node->FirstChildLine()))
-          return true;
+bool DeclaresOrReachesScope(const LineAST* first) {
+  // In a loop over the sibling lists still to look at: a long chain of operators is as deep as it
+  // is long.
+  std::vector<const LineAST*> pending{first};
+  while (!pending.empty()) {
+    const LineAST* node = pending.back();
+    pending.pop_back();
+    for (; node; node = node->NextSiblingLine()) {
+      const int type = node->NodeType();
+      if (type == CScriptWalkerTokenTypes::BLOCK || type == CScriptWalkerTokenTypes::BODY) continue;
+      if (DeclaresOrReachesScopeItself(type)) return true;
+      if (const LineAST* child = node->FirstChildLine()) pending.push_back(child);
     }
   }
   return false;

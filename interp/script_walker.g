@@ -199,6 +199,9 @@ private:
     return Prepare(node);
   }
   static LineNodeCache& Prepare(const LineAST* node);
+  // Prepares the unprepared binary operators down the left edge below the node, the deepest
+  // first, so that preparing each finds its left operand ready instead of recursing into it.
+  static void PrepareLeftEdge(const LineAST* node);
   static void PrepareExpression(LineNodeCache& node);
   static void PrepareStatement(LineNodeCache& node);
 
@@ -257,8 +260,16 @@ private:
   template <value& (*Operation)(const value&, const value&, value&),
             std::int32_t (*IntOperation)(std::int32_t, std::int32_t)>
   static bool TestParameterAndInt(CScriptWalker& walker, LineNodeCache& node, value& scratch);
-  // Whether the node runs the operation BinaryOperation chose for its binary operator, not its rule.
+  // Whether the node runs the operation BinaryOperation chose for its binary operator, or
+  // EvaluateChain, not its rule.
   static bool IsBinaryOperation(const LineNodeCache& node);
+  // A binary operator with at least this many binary operators down its left operands evaluates
+  // its chain in a loop; shorter chains recurse, on their faster paths.
+  static constexpr std::uint32_t kLoopedChainDepth = 16;
+  // A long chain of binary operators down the left edge (a + b + c ...), evaluated from its
+  // deepest operator up in a loop, as the recursion through EvaluateOperands would: positions,
+  // operands and operations in the same order.
+  static void EvaluateChain(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateAssignment(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateAssignToName(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateStep(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
@@ -304,6 +315,9 @@ private:
   static bool IsFrameStatement(const LineNodeCache& node, const CContext::NameList& names);
   static bool IsFrameExpression(const LineNodeCache& node, const CContext::NameList& names);
   static void MarkParameters(LineNodeCache& node, const CContext::NameList& names, const LineAST* body);
+  // The node's operation once its operands are marked: a binary operator of a parameter and an
+  // integer literal takes that path; an assignment to a parameter looks it up.
+  static void SettleMarkedOperation(LineNodeCache& node);
   // Marks the statements of a body or block that runs in a frame, whose slots hold names (the
   // parameters) and then the locals as they are declared; keeps the locals and the names' bits.
   static void MarkFrame(LineNodeCache& statements, CContext::NameList names, CContext::NameList locals);

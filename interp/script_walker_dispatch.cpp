@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <utility>
+#include <vector>
 
 #include "script/array.h"
 #include "script/int_operations.h"
@@ -53,6 +54,13 @@ template <value& (*Operation)(const value&, const value&, value&),
     }
   }
   Operation(a, b, r);
+}
+
+// Apply as a function of its own, for an operator whose operands are already values.
+template <value& (*Operation)(const value&, const value&, value&),
+          std::int32_t (*IntOperation)(std::int32_t, std::int32_t)>
+void Combine(const value& a, const value& b, value& r) {
+  Apply<Operation, IntOperation>(a, b, r);
 }
 
 // The integer path of a binary operator node on operands read where they lie, when both are plain
@@ -442,9 +450,38 @@ void CScriptWalker::EvaluatePrint(CScriptWalker& walker, LineNodeCache& node, in
   Print(text);
 }
 
+void CScriptWalker::EvaluateChain(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
+  // Down the edge: each operator whose left operand is another one makes its position current on
+  // entry, as EvaluateOperands does.
+  std::vector<Node*> edge;
+  edge.reserve(node.chainDepth);
+  Node* deepest = &node;
+  for (; deepest->chainDepth > 0; deepest = deepest->first) {
+    deepest->MakeCurrent();
+    edge.push_back(deepest);
+  }
+  value left;
+  deepest->evaluate(walker, *deepest, 0, left);
+  // Up the edge: each right operand after everything left of it, then the operator; every result
+  // but the top one's is a fresh value, as each level's left operand was.
+  for (std::size_t level = edge.size(); level-- > 0;) {
+    Node& link = *edge[level];
+    value rightTemp;
+    const value& b = walker.Borrow(*link.second, rightTemp);
+    const LineNodeCache::Combine combine = BinaryOperation(link.node->NodeType(), Operands::kComputed).combine;
+    if (level == 0) {
+      combine(left, b, r);
+      return;
+    }
+    value result;
+    combine(left, b, result);
+    left = std::move(result);
+  }
+}
+
 bool CScriptWalker::IsBinaryOperation(const LineNodeCache& node) {
   const int type = node.node->NodeType();
-  return node.evaluate == BinaryOperation(type, Operands::kInPlace).evaluate ||
+  return node.evaluate == &EvaluateChain || node.evaluate == BinaryOperation(type, Operands::kInPlace).evaluate ||
          node.evaluate == BinaryOperation(type, Operands::kParameterAndInt).evaluate ||
          node.evaluate == BinaryOperation(type, Operands::kComputed).evaluate;
 }
@@ -455,37 +492,45 @@ bool CScriptWalker::IsBinaryOperation(const LineNodeCache& node) {
 // is never read in place (an operator without an integer path takes them all as any).
 LineNodeCache::Operation CScriptWalker::BinaryOperation(int type, Operands operands) {
   using W = CScriptWalker;
-  // The operation of an operator with an integer path.
+  // The operation of an operator with an integer path, and how it combines two values.
 #define ORX_WITH_INT_PATH(Operation, IntOperation)                                                     \
   (operands == Operands::kParameterAndInt ? &W::EvaluateParameterAndInt<&value::Operation, &IntOperation> \
    : operands == Operands::kInPlace       ? &W::EvaluateIntsInPlace<&value::Operation, &IntOperation>  \
-                                          : &W::EvaluateOperands<&value::Operation, &IntOperation>)
+                                          : &W::EvaluateOperands<&value::Operation, &IntOperation>),     \
+      &LineNodeCache::TestValue, &Combine<&value::Operation, &IntOperation>
   // The same for a comparison, with the test that skips the value where the operation would.
 #define ORX_COMPARISON(Operation, IntOperation)                                                               \
-  {ORX_WITH_INT_PATH(Operation, IntOperation),                                                                \
+  {(operands == Operands::kParameterAndInt ? &W::EvaluateParameterAndInt<&value::Operation, &IntOperation>    \
+    : operands == Operands::kInPlace       ? &W::EvaluateIntsInPlace<&value::Operation, &IntOperation>     \
+                                           : &W::EvaluateOperands<&value::Operation, &IntOperation>),        \
    operands == Operands::kParameterAndInt ? &W::TestParameterAndInt<&value::Operation, &IntOperation>         \
    : operands == Operands::kInPlace       ? &W::TestIntsInPlace<&value::Operation, &IntOperation>             \
-                                          : &LineNodeCache::TestValue}
+                                          : &LineNodeCache::TestValue,                                        \
+   &Combine<&value::Operation, &IntOperation>}
+  // An operator without an integer path.
+#define ORX_WITHOUT_INT_PATH(Operation) \
+  {&W::EvaluateArithmetic<&value::Operation>, &LineNodeCache::TestValue, &Combine<&value::Operation, nullptr>}
   switch (type) {
     case W::STAR: return {ORX_WITH_INT_PATH(Multiply, Product)};
     case W::DIV: return {ORX_WITH_INT_PATH(Divide, Quotient)};
     case W::MOD: return {ORX_WITH_INT_PATH(Modulo, Remainder)};
     case W::PLUS: return {ORX_WITH_INT_PATH(Add, Sum)};
     case W::MINUS: return {ORX_WITH_INT_PATH(Subtract, Difference)};
-    case W::SL: return {&W::EvaluateArithmetic<&value::ShiftLeft>};
-    case W::SR: return {&W::EvaluateArithmetic<&value::ShiftRight>};
+    case W::SL: return ORX_WITHOUT_INT_PATH(ShiftLeft);
+    case W::SR: return ORX_WITHOUT_INT_PATH(ShiftRight);
     case W::LT: return ORX_COMPARISON(Less, IsLess);
     case W::GT: return ORX_COMPARISON(Greater, IsGreater);
     case W::LE: return ORX_COMPARISON(LessEqual, IsLessEqual);
     case W::GE: return ORX_COMPARISON(GreaterEqual, IsGreaterEqual);
     case W::EQUAL: return ORX_COMPARISON(Equal, IsEqual);
     case W::NOT_EQUAL: return ORX_COMPARISON(NotEqual, IsNotEqual);
-    case W::BAND: return {&W::EvaluateArithmetic<&value::BitAnd>};
-    case W::BXOR: return {&W::EvaluateArithmetic<&value::BitXor>};
-    case W::BOR: return {&W::EvaluateArithmetic<&value::BitOr>};
-    case W::LAND: return {&W::EvaluateArithmetic<&value::LogicalAnd>};
-    default: return {&W::EvaluateArithmetic<&value::LogicalOr>};
+    case W::BAND: return ORX_WITHOUT_INT_PATH(BitAnd);
+    case W::BXOR: return ORX_WITHOUT_INT_PATH(BitXor);
+    case W::BOR: return ORX_WITHOUT_INT_PATH(BitOr);
+    case W::LAND: return ORX_WITHOUT_INT_PATH(LogicalAnd);
+    default: return ORX_WITHOUT_INT_PATH(LogicalOr);
   }
+#undef ORX_WITHOUT_INT_PATH
 #undef ORX_COMPARISON
 #undef ORX_WITH_INT_PATH
 }

@@ -21,6 +21,7 @@
 // counts.
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "interp/pass_scope.h"
 #include "interp/script_walker.h"
@@ -36,11 +37,17 @@ bool Contains(const CContext::NameList& names, const std::wstring& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// Whether a name of the node or of any node below it is one of the names.
-bool MentionsAny(const LineAST& node, const CContext::NameList& names) {
-  if (node.NodeType() == CScriptWalker::IDENT && Contains(names, node.GetWideText())) return true;
-  for (const LineAST* child = node.FirstChildLine(); child; child = child->NextSiblingLine())
-    if (MentionsAny(*child, names)) return true;
+// Whether a name of the node or of any node below it is one of the names. In a loop over the
+// nodes still to look at: a long chain of operators is as deep as it is long.
+bool MentionsAny(const LineAST& top, const CContext::NameList& names) {
+  std::vector<const LineAST*> pending{&top};
+  while (!pending.empty()) {
+    const LineAST* node = pending.back();
+    pending.pop_back();
+    if (node->NodeType() == CScriptWalker::IDENT && Contains(names, node->GetWideText())) return true;
+    for (const LineAST* child = node->FirstChildLine(); child; child = child->NextSiblingLine())
+      pending.push_back(child);
+  }
   return false;
 }
 
@@ -126,8 +133,13 @@ bool CScriptWalker::IsFrameExpression(const LineNodeCache& node, const CContext:
            std::all_of(node.list.begin(), node.list.end(),
                        [&](const Node* argument) { return IsFrameExpression(*argument, names); });
   }
-  if (IsBinaryOperation(node))
-    return IsFrameExpression(*node.first, names) && IsFrameExpression(*node.second, names);
+  if (IsBinaryOperation(node)) {
+    // A chain's left edge in a loop, its right operands on the way down.
+    const Node* link = &node;
+    for (; IsBinaryOperation(*link); link = link->first)
+      if (!IsFrameExpression(*link->second, names)) return false;
+    return IsFrameExpression(*link, names);
+  }
   return false;
 }
 
@@ -207,10 +219,16 @@ bool CScriptWalker::ReadsLocalsInFrame(const LineNodeCache& node, const CContext
     return true;
   }
   if (evaluate == &EvaluateNamedMember) return reads(node.first);
+  if (IsBinaryOperation(node)) {
+    // A chain's left edge in a loop, its right operands on the way down.
+    const Node* link = &node;
+    for (; IsBinaryOperation(*link); link = link->first)
+      if (!reads(link->second)) return false;
+    return reads(link);
+  }
   if (evaluate == &EvaluateUnary || evaluate == &EvaluateAssignment || evaluate == &EvaluateAssignToName ||
       evaluate == &EvaluateStep || evaluate == &EvaluateIndex || evaluate == &EvaluateChoice ||
-      evaluate == &EvaluateNewArray || evaluate == &EvaluatePrint ||
-      IsBinaryOperation(node))
+      evaluate == &EvaluateNewArray || evaluate == &EvaluatePrint)
     return reads(node.first) && reads(node.second) && reads(node.third) &&
            std::all_of(node.list.begin(), node.list.end(), reads);
   // Anything else runs by its rule, which looks every name up.
@@ -233,9 +251,25 @@ void CScriptWalker::MarkParameters(LineNodeCache& node, const CContext::NameList
     for (Node* argument : node.list) MarkParameters(*argument, names, body);
     return;
   }
+  if (IsBinaryOperation(node) && IsBinaryOperation(*node.first)) {
+    // A chain's left edge in a loop: its deepest operator's left operand, then from there up each
+    // right operand and its operator.
+    std::vector<Node*> edge;
+    for (Node* link = &node; IsBinaryOperation(*link); link = link->first) edge.push_back(link);
+    MarkParameters(*edge.back()->first, names, body);
+    for (auto link = edge.rbegin(); link != edge.rend(); ++link) {
+      MarkParameters(*(*link)->second, names, body);
+      SettleMarkedOperation(**link);
+    }
+    return;
+  }
   for (Node* child : {node.first, node.second, node.third})
     if (child) MarkParameters(*child, names, body);
   for (Node* statement : node.list) MarkParameters(*statement, names, body);
+  SettleMarkedOperation(node);
+}
+
+void CScriptWalker::SettleMarkedOperation(LineNodeCache& node) {
   if (IsBinaryOperation(node) && node.first->operand == Node::kParameter && node.second->operand == Node::kLiteral)
     node.Set(BinaryOperation(node.node->NodeType(), Operands::kParameterAndInt));
   // An assignment to a name assumes the name is looked up.

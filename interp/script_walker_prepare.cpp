@@ -7,6 +7,8 @@
 // report it as they always did.
 #include "interp/script_walker.h"
 
+#include <vector>
+
 namespace {
 
 using Node = LineNodeCache;
@@ -24,9 +26,49 @@ bool IsForShape(const LineAST* init) {
   return iterator->NextSiblingLine() != nullptr;
 }
 
+bool IsBinaryOperator(int type) {
+  switch (type) {
+    case CScriptWalker::STAR:
+    case CScriptWalker::DIV:
+    case CScriptWalker::MOD:
+    case CScriptWalker::PLUS:
+    case CScriptWalker::MINUS:
+    case CScriptWalker::SL:
+    case CScriptWalker::SR:
+    case CScriptWalker::LT:
+    case CScriptWalker::GT:
+    case CScriptWalker::LE:
+    case CScriptWalker::GE:
+    case CScriptWalker::EQUAL:
+    case CScriptWalker::NOT_EQUAL:
+    case CScriptWalker::BAND:
+    case CScriptWalker::BXOR:
+    case CScriptWalker::BOR:
+    case CScriptWalker::LAND:
+    case CScriptWalker::LOR:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsPrepared(const LineAST* line) {
+  return line->interpreterCache && line->interpreterCache->evaluate;
+}
+
 }  // namespace
 
+void CScriptWalker::PrepareLeftEdge(const LineAST* line) {
+  if (!IsBinaryOperator(line->NodeType())) return;
+  std::vector<const LineAST*> edge;
+  for (const LineAST* link = line->FirstChildLine(); link && IsBinaryOperator(link->NodeType()) && !IsPrepared(link);
+       link = link->FirstChildLine())
+    edge.push_back(link);
+  for (auto link = edge.rbegin(); link != edge.rend(); ++link) Prepare(*link);
+}
+
 LineNodeCache& CScriptWalker::Prepare(const LineAST* line) {
+  PrepareLeftEdge(line);
   if (!line->interpreterCache) line->interpreterCache = std::make_unique<LineNodeCache>();
   Node& node = *line->interpreterCache;
   node.node = line;
@@ -105,11 +147,12 @@ void CScriptWalker::PrepareExpression(LineNodeCache& node) {
     case LAND:
     case LOR:
       withTwo(&EvaluateByRule);
-      if (node.second)
-        node.Set(BinaryOperation(type, node.first->operand != Node::kComputed &&
-                                               node.second->operand != Node::kComputed
-                                           ? Operands::kInPlace
-                                           : Operands::kComputed));
+      if (!node.second) return;
+      node.Set(BinaryOperation(type, node.first->operand != Node::kComputed && node.second->operand != Node::kComputed
+                                         ? Operands::kInPlace
+                                         : Operands::kComputed));
+      if (IsBinaryOperation(*node.first)) node.chainDepth = node.first->chainDepth + 1;
+      if (node.chainDepth >= kLoopedChainDepth) node.SetEvaluate(&EvaluateChain);
       return;
     case ASSIGN:
       withTwo(&EvaluateAssignment);

@@ -1,5 +1,7 @@
 #include "lang/ast_printer.h"
 
+#include <vector>
+
 #include "lang/latin1.h"
 #include "lang/script_parser.h"
 #include "lang/token_names.h"
@@ -30,18 +32,48 @@ std::wstring NodeLabel(const antlr::AST& node) {
   return label;
 }
 
+namespace {
+
+// The node and its subtree, then its following siblings when asked, in the notation of PrintTree.
+// In a loop with the siblings still to print at each open level: a long chain of operators nests
+// as deep as it is long.
+std::wstring PrintFrom(const antlr::AST* first, bool withSiblings) {
+  std::wstring printed;
+  std::vector<antlr::RefAST> rest;  // per open level, the next sibling of the node that opened it
+  antlr::RefAST node(first);
+  bool firstAtLevel = true;
+  for (;;) {
+    if (!node) {
+      if (rest.empty()) return printed;
+      printed += L")";
+      node = rest.back();
+      rest.pop_back();
+      firstAtLevel = false;
+      if (rest.empty() && !withSiblings) return printed;
+      continue;
+    }
+    if (!firstAtLevel) printed += L" ";
+    firstAtLevel = false;
+    const antlr::RefAST child = node->getFirstChild();
+    if (!child) {
+      printed += NodeLabel(*node);
+      if (rest.empty() && !withSiblings) return printed;
+      node = node->getNextSibling();
+      continue;
+    }
+    printed += L"#(" + NodeLabel(*node) + L" ";
+    rest.push_back(node->getNextSibling());
+    node = child;
+    firstAtLevel = true;
+  }
+}
+
+}  // namespace
+
 std::wstring PrintTree(const antlr::AST* tree) {
-  if (tree == nullptr) return std::wstring();
-  const antlr::RefAST firstChild = tree->getFirstChild();
-  if (!firstChild) return NodeLabel(*tree);
-  return L"#(" + NodeLabel(*tree) + L" " + PrintTrees(firstChild) + L")";
+  return tree == nullptr ? std::wstring() : PrintFrom(tree, false);
 }
 
 std::wstring PrintTrees(const antlr::AST* first) {
-  std::wstring printed;
-  for (antlr::RefAST node(first); node; node = node->getNextSibling()) {
-    if (!printed.empty()) printed += L" ";
-    printed += PrintTree(node);
-  }
-  return printed;
+  return PrintFrom(first, true);
 }

@@ -77,16 +77,19 @@ void LineAST::TakeFirstChildPosition() {
   FillMissingFileIndex();
 }
 
+// Both go down the left edge in a loop: a long chain of operators is as deep as it is long.
 SourcePosition LineAST::GetPositionBelow() const {
-  if (const LineAST* child = FirstChildLine()) return child->GetPosition();
-  return SourcePosition{line, column, fileIndex};
+  const LineAST* node = this;
+  while (node->line == -1 && node->FirstChildLine()) node = node->FirstChildLine();
+  return SourcePosition{node->line, node->column, node->fileIndex};
 }
 
 bool LineAST::IsAtPosition(const SourcePosition& target) const {
-  if (fileIndex != target.fileIndex || line != target.line) return false;
-  if (column <= target.column) return true;
-  const LineAST* child = FirstChildLine();
-  return child != nullptr && child->IsAtPosition(target);
+  for (const LineAST* node = this; node; node = node->FirstChildLine()) {
+    if (node->fileIndex != target.fileIndex || node->line != target.line) return false;
+    if (node->column <= target.column) return true;
+  }
+  return false;
 }
 
 std::wstring LineAST::GetWideText() const {

@@ -11,6 +11,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "lang/block_pool.h"
 #include "lang/line_node_cache.h"
 #include "script/source_position.h"
 
@@ -24,7 +25,8 @@ struct SourcePosition {
   friend bool operator==(const SourcePosition&, const SourcePosition&) = default;
 };
 
-class LineAST : public antlr::CommonAST {
+// Nodes come from a pool of their own: a script of a million statements has millions of them.
+class LineAST : public antlr::CommonAST, public PooledAllocation<LineAST> {
 public:
   // A node with no type and an unset position.
   LineAST() = default;

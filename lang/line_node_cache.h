@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lang/block_pool.h"
 #include "script/lookup_cache.h"
 #include "script/source_position.h"
 #include "script/value.h"
@@ -16,7 +17,7 @@
 class CScriptWalker;
 class LineAST;
 
-struct LineNodeCache {
+struct LineNodeCache : PooledAllocation<LineNodeCache> {
   // The operations that run the node as an expression (mode 0 a value, 1 a place, 2 a callee) and
   // as a statement; chosen by the interpreter when it first meets the node.
   using Evaluate = void (*)(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
@@ -39,10 +40,14 @@ struct LineNodeCache {
     evaluate = operation;
     test = asCondition;
   }
-  // An operation with its test as a condition, set together.
+  // What a binary operator does to its two operand values, into r.
+  using Combine = void (*)(const value& a, const value& b, value& r);
+  // An operation with its test as a condition, set together; a binary operator's also says how
+  // it combines its operands.
   struct Operation {
     Evaluate evaluate;
     Test test = &TestValue;
+    Combine combine = nullptr;
   };
   void Set(const Operation& operation) { SetEvaluate(operation.evaluate, operation.test); }
   bool Holds(CScriptWalker& walker, value& scratch) { return test(walker, *this, scratch); }
@@ -53,6 +58,8 @@ struct LineNodeCache {
   Operand operand = kComputed;
   // A function body's: whether it runs in a call frame (1), or not (-1); 0 until worked out.
   std::int8_t runsInFrame = 0;
+  // A binary operator's: how many binary operators lie below it down its left operands.
+  std::uint32_t chainDepth = 0;
 
   const LineAST* node = nullptr;  // the node this is the cache of
   // The node's source position (see LineAST::GetPosition).

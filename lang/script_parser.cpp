@@ -2,6 +2,7 @@
 #include "lang/script_parser.h"
 
 #include "lang/script_token.h"
+#include "lang/script_token_buffer.h"
 
 void CScriptParser::PlaceAt(const RefLineAST& node, const antlr::RefToken& token) {
   node->line = token->getLine();
@@ -24,22 +25,9 @@ RefLineAST CScriptParser::MakeAssignment(int operatorType, const RefLineAST& rig
   return assignment;
 }
 
-bool CScriptParser::IsBlockAhead() {
-  if (LA(1) != LCURLY) return false;
-  const antlr::RefToken start = antlr::LLkParser::LT(1);
-  if (const auto known = blockAhead_.find(start.get()); known != blockAhead_.end()) return known->second.second;
-  const int marker = mark();
-  bool matched = true;
-  ++inputState->guessing;
-  try {
-    block();
-  } catch (const antlr::RecognitionException&) {
-    matched = false;
-  }
-  --inputState->guessing;
-  rewind(marker);
-  blockAhead_.emplace(start.get(), std::make_pair(start, matched));
-  return matched;
+void CScriptParser::ReleaseMark() {
+  // A parser reading another token buffer keeps the mark; the place it reached is the same.
+  if (auto* buffer = dynamic_cast<CScriptTokenBuffer*>(&inputState->getInput())) buffer->ReleaseMark();
 }
 
 namespace {

@@ -10,9 +10,6 @@
 // that cannot follow it, with "unexpected token" at that token.
 
 header "pre_include_hpp" {
-#include <unordered_map>
-#include <utility>
-
 #include "lang/line_ast.h"
 }
 
@@ -42,13 +39,28 @@ public:
   // lookahead operation, which the generated code reaches through a macro.
   using CScriptParserTokenTypes::LT;
 
+  // The type of the token i places ahead. The next token's is kept until the parser moves: the
+  // generated rules ask for it again at every level an expression goes through.
+  int LA(unsigned int i) override {
+    if (i != 1) return antlr::LLkParser::LA(i);
+    if (nextType_ == kNotRead) nextType_ = antlr::LLkParser::LA(1);
+    return nextType_;
+  }
+  void consume() override {
+    nextType_ = kNotRead;
+    antlr::LLkParser::consume();
+  }
+  void rewind(unsigned int position) override {
+    nextType_ = kNotRead;
+    antlr::LLkParser::rewind(position);
+  }
+
 private:
-  // Whether the "{" ahead begins a block (else it begins a vector literal): a trial parse of a
-  // block, without building a tree. The answer for each "{" is kept (with its token, so that no
-  // other token takes its address): a trial tries the blocks inside it too, and trying them
-  // again for every enclosing block took time exponential in their depth.
-  bool IsBlockAhead();
-  std::unordered_map<const antlr::Token*, std::pair<antlr::RefToken, bool>> blockAhead_;
+  static constexpr int kNotRead = -1000;
+  int nextType_ = kNotRead;
+
+  // Forgets the mark of a statement that parsed as a block (see braceStatement).
+  void ReleaseMark();
 
   // Gives a node made without a token the line, column and file of a token.
   static void PlaceAt(const RefLineAST& node, const antlr::RefToken& token);
@@ -58,9 +70,11 @@ private:
 
   // Statements and expressions nest at most this deep. The parser, the walker and the hover
   // evaluator all recurse once per level, so a script of thousands of nested parentheses would
-  // otherwise overflow the thread's stack instead of getting an error. Every operator of a chain
-  // (a + b + c, a[0][1], x.a.b) is a level too: the parser reads a chain in a loop, but its tree
-  // nests one node per operator and the walkers recurse through it.
+  // otherwise overflow the thread's stack instead of getting an error. A chain of binary operators
+  // (a + b - c, a && b && c) nests one node per operator down its left edge, but every walker
+  // goes down that edge in a loop: the whole chain is one level, its right operands one below
+  // it. Every operator of a postfix chain (a[0][1], x.a.b, f(1)(2)) is a level: the walkers
+  // recurse through those.
   static constexpr int kMaxNesting = 256;
   int nesting_ = 0;
   // Counts one level for as long as a rule runs; one level too many is a syntax error at token.
@@ -74,7 +88,7 @@ private:
   private:
     CScriptParser& parser_;
   };
-  // The levels of one chain of operators: each operator adds one, all go when the rule ends.
+  // The levels of one chain of operators, all given back when the rule ends.
   class ChainLevels {
   public:
     explicit ChainLevels(CScriptParser& parser) : parser_(parser), start_(parser.nesting_) {}
@@ -83,6 +97,10 @@ private:
     ChainLevels& operator=(const ChainLevels&) = delete;
     // One level more for the operator at token; one too many is a syntax error there.
     void Deepen(const antlr::RefToken& token);
+    // One level for the whole chain, taken at its first operator.
+    void DeepenOnce(const antlr::RefToken& token) {
+      if (parser_.nesting_ == start_) Deepen(token);
+    }
 
   private:
     CScriptParser& parser_;
@@ -115,8 +133,6 @@ controlledStatement
   | nonEmptyStatement
   ;
 
-// A statement that starts with "{" is a block when it parses as one, else an expression statement
-// with a vector literal.
 nonEmptyStatement
   { const NestingLevel level(*this, LT(1)); }
   : "for"^ LPAREN! forInit SEMI! forCondition SEMI! forIterator RPAREN! controlledStatement
@@ -128,8 +144,27 @@ nonEmptyStatement
   | "return"^ ( expression )? SEMI!
   | "continue"^ SEMI!
   | declaration SEMI!
-  | { IsBlockAhead() }? block
+  | { LA(1) == LCURLY }? braceStatement
   | expression SEMI!
+  ;
+
+// A statement that starts with "{": a block when it parses as one, else an expression statement
+// whose expression begins with a vector literal. The block is parsed from a mark and the tokens
+// are read again as the expression only when it fails. Nested blocks are parsed once each that
+// way, where trying every block first and then parsing it took time exponential in their depth.
+braceStatement
+  { const unsigned int marker = mark(); }
+  : block { ReleaseMark(); }
+  ;
+  exception
+  catch [antlr::RecognitionException& notABlock] {
+    rewind(marker);
+    expressionStatement();
+    ## = returnAST;
+  }
+
+expressionStatement
+  : expression SEMI!
   ;
 
 // One declared name per "var" or "ivar"; classes and functions have the same shape.
@@ -241,58 +276,58 @@ conditionalElse
 
 logicalOrExpression
   { ChainLevels chain(*this); }
-  : logicalAndExpression ( { chain.Deepen(LT(1)); } LOR^ logicalAndExpression )*
+  : logicalAndExpression ( { chain.DeepenOnce(LT(1)); } LOR^ logicalAndExpression )*
   ;
 
 logicalAndExpression
   { ChainLevels chain(*this); }
-  : inclusiveOrExpression ( { chain.Deepen(LT(1)); } LAND^ inclusiveOrExpression )*
+  : inclusiveOrExpression ( { chain.DeepenOnce(LT(1)); } LAND^ inclusiveOrExpression )*
   ;
 
 inclusiveOrExpression
   { ChainLevels chain(*this); }
-  : exclusiveOrExpression ( { chain.Deepen(LT(1)); } BOR^ exclusiveOrExpression )*
+  : exclusiveOrExpression ( { chain.DeepenOnce(LT(1)); } BOR^ exclusiveOrExpression )*
   ;
 
 exclusiveOrExpression
   { ChainLevels chain(*this); }
-  : andExpression ( { chain.Deepen(LT(1)); } BXOR^ andExpression )*
+  : andExpression ( { chain.DeepenOnce(LT(1)); } BXOR^ andExpression )*
   ;
 
 andExpression
   { ChainLevels chain(*this); }
-  : equalityExpression ( { chain.Deepen(LT(1)); } BAND^ equalityExpression )*
+  : equalityExpression ( { chain.DeepenOnce(LT(1)); } BAND^ equalityExpression )*
   ;
 
 equalityExpression
   { ChainLevels chain(*this); }
-  : relationalExpression ( { chain.Deepen(LT(1)); } ( NOT_EQUAL^ | EQUAL^ ) relationalExpression )*
+  : relationalExpression ( { chain.DeepenOnce(LT(1)); } ( NOT_EQUAL^ | EQUAL^ ) relationalExpression )*
   ;
 
 relationalExpression
   { ChainLevels chain(*this); }
-  : shiftExpression ( { chain.Deepen(LT(1)); } ( LT^ | GT^ | LE^ | GE^ ) shiftExpression )*
+  : shiftExpression ( { chain.DeepenOnce(LT(1)); } ( LT^ | GT^ | LE^ | GE^ ) shiftExpression )*
   ;
 
 shiftExpression
   { ChainLevels chain(*this); }
-  : additiveExpression ( { chain.Deepen(LT(1)); } ( SL^ | SR^ ) additiveExpression )*
+  : additiveExpression ( { chain.DeepenOnce(LT(1)); } ( SL^ | SR^ ) additiveExpression )*
   ;
 
 additiveExpression
   { ChainLevels chain(*this); }
-  : divisionExpression ( { chain.Deepen(LT(1)); } ( PLUS^ | MINUS^ ) divisionExpression )*
+  : divisionExpression ( { chain.DeepenOnce(LT(1)); } ( PLUS^ | MINUS^ ) divisionExpression )*
   ;
 
 // "/" and "%" share a level; "*" binds tighter than both.
 divisionExpression
   { ChainLevels chain(*this); }
-  : multiplicativeExpression ( { chain.Deepen(LT(1)); } ( DIV^ | MOD^ ) multiplicativeExpression )*
+  : multiplicativeExpression ( { chain.DeepenOnce(LT(1)); } ( DIV^ | MOD^ ) multiplicativeExpression )*
   ;
 
 multiplicativeExpression
   { ChainLevels chain(*this); }
-  : unaryExpression ( { chain.Deepen(LT(1)); } STAR^ unaryExpression )*
+  : unaryExpression ( { chain.DeepenOnce(LT(1)); } STAR^ unaryExpression )*
   ;
 
 // A prefix operator applies to a postfix expression: prefix operators do not nest without

@@ -6,6 +6,7 @@
 
 #include "lang/line_ast.h"
 #include "lang/script_parser.h"
+#include "lang/script_token_buffer.h"
 #include "lang/text_lexer.h"
 #include "script/main_frame.h"
 #include "script/source_position.h"
@@ -21,7 +22,8 @@ std::wstring DocumentName(std::int32_t fileIndex) {
 SyntaxTree Parse(antlr::TokenStream& tokens, const std::wstring& fileName) {
   // Every node is a LineAST; the nodes are counted and outlive the factory.
   antlr::ASTFactory factory("LineAST", &LineAST::factory);
-  CScriptParser parser(tokens);
+  CScriptTokenBuffer buffer(tokens);
+  CScriptParser parser(buffer);
   parser.initializeASTFactory(factory);
   parser.setASTFactory(&factory);
   // The runtime's error texts carry the file name in its narrow form.

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <string>
 
-class CScriptToken : public antlr::CommonToken {
+#include "lang/block_pool.h"
+
+class CScriptToken : public antlr::CommonToken, public PooledAllocation<CScriptToken> {
 public:
   CScriptToken() = default;
 

@@ -5,11 +5,23 @@
 
 CWideStringInputBuffer::CWideStringInputBuffer(std::wstring text) : text_(std::move(text)) {}
 
+unsigned int CWideStringInputBuffer::mark() {
+  ++nMarkers;
+  return static_cast<unsigned int>(position_);
+}
+
+void CWideStringInputBuffer::rewind(unsigned int mark) {
+  position_ = mark;
+  --nMarkers;
+}
+
+unsigned int CWideStringInputBuffer::entries() const {
+  return position_ < text_.size() ? static_cast<unsigned int>(text_.size() - position_) : 0;
+}
+
 int CWideStringInputBuffer::getChar() {
   if (position_ >= text_.size()) return EOF;
-  const wchar_t ch = text_[position_++];
-  // A code that no character has must not pass for the end of input.
-  return ch < 0 ? 0xFFFD : static_cast<int>(ch);
+  return CodeOf(text_[position_++]);
 }
 
 void CWideStringInputBuffer::reset() {

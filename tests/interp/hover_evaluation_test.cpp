@@ -173,6 +173,30 @@ TEST_F(HoverEvaluationTest, TipsOfExpressionKindsAndWhereThereIsNone) {
   EXPECT_EQ(Tip(SourcePosition{3, 1, document_ + 1}), L"") << "in a file the run did not read";
 }
 
+// A chain of binary operators is walked down its left edge in a loop: a tip anywhere in a sum of
+// a hundred thousand terms is the sum up to the pointer, as in a short one.
+TEST_F(HoverEvaluationTest, TipsInsideLongChainsAreTheValueUpToThePointer) {
+  std::wstring ones = L"s = 1";
+  for (int i = 1; i < 100000; ++i) ones += L" + 1";
+  RunToEnd({
+      L"var a = 2; var b = 3; var s = 0; var x = 0;",
+      L"x = a * b + a - b * b + a;",
+      ones + L";",
+  });
+  ExpectTips({
+      {2, L"b", 0, L"6"},
+      {2, L"+", 0, L"6"},
+      {2, L"a", 1, L"8"},
+      {2, L"b", 1, L"3"},
+      {2, L"b", 2, L"-1"},
+      {2, L"a", 2, L"1"},
+      {3, L"1", 0, L"1"},
+      {3, L"1", 1, L"2"},
+      {3, L"1", 50000, L"50001"},
+      {3, L"1", 99999, L"100000"},
+  });
+}
+
 TEST_F(HoverEvaluationTest, EmptyBranchesAndLoopBodiesKeepTheWalkGoing) {
   RunToEnd({
       L"var k = 0; var m = 0;",

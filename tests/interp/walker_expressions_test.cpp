@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/interp/script_run_fixture.h"
@@ -156,6 +157,60 @@ TEST_F(WalkerExpressionTest, ErrorsCarryThePositionOfTheLastNodeEntered) {
       {L"self;", L"test.orx (1, 1): E121: Misplaced <self> expression"},
       {L"print(-\"text\");", L"test.orx (1, 8): E102: This is not a valid type for operator '-'"},
   });
+}
+
+// first, then n times link: a chain of n operators.
+std::wstring Chain(const std::wstring& first, const std::wstring& link, int n) {
+  std::wstring text = first;
+  for (int i = 0; i < n; ++i) text += link;
+  return text;
+}
+
+// A chain of binary operators as long as a generated polynomial runs down its left edge in a loop:
+// it gives what the same chain gives step by step, to the bit, wherever it stands.
+TEST_F(WalkerExpressionTest, LongChainsOfOperatorsGiveTheirClosedForms) {
+  std::wstring series = L"1";
+  for (int k = 2; k <= 60000; ++k) series += L" + " + std::to_wstring(k);
+  const std::vector<std::pair<std::wstring, std::wstring>> cases = {
+      // 1 + 2 + ... + n = n (n + 1) / 2.
+      {L"print(" + series + L");", L"1800030000"},
+      {L"print(" + Chain(L"1", L" - 1 + 1", 50000) + L");", L"1"},
+      {L"print(" + Chain(L"1", L" * 1", 100000) + L" + " + Chain(L"2", L" * 1", 100000) + L");", L"3"},
+      {L"print(" + Chain(L"1", L" < 2", 100000) + L", " + Chain(L"0", L" || 0", 100000) + L");", L"10"},
+      // A sum of doubles rounds at every step, left to right, as a loop's does.
+      {L"var s = 0; for (var i = 0; i < 100000; i++) s = s + 0.1;\nprint(s == " + Chain(L"0.1", L" + 0.1", 99999) +
+           L", \" \", s != " + Chain(L"0.1", L" + 0.1", 99998) + L");",
+       L"1 1"},
+      // Run again and again once prepared, and as the condition of an `if`.
+      {L"var t = 0; for (var i = 0; i < 3; i++) t = t + " + Chain(L"1", L" + 1", 49999) + L";\nprint(t);", L"150000"},
+      {L"if (" + Chain(L"1", L" + 1", 99999) + L" == 100000) print(\"equal\");", L"equal"},
+      // In a function body that runs in a call frame, and in a block whose local lives in one.
+      {L"function f(p) { return " + Chain(L"p", L" + p", 19999) + L"; };\nprint(f(3), \" \", f(-1));",
+       L"60000 -20000"},
+      {L"{ var q = 2; print(" + Chain(L"q", L" * 1", 100000) + L"); }", L"2"},
+  };
+  for (const auto& [script, output] : cases) {
+    SCOPED_TRACE(testing::PrintToString(script.substr(0, 60)));
+    EXPECT_EQ(Output(script), output);
+  }
+}
+
+// An error inside a long chain carries the position it carries in a short one.
+TEST_F(WalkerExpressionTest, ErrorsInLongChainsCarryThePositionOfTheLastNodeEntered) {
+  struct BadTerm {
+    const wchar_t* link;  // each term on a line of its own
+    const wchar_t* term;
+    const wchar_t* error;  // after the position's line
+  };
+  for (const BadTerm& bad : {BadTerm{L"\n+ 1", L"\n+ zz", L", 3): E119: Unknown variable: 'zz'"},
+                             BadTerm{L"\n+ 1", L"\n+ 2 / 0", L", 7): E101: Divide by zero on operator '/'"},
+                             BadTerm{L"\n&& 1", L"\n&& 1.5", L", 4): E102: This is not a valid type for operator '&&'"}}) {
+    for (const int before : {3, 5000}) {
+      SCOPED_TRACE(testing::PrintToString(std::wstring(bad.term)) + " after " + std::to_string(before));
+      const std::wstring script = L"print(1" + Chain(L"", bad.link, before) + bad.term + Chain(L"", bad.link, 2) + L");";
+      EXPECT_EQ(Error(script), L"test.orx (" + std::to_wstring(before + 2) + bad.error);
+    }
+  }
 }
 
 TEST_F(WalkerExpressionTest, ReassigningAVariableRefersToTheNewValue) {

@@ -146,6 +146,33 @@ TEST_F(LineAstTest, LongSiblingAndChildChainsAreFreedWithoutRecursion) {
   }
 }
 
+// Positions are looked for down the left edge in a loop as well: a chain of a million operators
+// has a left edge a million nodes long.
+TEST_F(LineAstTest, PositionsAreFoundDownALongLeftEdgeWithoutRecursion) {
+  constexpr int kLinks = 1000000;
+  // An edge of kLinks nodes below the root, each placed by its depth.
+  const auto edge = [](const auto& placeAtDepth) {
+    RefLineAST root(LineAST::factory());
+    RefLineAST deepest = root;
+    for (int depth = 0;; ++depth) {
+      const SourcePosition position = placeAtDepth(depth);
+      deepest->line = position.line;
+      deepest->column = position.column;
+      deepest->fileIndex = position.fileIndex;
+      if (depth == kLinks) return root;
+      RefLineAST child(LineAST::factory());
+      deepest->setFirstChild(antlr::RefAST(child));
+      deepest = child;
+    }
+  };
+  // Operators further left the deeper they lie, as in a + b + c; the deepest at column 1.
+  const RefLineAST chain = edge([](int depth) { return SourcePosition{4, kLinks + 1 - depth, 12}; });
+  EXPECT_TRUE(chain->IsAtPosition(SourcePosition{4, 1, 12}));
+  EXPECT_FALSE(chain->IsAtPosition(SourcePosition{4, 0, 12}));
+  const RefLineAST unset = edge([](int depth) { return depth == kLinks ? SourcePosition{7, 1, 3} : SourcePosition{}; });
+  EXPECT_EQ(unset->GetPosition(), (SourcePosition{7, 1, 3}));
+}
+
 // A subtree that something else still holds (a function body) stays whole when its tree goes.
 TEST_F(LineAstTest, FreeingATreeKeepsSubtreesHeldElsewhere) {
   RefLineAST body(LineAST::factory());

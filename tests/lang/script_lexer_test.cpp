@@ -2,6 +2,7 @@
 
 #include <antlr/TokenStreamRetryException.hpp>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,26 @@ TEST(ScriptLexer, TakesTheCurrentSourceFileByDefault) {
   CScriptLexer lexer(input);
   SetSourcePosition(-1, -1, -1);
   EXPECT_EQ(TokenFileIndex(lexer.nextToken()), 23);
+}
+
+// The buffer reads the text where it lies: lookahead past the end is the end of input, and a
+// rewind returns to the marked place however far the lexer read on.
+TEST(ScriptLexer, InputBufferLooksAheadAndRewindsInTheText) {
+  CWideStringInputBuffer input(L"ab\x0100");
+  EXPECT_EQ(input.LA(1), 'a');
+  EXPECT_EQ(input.LA(3), 0x100);
+  EXPECT_EQ(input.LA(4), EOF);
+  const unsigned int mark = input.mark();
+  EXPECT_TRUE(input.isMarked());
+  input.consume();
+  input.consume();
+  EXPECT_EQ(input.LA(1), 0x100);
+  EXPECT_EQ(input.entries(), 1u);
+  input.rewind(mark);
+  EXPECT_FALSE(input.isMarked());
+  EXPECT_EQ(input.LA(1), 'a');
+  EXPECT_EQ(input.getChar(), 'a');
+  EXPECT_EQ(input.LA(1), 'b');
 }
 
 struct LexErrorCase {

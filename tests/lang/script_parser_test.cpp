@@ -6,6 +6,7 @@
 #include <antlr/RecognitionException.hpp>
 #include <antlr/TokenStreamRecognitionException.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <ostream>
@@ -512,30 +513,42 @@ TEST_F(ParserTest, NestedBlocksAreBuiltOnce) {
             L"#(BLOCK #(BLOCK #(BLOCK a))) #(function f FORMAL_ARGLIST #(BODY #(BLOCK b)))");
 }
 
-// Every operator of a chain nests the tree one level deeper, so chains count towards the nesting
-// limit as parentheses do: a long chain is a syntax error at the operator that goes too deep,
-// never a tree too deep for the walkers.
-TEST_F(ParserTest, OperatorChainsCountTowardsTheNestingLimit) {
-  struct Chain {
-    const wchar_t* first;
-    const wchar_t* link;
+// A chain of binary operators is walked down its left edge in a loop, so the whole chain is one
+// level of nesting however long it is: generated sums and polynomials of any length parse, in the
+// tree the operators' precedence gives. Postfix chains and nested conditionals recurse in the
+// walkers: each of their operators is a level, and too many are a syntax error at the operator
+// that goes too deep.
+TEST_F(ParserTest, BinaryChainsAreOneLevelAndPostfixChainsOneLevelPerOperator) {
+  const auto chain = [](const wchar_t* first, const wchar_t* link, int links) {
+    std::wstring text = first;
+    for (int i = 0; i < links; ++i) text += link;
+    return text;
   };
-  for (const Chain chain : {Chain{L"1", L"+1"}, Chain{L"a", L"[0]"}, Chain{L"x", L".a"}, Chain{L"a", L"&&b"},
-                            Chain{L"a", L"||b"}, Chain{L"f", L"(1)"}, Chain{L"a", L"?b:c"}}) {
-    std::wstring accepted = chain.first;
-    for (int i = 0; i < 200; ++i) accepted += chain.link;
-    EXPECT_NO_THROW(Parse(L"x = " + accepted + L";")) << NarrowLatin1(chain.link);
-    std::wstring tooLong = chain.first;
-    for (int i = 0; i < 20000; ++i) tooLong += chain.link;
-    const std::wstring error = ErrorOf(L"x = " + tooLong + L";");
-    EXPECT_EQ(error.rfind(L"nesting too deep@1:", 0), 0u) << NarrowLatin1(chain.link) << ": " << NarrowLatin1(error);
+  for (const wchar_t* link : {L"+1", L"-1", L"*2", L"/3", L"%4", L"<<1", L"<1", L"==1", L"!=1", L"&1", L"^1",
+                              L"|1", L"&&b", L"||b", L"*2+1", L"+1*2"}) {
+    SCOPED_TRACE(NarrowLatin1(link));
+    const SyntaxTree tree = Parse(L"x = " + chain(L"a", link, 100000) + L";");
+    ASSERT_TRUE(tree);
   }
-  // The levels of a chain end with it: chains side by side do not add up.
-  std::wstring sideBySide = L"1";
-  for (int i = 0; i < 200; ++i) sideBySide += L"+1";
-  sideBySide = L"x = " + sideBySide + L";\n";
-  EXPECT_NO_THROW(Parse(sideBySide + sideBySide + L"y = (" + sideBySide.substr(4, 401) + L") * (" +
-                        sideBySide.substr(4, 401) + L");"));
+  // The printer goes down the left edge in a loop too.
+  const std::wstring printed = Printed(L"x = " + chain(L"a", L"+1", 100000) + L";");
+  EXPECT_EQ(printed.substr(0, 16), L"#(= #(+ #(+ #(+ ");
+  EXPECT_EQ(printed.substr(4 + 4 * 100000, 6), L"a 1) 1");
+  EXPECT_EQ(printed.substr(printed.size() - 9), L" 1) 1) x)");
+  EXPECT_EQ(std::count(printed.begin(), printed.end(), L'#'), 100001);
+  EXPECT_EQ(Printed(L"x = a * 2 + b - c * d / e;"),
+            L"#(= #(- #(+ #(* a 2) b) #(/ #(* c d) e)) x)");
+  for (const wchar_t* link : {L"[0]", L".a", L"(1)", L"?b:c"}) {
+    SCOPED_TRACE(NarrowLatin1(link));
+    EXPECT_NO_THROW(Parse(L"x = " + chain(L"a", link, 200) + L";"));
+    const std::wstring error = ErrorOf(L"x = " + chain(L"a", link, 20000) + L";");
+    EXPECT_EQ(error.rfind(L"nesting too deep@1:", 0), 0u) << NarrowLatin1(error);
+  }
+  // The levels of a postfix chain end with it: chains side by side do not add up.
+  EXPECT_NO_THROW(Parse(L"y = (" + chain(L"a", L"[0]", 200) + L") * (" + chain(L"a", L"[0]", 200) + L");"));
+  // Parentheses around a chain's operands still nest: each pair is a level.
+  const std::wstring nested = L"x = " + chain(L"", L"(1+", 300) + L"1" + std::wstring(300, L')') + L";";
+  EXPECT_EQ(ErrorOf(nested).rfind(L"nesting too deep@1:", 0), 0u);
 }
 
 // Whether a "{" begins a block is tried once per brace: nested blocks used to be tried again for
