@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test test-sanitize test-tsan build deps clean
+.PHONY: run test test-sanitize test-tsan test-fuzz build deps clean
 
 # Every test suite runs under its own virtual display and private session bus. The display never
 # resets: by default Xvfb resets whenever its last client leaves, and a test connecting at that
@@ -54,6 +54,19 @@ test-tsan: deps
 	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/sanitize/tsan.supp" \
 	  $(XVFB_RUN) $(CTEST) -R '$(TSAN_TESTS)'
 
+# The fuzz targets (tests/fuzz) built with Clang as libFuzzer programs, with AddressSanitizer and
+# UBSan through everything they link, in a build folder of their own; each is fuzzed from its seed
+# corpus for a minute (FUZZ_SECONDS). A crash, a sanitizer report, a leak or a hang fails the step
+# and leaves the input in $(FUZZ_BUILD)/tests/fuzz. Only the fuzz programs and what they link are
+# built.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+test-fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DORX_FUZZ=ON -DORX_FUZZ_SECONDS=$(FUZZ_SECONDS) \
+	  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target orx_fuzzers
+	cd $(FUZZ_BUILD) && $(CTEST) -L fuzz
+
 build: deps
 	cmake -S . -B $(BUILD) -G Ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -62,4 +75,4 @@ deps:
 	bash tools/install-deps.sh
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
