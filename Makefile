@@ -26,8 +26,11 @@ run: build
 test: build
 	cd $(BUILD) && $(XVFB_RUN) $(CTEST)
 
-# The tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer (optimised a little,
-# so that the suite stays quick) in a build folder of their own. Any report fails the test.
+# The tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer in a build folder of
+# their own. Any report fails the test. The code under test is optimised a little, so that the
+# suite stays quick; the tests' own code is not (tests/CMakeLists.txt), which makes it four times
+# quicker to compile. Line tables are enough for the reports' stack traces. Only what the tests
+# run is built (no benchmarks).
 # The sanitizer does not follow the dynamic TLS of the OpenGL driver's modules: it keeps garbage
 # ranges for them, and the leak check at exit then crashes reading one ("Tracer caught signal 11")
 # in about one run of a graphics test in ten under load. It leaves dynamic TLS alone; static TLS,
@@ -37,7 +40,8 @@ SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan.supp
 test-sanitize: deps
-	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DORX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
+	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DORX_SANITIZE=ON -DORX_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1"
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) $(XVFB_RUN) $(CTEST)
 
