@@ -6,9 +6,10 @@ JOBS ?= $(shell nproc)
 
 # Every test suite runs under its own virtual display and private session bus. The display never
 # resets: by default Xvfb resets whenever its last client leaves, and a test connecting at that
-# moment is refused. A test that hangs fails after ten minutes, far beyond the slowest (about a
-# minute and a half under the sanitizers): the suite ends with the hung test named instead of
-# running until whoever waits gives up.
+# moment is refused. A test that hangs fails after ten minutes (twenty under the sanitizers), well
+# beyond the slowest (a finite-element script of the corpus: under a minute, and seven and a half
+# minutes under the sanitizers, on a busy machine): the suite ends with the hung test named instead
+# of running until whoever waits gives up.
 XVFB_RUN = xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" dbus-run-session --
 CTEST = ctest --output-on-failure -j $(JOBS) --timeout 600
 
@@ -43,7 +44,7 @@ test-sanitize: deps
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DORX_SANITIZE=ON -DORX_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1"
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
-	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) $(XVFB_RUN) $(CTEST)
+	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) $(XVFB_RUN) $(CTEST) --timeout 1200
 
 # The threaded tests (execution control, the external lock, the run thread, the synchronisation
 # primitives, the graphics device's threading, the render thread drawing objects that script
