@@ -17,6 +17,7 @@ packages=(
   poppler-utils  # the printing tests read the PDF files back with pdfinfo and pdftotext
   lua5.4  # bench/run.sh times the same programs in Lua beside Orrikan
   libode-dev  # the simulation benchmark runs the same scenes in ODE beside Orrikan
+  clang libclang-rt-dev  # make test-fuzz: the fuzz targets are built with Clang and its libFuzzer
   libtet1.5-dev  # TetGen (AGPL-3+): the tetrahedral meshes of finite-element bodies
 )
 

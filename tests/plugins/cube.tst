@@ -1,0 +1,2 @@
+object 1 cube
+cube 1 1 1
