@@ -213,7 +213,7 @@ bool CExecutionControl::EvaluateExternal(std::wstring& errorText, int cookie, co
       const SyntaxTree tree = ParseText(text, kExternalFileIndex);
       if (tree) result = ToVariant(Walker().Program(tree));
     } catch (...) {
-      errorText += CurrentExceptionText();
+      errorText += CurrentExceptionLine();
       result = platform::CVariant();
       failed = true;
     }
@@ -225,8 +225,7 @@ bool CExecutionControl::EvaluateExternal(std::wstring& errorText, int cookie, co
 
 void CExecutionControl::ReportEventError() {
   // An event has nobody to answer to: the error would be lost without the output pane.
-  const std::wstring message = CurrentExceptionText();
-  if (!Aborting()) WriteOutput(kOutputPane, message + L"\r\n", false);
+  WriteEndLine(kOutputPane, CurrentExceptionLine());
 }
 
 value CExecutionControl::CallReportingErrors(const value& function, const ValueList& args) {
