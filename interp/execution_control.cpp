@@ -1,6 +1,7 @@
 #include "interp/execution_control.h"
 
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #include "interp/eval_text.h"
@@ -213,6 +214,14 @@ bool CExecutionControl::WaitForRunEnd(platform::Milliseconds timeoutMs) {
 
 void CExecutionControl::WriteOutput(int pane, const std::wstring& text, bool clearFirst) {
   host_.WriteOutput(pane, text, clearFirst);
+}
+
+void CExecutionControl::WriteEndLine(int pane, const std::wstring& line) noexcept {
+  if (Aborting()) return;
+  try {
+    WriteOutput(pane, line + L"\r\n", false);
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 // --- Files ---------------------------------------------------------------------------------------

@@ -174,6 +174,9 @@ public:
   // --- Output ---
   // Queues text for the output pane (0) or the immediate pane (1); any thread.
   void WriteOutput(int pane, const std::wstring& text, bool clearFirst);
+  // Queues a top level's last line and a line break, unless the program closes; a line there is
+  // no memory for is left out, so nothing leaves the thread that ends with it.
+  void WriteEndLine(int pane, const std::wstring& line) noexcept;
 
   // --- Files ---
   // The name as given when that file exists, else beside the run's main script; "" when neither.

@@ -244,7 +244,7 @@ bool CExecutionControl::WalkExternalText(std::wstring& errorText, const std::wst
       // raised the error.
       if (externalExpired_) throw CError(kMsgExternalEvaluationTooLong, kExternalEvaluationLimitS);
     } catch (...) {
-      errorText += CurrentExceptionText();
+      errorText += CurrentExceptionLine();
       result = platform::CVariant();
       failed = true;
     }
@@ -259,8 +259,7 @@ void CExecutionControl::EndExternalEvaluation() {
 
 void CExecutionControl::ReportEventError() {
   // An event has nobody to answer to: the error would be lost without the output pane.
-  const std::wstring message = CurrentExceptionText();
-  if (!Aborting()) WriteOutput(kOutputPane, message + L"\r\n", false);
+  WriteEndLine(kOutputPane, CurrentExceptionLine());
 }
 
 value CExecutionControl::CallReportingErrors(const value& function, const ValueList& args) {

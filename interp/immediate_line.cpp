@@ -1,5 +1,6 @@
 // The immediate line: one line typed into the immediate pane, executed on a thread of its own
 // while no script runs or while the run is paused, in the scope where the run stands.
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -60,12 +61,16 @@ void CExecutionControl::RunImmediate(const std::wstring& text) {
     const SyntaxTree tree = ParseText(text, kImmediateFileIndex);
     if (tree) message = Walker().Program(tree).ToString();
   } catch (...) {
-    message = CurrentExceptionText();
+    message = CurrentExceptionLine();
   }
   s_executingScript = wasExecuting;
   if (!Aborting()) {
-    RefreshInspectView();
-    WriteOutput(kImmediatePane, message + L"\r\n", false);
+    try {
+      RefreshInspectView();
+    } catch (const std::bad_alloc&) {
+      // Out of memory: the line below matters more than the inspect view.
+    }
+    WriteEndLine(kImmediatePane, message);
     MarkViewDirty();
   }
 

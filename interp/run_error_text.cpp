@@ -5,6 +5,7 @@
 #include <exception>
 #include <new>
 
+#include "interp/memory_reserve.h"
 #include "lang/antlr_error.h"
 #include "script/error.h"
 #include "script/messages.h"
@@ -24,11 +25,22 @@ std::wstring CurrentExceptionText() {
   } catch (const CReturn&) {
     return L"Misplaced return";
   } catch (const std::bad_alloc&) {
-    // Whatever the run had built in the failed statement is freed by now: the message fits.
+    // What the script holds still fills the memory: the line is made from the reserve, and the
+    // threads that pass it on and show it live on what is left of it.
+    ScriptMemoryReserve().Release();
     return CError(kMsgOutOfMemory).GetMessage();
   } catch (const std::exception& error) {
     return platform::Utf8ToWide(error.what());
   } catch (...) {
     return L"Undefined error";
+  }
+}
+
+std::wstring CurrentExceptionLine() noexcept {
+  try {
+    return CurrentExceptionText();
+  } catch (...) {
+    // Only running out of memory gets here, when even the reserve was not enough.
+    return std::wstring();
   }
 }

@@ -1,8 +1,10 @@
 // The run thread: one whole run of a script document, and the reset before each run and at close.
+#include <new>
 #include <system_error>
 
 #include "interp/execution_control.h"
 
+#include "interp/memory_reserve.h"
 #include "interp/run_error_text.h"
 #include "interp/script_walker.h"
 #include "lang/script_parsing.h"
@@ -16,6 +18,17 @@ namespace {
 
 constexpr const wchar_t* kBanner = L"Orrikan version 1,5,0,3\r\n\r\n";
 constexpr platform::Milliseconds kCloseTimeoutMs = 10000;
+
+// A step of a run's end that needs memory. After an out-of-memory error there may be none even
+// with the reserve given back (another thread may have taken it first): the step is left out
+// and the run still ends, rather than the exception ending the program.
+template <class Step>
+void IfMemoryAllows(Step&& step) noexcept {
+  try {
+    step();
+  } catch (const std::bad_alloc&) {
+  }
+}
 
 }  // namespace
 
@@ -53,6 +66,8 @@ void CExecutionControl::RunScript(std::int32_t fileIndex) {
   std::unique_lock scriptLock(scriptMutex_);
   runScriptLock_ = &scriptLock;
   ResetRun(true);
+  // The last run's data is let go: the reserve an out-of-memory line is made from is held again.
+  ScriptMemoryReserve().Take();
   // From now on the view draws only the frames that the script waits for.
   SetViewRendering(false, false);
 
@@ -89,21 +104,23 @@ void CExecutionControl::RunScript(std::int32_t fileIndex) {
     }
   } catch (...) {
     failed = true;
-    message = CurrentExceptionText();
+    message = CurrentExceptionLine();
   }
 
   // Once the program closes (abort), nothing is written or shown.
   if (!Aborting()) {
-    if (failed) {
-      ShowSourcePosition(SourcePosition{g_sourceLine.load(), g_sourceColumn.load(), g_sourceFileIndex.load()},
-                         kIndicatorError);
-    } else {
-      message = GetMessageText(kMsgScriptReady);
-    }
-    RefreshInspectView();
-    WriteOutput(kOutputPane, message + L"\r\n", false);
+    IfMemoryAllows([&] {
+      if (failed) {
+        ShowSourcePosition(SourcePosition{g_sourceLine.load(), g_sourceColumn.load(), g_sourceFileIndex.load()},
+                           kIndicatorError);
+      } else {
+        message = GetMessageText(kMsgScriptReady);
+      }
+      RefreshInspectView();
+    });
+    WriteEndLine(kOutputPane, message);
   }
-  HandBackRenderView();
+  IfMemoryAllows([&] { HandBackRenderView(); });
   lastRunSucceeded_.store(!failed);
   includeStream_.reset();
   runScriptLock_ = nullptr;
@@ -112,7 +129,7 @@ void CExecutionControl::RunScript(std::int32_t fileIndex) {
   CMutexLock lock(g_runStateMutex);
   SetRunStateLocked(kRunIdle);
   lock.Unlock();
-  AnnounceRunState();
+  IfMemoryAllows([&] { AnnounceRunState(); });
 }
 
 void CExecutionControl::ClearStaleWakeUps() {

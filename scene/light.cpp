@@ -1,6 +1,7 @@
 // Lights: construction, the device light, its script members, inspect lines and VRML node.
 #include "scene/light.h"
 
+#include <cmath>
 #include <ostream>
 #include <string>
 
@@ -164,9 +165,12 @@ value& CLight::GetAttenuation(value& result) {
 
 value& CLight::SetAttenuation(value& result, const value& newValue, bool /*binding*/) {
   const double attenuation = newValue.Deref().ToDouble();
+  // Kept in single precision: a value that is not a number or becomes infinite there would be
+  // written as such into the VRML world.
+  const float stored = static_cast<float>(attenuation);
   // The misspelling is the message users have always seen.
-  if (attenuation < 0.0) throw CError(kMsgShouldBePositive, L"attentuation");
-  attenuation_ = static_cast<float>(attenuation);
+  if (attenuation < 0.0 || !std::isfinite(stored)) throw CError(kMsgShouldBePositive, L"attentuation");
+  attenuation_ = stored;
   resourceChanged_ = 1;
   result = value(static_cast<double>(attenuation_.load()));
   return result;

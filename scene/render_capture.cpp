@@ -98,9 +98,12 @@ bool CRenderView::IsCapturing() const {
 }
 
 void CRenderView::RecordToFile(const std::wstring& file, int framesPerSecond) {
+  // Read now, on the script thread: by the time the start runs the script is elsewhere.
+  std::wstring position = FormatSourcePosition();
   {
     CMutexLock captureLock(g_captureMutex);
     aviFileName_ = file;
+    recordPosition_ = std::move(position);
     framesPerSecond_ = framesPerSecond;
     settingsNeeded_ = false;
     // Until the start has run, WaitFrame marks its frames for the new file.
@@ -120,6 +123,7 @@ bool CRenderView::CaptureSettings() {
   if (!settingsHandler_ || !settingsHandler_(file, rate)) return false;
   CMutexLock captureLock(g_captureMutex);
   aviFileName_ = file;
+  recordPosition_.clear();
   framesPerSecond_ = rate;
   settingsNeeded_ = false;
   return true;
@@ -164,6 +168,7 @@ void CRenderView::StartCapture() {
   {
     CMutexLock captureLock(g_captureMutex);
     file = aviFileName_;
+    capturePosition_ = recordPosition_;
     info.rate = static_cast<std::uint32_t>(framesPerSecond_);
   }
   info.width = header.width;
@@ -206,8 +211,14 @@ void CRenderView::CloseCaptureNow(bool keepMarkedFrame) {
 }
 
 void CRenderView::FailCapture(int number, int code) {
+  std::wstring position;
+  {
+    CMutexLock captureLock(g_captureMutex);
+    position = capturePosition_;
+  }
   CloseCaptureNow();
-  ShowBox(L"Capture error", CError(number, code).GetMessage());
+  // Not the current source position, which is wherever the script has got to meanwhile.
+  ShowBox(L"Capture error", position + FormatText(GetMessageText(number), {code}));
 }
 
 bool CRenderView::MarkCaptureFrame() {

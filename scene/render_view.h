@@ -234,7 +234,8 @@ private:
   // its record call.
   void CloseCaptureNow(bool keepMarkedFrame = false);
   void UpdateCaptureTitle(bool forced);
-  // Closes the capture and shows the numbered error with the failed call's errno.
+  // Closes the capture and shows the numbered error with the failed call's errno, after the
+  // position of the record call that started the capture (none for the user's start).
   void FailCapture(int number, int code);
   // Runs work on the user-interface thread: now when called there, else posted (or, blocking,
   // waited for).
@@ -353,6 +354,10 @@ private:
   int framesPerSecond_ = 15;
   bool settingsNeeded_ = true;
   bool startPending_ = false;  // a script's start is posted and has not run yet
+  // The "file (line, column): " of the record call that named aviFileName_ (empty when the
+  // settings dialog named it), and that of the capture started last, which its errors carry.
+  std::wstring recordPosition_;
+  std::wstring capturePosition_;
   std::function<void(const platform::Image&)> snapshotHandler_;
   // User-interface thread only.
   std::int64_t lastTitleUpdateMs_ = 0;

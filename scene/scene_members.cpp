@@ -2,6 +2,7 @@
 // refused value leaves the scene as it was; what the render thread reads is written under
 // g_scenePointerMutex.
 #include <algorithm>
+#include <cmath>
 
 #include "scene/scene.h"
 #include "script/error.h"
@@ -147,8 +148,11 @@ value& CScene::GetScale(value& result) {
 
 value& CScene::SetScale(value& result, const value& newValue, bool /*binding*/) {
   const double scale = newValue.Deref().ToDouble();
-  if (!(scale > 0.0)) throw CError(kMsgShouldBePositive, L"scale");
-  g_sceneScale = static_cast<float>(scale);
+  // Kept in single precision: a value that becomes 0 or infinite there is refused as 0 is, or
+  // the scale matrix and the lights' attenuation would divide by 0 or multiply by infinity.
+  const float stored = static_cast<float>(scale);
+  if (!(stored > 0.0f) || std::isinf(stored)) throw CError(kMsgShouldBePositive, L"scale");
+  g_sceneScale = stored;
   RebuildScaleMatrix();
   {
     // The default lights' attenuation follows the scale.

@@ -72,13 +72,16 @@ value& CVB::GetSharpness(value& result) { return result = value(static_cast<doub
 value& CVB::SetSharpness(value& result, const value& newValue, bool binding) {
   if (!binding && BindProperty(newValue, &CScriptObject::SetSharpness)) return result = newValue.Deref();
   const double power = newValue.Deref().ToDouble();
-  if (power < 0.0) throw CError(kMsgShouldBePositive, L"sharpness");
+  // Kept in single precision: a value that is not a number or becomes infinite there would be
+  // written as such into the VRML world.
+  const float stored = static_cast<float>(power);
+  if (power < 0.0 || !std::isfinite(stored)) throw CError(kMsgShouldBePositive, L"sharpness");
   {
     DrawStateLock lock(DrawStateMutex());
-    material_.power = static_cast<float>(power);
+    material_.power = stored;
   }
   changeBits |= kChangedMaterial;
-  return result = value(static_cast<double>(static_cast<float>(power)));
+  return result = value(static_cast<double>(stored));
 }
 
 // --- Size ------------------------------------------------------------------------------------------

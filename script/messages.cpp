@@ -95,7 +95,7 @@ constexpr MessageEntry kMessages[] = {
     {3079, L"E152: getObject: Cannot create '%s'. %s"},
     {3080, L"E153: simulator.minStepSize is larger than  simulator.stepSize"},
     {3081, L"E154: %s: argument %d should be a material"},
-    {3082, L"E155: scene.defaultLights: argument 3 should be in range 0..%d"},
+    {3082, L"E155: scene.defaultLights: argument 2 should be in range 0..%d"},
     {3083, L"E156: Function with %d arguments expected"},
     {3084, L"E157: Integrate/differentiate only possible in state variable scope"},
     {3085, L"E158: State equations too complex (unresolved recursion)"},

@@ -134,14 +134,18 @@ TEST_F(OrxRunOutputTest, ARecordedRunHoldsEveryWaitedFrameAsAKeyFrameOfTheView) 
   EXPECT_EQ(ReadText(probeOut), std::to_string(frames) + "\n");
 }
 
+// The start runs on the main thread while the script counts on line 2: the box still names the
+// record call.
 TEST_F(OrxRunOutputTest, ARecordingThatCannotCreateItsFileShowsE202AndTheRunGoesOn) {
   const Outcome run = Run({"--view", "64x48"}, "scene.record(\"" + PathOf("missing/x.avi") + "\", 15);\n" +
+                                                   "var i = 0; while (i < 1000000) i = i + 1;\n" +
                                                    "WaitFrame();\nprint(\"after\");\n");
   if (noDevice_) GTEST_SKIP() << "no display";
   EXPECT_EQ(run.status, 0);
   // No such folder: errno 2, in the box's text after the position of the record call.
-  EXPECT_NE(run.err.find("Capture error: "), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("E202: Failed to create file: error code = 2\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Capture error: " + PathOf("run.orx") + " (1, 1): E202: Failed to create file: error code = 2\n"),
+            std::string::npos)
+      << run.err;
 }
 
 // The snapshot of the red view in each type, decoded back.

@@ -30,11 +30,11 @@ struct Outcome {
   std::optional<int> status;  // the exit status; empty when the program did not exit by itself
 };
 
-// Runs orx-run on the file. The child gets the address-space limit when one is given. Reading
-// stops, and the program is killed, when `enough` says the output so far suffices or after the
-// patience is spent; otherwise it runs to its end.
+// Runs orx-run on the file. The child gets the address-space limit when one is given (and one
+// malloc arena unless told otherwise). Reading stops, and the program is killed, when `enough`
+// says the output so far suffices or after the patience is spent; otherwise it runs to its end.
 Outcome RunOrxRun(const std::string& file, const std::function<bool(const std::string&)>& enough = nullptr,
-                  rlim_t addressSpace = 0) {
+                  rlim_t addressSpace = 0, bool oneArena = true) {
   int out[2];
   int err[2];
   if (pipe(out) != 0 || pipe(err) != 0) return {};
@@ -50,7 +50,7 @@ Outcome RunOrxRun(const std::string& file, const std::function<bool(const std::s
       // Every thread's own malloc arena reserves 128 MB of address space: with them, whether the
       // run thread's stack still fits under the limit would depend on which threads allocated
       // first. One arena keeps the budget the same from run to run.
-      setenv("MALLOC_ARENA_MAX", "1", 1);
+      if (oneArena) setenv("MALLOC_ARENA_MAX", "1", 1);
     }
     execl(ORX_RUN_PATH, ORX_RUN_PATH, file.c_str(), static_cast<char*>(nullptr));
     _exit(127);
@@ -184,6 +184,32 @@ TEST_F(OrxRunTest, RunningOutOfMemoryEndsTheRunWithAPositionedError) {
   EXPECT_NE(last.find("memory.orx (2, "), std::string::npos) << last;
   EXPECT_TRUE(EndsWith(last, ": W200: Out of memory\n")) << last;
   EXPECT_EQ(run.status, 1);
+}
+
+// Many small blocks fill the memory up to the last byte, and the script still holds them all when
+// the error line is made, written and shown: the line comes all the same, under limits as a user
+// sets them (every thread with its own malloc arena).
+TEST_F(OrxRunTest, RunningOutOfMemoryInSmallBlocksStillEndsWithTheErrorLine) {
+  const struct {
+    const char* name;
+    const char* loop;
+  } scripts[] = {
+      {"bodies.orx", "while (1) a.append(Sphere(1, {0, 0, 0}));\n"},
+      {"strings.orx", "while (1) a.append(\"text \" + a.count());\n"},
+      {"numbers.orx", "while (1) a.append(a.count() * 0.5);\n"},
+  };
+  for (const rlim_t limit : {rlim_t{1536} << 20, rlim_t{2048} << 20}) {
+    for (const auto& script : scripts) {
+      const std::string path = Script(script.name, std::string("var a = {};\n") + script.loop);
+      const Outcome run = RunOrxRun(path, nullptr, limit, false);
+      const std::string where = std::string(script.name) + " under " + std::to_string(limit >> 20) + " MiB";
+      EXPECT_EQ(run.err, "") << where;
+      EXPECT_EQ(run.out.rfind(kBanner, 0), 0u) << where;
+      EXPECT_NE(run.out.find(std::string(script.name) + " (2, "), std::string::npos) << where << ": " << run.out;
+      EXPECT_TRUE(EndsWith(run.out, "): W200: Out of memory\n")) << where << ": " << run.out;
+      EXPECT_EQ(run.status, 1) << where;
+    }
+  }
 }
 #endif
 

@@ -13,6 +13,7 @@
 
 #include "scene/render_view.h"
 #include "script/global_mutexes.h"
+#include "script/source_position.h"
 #include "tests/platform/avi/riff_reader.h"
 #include "tests/support/fake_main_frame.h"
 #include "tests/support/temp_folder.h"
@@ -29,7 +30,10 @@ protected:
     view_.SetTitleHandler([this](const std::wstring& title) { titles_.push_back(title); });
     view_.SetCaptureStateHandler([this](int state) { states_.push_back(state); });
   }
-  void TearDown() override { view_.OnDestroy(); }
+  void TearDown() override {
+    view_.OnDestroy();
+    SetSourcePosition(-1, -1, -1);
+  }
 
   // A script's frames, asked as WaitFrame asks them; this thread plays the user-interface thread.
   void WaitFrames(int count) {
@@ -95,6 +99,29 @@ TEST_F(RenderCaptureTest, AFullDiskShowsTheErrnoInHexAndLeavesNoCaptureRunning) 
   EXPECT_EQ(titles_.back(), L"Render output");
 }
 
+// A capture that cannot start names the record call that asked for it, wherever the script is
+// when the start runs.
+TEST_F(RenderCaptureTest, AFailedStartNamesTheRecordCall) {
+  Open(32, 24);
+  const std::wstring missing = folder_.PathOf("missing/x.avi");
+  const std::int32_t script = frame_.GetFileIndex(L"rec.orx");
+  // The start is posted, as from the script thread, and runs after the script has moved on.
+  std::thread([&] {
+    SetSourcePosition(script, 3, 7);
+    view_.RecordToFile(missing, 15);
+    SetSourcePosition(script, 4, 1);
+  }).join();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (frame_.MessageBoxes().empty() && std::chrono::steady_clock::now() < deadline) {
+    QCoreApplication::processEvents();
+  }
+  const auto boxes = frame_.MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  // ENOENT is 2.
+  EXPECT_EQ(boxes[0].text, L"rec.orx (3, 7): E202: Failed to create file: error code = 2");
+  EXPECT_FALSE(view_.IsCapturing());
+}
+
 // RIFF sizes are 32-bit: before a frame would take the file past its limit (2 GiB; here two frames
 // past the headers) the capture closes with E205, and the file stays whole and readable.
 TEST_F(RenderCaptureTest, AFrameThatWouldPassTheSizeLimitClosesTheCaptureAsAWriteError) {
@@ -109,7 +136,11 @@ TEST_F(RenderCaptureTest, AFrameThatWouldPassTheSizeLimitClosesTheCaptureAsAWrit
   constexpr std::uint64_t kIndexEntry = 16;
   view_.SetCaptureSizeLimit(headers + 2 * (kFrameChunk + kIndexEntry) + 8 + kFrameChunk / 2);
   const std::wstring file = folder_.PathOf("limited.avi");
+  // The record call's position, and the script gone on elsewhere before the failing frame.
+  const std::int32_t script = frame_.GetFileIndex(L"rec.orx");
+  SetSourcePosition(script, 2, 9);
   view_.RecordToFile(file, 15);
+  SetSourcePosition(script, 5, 1);
   WaitFrames(2);
   EXPECT_TRUE(view_.IsCapturing());
   EXPECT_TRUE(frame_.MessageBoxes().empty());
@@ -119,8 +150,7 @@ TEST_F(RenderCaptureTest, AFrameThatWouldPassTheSizeLimitClosesTheCaptureAsAWrit
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, L"Capture error");
   // EFBIG is 27.
-  EXPECT_NE(boxes[0].text.find(L"E205: Writing to AVI file failed: error code = 1b"), std::wstring::npos)
-      << boxes[0].text;
+  EXPECT_EQ(boxes[0].text, L"rec.orx (2, 9): E205: Writing to AVI file failed: error code = 1b");
   EXPECT_EQ(FramesIn(file), 2u);
   EXPECT_LE(std::filesystem::file_size(platform::WideToUtf8(file)), headers + 2 * (kFrameChunk + kIndexEntry) + 8 + kFrameChunk / 2);
 }

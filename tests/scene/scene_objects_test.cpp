@@ -8,6 +8,7 @@
 
 #include "scene/light.h"
 #include "scene/scene.h"
+#include "scene/vb.h"
 #include "tests/support/number_values.h"
 #include "script/root_context.h"
 #include "script/simulation_time.h"
@@ -131,7 +132,7 @@ TEST_F(SceneObjectsTest, DefaultLightsKeepsTheShadowLightCountGivenWithAnIntensi
 TEST_F(SceneObjectsTest, ARefusedDefaultLightsCallChangesNothing) {
   ASSERT_TRUE(scene_.DefaultLightsOn());
   EXPECT_EQ(ErrorText([&] { DefaultLights({value(0), value(4)}); }),
-            L"E155: scene.defaultLights: argument 3 should be in range 0..3");
+            L"E155: scene.defaultLights: argument 2 should be in range 0..3");
   EXPECT_TRUE(scene_.DefaultLightsOn());
   EXPECT_EQ(scene_.ShadowLightCount(), 2);
   EXPECT_THROW(DefaultLights({value(0), value(-1)}), CError);
@@ -144,6 +145,61 @@ TEST_F(SceneObjectsTest, GravityIsFloatBeforeTheFirstResetAndExactAfterIt) {
   EXPECT_EQ(fresh.GetGravityVector().y, static_cast<double>(-9.81f));
   fresh.Reset();
   EXPECT_EQ(fresh.GetGravityVector().y, -9.81);
+}
+
+// The scale, a light's attenuation and a body's sharpness are kept in single precision: a value
+// that becomes 0 there where 0 is refused, or infinite, or is no number, is refused with the
+// setter's usual error and leaves the member as it was; the ends of the float range are kept.
+TEST_F(SceneObjectsTest, AValueThatSinglePrecisionTurnsIntoZeroOrInfinityIsRefused) {
+  using Setter = value& (CScriptObject::*)(value&, const value&, bool);
+  using Getter = value& (CScriptObject::*)(value&);
+  CLight light(ValueList{});
+  CVB body;
+  struct Member {
+    CScriptObject& object;
+    Setter set;
+    Getter get;
+    double before;
+    const wchar_t* error;
+  };
+  const Member scale{scene_, &CScriptObject::SetScale, &CScriptObject::GetScale, 2.0,
+                     L"E117: scale should be positive"};
+  const Member attenuation{light, &CScriptObject::SetAttenuation, &CScriptObject::GetAttenuation, 0.5,
+                           L"E117: attentuation should be positive"};
+  const Member sharpness{body, &CScriptObject::SetSharpness, &CScriptObject::GetSharpness, 12.5,
+                         L"E117: sharpness should be positive"};
+  const auto read = [](const Member& m) {
+    value result;
+    return (m.object.*m.get)(result).ToDouble();
+  };
+  const struct {
+    const Member& member;
+    double written;
+  } refused[] = {
+      {scale, 1e-300},      {scale, 1e-46},                {scale, 1e300},
+      {attenuation, 1e300}, {attenuation, std::nan("")}, {sharpness, 1e39}, {sharpness, std::nan("")},
+  };
+  for (const auto& c : refused) {
+    Set(c.member.set, c.member.object, value(c.member.before));
+    EXPECT_EQ(ErrorText([&] { Set(c.member.set, c.member.object, value(c.written)); }), c.member.error)
+        << c.written;
+    EXPECT_EQ(read(c.member), c.member.before) << c.written;
+  }
+  const struct {
+    const Member& member;
+    double written;
+    double read;
+  } kept[] = {
+      {scale, 1e-38, static_cast<double>(1e-38f)},
+      {scale, 3e38, static_cast<double>(3e38f)},
+      // 0 is an attenuation and a sharpness: a value too small for single precision becomes it.
+      {attenuation, 1e-300, 0.0},
+      {sharpness, 1e-300, 0.0},
+  };
+  for (const auto& c : kept) {
+    Set(c.member.set, c.member.object, value(c.written));
+    EXPECT_EQ(read(c.member), c.read) << c.written;
+  }
 }
 
 // The render window as the main frame's Render pane reports it, and what it was asked to do.
