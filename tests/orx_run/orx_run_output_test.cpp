@@ -142,8 +142,12 @@ TEST_F(OrxRunOutputTest, ARecordingThatCannotCreateItsFileShowsE202AndTheRunGoes
                                                    "WaitFrame();\nprint(\"after\");\n");
   if (noDevice_) GTEST_SKIP() << "no display";
   EXPECT_EQ(run.status, 0);
-  // No such folder: errno 2, in the box's text after the position of the record call.
-  EXPECT_NE(run.err.find("Capture error: " + PathOf("run.orx") + " (1, 1): E202: Failed to create file: error code = 2\n"),
+  // No such folder: errno 2, at the record call's place as an error it raised itself would be (its
+  // last argument), not where the script has got to when the render thread reports.
+  const std::string call = "scene.record(\"" + PathOf("missing/x.avi") + "\", ";
+  const std::string position = "(1, " + std::to_string(call.size() + 1) + ")";
+  EXPECT_NE(run.err.find("Capture error: " + PathOf("run.orx") + " " + position +
+                         ": E202: Failed to create file: error code = 2\n"),
             std::string::npos)
       << run.err;
 }
