@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "mechanics/contact_couple.h"
 #include "mechanics/fe_body_state.h"
 #include "mechanics/material.h"
 #include "mechanics/runge_kutta.h"
@@ -414,14 +415,15 @@ void CMechanicsBody::AddCoupling(CMechanicsBody& a, const Vector3& pointA, CMech
   AddPairCoupling(a, b, a.InverseMassAt(pointA, direction) + b.InverseMassAt(pointB, direction), k, c, contact);
 }
 
+double CMechanicsBody::AngularInverseMass(CMechanicsBody& body) {
+  CMechanicsBody* root = body.GetRootBody();
+  if (!root->calcMechanics_ || root->static_) return 0.0;
+  root->UpdateMassProperties();
+  return root->InverseInertiaBound();
+}
+
 void CMechanicsBody::AddAngularCoupling(CMechanicsBody& a, CMechanicsBody& b, double k, double c) {
-  const auto inverseInertia = [](CMechanicsBody& body) {
-    CMechanicsBody* root = body.GetRootBody();
-    if (!root->calcMechanics_ || root->static_) return 0.0;
-    root->UpdateMassProperties();
-    return root->InverseInertiaBound();
-  };
-  AddPairCoupling(a, b, inverseInertia(a) + inverseInertia(b), k, c, false);
+  AddPairCoupling(a, b, AngularInverseMass(a) + AngularInverseMass(b), k, c, false);
 }
 
 void CMechanicsBody::AddPairCoupling(CMechanicsBody& a, CMechanicsBody& b, double inverseMass, double k, double c,
@@ -609,9 +611,8 @@ void CMechanicsBody::CommitStep(bool rejected) {
 
 // --- Contacts ---
 
-bool CMechanicsBody::ContactForce(const ContactRegion& region, Vector3& force, CMechanicsBody& a,
-                                  CMechanicsBody& b, double stiffnessFactor) {
-  force = Vector3{0, 0, 0};
+bool CMechanicsBody::FindContactConstants(const ContactRegion& region, CMechanicsBody& a, CMechanicsBody& b,
+                                          double stiffnessFactor, ContactConstants& constants) {
   if (region.volume < 1e-32) return false;
   // A region whose normals cancel has no direction to push along and no point worth pushing at.
   if (region.area <= 0.0 || !(Vec3LengthSquared(region.normal) > 0.5)) return false;
@@ -628,10 +629,22 @@ bool CMechanicsBody::ContactForce(const ContactRegion& region, Vector3& force, C
   } else {
     m = b.GetMassProperties().mass;
   }
+  constants.k = k;
+  constants.stiffness = stiffnessFactor * k * region.area;      // N/m, d(force)/d(depth)
+  constants.damping = 2.0 * c * std::sqrt(k * m * region.area);  // N s/m
+  return true;
+}
+
+bool CMechanicsBody::ContactForce(const ContactRegion& region, Vector3& force, CMechanicsBody& a,
+                                  CMechanicsBody& b, double stiffnessFactor) {
+  force = Vector3{0, 0, 0};
+  ContactConstants constants;
+  if (!FindContactConstants(region, a, b, stiffnessFactor, constants)) return false;
+  const double k = constants.k;
+  const double stiffness = constants.stiffness;
+  const double damping = constants.damping;
   const Vector3& n = region.normal;
   const Vector3& v = region.relativeVelocity;
-  const double stiffness = stiffnessFactor * k * region.area;      // N/m, d(force)/d(depth)
-  const double damping = 2.0 * c * std::sqrt(k * m * region.area);  // N s/m
   if (t_probing) {
     AddCoupling(a, region.point, b, region.point, n, stiffness, damping, true);
     return false;
@@ -642,7 +655,7 @@ bool CMechanicsBody::ContactForce(const ContactRegion& region, Vector3& force, C
   force += vn * damping;
   const Vector3 vt = v - vn;
   const double s = Vec3Length(vt);
-  const FrictionTriple mu = ma->GetFriction(mb);
+  const FrictionTriple mu = a.material_->GetFriction(b.material_);
   // Friction pulls as a damper of this constant (N s/m) on the sliding velocity: below the
   // transition velocity mu_s fn / vtr, above it mu_d fn / s.
   double friction = 0.0;
@@ -656,8 +669,38 @@ bool CMechanicsBody::ContactForce(const ContactRegion& region, Vector3& force, C
   return true;
 }
 
+bool CMechanicsBody::ContactCouple(const ContactRegion& region, const ContactSpread& spread, Vector3& couple,
+                                   CMechanicsBody& a, CMechanicsBody& b, double stiffnessFactor) {
+  couple = Vector3{0, 0, 0};
+  CMechanicsBody* rootA = a.GetRootBody();
+  CMechanicsBody* rootB = b.GetRootBody();
+  if (rootA->feState_ || rootB->feState_ || spread.count < 2) return false;
+  ContactConstants constants;
+  if (!FindContactConstants(region, a, b, stiffnessFactor, constants)) return false;
+  const Vector3& n = region.normal;
+  // The contact's spring and damper, spread alike, couple the turns across the normal.
+  const double lever = RockingLever(spread, n);  // m^2
+  const double inverseInertia = AngularInverseMass(a) + AngularInverseMass(b);  // 1/(kg m^2)
+  AddPairCoupling(a, b, inverseInertia, constants.stiffness * lever, constants.damping * lever, true);
+  if (t_probing) return false;
+  const auto spin = [](CMechanicsBody* root) {
+    return root->calcMechanics_ && !root->static_ ? root->velocity_.angular : Vector3{0, 0, 0};
+  };
+  const Vector3 w = spin(rootB) - spin(rootA);  // rad/s, b's turn against a's
+  couple = RockingCouple(spread, n, w, constants.damping);
+  const FrictionTriple mu = a.material_->GetFriction(b.material_);
+  // The spin's friction (N m s) shares the bodies' friction limit with their sliding.
+  const double friction = SpinFriction(spread, n, w, mu, constants.k * region.volume);
+  if (friction > 0.0) couple += (LimitFriction(inverseInertia, a, b, friction) * Vec3Dot(n, w)) * n;
+  return true;
+}
+
 double CMechanicsBody::LimitFriction(const Vector3& point, CMechanicsBody& a, CMechanicsBody& b, double friction) {
   const double inverseMass = a.InverseMassAt(point, Vector3{0, 0, 0}) + b.InverseMassAt(point, Vector3{0, 0, 0});
+  return LimitFriction(inverseMass, a, b, friction);
+}
+
+double CMechanicsBody::LimitFriction(double inverseMass, CMechanicsBody& a, CMechanicsBody& b, double friction) {
   const double h = g_simStep;
   if (!(inverseMass > 0.0) || !(h > 0.0)) return friction;
   CMechanicsBody* roots[2] = {a.GetRootBody(), b.GetRootBody()};

@@ -24,6 +24,7 @@ class CFEBodyState;
 class CPolyMesh;
 struct ContactPointSet;
 struct ContactRegion;
+struct ContactSpread;
 struct RungeKuttaMethod;
 
 // A linear part followed by an angular part.
@@ -149,6 +150,14 @@ public:
   static constexpr double kMeshContactStiffness = 4.0;
   static bool ContactForce(const ContactRegion& region, Vector3& force, CMechanicsBody& a, CMechanicsBody& b,
                            double stiffnessFactor = kMeshContactStiffness);
+  // The couple (N m, on a) with which the region's normal damper and its friction, spread evenly
+  // over its points, resist the two rigid bodies rocking on the region and spinning about its
+  // normal, which move its point neither along the normal nor across it; the force stays as
+  // ContactForce gives it. The couplings (the contact's spring and damper spread alike, the
+  // spin's friction) are recorded as a contact's. False without a couple: no contact force, or
+  // a finite-element body, whose contacts already push its touching nodes apart.
+  static bool ContactCouple(const ContactRegion& region, const ContactSpread& spread, Vector3& couple,
+                            CMechanicsBody& a, CMechanicsBody& b, double stiffnessFactor = kMeshContactStiffness);
   // The body's onCollision handler with the body and the other as arguments; the result is dropped.
   void FireOnCollision(CContext* context, CMechanicsBody& other);
   // The inspect pane's "mechanics" node under the object's line: volume, mass, inertia, world
@@ -203,11 +212,26 @@ protected:
 
 private:
   static constexpr int kRows = 5;
+  // A contact's constants as the region and the two materials give them.
+  struct ContactConstants {
+    double k = 0.0;          // N/m^3 of the volume term
+    double stiffness = 0.0;  // N/m, d(force)/d(depth)
+    double damping = 0.0;    // N s/m
+  };
+  // False when the region or a missing material gives no force.
+  static bool FindContactConstants(const ContactRegion& region, CMechanicsBody& a, CMechanicsBody& b,
+                                   double stiffnessFactor, ContactConstants& constants);
+  // The inverse inertia (1/(kg m^2)) a torque on the body's root meets at the most; 0 for a root
+  // that forces do not turn.
+  static double AngularInverseMass(CMechanicsBody& body);
   void ClearForces();
   void DropRoundOffForces();
   // The friction constant (N s/m) a contact between a and b at the point may pull with: no more
   // than stops the sliding within one step, nor more than each body's share of that.
   static double LimitFriction(const Vector3& point, CMechanicsBody& a, CMechanicsBody& b, double friction);
+  // The same for a friction constant (N s/m, or N m s for a spin) that meets this inverse mass
+  // (1/kg, or 1/(kg m^2)).
+  static double LimitFriction(double inverseMass, CMechanicsBody& a, CMechanicsBody& b, double friction);
   // A coupling of stiffness k and damping c on both roots, which meet it with the inverse mass
   // (1/kg, or 1/(kg m^2) for a torsional one) the two give it together.
   static void AddPairCoupling(CMechanicsBody& a, CMechanicsBody& b, double inverseMass, double k, double c,

@@ -300,7 +300,8 @@ int CPolySolid::CollideWithPolySolid(CPolySolid* other) {
   b.CollideMeshVB(a, contacts);
   if (contacts.degenerate || contacts.points.empty()) return 1;
   std::vector<ContactRegion> regions;
-  BuildContactRegions(contacts, a.Mesh(), b.Mesh(), regions);
+  std::vector<ContactSpread> spreads;
+  BuildContactRegions(contacts, a.Mesh(), b.Mesh(), regions, &spreads);
   if (regions.empty()) return 1;
   int result = 1;
   // A finite-element body reads its own faces of the point set: A's are filed positive, B's
@@ -308,13 +309,24 @@ int CPolySolid::CollideWithPolySolid(CPolySolid* other) {
   // which way its vertices went into the other.
   const auto asA = [&contacts]() -> const ContactPointSet* { contacts.sign = 1; return &contacts; };
   const auto asB = [&contacts]() -> const ContactPointSet* { contacts.sign = -1; return &contacts; };
-  for (ContactRegion& region : regions) {
+  for (std::size_t i = 0; i < regions.size(); ++i) {
+    ContactRegion& region = regions[i];
     contacts.normal = region.normal;
     region.relativeVelocity = b.GetPointVelocity(region.point, asB()) - a.GetPointVelocity(region.point, asA());
     Vector3 force{0, 0, 0};
-    if (!CMechanicsBody::ContactForce(region, force, a, b)) continue;
+    if (!CMechanicsBody::ContactForce(region, force, a, b)) {
+      // A probe records the couple's coupling too; it pushes nothing.
+      Vector3 unused;
+      CMechanicsBody::ContactCouple(region, spreads[i], unused, a, b);
+      continue;
+    }
     a.ApplyForceAtPoint(force, region.point, asA());
     b.ApplyForceAtPoint(-force, region.point, asB());
+    Vector3 couple;
+    if (CMechanicsBody::ContactCouple(region, spreads[i], couple, a, b)) {
+      a.AddTorque(couple);
+      b.AddTorque(-couple);
+    }
     result = 2;
   }
   return result;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <set>
 
 #include "scene/poly_mesh.h"
 #include "script/vector3_ops.h"
@@ -208,21 +209,46 @@ ContactRegion CloseRegion(RegionBuilder& builder) {
   return region;
 }
 
+// --- Spread ---
+
+ContactSpread SpreadOf(const std::set<Vector3, PositionLess>& points) {
+  ContactSpread spread;
+  spread.count = static_cast<int>(points.size());
+  if (points.empty()) return spread;
+  const double share = 1.0 / spread.count;
+  for (const Vector3& p : points) spread.mean += share * p;
+  for (const Vector3& p : points) {
+    const Vector3 r = p - spread.mean;
+    spread.xx += share * r.x * r.x;
+    spread.yy += share * r.y * r.y;
+    spread.zz += share * r.z * r.z;
+    spread.xy += share * r.x * r.y;
+    spread.xz += share * r.x * r.z;
+    spread.yz += share * r.y * r.z;
+  }
+  return spread;
+}
+
 }  // namespace
 
 void BuildContactRegions(ContactPointSet& set, const CPolyMesh& bodyA, const CPolyMesh& bodyB,
-                         std::vector<ContactRegion>& regions) {
+                         std::vector<ContactRegion>& regions, std::vector<ContactSpread>* spreads) {
   if (set.degenerate) return;
   GroupFaces(set);
   const std::vector<std::pair<int, int>>& groups = set.faceGroups;
   for (std::size_t i = 0; i < groups.size();) {
     RegionBuilder builder;
+    // A point lies on several faces of the group: its position counts once.
+    std::set<Vector3, PositionLess> positions;
     const int id = groups[i].second;
     for (; i < groups.size() && groups[i].second == id; ++i) {
       if (const ContactPointList* points = PointsOf(set, groups[i].first)) {
         AddRegionFace(builder, groups[i].first, *points, bodyA, bodyB);
+        if (spreads)
+          for (const ContactPoint& point : *points) positions.insert(point.position);
       }
     }
     regions.push_back(CloseRegion(builder));
+    if (spreads) spreads->push_back(SpreadOf(positions));
   }
 }

@@ -20,8 +20,17 @@ struct ContactRegion {
 };
 static_assert(sizeof(ContactRegion) == 96);
 
+// How a region's distinct contact points spread about their mean: a face contact resists turning
+// across its normal in proportion to this spread, a contact at one point does not.
+struct ContactSpread {
+  int count = 0;    // distinct points
+  Vector3 mean;     // world space
+  double xx = 0.0, yy = 0.0, zz = 0.0, xy = 0.0, xz = 0.0, yz = 0.0;  // mean of r r^T about the mean, m^2
+};
+
 // Groups the faces of the point set (once per set) and appends one region per group; face normals
 // come from the world planes of body A's (positive references) and body B's (negative) models.
-// Nothing is appended for a set marked degenerate or without face references.
+// Nothing is appended for a set marked degenerate or without face references. With spreads, one
+// spread of the group's points is appended beside every region.
 void BuildContactRegions(ContactPointSet& set, const CPolyMesh& bodyA, const CPolyMesh& bodyB,
-                         std::vector<ContactRegion>& regions);
+                         std::vector<ContactRegion>& regions, std::vector<ContactSpread>* spreads = nullptr);

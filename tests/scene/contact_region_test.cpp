@@ -197,6 +197,32 @@ TEST(ContactRegions, VolumeTermIsSixTimesTheVolumeUnderTheContactPolygons) {
   ExpectVector(regions[0].point, {0.5, 0.5, 0.5});
 }
 
+TEST(ContactRegions, EachRegionsSpreadCountsItsPointsOnceAboutTheirMean) {
+  // Two clusters as above: the spread of each is that of its own square's distinct corners (a
+  // corner filed under two faces counts once), mean at the centre, x^2 and y^2 of 1/4.
+  ContactPointSet set;
+  AddFace(set, 1, Square());
+  AddFace(set, 2, Square());
+  AddFace(set, 3, Square());
+  AddFace(set, 4, Square(0.0, 5.0));
+  AddFace(set, 5, Square(0.0, 5.0));
+  Body a{kUp, kUp, kUp, kUp, kUp}, b{};
+  std::vector<ContactRegion> regions;
+  std::vector<ContactSpread> spreads;
+  BuildContactRegions(set, a.mesh, b.mesh, regions, &spreads);
+  ASSERT_EQ(regions.size(), 2u);
+  ASSERT_EQ(spreads.size(), 2u);
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(spreads[k].count, 4);
+    ExpectVector(spreads[k].mean, {0.5 + 5.0 * k, 0.5, 0});
+    EXPECT_NEAR(spreads[k].xx, 0.25, kTol);
+    EXPECT_NEAR(spreads[k].yy, 0.25, kTol);
+    EXPECT_NEAR(spreads[k].zz, 0.0, kTol);
+    EXPECT_NEAR(spreads[k].xy, 0.0, kTol);
+  }
+}
+
 TEST(ContactRegions, OppositeFacesOfEqualAreaCancelToAreaZero) {
   ContactPointSet set;
   AddFace(set, 1, Square());
