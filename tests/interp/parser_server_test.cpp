@@ -254,7 +254,9 @@ TEST_P(RunawayEvaluationTest, EndsInBoundedMemoryAndTheServerAnswersAgain) {
     EXPECT_EQ(control_->GetRunState(), c.scriptRuns ? kRunRunning : kRunIdle);
   }
   EXPECT_TRUE(evaluationSeen_.has_value());
-  EXPECT_LT(largestKb_, 100 * 1024);
+  if (kResidentMemoryIsMeaningful) {
+    EXPECT_LT(largestKb_, 100 * 1024);
+  }
   EXPECT_EQ(ParserClient::Result(client_.Call("eval", {QString("1+1;"), 0u})).toInt(), 2);
   EXPECT_EQ(client_.LastError(), "");
   EXPECT_FALSE(rescue.Fired());

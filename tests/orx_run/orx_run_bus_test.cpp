@@ -29,8 +29,8 @@ using Clock = std::chrono::steady_clock;
 // The bound on the server's resident memory (kB).
 constexpr long kMemoryBoundKb = 100 * 1024;
 // Far above the bound: a server that runs away is killed there, so that the test fails without
-// taking the machine's memory.
-constexpr long kRunawayKb = 300 * 1024;
+// taking the machine's memory (a sanitized server needs some hundreds of MB to start with).
+constexpr long kRunawayKb = (kResidentMemoryIsMeaningful ? 300 : 3000) * 1024;
 // The server's own limit on an evaluation (s), and what a client here waits beyond it.
 constexpr int kEvaluationLimitS = 25;
 constexpr int kClientMarginS = 15;
@@ -127,7 +127,9 @@ TEST(OrxRunBusTest, AnEndlessEvaluationEndsAtTheServersLimitAndTheServerAnswersA
   // A bounded loop collects as it goes, as the same loop in a run does.
   EXPECT_EQ(client.Eval("var i = 0; while (i < 1000000) i++; i;", 60).toInt(), 1000000);
   EXPECT_EQ(client.LastError(), "");
-  EXPECT_LT(server.LargestResidentKb(), kMemoryBoundKb);
+  if (kResidentMemoryIsMeaningful) {
+    EXPECT_LT(server.LargestResidentKb(), kMemoryBoundKb);
+  }
 
   // The endless one ends at the limit with its own error; a client waiting that long gets the
   // answer.
@@ -139,7 +141,9 @@ TEST(OrxRunBusTest, AnEndlessEvaluationEndsAtTheServersLimitAndTheServerAnswersA
   EXPECT_EQ(client.Eval("1+1;", 10).toInt(), 2);
   // The script the evaluations came between goes on.
   EXPECT_GT(client.Eval("n;", 10).toInt(), 0);
-  EXPECT_LT(server.LargestResidentKb(), kMemoryBoundKb);
+  if (kResidentMemoryIsMeaningful) {
+    EXPECT_LT(server.LargestResidentKb(), kMemoryBoundKb);
+  }
 }
 
 }  // namespace
