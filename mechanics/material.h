@@ -46,6 +46,7 @@ public:
   // tetrahedral mesh of the surface, 2 the element lattice repeated through the body; any other
   // type leaves the model as it is.
   void BuildFEMesh(CPolyMesh& model);
+  using CScriptObject::BuildFEMesh;  // a body's own meshing stays reachable beside the material's
 
   value& setFriction(value& result, CContext* callingScope, const ValueList& args) override;
   value& GetDensity(value& result) override;
