@@ -34,6 +34,24 @@ int CreateTemporary(const std::string& target, std::string& temporary) {
   return -EEXIST;
 }
 
+// Hands all of the bytes to writeSome (a write or pwrite of the rest, given how many are done),
+// going on after short writes and interruptions.
+template <typename WriteSome>
+int WriteAll(const void* data, std::size_t size, WriteSome writeSome) {
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  for (std::uint64_t done = 0; size > 0;) {
+    const ssize_t written = writeSome(bytes, size, done);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (written == 0) return EIO;
+    bytes += written, size -= static_cast<std::size_t>(written);
+    done += static_cast<std::uint64_t>(written);
+  }
+  return 0;
+}
+
 }  // namespace
 
 ReplacingFile::~ReplacingFile() { Discard(); }
@@ -67,33 +85,16 @@ int ReplacingFile::OpenDirectly() {
 
 int ReplacingFile::Write(const void* data, std::size_t size) {
   if (fd_ < 0) return EBADF;
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
-  while (size > 0) {
-    const ssize_t written = ::write(fd_, bytes, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (written == 0) return EIO;
-    bytes += written, size -= static_cast<std::size_t>(written);
-  }
-  return 0;
+  return WriteAll(data, size, [this](const std::uint8_t* bytes, std::size_t count, std::uint64_t) {
+    return ::write(fd_, bytes, count);
+  });
 }
 
 int ReplacingFile::WriteAt(std::uint64_t position, const void* data, std::size_t size) {
   if (fd_ < 0) return EBADF;
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
-  while (size > 0) {
-    const ssize_t written = ::pwrite(fd_, bytes, size, static_cast<off_t>(position));
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (written == 0) return EIO;
-    bytes += written, size -= static_cast<std::size_t>(written);
-    position += static_cast<std::uint64_t>(written);
-  }
-  return 0;
+  return WriteAll(data, size, [this, position](const std::uint8_t* bytes, std::size_t count, std::uint64_t done) {
+    return ::pwrite(fd_, bytes, count, static_cast<off_t>(position + done));
+  });
 }
 
 int ReplacingFile::Commit() {
