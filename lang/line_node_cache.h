@@ -98,12 +98,21 @@ struct LineNodeCache : PooledAllocation<LineNodeCache> {
   };
   NameFacts& Facts() {
     if (!facts_) [[unlikely]]
-      facts_ = std::make_unique<NameFacts>();
+      return MakeFacts();
     return *facts_;
   }
   const NameFacts& Facts() const { return facts_ ? *facts_ : NoFacts(); }
+  // The facts of a name or a frame's parameter, made when it was prepared: for the operations
+  // that read names, which run most often of all, without the test.
+  NameFacts& PreparedFacts() { return *facts_; }
+  const NameFacts& PreparedFacts() const { return *facts_; }
 
 private:
+  // Out of line, so that Facts stays small enough to go inline in the operations that read names.
+  [[gnu::cold, gnu::noinline]] NameFacts& MakeFacts() {
+    facts_ = std::make_unique<NameFacts>();
+    return *facts_;
+  }
   static const NameFacts& NoFacts() {
     static const NameFacts none;
     return none;
