@@ -127,7 +127,7 @@ private:
   // runs in a frame is prepared (CScriptWalker::RunsInFrame), and keeps its names' bits.
   body_ = static_cast<LineNodeCache*>(function.GetFrameBody());
   outerFrame_ = CCallFrames::Begin(deferred_, frames_, frame_, &function, static_cast<std::uint32_t>(parameters), body_->node,
-                                   body_->frameBits);
+                                   body_->Facts().frameBits);
   entered_ = true;
   const std::size_t bound = std::min(parameters, arguments_);
   for (std::size_t i = 0; i < bound; ++i) frame_.slots[i].DerefInPlace();

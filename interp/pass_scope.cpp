@@ -117,7 +117,7 @@ CContext* CDeferredScopes::MakeScopeOf(DeferredScope& entry, CContext* parent) {
   }
   // The locals declared so far move into the scope's variables, in their order, as declaring
   // them there would have left them; the body declares the rest there and finds them all there.
-  const std::vector<std::wstring>& locals = entry.frame->body->interpreterCache->frameLocals;
+  const std::vector<std::wstring>& locals = entry.frame->body->interpreterCache->Facts().frameLocals;
   value* local = entry.frame->slots + entry.frame->parameters;
   for (std::uint32_t i = 0; i < entry.frame->declared; ++i, ++local) {
     scope->DeclareNewVariable(locals[i], *local);

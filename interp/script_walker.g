@@ -334,8 +334,8 @@ private:
   // A parameter or local read from the frame of the call running its body, when that call's scope
   // is unmade; null otherwise (the name is looked up).
   value* FrameSlot(const LineNodeCache& node) {
-    CallFrame* frame = m_callFrames.UnmadeRunning(node.frameBody);
-    return frame ? &frame->slots[node.slot] : nullptr;
+    CallFrame* frame = m_callFrames.UnmadeRunning(node.PreparedFacts().frameBody);
+    return frame ? &frame->slots[node.PreparedFacts().slot] : nullptr;
   }
   static void EvaluateParameter(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   CCallFrames m_callFrames;

@@ -172,12 +172,12 @@ void CScriptWalker::EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int
   Node& callee = *node.first;
   // A name that could be a parameter of a call whose scope is deferred: only its scope, made,
   // shows that to a lookup.
-  if (callee.operand == Node::kName && (walker.m_deferredScopes.UnmadeFrameBits() & callee.nameBit)) [[unlikely]]
+  if (callee.operand == Node::kName && (walker.m_deferredScopes.UnmadeFrameBits() & callee.PreparedFacts().nameBit)) [[unlikely]]
     walker.MakeDeferredScopesReal();
   if (callee.operand == Node::kName && node.list.size() <= kDirectArguments) {
     // A name found where it was last time is read in place, as a callee's evaluation reads it.
     callee.MakeCurrent();
-    if (const value* place = walker.m_scope->CachedPlace(callee.lookup)) {
+    if (const value* place = walker.m_scope->CachedPlace(callee.PreparedFacts().lookup)) {
       if (const CUserFunction* function = walker.DirectCallee(*place)) {
         // The function stays alive whatever the arguments and the body assign: the root keeps
         // a declared one until the run ends, and the call holds any other. A hold is an atomic

@@ -20,7 +20,7 @@ void CScriptWalker::ExecuteDeclaration(CScriptWalker& walker, LineNodeCache& nod
 void CScriptWalker::Declare(const LineNodeCache& node, const value& initial, value& r) {
   // Only the current scope counts (and the script's classes): an inner variable may hide an
   // outer one.
-  const std::wstring& text = node.first->text;
+  const std::wstring& text = node.first->Facts().text;
   if (!m_scope->DeclareNewVariable(text, initial)) throw CError(kMsgVariableAlreadyDeclared, text);
   // A declaration has no value.
   r.Reset();

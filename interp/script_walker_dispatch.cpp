@@ -151,7 +151,7 @@ void CScriptWalker::EvaluateName(CScriptWalker& walker, LineNodeCache& node, int
   // A place found where it was last time gives its value, or a reference to it, as LookupCached
   // would. A plain copy calls nothing and a held one ends in the copy's call, so the common case
   // saves no registers (see EvaluateIntsInPlace).
-  if (value* place = walker.m_scope->CachedPlace<true>(node.lookup)) {
+  if (value* place = walker.m_scope->CachedPlace<true>(node.PreparedFacts().lookup)) {
     CContext::CopyPlace(place, r, mode);
     return;
   }
@@ -160,7 +160,7 @@ void CScriptWalker::EvaluateName(CScriptWalker& walker, LineNodeCache& node, int
 
 void CScriptWalker::LookUp(CScriptWalker& walker, LineNodeCache& node, int mode, value& r) {
   // There is no implicit declaration: assigning to an unknown name fails as reading it does.
-  if (!walker.m_scope->LookupCached(node.text, r, mode, node.lookup)) throw CError(kMsgUnknownVariable, node.text);
+  if (!walker.m_scope->LookupCached(node.Facts().text, r, mode, node.Facts().lookup)) throw CError(kMsgUnknownVariable, node.Facts().text);
 }
 
 void CScriptWalker::EvaluateUnary(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
@@ -181,10 +181,10 @@ void CScriptWalker::EvaluateUnary(CScriptWalker& walker, LineNodeCache& node, in
 // is evaluated and no position is made current.
 template <bool kCallFree>
 [[gnu::always_inline]] inline const value* CScriptWalker::InPlace(LineNodeCache& node) {
-  if (node.operand == Node::kName) return m_scope->CachedPlace<kCallFree>(node.lookup);
+  if (node.operand == Node::kName) return m_scope->CachedPlace<kCallFree>(node.PreparedFacts().lookup);
   if (node.operand == Node::kParameter) {
     if (const value* slot = FrameSlot(node)) return slot;
-    return m_scope->CachedPlace<kCallFree>(node.lookup);
+    return m_scope->CachedPlace<kCallFree>(node.PreparedFacts().lookup);
   }
   if (node.operand == Node::kLiteral && node.literal.GetType() != value::kEmpty) return &node.literal;
   return nullptr;
@@ -205,7 +205,7 @@ template <bool kCallFree>
 [[gnu::always_inline]] inline void CScriptWalker::PlaceOf(LineNodeCache& node, value& place) {
   if (node.operand == Node::kName) {
     node.MakeCurrent();
-    if (value* found = m_scope->CachedPlace(node.lookup)) {
+    if (value* found = m_scope->CachedPlace(node.PreparedFacts().lookup)) {
       place = value::MakeReference(found);
       return;
     }
@@ -264,9 +264,9 @@ template <value& (*Operation)(const value&, const value&, value&),
           std::int32_t (*IntOperation)(std::int32_t, std::int32_t)>
 bool CScriptWalker::TestParameterAndInt(CScriptWalker& walker, LineNodeCache& node, value& scratch) {
   const Node& parameter = *node.first;
-  if (const CallFrame* frame = walker.m_callFrames.UnmadeRunning(parameter.frameBody)) {
+  if (const CallFrame* frame = walker.m_callFrames.UnmadeRunning(parameter.PreparedFacts().frameBody)) {
     bool holds = false;
-    if (TestPlainInts<IntOperation>(frame->slots[parameter.slot], node.second->literal, node, holds)) return holds;
+    if (TestPlainInts<IntOperation>(frame->slots[parameter.PreparedFacts().slot], node.second->literal, node, holds)) return holds;
   }
   EvaluateIntsInPlace<Operation, IntOperation>(walker, node, 0, scratch);
   return !scratch.IsFalse();
@@ -278,8 +278,8 @@ template <value& (*Operation)(const value&, const value&, value&),
           std::int32_t (*IntOperation)(std::int32_t, std::int32_t)>
 void CScriptWalker::EvaluateParameterAndInt(CScriptWalker& walker, LineNodeCache& node, int mode, value& r) {
   const Node& parameter = *node.first;
-  if (const CallFrame* frame = walker.m_callFrames.UnmadeRunning(parameter.frameBody)) {
-    if (ApplyToPlainInts<IntOperation>(frame->slots[parameter.slot], node.second->literal, node, r)) return;
+  if (const CallFrame* frame = walker.m_callFrames.UnmadeRunning(parameter.PreparedFacts().frameBody)) {
+    if (ApplyToPlainInts<IntOperation>(frame->slots[parameter.PreparedFacts().slot], node.second->literal, node, r)) return;
   }
   EvaluateIntsInPlace<Operation, IntOperation>(walker, node, mode, r);
 }
@@ -324,7 +324,7 @@ void CScriptWalker::EvaluateAssignToName(CScriptWalker& walker, LineNodeCache& n
   node.first->EvaluateInto(walker, 0, a);
   Node& target = *node.second;
   target.MakeCurrent();
-  value* place = walker.m_scope->CachedPlace(target.lookup);
+  value* place = walker.m_scope->CachedPlace(target.PreparedFacts().lookup);
   const value& from = a.Resolved();
   if (place && (from.GetType() == value::kInt || from.GetType() == value::kDouble) && place->IsPlainPlace() &&
       r.IsPlainPlace() && walker.GetPendingWriteBackCount() == pendingAtEntry) {
@@ -346,7 +346,7 @@ void CScriptWalker::EvaluateStep(CScriptWalker& walker, LineNodeCache& node, int
   // Without calling anything (see EvaluateIntsInPlace) when the result is a plain place too.
   Node& target = *node.first;
   if (target.operand == Node::kName) {
-    value* place = walker.m_scope->CachedPlace<true>(target.lookup);
+    value* place = walker.m_scope->CachedPlace<true>(target.PreparedFacts().lookup);
     if (place && place->GetType() == value::kInt && !place->IsConst() && r.IsPlainPlace()) {
       target.MakeCurrent();
       const std::int32_t before = place->ToInt();
@@ -409,7 +409,7 @@ void CScriptWalker::EvaluateNamedMember(CScriptWalker& walker, LineNodeCache& no
   r.SetInt(0);
   value a;
   node.first->EvaluateInto(walker, 0, a);
-  if (!value::GetMember(a, node.text, r, mode)) throw CError(kMsgUnknownVariable, node.text);
+  if (!value::GetMember(a, node.Facts().text, r, mode)) throw CError(kMsgUnknownVariable, node.Facts().text);
 }
 
 void CScriptWalker::EvaluateChoice(CScriptWalker& walker, LineNodeCache& node, int, value& r) {

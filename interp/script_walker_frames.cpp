@@ -75,7 +75,7 @@ bool CScriptWalker::WorkOutFrameBody(LineNodeCache& body, const CContext::NameLi
       if (!IsFrameStatement(*statement, names)) return false;
       continue;
     }
-    const std::wstring& name = statement->first->text;
+    const std::wstring& name = statement->first->Facts().text;
     if (Contains(names, name)) return false;  // an error, or a second local
     if (statement->second && !IsFrameExpression(*statement->second, names)) return false;
     names.push_back(name);
@@ -91,16 +91,16 @@ void CScriptWalker::MarkFrame(LineNodeCache& statements, CContext::NameList name
   for (Node* statement : statements.list) {
     if (statement->execute == &ExecuteDeclaration) {
       if (statement->second) MarkParameters(*statement->second, names, statements.node);
-      statement->frameBody = statements.node;
-      statement->slot = static_cast<std::uint32_t>(names.size());
+      statement->Facts().frameBody = statements.node;
+      statement->Facts().slot = static_cast<std::uint32_t>(names.size());
       statement->execute = &ExecuteFrameDeclaration;
-      names.push_back(statement->first->text);
+      names.push_back(statement->first->Facts().text);
       continue;
     }
     MarkParameters(*statement, names, statements.node);
   }
-  for (const std::wstring& name : names) statements.frameBits |= NameFilterBit(name);
-  statements.frameLocals = std::move(locals);
+  for (const std::wstring& name : names) statements.Facts().frameBits |= NameFilterBit(name);
+  statements.Facts().frameLocals = std::move(locals);
 }
 
 bool CScriptWalker::IsFrameStatement(const LineNodeCache& node, const CContext::NameList& names) {
@@ -122,14 +122,14 @@ bool CScriptWalker::IsFrameStatement(const LineNodeCache& node, const CContext::
 
 bool CScriptWalker::IsFrameExpression(const LineNodeCache& node, const CContext::NameList& names) {
   if (node.evaluate == &EvaluateLiteral || node.evaluate == &EvaluateTruth) return true;
-  if (node.evaluate == &EvaluateName) return Contains(names, node.text);
+  if (node.evaluate == &EvaluateName) return Contains(names, node.Facts().text);
   if (node.evaluate == &EvaluateUnary) return IsFrameExpression(*node.first, names);
   if (node.evaluate == &EvaluateChoice)
     return IsFrameExpression(*node.first, names) && IsFrameExpression(*node.second, names) &&
            IsFrameExpression(*node.third, names);
   if (node.evaluate == &EvaluateCall) {
     const Node& callee = *node.first;
-    return callee.evaluate == &EvaluateName && !Contains(names, callee.text) &&
+    return callee.evaluate == &EvaluateName && !Contains(names, callee.Facts().text) &&
            std::all_of(node.list.begin(), node.list.end(),
                        [&](const Node* argument) { return IsFrameExpression(*argument, names); });
   }
@@ -156,8 +156,8 @@ bool CScriptWalker::WorkOutBlockFrame(LineNodeCache& block) {
   CContext::NameList locals;
   for (const Node* statement : block.list) {
     if (statement->execute == &ExecuteDeclaration) {
-      if (Contains(locals, statement->first->text)) return false;  // an error the scope reports
-      locals.push_back(statement->first->text);
+      if (Contains(locals, statement->first->Facts().text)) return false;  // an error the scope reports
+      locals.push_back(statement->first->Facts().text);
       if (statement->second && CPassScope::ReachesScope(*statement->second->node)) return false;
     } else if (!IsBlockFrameStatement(*statement) || CPassScope::ReachesScope(*statement->node)) {
       return false;
@@ -168,7 +168,7 @@ bool CScriptWalker::WorkOutBlockFrame(LineNodeCache& block) {
   for (const Node* statement : block.list) {
     if (statement->execute == &ExecuteDeclaration) {
       if (statement->second && !ReadsLocalsInFrame(*statement->second, visible, locals)) return false;
-      visible.push_back(statement->first->text);
+      visible.push_back(statement->first->Facts().text);
     } else if (!ReadsLocalsInFrame(*statement, visible, locals)) {
       return false;
     }
@@ -202,11 +202,11 @@ bool CScriptWalker::ReadsLocalsInFrame(const LineNodeCache& node, const CContext
   const LineNodeCache::Evaluate evaluate = node.evaluate;
   if (evaluate == &EvaluateLiteral || evaluate == &EvaluateTruth) return true;
   // A local read before its declaration would be the outer name of it.
-  if (evaluate == &EvaluateName) return !Contains(locals, node.text) || Contains(visible, node.text);
+  if (evaluate == &EvaluateName) return !Contains(locals, node.Facts().text) || Contains(visible, node.Facts().text);
   if (evaluate == &EvaluateCall) {
     // The callee is looked up by name, or evaluated without being marked.
     const Node& callee = *node.first;
-    if (callee.evaluate == &EvaluateName ? Contains(locals, callee.text) : MentionsAny(*callee.node, locals))
+    if (callee.evaluate == &EvaluateName ? Contains(locals, callee.Facts().text) : MentionsAny(*callee.node, locals))
       return false;
     return std::all_of(node.list.begin(), node.list.end(), reads);
   }
@@ -238,10 +238,10 @@ bool CScriptWalker::ReadsLocalsInFrame(const LineNodeCache& node, const CContext
 void CScriptWalker::MarkParameters(LineNodeCache& node, const CContext::NameList& names, const LineAST* body) {
   if (node.evaluate == &EvaluateName) {
     // Of equal names the last one is the parameter.
-    if (node.operand != Node::kName || !Contains(names, node.text)) return;
-    const auto last = std::find(names.rbegin(), names.rend(), node.text);
-    node.slot = static_cast<std::uint32_t>(names.rend() - last - 1);
-    node.frameBody = body;
+    if (node.operand != Node::kName || !Contains(names, node.Facts().text)) return;
+    const auto last = std::find(names.rbegin(), names.rend(), node.Facts().text);
+    node.Facts().slot = static_cast<std::uint32_t>(names.rend() - last - 1);
+    node.Facts().frameBody = body;
     node.operand = Node::kParameter;
     node.SetEvaluate(&EvaluateParameter);
     return;
@@ -288,7 +288,7 @@ void CScriptWalker::EvaluateParameter(CScriptWalker& walker, LineNodeCache& node
 
 void CScriptWalker::ExecuteFrameDeclaration(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r,
                                             bool inLoop) {
-  CallFrame* frame = walker.m_callFrames.UnmadeRunning(node.frameBody);
+  CallFrame* frame = walker.m_callFrames.UnmadeRunning(node.Facts().frameBody);
   if (!frame) {
     ExecuteDeclaration(walker, node, returnState, r, inLoop);
     return;
@@ -296,7 +296,7 @@ void CScriptWalker::ExecuteFrameDeclaration(CScriptWalker& walker, LineNodeCache
   walker.BeginStatement(node);
   // The initial value straight into the local's slot, which nothing reads until it is declared
   // and which holds nothing else then.
-  value& slot = frame->slots[node.slot];
+  value& slot = frame->slots[node.Facts().slot];
   if (node.second) {
     try {
       node.second->evaluate(walker, *node.second, 0, slot);
@@ -306,12 +306,12 @@ void CScriptWalker::ExecuteFrameDeclaration(CScriptWalker& walker, LineNodeCache
     }
   }
   // What the initial value ran may have made the call's scope: the name is declared there then.
-  if (walker.m_callFrames.UnmadeRunning(node.frameBody) != frame) {
+  if (walker.m_callFrames.UnmadeRunning(node.Facts().frameBody) != frame) {
     walker.Declare(node, std::exchange(slot, value()), r);
     return;
   }
   // The frame holds no parameter or other local of the name; a class may have it.
-  const std::wstring& text = node.first->text;
+  const std::wstring& text = node.first->Facts().text;
   if (g_rootContext && g_rootContext->FindClass(text)) [[unlikely]] {
     slot = value();
     throw CError(kMsgVariableAlreadyDeclared, text);

@@ -117,8 +117,8 @@ void CScriptWalker::PrepareExpression(LineNodeCache& node) {
       node.SetEvaluate(&EvaluateTruth);
       return;
     case IDENT:
-      node.text = node.node->GetWideText();
-      node.nameBit = NameFilterBit(node.text);
+      node.Facts().text = node.node->GetWideText();
+      node.Facts().nameBit = NameFilterBit(node.Facts().text);
       node.SetEvaluate(&EvaluateName);
       node.operand = Node::kName;
       return;
@@ -200,7 +200,7 @@ void CScriptWalker::PrepareExpression(LineNodeCache& node) {
     case T_DOT_STR:
       if (!second || second->NodeType() != (type == T_DOT ? IDENT : STRING_LITERAL)) return;
       node.first = child(first);
-      node.text = second->GetWideText();
+      node.Facts().text = second->GetWideText();
       node.SetEvaluate(&EvaluateNamedMember);
       return;
     case QUESTION:

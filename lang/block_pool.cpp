@@ -1,11 +1,15 @@
 #include "lang/block_pool.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 
 namespace {
 
-// A slab holds this many bytes; fetched from the heap in one piece.
-constexpr std::size_t kSlabBytes = std::size_t{1} << 20;
+// A slab holds this many bytes, fetched from the heap in one piece and aligned to its size: the
+// size of a huge page, so that a slab costs one page fault instead of 512, which took a fifth of
+// the time of loading a large script.
+constexpr std::size_t kSlabBytes = std::size_t{2} << 20;
 
 std::size_t Aligned(std::size_t size) {
   constexpr std::size_t alignment = alignof(std::max_align_t);
@@ -25,8 +29,10 @@ void* CBlockPool::Allocate() {
   }
   if (slabNext_ == slabEnd_) {
     // The slabs are never given back: the pool lives as long as the program.
-    auto* slab = static_cast<char*>(std::malloc(kSlabBytes));
+    auto* slab = static_cast<char*>(std::aligned_alloc(kSlabBytes, kSlabBytes));
     if (slab == nullptr) throw std::bad_alloc();
+    // Only a hint: where huge pages are off, the slab is made of small ones as before.
+    madvise(slab, kSlabBytes, MADV_HUGEPAGE);
     slabNext_ = slab;
     slabEnd_ = slab + kSlabBytes / blockSize_ * blockSize_;
   }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,16 +78,44 @@ struct LineNodeCache : PooledAllocation<LineNodeCache> {
   LineNodeCache* third = nullptr;
   std::vector<LineNodeCache*> list;
 
-  std::wstring text;  // the node's text as wide characters
-  std::uint64_t nameBit = 0;  // a name's filter bit (NameFilterBit)
   value literal;      // a literal's value; empty until the literal is first evaluated
-  CLookupCache lookup;  // a name's last lookup
-  // A kParameter name's body and the slot of its call frame it reads; a local variable's
-  // declaration in such a body, and the slot it declares.
-  const LineAST* frameBody = nullptr;
-  std::uint32_t slot = 0;
-  // A body that runs in a call frame: its local variables in the order they are declared (their
-  // slots follow the parameters'), and the filter bits of its parameters' and locals' names.
-  std::vector<std::wstring> frameLocals;
-  std::uint64_t frameBits = 0;
+
+  // What only names, declarations and bodies need, kept apart: most nodes (operators, literals,
+  // calls) never have any, and a script of a million statements has millions of nodes. Made on
+  // first use; a node without one reads it as empty.
+  struct NameFacts : PooledAllocation<NameFacts> {
+    std::wstring text;          // the node's text as wide characters
+    std::uint64_t nameBit = 0;  // a name's filter bit (NameFilterBit)
+    CLookupCache lookup;        // a name's last lookup
+    // A kParameter name's body and the slot of its call frame it reads; a local variable's
+    // declaration in such a body, and the slot it declares.
+    const LineAST* frameBody = nullptr;
+    std::uint32_t slot = 0;
+    // A body that runs in a call frame: its local variables in the order they are declared (their
+    // slots follow the parameters'), and the filter bits of its parameters' and locals' names.
+    std::vector<std::wstring> frameLocals;
+    std::uint64_t frameBits = 0;
+  };
+  NameFacts& Facts() {
+    if (!facts_) [[unlikely]]
+      return MakeFacts();
+    return *facts_;
+  }
+  const NameFacts& Facts() const { return facts_ ? *facts_ : NoFacts(); }
+  // The facts of a name or a frame's parameter, made when it was prepared: for the operations
+  // that read names, which run most often of all, without the test.
+  NameFacts& PreparedFacts() { return *facts_; }
+  const NameFacts& PreparedFacts() const { return *facts_; }
+
+private:
+  // Out of line, so that Facts stays small enough to go inline in the operations that read names.
+  [[gnu::cold, gnu::noinline]] NameFacts& MakeFacts() {
+    facts_ = std::make_unique<NameFacts>();
+    return *facts_;
+  }
+  static const NameFacts& NoFacts() {
+    static const NameFacts none;
+    return none;
+  }
+  std::unique_ptr<NameFacts> facts_;
 };
