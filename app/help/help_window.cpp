@@ -168,6 +168,8 @@ CHelpWindow* RaiseHelpWindow() {
     window = new CHelpWindow(folder);
     window->Browser()->setSearchPaths({folder});
     window->setAttribute(Qt::WA_DeleteOnClose);
+    // An open help window does not keep the program running once its main window is closed.
+    window->setAttribute(Qt::WA_QuitOnClose, false);
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, window, &QObject::deleteLater);
   }
   window->show();
