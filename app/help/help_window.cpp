@@ -160,8 +160,8 @@ void CHelpWindow::OnLinkClicked(const QUrl& url) {
 }
 
 CHelpWindow* RaiseHelpWindow() {
+  if (HelpPageUrl(kContentsPage).isEmpty()) return nullptr;
   const QString folder = HelpFolder();
-  if (!QFileInfo(QDir(folder).filePath(kContentsPage)).isFile()) return nullptr;
   QPointer<CHelpWindow>& window = TheWindow();
   if (window && window->Browser()->searchPaths() != QStringList{folder}) CloseHelpWindow();
   if (!window) {
