@@ -1,12 +1,12 @@
 #include "app/help/help_system.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QUrlQuery>
 
 #include "app/editor/editor_ctrl.h"
+#include "app/help/help_window.h"
 
 namespace {
 
@@ -18,10 +18,6 @@ QString& ChosenFolder() {
 // The selected text as a keyword: without the blanks and line ends a selection may carry.
 QString Keyword(const std::wstring& text) { return QString::fromStdWString(text).trimmed(); }
 
-void Open(const QUrl& url) {
-  // A help that is not there, or a browser that does not start, says nothing.
-  if (!url.isEmpty()) QDesktopServices::openUrl(url);
-}
 
 }  // namespace
 
@@ -45,11 +41,18 @@ QUrl HelpPageUrl(const QString& page, const std::wstring& anchor, const std::wst
   return url;
 }
 
-void ShowHelpContents() { Open(HelpPageUrl(QStringLiteral("index.html"))); }
+// A help folder that is not there says nothing: the window is not opened.
+void ShowHelpContents() {
+  if (CHelpWindow* window = RaiseHelpWindow()) window->ShowContents();
+}
 
-void ShowHelpIndexAt(const std::wstring& word) { Open(HelpPageUrl(QStringLiteral("keywords.html"), word)); }
+void ShowHelpIndexAt(const std::wstring& word) {
+  if (CHelpWindow* window = RaiseHelpWindow()) window->ShowIndexAt(Keyword(word));
+}
 
-void ShowHelpSearchFor(const std::wstring& query) { Open(HelpPageUrl(QStringLiteral("search.html"), {}, query)); }
+void ShowHelpSearchFor(const std::wstring& query) {
+  if (CHelpWindow* window = RaiseHelpWindow()) window->ShowSearchFor(Keyword(query));
+}
 
 void InstallEditorHelp() {
   SetHelpHandler([](HelpRequest request, const std::wstring& word) {

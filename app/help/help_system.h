@@ -1,7 +1,7 @@
-// The program's help: an HTML folder "help" beside the program, opened in the desktop's browser.
+// The program's help: an HTML folder "help" beside the program, shown in the program's own help
+// window (never a web browser, whose start cannot be checked and which a desktop may lack).
 // Contents is its "index.html"; the index is "keywords.html", at the anchor of a selected word;
-// the search is "search.html", with the selected text as its query. A missing help folder or
-// page, or a browser that cannot be started, is not reported.
+// the search lists the pages that hold the selected text. A missing help folder is not reported.
 #pragma once
 
 #include <QString>

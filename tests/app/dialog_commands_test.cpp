@@ -1,10 +1,10 @@
 // The frame's dialog and help commands driven as the user drives them: the automation objects
-// list with a service on the test's own bus, the help pages opened at the selected word (the
-// browser replaced by a catcher of the addresses), the mesh file summary in the output pane,
-// the render size question, the about box and the splash window.
+// list with a service on the test's own bus, the help window opened at the selected word, the
+// mesh file summary in the output pane, the render size question, the about box and the splash
+// window.
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
+#include <QTextBrowser>
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +20,7 @@
 #include "app/dialogs/dialog_commands.h"
 #include "app/dialogs/splash_wnd.h"
 #include "app/help/help_system.h"
+#include "app/help/help_window.h"
 #include "app/main_frame/command_line.h"
 #include "app/main_frame/main_frame.h"
 #include "app/panes/inspect_view.h"
@@ -32,20 +33,6 @@
 #include "tests/app/pane_test_host.h"
 #include "tests/platform/com/test_service_fixture.h"
 
-// Takes the addresses the program hands to the desktop's browser.
-class UrlCatcher : public QObject {
-  Q_OBJECT
-
-public:
-  UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "Open"); }
-  ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-
-  QList<QUrl> urls;
-
-public slots:
-  void Open(const QUrl& url) { urls.append(url); }
-};
-
 namespace {
 
 class DialogCommandsTest : public AppTest {
@@ -53,6 +40,7 @@ protected:
   ~DialogCommandsTest() override {
     g_mainFrame = nullptr;
     g_showSplash = 0;
+    CloseHelpWindow();
     SetHelpFolder(QString());
   }
 
@@ -124,55 +112,55 @@ TEST_F(DialogCommandsTest, TheLookupCommandRunsTheObjectsListModallyUntilOk) {
 
 TEST_F(DialogCommandsTest, HelpOpensTheIndexAtTheWordSelectedInTheFocusedEditor) {
   auto frame = OpenFrame();
-  UrlCatcher catcher;
   CScriptView* view = frame->OnFileNew();
   view->SetWideText(L"var b = Box({1, 2, 3});\n");
   view->SetSelection(8, 11);
   Focus(view);
   frame->Command(dialog_cmd::kHelpIndex)->trigger();
-  ASSERT_EQ(catcher.urls.size(), 1);
-  const QUrl index = catcher.urls.takeFirst();
+  CHelpWindow* help = OpenHelpWindow();
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->isVisible());
+  const QUrl index = help->Browser()->source();
   EXPECT_TRUE(index.path().endsWith("/help/keywords.html")) << index.toString().toStdString();
   EXPECT_EQ(index.fragment(), "Box");
-  // The page the address names is there beside the program and has the word's entry.
-  QFile page(index.toLocalFile());
-  ASSERT_TRUE(page.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(page.readAll().contains("id=\"Box\""));
-  // F1 reaches the same lookup through the frame's key.
+  // F1 reaches the same lookup through the frame's key, in the same window.
+  help->Browser()->setSource(QUrl::fromLocalFile(QFileInfo(HelpFolder() + "/index.html").absoluteFilePath()));
+  Focus(view);
   QTest::keyClick(view, Qt::Key_F1);
-  ASSERT_EQ(catcher.urls.size(), 1);
-  EXPECT_EQ(catcher.urls.takeFirst(), index);
+  EXPECT_EQ(OpenHelpWindow(), help);
+  EXPECT_EQ(help->Browser()->source(), index);
 
   frame->Command(dialog_cmd::kHelpSearch)->trigger();
-  ASSERT_EQ(catcher.urls.size(), 1);
-  const QUrl search = catcher.urls.takeFirst();
-  EXPECT_TRUE(search.path().endsWith("/help/search.html"));
-  EXPECT_EQ(QUrlQuery(search).queryItemValue("q"), "Box");
+  EXPECT_EQ(help->SearchBox()->text(), "Box");
+  ASSERT_GT(help->Results()->count(), 0);
+  EXPECT_TRUE(help->Results()->item(0)->data(Qt::UserRole).isValid());
+  CloseHelpWindow();
 }
 
 TEST_F(DialogCommandsTest, HelpWithoutAFocusedEditorOpensContentsIndexAndSearchAtTheirStart) {
   auto frame = OpenFrame();
-  UrlCatcher catcher;
   CScriptView* view = frame->OnFileNew();
   view->SetWideText(L"Box");
   view->SetSelection(0, 3);
   Focus(frame->InspectView());
-  for (int command : {dialog_cmd::kHelpContents, dialog_cmd::kHelpIndex, dialog_cmd::kHelpSearch})
-    frame->Command(command)->trigger();
-  ASSERT_EQ(catcher.urls.size(), 3);
-  EXPECT_TRUE(catcher.urls[0].path().endsWith("/help/index.html"));
-  EXPECT_TRUE(catcher.urls[1].path().endsWith("/help/keywords.html"));
-  EXPECT_TRUE(catcher.urls[2].path().endsWith("/help/search.html"));
-  for (const QUrl& url : catcher.urls) {
+  frame->Command(dialog_cmd::kHelpContents)->trigger();
+  CHelpWindow* help = OpenHelpWindow();
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->Browser()->source().path().endsWith("/help/index.html"));
+  frame->Command(dialog_cmd::kHelpIndex)->trigger();
+  EXPECT_TRUE(help->Browser()->source().path().endsWith("/help/keywords.html"));
+  frame->Command(dialog_cmd::kHelpSearch)->trigger();
+  EXPECT_TRUE(help->SearchBox()->text().isEmpty());
+  EXPECT_TRUE(help->Results()->isHidden());
+  for (const QUrl& url : {help->Browser()->source()}) {
     EXPECT_FALSE(url.hasFragment()) << url.toString().toStdString();
-    EXPECT_FALSE(url.hasQuery()) << url.toString().toStdString();
     EXPECT_TRUE(QFileInfo(url.toLocalFile()).isFile());
   }
+  CloseHelpWindow();
 }
 
 TEST_F(DialogCommandsTest, AMissingHelpOpensNothingAndSaysNothing) {
   auto frame = OpenFrame();
-  UrlCatcher catcher;
   SetHelpFolder(QString::fromStdString((files_.Path() / "no-help").string()));
   CScriptView* view = frame->OnFileNew();
   view->SetWideText(L"Box");
@@ -181,7 +169,7 @@ TEST_F(DialogCommandsTest, AMissingHelpOpensNothingAndSaysNothing) {
   for (int command : {dialog_cmd::kHelpContents, dialog_cmd::kHelpIndex, dialog_cmd::kHelpSearch})
     frame->Command(command)->trigger();
   QTest::keyClick(view, Qt::Key_F1);
-  EXPECT_TRUE(catcher.urls.isEmpty());
+  EXPECT_EQ(OpenHelpWindow(), nullptr);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
@@ -334,4 +322,3 @@ TEST_F(DialogCommandsTest, AStartByTheBusShowsNoSplash) {
 
 }  // namespace
 
-#include "dialog_commands_test.moc"
