@@ -87,9 +87,7 @@ Outcome RunScript(const std::string &script, const std::string &name) {
   std::ofstream(file) << script;
   Outcome outcome;
   FILE *pipe =
-      popen((std::string("'") + ORX_RUN_PATH + "' '" + file.string() + "' 2>&1")
-                .c_str(),
-            "r");
+      popen(("'" + std::string(ORX_RUN_PATH) + "' '" + file.string() + "' 2>&1").c_str(), "r");
   if (!pipe)
     return outcome;
   std::array<char, 4096> buffer;

@@ -53,7 +53,9 @@ TEST(DBusNamesTest, SignaturesSplitIntoCompleteTypes) {
   EXPECT_TRUE(IsSingleCompleteType("a(ia{s(ad)})"));
   EXPECT_FALSE(IsSingleCompleteType("ii"));
   EXPECT_FALSE(IsSingleCompleteType(""));
-  EXPECT_FALSE(IsSingleCompleteType(std::string(33, 'a') + "i"));  // arrays nest 32 deep at most
+  std::string tooDeep(33, 'a');  // arrays nest 32 deep at most
+  tooDeep += 'i';
+  EXPECT_FALSE(IsSingleCompleteType(tooDeep));
 }
 
 }  // namespace
