@@ -1,8 +1,10 @@
 // The breakpoint margin on the display: a breakpoint set by a click pauses a run started with F5
-// on that line, and the margin draws the arrow of the paused statement or of the failing line
-// over the red disc.
+// on that line, also after a middle-click paste above it and a line break within its statement,
+// and the margin draws the arrow of the paused statement or of the failing line over the red disc.
+#include <QClipboard>
 #include <QTest>
 #include <memory>
+#include <set>
 
 #include "app/editor/break_band.h"
 #include "app/editor/script_view.h"
@@ -71,6 +73,36 @@ TEST_F(BreakpointMarginPixelTest, ABreakpointSetByAClickPausesAnF5RunThereUnderT
   // No arrow beside the other lines.
   EXPECT_NE(pixels.pixelColor(5, CentreOf(*view, 0)), kYellow);
 
+  frame_->Control().OnStop();
+  ASSERT_TRUE(frame_->Control().WaitForRunEnd(30000));
+}
+
+TEST_F(BreakpointMarginPixelTest, AMiddleClickPasteAboveAndABreakWithinTheStatementLeaveTheBreakpointOnIt) {
+  CScriptView* view = ShowDocument("var a = 1;\nvar b = 2;\nvar c = 3;\n");
+  ASSERT_NE(view, nullptr);
+  QClipboard* clipboard = QApplication::clipboard();
+  if (!clipboard->supportsSelection()) GTEST_SKIP() << "the display keeps no selection to paste";
+  QTest::mouseClick(&view->Margin(), Qt::LeftButton, Qt::NoModifier, QPoint(10, CentreOf(*view, 2)));
+  ASSERT_TRUE(view->HasBreakpoint(3));
+
+  // A line pasted at the top with the middle button, from the selection the display keeps.
+  clipboard->setText(QStringLiteral("var x = 0;\n"), QClipboard::Selection);
+  const long top = view->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, 0L);
+  const long left = view->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, 0L);
+  QTest::mouseClick(view->viewport(), Qt::MiddleButton, Qt::NoModifier,
+                    QPoint(static_cast<int>(left) + 1, static_cast<int>(top) + 2));
+  ASSERT_EQ(view->WideText(), L"var x = 0;\nvar a = 1;\nvar b = 2;\nvar c = 3;\n");
+  EXPECT_EQ(view->BreakpointLines(), std::set<int>{3});
+
+  // A line break after the statement's name: it still starts on the breakpoint's line.
+  const long start = view->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, 3UL);
+  view->SetSelection(static_cast<int>(start) + 5, static_cast<int>(start) + 5);
+  QTest::keyClick(view, Qt::Key_Return);
+  EXPECT_EQ(view->BreakpointLines(), std::set<int>{3});
+
+  QTest::keyClick(view, Qt::Key_F5);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return frame_->Control().GetRunState() == kRunBreak && view->MarkLine() >= 0; }));
+  EXPECT_EQ(view->MarkLine(), 3);
   frame_->Control().OnStop();
   ASSERT_TRUE(frame_->Control().WaitForRunEnd(30000));
 }
