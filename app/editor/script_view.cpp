@@ -107,6 +107,7 @@ CScriptView::CScriptView(IScriptViewHost& host, QWidget* parent)
             OnModified(position, type, length, linesAdded);
           });
   viewport()->setMouseTracking(true);
+  tip_->setAccessibleName(QStringLiteral("Data tip"));
   TakeLineHeight();
   PlaceMargin();
   // A scroll moves the lines under the margin and the tip.
@@ -235,6 +236,8 @@ void CScriptView::ShowPosition(std::int32_t line, std::int32_t column, int kind)
 }
 
 void CScriptView::ClearMark() {
+  // A run starts or goes on: a tip shows values that are about to change.
+  tip_->HideTip();
   if (band_->MarkLine() >= 0 || band_->MarkKind() != 0) band_->SetMark(-1, 0);
 }
 
@@ -359,6 +362,20 @@ void CScriptView::mouseMoveEvent(QMouseEvent* event) {
   mousePoint_ = event->position().toPoint();
   RestartHover();
   tip_->HideIfMoved(TipAnchor());
+}
+
+// A tip belongs to the mouse resting over the text: it goes when the mouse or the focus leaves.
+void CScriptView::leaveEvent(QEvent* event) {
+  // No tip is asked for until the mouse moves over the text again.
+  hoverCount_ = -1;
+  tip_->HideTip();
+  CEditorCtrl::leaveEvent(event);
+}
+
+void CScriptView::focusOutEvent(QFocusEvent* event) {
+  hoverCount_ = -1;
+  tip_->HideTip();
+  CEditorCtrl::focusOutEvent(event);
 }
 
 void CScriptView::mousePressEvent(QMouseEvent* event) {

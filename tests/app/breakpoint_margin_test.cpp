@@ -18,6 +18,7 @@
 #include "app/editor/info_wnd.h"
 #include "app/editor/script_view.h"
 #include "app/main_frame/main_frame.h"
+#include "app/panes/output_view.h"
 #include "interp/run_state.h"
 #include "platform/text/utf8.h"
 #include "tests/app/frame_fixture.h"
@@ -304,6 +305,65 @@ TEST_F(BreakpointMarginTest, TheDataTipShowsOnTheFourthTickOfRestAndNotForAnEmpt
   MoveMouse(*view, PointOf(*view, 0));
   for (int tick = 0; tick < 4; ++tick) view->OnHoverTick();
   EXPECT_TRUE(tip.IsHidden());
+}
+
+TEST_F(BreakpointMarginTest, TheDataTipGoesWhenTheMouseOrTheFocusLeavesAndWhenARunStarts) {
+  CMainFrame& frame = OpenFrame();
+  CScriptView* view = OpenDocument("leave.orx", "var b = 3;\n");
+  ASSERT_NE(view, nullptr);
+  FocusOn(view);
+  RunToEnd(*view);
+  CInfoWnd& tip = view->DataTip();
+  const QPoint overB = PointOf(*view, 4);
+  const auto showTip = [&] {
+    RestMouseAt(*view, overB + QPoint(0, 1));
+    RestMouseAt(*view, overB);
+    ASSERT_FALSE(tip.IsHidden());
+    ASSERT_TRUE(tip.isVisibleTo(view));
+  };
+
+  // The mouse goes on to the frame's menu bar: the tip goes, and resting there asks for none.
+  showTip();
+  QTest::mouseMove(&frame, QPoint(5, 5));
+  QApplication::processEvents();
+  EXPECT_TRUE(tip.IsHidden());
+  for (int tick = 0; tick < 5; ++tick) view->OnHoverTick();
+  EXPECT_TRUE(tip.IsHidden());
+
+  // The focus goes elsewhere.
+  showTip();
+  FocusOn(frame.OutputView());
+  EXPECT_TRUE(tip.IsHidden());
+
+  // A run starts.
+  FocusOn(view);
+  showTip();
+  RunToEnd(*view);
+  EXPECT_TRUE(tip.IsHidden());
+  EXPECT_FALSE(tip.isVisible());
+}
+
+TEST_F(BreakpointMarginTest, TheBraceOfAVectorLiteralShowsNoNodeName) {
+  CMainFrame& frame = OpenFrame();
+  CScriptView* view = OpenDocument("vector.orx", "var v = {1, 2, 3};\n");
+  ASSERT_NE(view, nullptr);
+  RunToEnd(*view);
+  CInfoWnd& tip = view->DataTip();
+  RestMouseAt(*view, PointOf(*view, 8));
+  EXPECT_TRUE(tip.IsHidden()) << platform::WideToUtf8(tip.Text());
+  // The name beside it still has its tip.
+  RestMouseAt(*view, PointOf(*view, 4));
+  ASSERT_FALSE(tip.IsHidden());
+  EXPECT_EQ(tip.Text().rfind(L"v", 0), 0u) << platform::WideToUtf8(tip.Text());
+  (void)frame;
+}
+
+TEST_F(BreakpointMarginTest, TheMarginAndTheDataTipHaveAccessibleNames) {
+  OpenFrame();
+  CScriptView* view = OpenDocument("names.orx", "var a = 1;\n");
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->Margin().accessibleName(), "Breakpoints");
+  EXPECT_EQ(view->DataTip().accessibleName(), "Data tip");
 }
 
 TEST_F(BreakpointMarginTest, ATipNearTheRightEdgeOpensToTheLeft) {
