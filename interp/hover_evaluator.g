@@ -177,8 +177,9 @@ expressionKind returns [value r]
   | #(POST_INC a=expression)
   | #(POST_DEC a=expression)
 
-  // No array is built from a brace list.
-  | #(VECTOR_EXPR arguments)
+  // No array is built from a brace list, and the brace itself has no tip: the node's name,
+  // found as its text, is dropped.
+  | #(VECTOR_EXPR { m_result = value(); } arguments)
 
   // Member reads by name and indexing, as copies.
   | #(T_DOT a=expression member:IDENT)                  { r = ReadNamedMember(a, member); }

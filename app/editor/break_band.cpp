@@ -21,33 +21,30 @@ constexpr int kCentreX = 10;
 CBreakBand::CBreakBand(CEditorCtrl& editor, std::function<void(int line)> onToggle)
     : QWidget(&editor), editor_(editor), onToggle_(std::move(onToggle)) {
   setObjectName(QStringLiteral("BreakBand"));
+  setAccessibleName(QStringLiteral("Breakpoints"));
   setCursor(Qt::ArrowCursor);
   setAttribute(Qt::WA_OpaquePaintEvent);
   resize(kWidth, editor.height());
 }
 
-bool CBreakBand::ToggleBreakpoint(int line) {
+bool CBreakBand::HasBreakpoint(int line) const {
   if (line < 0) return false;
-  if (!lines_.erase(line)) lines_.insert(line);
-  update();
-  return true;
+  const long mask = editor_.SendScintilla(QsciScintillaBase::SCI_MARKERGET, static_cast<unsigned long>(line));
+  return (mask & (1L << kBreakpointMarker)) != 0;
 }
 
-bool CBreakBand::AdjustBreakpoints(int newCount, int oldCount, int caretLine) {
-  if (lines_.empty() || newCount == oldCount || caretLine == newCount - 1) return false;
-  const int delta = newCount - oldCount;
-  // Added lines were inserted above the caret; removed ones went at the caret.
-  const int first = delta > 0 ? caretLine - delta : caretLine;
-  std::set<int> moved;
-  for (const int line : lines_) moved.insert(line >= first ? line + delta : line);
-  const bool changed = moved != lines_;
-  lines_ = std::move(moved);
-  update();
-  return changed;
+std::set<int> CBreakBand::Lines() const {
+  std::set<int> lines;
+  long line = editor_.SendScintilla(QsciScintillaBase::SCI_MARKERNEXT, 0UL, 1L << kBreakpointMarker);
+  while (line >= 0) {
+    lines.insert(static_cast<int>(line));
+    line = editor_.SendScintilla(QsciScintillaBase::SCI_MARKERNEXT, static_cast<unsigned long>(line + 1),
+                                 1L << kBreakpointMarker);
+  }
+  return lines;
 }
 
 void CBreakBand::RemoveAll() {
-  lines_.clear();
   markLine_ = -1;
   update();
 }
@@ -85,7 +82,13 @@ void CBreakBand::paintEvent(QPaintEvent*) {
   const int r = DiscRadius(lineHeight_);
   painter.setPen(kDisc);
   painter.setBrush(kDisc);
-  for (const int line : lines_) {
+  // Only the lines on screen are asked for their markers.
+  const long first = editor_.SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
+  const long shown = editor_.SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN) + 1;
+  for (long visible = first; visible <= first + shown; ++visible) {
+    const int line = static_cast<int>(
+        editor_.SendScintilla(QsciScintillaBase::SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(visible)));
+    if (!HasBreakpoint(line)) continue;
     const std::optional<int> centre = LineCentre(line);
     if (!centre) continue;
     if (*centre + r < 0 || *centre - r > height()) continue;

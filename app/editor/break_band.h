@@ -1,6 +1,7 @@
-// The narrow margin at the left edge of a script view: it owns the document's breakpoints (lines
-// from 0) and shows them as red discs, and shows the execution mark (the statement a run is
-// paused at, or an error or message position) as a yellow arrow pointing at the text.
+// The narrow margin at the left edge of a script view: it shows the document's breakpoints as
+// red discs and the execution mark (the statement a run is paused at, or an error or message
+// position) as a yellow arrow pointing at the text. The breakpoints themselves are markers of the
+// editor's symbol margin, which the editor moves with every change of the text.
 #pragma once
 
 #include <QWidget>
@@ -16,19 +17,19 @@ class CBreakBand : public QWidget {
 public:
   static constexpr int kWidth = 20;
 
+  // The editor's marker that a breakpoint line carries.
+  static constexpr int kBreakpointMarker = 1;
+
   // A child of the editor; a click toggles the clicked line through onToggle, so that the
   // editor can pass the change on.
   CBreakBand(CEditorCtrl& editor, std::function<void(int line)> onToggle);
 
-  // Removes the line's breakpoint when present, adds it otherwise; negative lines are ignored.
-  // Returns whether the set changed.
-  bool ToggleBreakpoint(int line);
-  // Moves the breakpoints after an edit that turned oldCount lines into newCount, with the caret
-  // on caretLine: the lines at and below the edit follow it, and edits on the last line move
-  // none. Returns whether any breakpoint moved.
-  bool AdjustBreakpoints(int newCount, int oldCount, int caretLine);
+  // Whether a line (from 0) carries a breakpoint marker.
+  bool HasBreakpoint(int line) const;
+  // The lines (from 0) that carry a breakpoint marker, read from the editor.
+  std::set<int> Lines() const;
+  // Clears the execution mark and repaints; the caller removes the markers.
   void RemoveAll();
-  const std::set<int>& Lines() const { return lines_; }
 
   void SetMark(int line, int kind);
   int MarkLine() const { return markLine_; }
@@ -49,7 +50,6 @@ private:
 
   CEditorCtrl& editor_;
   std::function<void(int)> onToggle_;
-  std::set<int> lines_;
   int lineHeight_ = 0;
   int markLine_ = -1;
   int markKind_ = 0;  // kept for the callers; every kind is drawn alike

@@ -53,9 +53,14 @@ bool CFindReplaceDialog::Down() const { return !findOnly_ || down_->isChecked();
 
 void CFindReplaceDialog::BuildLayout() {
   auto* fields = new QGridLayout;
-  fields->addWidget(new QLabel("Fi&nd what:", this), 0, 0);
+  // A label shows its mnemonic (and takes Alt+letter to its field) only with a buddy.
+  auto* findLabel = new QLabel("Fi&nd what:", this);
+  findLabel->setBuddy(findEdit_);
+  auto* replaceLabel = new QLabel("Re&place with:", this);
+  replaceLabel->setBuddy(replaceEdit_);
+  fields->addWidget(findLabel, 0, 0);
   fields->addWidget(findEdit_, 0, 1);
-  fields->addWidget(new QLabel("Re&place with:", this), 1, 0);
+  fields->addWidget(replaceLabel, 1, 0);
   fields->addWidget(replaceEdit_, 1, 1);
   fields->addWidget(wholeWord_, 2, 0, 1, 2);
   fields->addWidget(matchCase_, 3, 0, 1, 2);

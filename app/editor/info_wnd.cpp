@@ -16,6 +16,7 @@ constexpr int kTextY = 2;
 CInfoWnd::CInfoWnd(QWidget* parent, bool pointer)
     : QWidget(parent), font_(QFontDatabase::systemFont(QFontDatabase::GeneralFont)), pointer_(pointer) {
   setObjectName(QStringLiteral("Info"));
+  setAccessibleName(QStringLiteral("Tip"));
   setAttribute(Qt::WA_OpaquePaintEvent);
   // The tip only shows; the mouse keeps talking to the window below.
   setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -29,6 +30,8 @@ void CInfoWnd::ShowTip(const std::wstring& text, const QRect& bounds, int x, int
   hidden_ = false;
   pointerLeft_ = true;
   text_ = text;
+  // What a screen reader reads: the tip is painted, not a label.
+  setAccessibleDescription(QString::fromStdWString(text_));
   const QSize extent = QFontMetrics(font_).size(0, QString::fromStdWString(text_));
   int width = extent.width() + 6;
   const int height = extent.height() + 4;

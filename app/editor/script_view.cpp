@@ -94,10 +94,20 @@ CScriptView::CScriptView(IScriptViewHost& host, QWidget* parent)
       hoverTimer_(new QTimer(this)) {
   SetStyler(lexer_);
   setWindowTitle(QString::fromStdWString(title_));
-  // A blank margin of the control keeps the text clear of the breakpoint margin above it.
+  // The control's symbol margin keeps the breakpoint markers, which it moves with every change
+  // of the text (undo, drag and drop, middle-click paste included); the breakpoint margin above
+  // it draws them. Its width keeps the text clear of that margin.
+  setMarginType(1, SymbolMargin);
   setMarginWidth(1, kTextLeft);
   setMarginSensitivity(1, false);
+  markerDefine(Invisible, CBreakBand::kBreakpointMarker);
+  setMarginMarkerMask(1, 1 << CBreakBand::kBreakpointMarker);
+  connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+          [this](int position, int type, const char*, int length, int linesAdded, int, int, int, int, int) {
+            OnModified(position, type, length, linesAdded);
+          });
   viewport()->setMouseTracking(true);
+  tip_->setAccessibleName(QStringLiteral("Data tip"));
   TakeLineHeight();
   PlaceMargin();
   // A scroll moves the lines under the margin and the tip.
@@ -143,7 +153,6 @@ int CScriptView::Load(const std::wstring& path) {
   file.close();
   SetWideText(WidenLatin1(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
   SetPathName(target);
-  lineCount_ = lines();
   setModified(false);
   return result;
 }
@@ -208,9 +217,7 @@ int CScriptView::MarkLine() const { return band_->MarkLine(); }
 
 int CScriptView::MarkKind() const { return band_->MarkKind(); }
 
-bool CScriptView::HasBreakpoint(std::int32_t line) const { return band_->Lines().contains(line - 1); }
-
-const std::set<int>& CScriptView::BreakpointLines() const { return band_->Lines(); }
+bool CScriptView::HasBreakpoint(std::int32_t line) const { return breakpoints_.contains(line - 1); }
 
 void CScriptView::ShowPosition(std::int32_t line, std::int32_t column, int kind) {
   if (kind == 0) {
@@ -229,46 +236,77 @@ void CScriptView::ShowPosition(std::int32_t line, std::int32_t column, int kind)
 }
 
 void CScriptView::ClearMark() {
+  // A run starts or goes on: a tip shows values that are about to change.
+  tip_->HideTip();
   if (band_->MarkLine() >= 0 || band_->MarkKind() != 0) band_->SetMark(-1, 0);
 }
 
 void CScriptView::ToggleBreakpoint(int line0) {
-  if (!band_->ToggleBreakpoint(line0)) return;
-  if (fileIndex_ >= 0) host_.Breakpoints().Set(fileIndex_, line0 + 1, band_->Lines().contains(line0));
+  if (line0 < 0) return;
+  if (band_->HasBreakpoint(line0)) {
+    markerDelete(line0, CBreakBand::kBreakpointMarker);
+  } else {
+    markerAdd(line0, CBreakBand::kBreakpointMarker);
+  }
+  SyncBreakpoints();
 }
 
 void CScriptView::RemoveAllBreakpoints() {
-  if (fileIndex_ >= 0) host_.Breakpoints().ClearFile(fileIndex_);
+  markerDeleteAll(CBreakBand::kBreakpointMarker);
+  SyncBreakpoints();
   band_->RemoveAll();
   ClearMark();
+}
+
+void CScriptView::SyncBreakpoints() {
+  std::set<int> lines = band_->Lines();
+  if (lines == breakpoints_) return;
+  if (fileIndex_ >= 0) {
+    // A run that goes on meanwhile never misses a breakpoint that stayed.
+    CBreakpointSet& breakpoints = host_.Breakpoints();
+    for (const int line0 : breakpoints_) {
+      if (!lines.contains(line0)) breakpoints.Set(fileIndex_, line0 + 1, false);
+    }
+    for (const int line0 : lines) {
+      if (!breakpoints_.contains(line0)) breakpoints.Set(fileIndex_, line0 + 1, true);
+    }
+  }
+  breakpoints_ = std::move(lines);
+  band_->update();
 }
 
 void CScriptView::MoveBreakpoints(std::int32_t fromIndex, std::int32_t toIndex) {
   CBreakpointSet& breakpoints = host_.Breakpoints();
   breakpoints.ClearFile(fromIndex);
   if (toIndex < 0) return;
-  for (const int line0 : band_->Lines()) breakpoints.Set(toIndex, line0 + 1, true);
+  for (const int line0 : breakpoints_) breakpoints.Set(toIndex, line0 + 1, true);
 }
 
 // --- Edits -------------------------------------------------------------------------------------------
 
-void CScriptView::AfterEdit(int caretLine) {
-  const int newCount = lines();
-  const std::set<int> before = band_->Lines();
-  if (band_->AdjustBreakpoints(newCount, lineCount_, caretLine) && fileIndex_ >= 0) {
-    // Only the lines that changed change in the run's set: a run that goes on meanwhile never
-    // misses a breakpoint that stayed.
-    const std::set<int>& after = band_->Lines();
-    CBreakpointSet& breakpoints = host_.Breakpoints();
-    for (const int line0 : before) {
-      if (!after.contains(line0)) breakpoints.Set(fileIndex_, line0 + 1, false);
-    }
-    for (const int line0 : after) {
-      if (!before.contains(line0)) breakpoints.Set(fileIndex_, line0 + 1, true);
-    }
+void CScriptView::AfterEdit() { ForgetMenuPoint(); }
+
+void CScriptView::OnModified(int position, int type, int length, int linesAdded) {
+  if ((type & SC_MOD_BEFOREDELETE) != 0) OnBeforeDelete(position, length);
+  // The markers moved with the lines, or were set or removed: the run's set follows.
+  const bool linesMoved = (type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)) != 0 && linesAdded != 0;
+  if (linesMoved || (type & SC_MOD_CHANGEMARKER) != 0) SyncBreakpoints();
+}
+
+void CScriptView::OnBeforeDelete(int position, int length) {
+  const int first = LineOf(position);
+  const int last = LineOf(position + length);
+  const long firstStart = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(first));
+  if (last == first || position != firstStart) return;
+  // Lines first .. last - 1 go whole; the control would merge their markers into line first,
+  // which is where the text of line last moves.
+  bool had = false;
+  for (int line = first; line < last; ++line) {
+    if (!band_->HasBreakpoint(line)) continue;
+    markerDelete(line, CBreakBand::kBreakpointMarker);
+    had = true;
   }
-  lineCount_ = newCount;
-  ForgetMenuPoint();
+  if (had && first > 0 && !band_->HasBreakpoint(first - 1)) markerAdd(first - 1, CBreakBand::kBreakpointMarker);
 }
 
 int CScriptView::LineOf(int position) const {
@@ -277,10 +315,10 @@ int CScriptView::LineOf(int position) const {
 
 void CScriptView::keyReleaseEvent(QKeyEvent* event) {
   CEditorCtrl::keyReleaseEvent(event);
-  AfterEdit(LineOf(Selection().first));
+  AfterEdit();
 }
 
-void CScriptView::OnTextReplaced() { AfterEdit(LineOf(Selection().second)); }
+void CScriptView::OnTextReplaced() { AfterEdit(); }
 
 // --- Margin and data tips ----------------------------------------------------------------------------
 
@@ -324,6 +362,20 @@ void CScriptView::mouseMoveEvent(QMouseEvent* event) {
   mousePoint_ = event->position().toPoint();
   RestartHover();
   tip_->HideIfMoved(TipAnchor());
+}
+
+// A tip belongs to the mouse resting over the text: it goes when the mouse or the focus leaves.
+void CScriptView::leaveEvent(QEvent* event) {
+  // No tip is asked for until the mouse moves over the text again.
+  hoverCount_ = -1;
+  tip_->HideTip();
+  CEditorCtrl::leaveEvent(event);
+}
+
+void CScriptView::focusOutEvent(QFocusEvent* event) {
+  hoverCount_ = -1;
+  tip_->HideTip();
+  CEditorCtrl::focusOutEvent(event);
 }
 
 void CScriptView::mousePressEvent(QMouseEvent* event) {
@@ -378,7 +430,7 @@ std::unique_ptr<QMenu> CScriptView::CreateContextMenu() {
   auto menu = std::make_unique<QMenu>(this);
   QAction* cutAction = menu->addAction("Cut", this, [this] {
     cut();
-    AfterEdit(LineOf(Selection().second));
+    AfterEdit();
   });
   QAction* copyAction = menu->addAction("Copy", this, [this] {
     copy();
@@ -386,7 +438,7 @@ std::unique_ptr<QMenu> CScriptView::CreateContextMenu() {
   });
   QAction* pasteAction = menu->addAction("Paste", this, [this] {
     paste();
-    AfterEdit(LineOf(Selection().second));
+    AfterEdit();
   });
   menu->addAction("Pick RGB(...)", this, [this] { PickRgb(*this); });
   menu->addSeparator();

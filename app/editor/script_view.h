@@ -84,8 +84,9 @@ public:
 
   // Breakpoints by line from 1 (the run's numbering).
   bool HasBreakpoint(std::int32_t line) const;
-  // The breakpoint lines, from 0.
-  const std::set<int>& BreakpointLines() const;
+  // The breakpoint lines, from 0, as the run's set has them.
+  const std::set<int>& BreakpointLines() const { return breakpoints_; }
+  // Adds or removes the breakpoint marker of a line (from 0); negative lines are ignored.
   void ToggleBreakpoint(int line0);
   void RemoveAllBreakpoints();
   // The line (from 0) a command acts on: the right-clicked one for the context menu's commands,
@@ -123,13 +124,21 @@ protected:
   void keyReleaseEvent(QKeyEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
 private:
   void Leave();
   void MoveBreakpoints(std::int32_t fromIndex, std::int32_t toIndex);
-  // After an edit the view made or saw: the breakpoints follow the lines, for the margin and the
-  // run alike; caretLine is the line at the end of the changed range.
-  void AfterEdit(int caretLine);
+  // After an edit the view made or saw: a context-menu point no longer applies.
+  void AfterEdit();
+  // Every change of the text or of the markers, from the editor's notification.
+  void OnModified(int position, int type, int length, int linesAdded);
+  // Before a deletion: whole lines deleted from their start give their breakpoints to the line
+  // above rather than to the line that moves up into their place.
+  void OnBeforeDelete(int position, int length);
+  // Mirrors the breakpoint markers into the run's set: only the lines that changed change there.
+  void SyncBreakpoints();
   int LineOf(int position) const;
   // The margin's place over the left edge of the client area.
   void PlaceMargin();
@@ -144,7 +153,8 @@ private:
   IScriptViewHost& host_;
   CSyntaxLexer* lexer_;
   std::int32_t fileIndex_ = -1;
-  int lineCount_ = 0;
+  // The breakpoint lines (from 0) the run's set holds for this document.
+  std::set<int> breakpoints_;
   std::wstring path_;
   std::wstring title_ = L"Untitled";
   CBreakBand* band_;

@@ -73,7 +73,8 @@ CSyntaxColorPage::CSyntaxColorPage(QWidget* parent)
   layout->addWidget(new QLabel(QStringLiteral("Sample text"), this), 5, 0, 1, 2);
   layout->addWidget(sample_, 6, 0, 1, 2);
 
-  connect(elements_, &QListWidget::currentRowChanged, this, &CSyntaxColorPage::OnSelectCategory);
+  // A click makes its row current before it selects it: the page follows the selection.
+  connect(elements_, &QListWidget::itemSelectionChanged, this, &CSyntaxColorPage::OnSelectCategory);
   connect(textColor_, &QPushButton::clicked, this, &CSyntaxColorPage::OnTextColor);
   connect(backColor_, &QPushButton::clicked, this, &CSyntaxColorPage::OnBackColor);
   // Only the user's clicks change the flags; the boxes set from a category do not.
@@ -84,8 +85,11 @@ CSyntaxColorPage::CSyntaxColorPage(QWidget* parent)
 }
 
 SyntaxCategory* CSyntaxColorPage::Selected() {
-  const int row = elements_->currentRow();
-  if (row < 0 || row >= kSyntaxCategoryCount || !elements_->item(row)->isSelected()) return nullptr;
+  // The focus alone makes a row current without selecting it: only a selected row counts.
+  const QList<QListWidgetItem*> selected = elements_->selectedItems();
+  if (selected.size() != 1) return nullptr;
+  const int row = elements_->row(selected.front());
+  if (row < 0 || row >= kSyntaxCategoryCount) return nullptr;
   return &categories_[static_cast<std::size_t>(row)];
 }
 

@@ -1,8 +1,13 @@
 // The breakpoint margin on the display: a breakpoint set by a click pauses a run started with F5
-// on that line, and the margin draws the arrow of the paused statement or of the failing line
-// over the red disc.
+// on that line, also after a middle-click paste above it and a line break within its statement;
+// a line dragged from above it to below leaves it on its statement; and the margin draws the
+// arrow of the paused statement or of the failing line over the red disc.
+#include <QClipboard>
+#include <QDrag>
 #include <QTest>
+#include <QTimer>
 #include <memory>
+#include <set>
 
 #include "app/editor/break_band.h"
 #include "app/editor/script_view.h"
@@ -73,6 +78,68 @@ TEST_F(BreakpointMarginPixelTest, ABreakpointSetByAClickPausesAnF5RunThereUnderT
 
   frame_->Control().OnStop();
   ASSERT_TRUE(frame_->Control().WaitForRunEnd(30000));
+}
+
+TEST_F(BreakpointMarginPixelTest, AMiddleClickPasteAboveAndABreakWithinTheStatementLeaveTheBreakpointOnIt) {
+  CScriptView* view = ShowDocument("var a = 1;\nvar b = 2;\nvar c = 3;\n");
+  ASSERT_NE(view, nullptr);
+  QClipboard* clipboard = QApplication::clipboard();
+  if (!clipboard->supportsSelection()) GTEST_SKIP() << "the display keeps no selection to paste";
+  QTest::mouseClick(&view->Margin(), Qt::LeftButton, Qt::NoModifier, QPoint(10, CentreOf(*view, 2)));
+  ASSERT_TRUE(view->HasBreakpoint(3));
+
+  // A line pasted at the top with the middle button, from the selection the display keeps.
+  clipboard->setText(QStringLiteral("var x = 0;\n"), QClipboard::Selection);
+  const long top = view->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, 0L);
+  const long left = view->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, 0L);
+  QTest::mouseClick(view->viewport(), Qt::MiddleButton, Qt::NoModifier,
+                    QPoint(static_cast<int>(left) + 1, static_cast<int>(top) + 2));
+  ASSERT_EQ(view->WideText(), L"var x = 0;\nvar a = 1;\nvar b = 2;\nvar c = 3;\n");
+  EXPECT_EQ(view->BreakpointLines(), std::set<int>{3});
+
+  // A line break after the statement's name: it still starts on the breakpoint's line.
+  const long start = view->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, 3UL);
+  view->SetSelection(static_cast<int>(start) + 5, static_cast<int>(start) + 5);
+  QTest::keyClick(view, Qt::Key_Return);
+  EXPECT_EQ(view->BreakpointLines(), std::set<int>{3});
+
+  QTest::keyClick(view, Qt::Key_F5);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return frame_->Control().GetRunState() == kRunBreak && view->MarkLine() >= 0; }));
+  EXPECT_EQ(view->MarkLine(), 3);
+  frame_->Control().OnStop();
+  ASSERT_TRUE(frame_->Control().WaitForRunEnd(30000));
+}
+
+TEST_F(BreakpointMarginPixelTest, ALineDraggedFromAboveToBelowItLeavesTheBreakpointOnItsStatement) {
+  CScriptView* view = ShowDocument("var a = 1;\nvar b = 2;\nvar c = 3;\nvar d = 4;\n");
+  ASSERT_NE(view, nullptr);
+  view->ToggleBreakpoint(3);
+  const auto pointOf = [&](long position) {
+    return QPoint(static_cast<int>(view->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, position)) + 2,
+                  static_cast<int>(view->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, position)) + 2);
+  };
+  const long end = view->TextLength();
+  const QPoint from = pointOf(4);
+  const QPoint to = pointOf(end) - QPoint(1, 0);
+  view->SetSelection(0, 11);
+  // The drag runs its own event loop once the mouse has moved far enough: the drop comes from
+  // within it, as soon as the drag is there.
+  QTimer dropper;
+  dropper.setInterval(20);
+  QObject::connect(&dropper, &QTimer::timeout, view, [&] {
+    if (view->findChild<QDrag*>() == nullptr) return;
+    dropper.stop();
+    QTest::mouseMove(view->viewport(), to);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, to);
+  });
+  dropper.start();
+  QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+  QTest::mouseMove(view->viewport(), from + QPoint(0, 3 * view->LineHeight()));
+  QApplication::processEvents();
+  ASSERT_EQ(view->WideText(), L"var b = 2;\nvar c = 3;\nvar d = 4;\nvar a = 1;\n");
+  EXPECT_EQ(view->BreakpointLines(), std::set<int>{2});
+  EXPECT_TRUE(frame_->HasBreakpoint(view->FileIndex(), 3));
+  EXPECT_FALSE(frame_->HasBreakpoint(view->FileIndex(), 4));
 }
 
 TEST_F(BreakpointMarginPixelTest, ARunThatFailsDrawsTheArrowOnTheFailingLine) {

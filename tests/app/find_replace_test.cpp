@@ -1,4 +1,5 @@
 // Find and replace: the search step with its single wrap, Replace, Replace All and the dialog.
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -156,6 +157,24 @@ TEST_F(FindReplaceTest, DialogTakesTheSelectionAndDrivesTheSearch) {
   // Opening the same kind again keeps the open dialog.
   editor.OpenFindDialog(true);
   EXPECT_EQ(g_findReplaceState.dialog, dialog);
+}
+
+TEST_F(FindReplaceTest, AltAndALabelsLetterTakeTheFocusToItsField) {
+  Start(L"ab", 0, L"ab");
+  CFindReplaceDialog* dialog = g_findReplaceState.dialog;
+  ASSERT_NE(dialog, nullptr);
+  dialog->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+  QTest::keyClick(dialog, Qt::Key_P, Qt::AltModifier);
+  EXPECT_TRUE(dialog->ReplaceEdit()->hasFocus());
+  QTest::keyClick(dialog, Qt::Key_N, Qt::AltModifier);
+  EXPECT_TRUE(dialog->FindEdit()->hasFocus());
+  // A label with a mnemonic but no buddy would show its ampersand.
+  for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+    if (label->text().contains('&')) {
+      EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+    }
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTest>
 #include <cstdlib>
 
 #include "app/editor/syntax_lexer.h"
@@ -134,6 +135,31 @@ TEST_F(SettingsSheetTest, AFreshSheetShowsTheDefaultsAndTheColourPageWorksOnItsC
   EXPECT_FALSE(page.Categories()[kKeywordCategory].bold);
   // The program's colours wait for OK.
   EXPECT_EQ(g_syntaxCategories, DefaultSyntaxCategories());
+}
+
+TEST_F(SettingsSheetTest, AClickOnAnElementShowsItsStateAndTheBoxesChangeIt) {
+  CSettingsSheet sheet;
+  sheet.show();
+  CSyntaxColorPage& page = *sheet.ColorPage();
+  sheet.Pages()->setCurrentWidget(&page);
+  QListWidget* elements = page.Elements();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return elements->isVisible(); }));
+  const auto clickRow = [&](int row) {
+    QTest::mouseClick(elements->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      elements->visualItemRect(elements->item(row)).center());
+  };
+  // The comment has a colour of its own; the keyword is bold.
+  clickRow(kCommentCategory);
+  EXPECT_FALSE(page.DefaultTextBox()->isChecked());
+  EXPECT_TRUE(page.DefaultBackBox()->isChecked());
+  EXPECT_EQ(page.Sample()->text(), "comment");
+  clickRow(kKeywordCategory);
+  EXPECT_TRUE(page.BoldBox()->isChecked());
+  EXPECT_EQ(page.Sample()->text(), "keyword");
+  // "Bold" toggled from the keyboard clears the flag the user sees.
+  QTest::keyClick(page.BoldBox(), Qt::Key_Space);
+  EXPECT_FALSE(page.BoldBox()->isChecked());
+  EXPECT_FALSE(page.Categories()[kKeywordCategory].bold);
 }
 
 TEST_F(SettingsSheetTest, OkStoresEverythingAndEveryOpenEditorShowsItAtOnce) {
