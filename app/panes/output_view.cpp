@@ -19,8 +19,7 @@ bool HasPositionedLine(const std::wstring& text) {
   std::size_t start = 0;
   while (start < text.size()) {
     const std::size_t end = std::min(text.find(L'\n', start), text.size());
-    const std::wstring line = text.substr(start, end - start);
-    if (!line.empty() && line != L"\r" && ParseMessagePosition(line, position)) return true;
+    if (ParseMessagePosition(text.substr(start, end - start), position)) return true;
     start = end + 1;
   }
   return false;

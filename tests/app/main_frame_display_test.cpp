@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "app/editor/script_view.h"
@@ -157,11 +158,14 @@ TEST_F(MainFrameDisplayTest, ARecordedRunsFramesAreOpaque) {
   ASSERT_TRUE(ProcessEventsUntil([&] { return frame_->Control().LastRunFileIndex() == view->FileIndex(); }));
   ASSERT_TRUE(frame_->Control().WaitForRunEnd(30000));
   ASSERT_TRUE(frame_->Control().LastRunSucceeded()) << platform::WideToUtf8(frame_->OutputView()->WideText());
-  ASSERT_TRUE(ProcessEventsUntil([&] { return !frame_->RenderFrame()->ViewWidget()->View().IsCapturing(); }));
-
+  // The run's end closes the capture on this thread, which makes the file whole.
   std::string error;
-  const auto riff = platform::test::ReadRiff(platform::test::ReadFileBytes(platform::WideToUtf8(avi)), &error);
-  ASSERT_TRUE(riff) << error;
+  std::optional<platform::test::RiffChunk> riff;
+  ASSERT_TRUE(ProcessEventsUntil([&] {
+    riff = platform::test::ReadRiff(platform::test::ReadFileBytes(platform::WideToUtf8(avi)), &error);
+    return riff.has_value();
+  })) << error;
+  EXPECT_FALSE(frame_->RenderFrame()->ViewWidget()->View().IsCapturing());
   const platform::test::RiffChunk* movi = riff->Find("movi");
   ASSERT_NE(movi, nullptr);
   ASSERT_FALSE(movi->children.empty());
