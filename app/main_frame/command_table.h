@@ -57,3 +57,6 @@ const std::vector<MenuItem>& KeyOnlyCommands();
 const std::vector<int>& MainToolBarRow();
 // The status-bar panes after the prompt pane: each one's widest text, which sets its width.
 const std::vector<const char*>& StatusPaneSamples();
+// A command's string-table text: the status-bar prompt, a line feed and the tool tip; null for a
+// command without one.
+const char* CommandPrompt(int id);

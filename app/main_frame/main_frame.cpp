@@ -53,6 +53,20 @@ QList<QKeySequence> KeysOf(const char* keys) {
   return keys == nullptr ? QList<QKeySequence>() : QKeySequence::listFromString(QString::fromLatin1(keys));
 }
 
+// The command's prompt in the status bar while the pointer is on its item or button, and its
+// tool tip; a command without a string-table text keeps its menu text as its tip.
+void SetPrompt(QAction& action, int id) {
+  const char* text = CommandPrompt(id);
+  if (text == nullptr) {
+    action.setToolTip(PlainText(action.text()));
+    return;
+  }
+  const QString prompt = QString::fromLatin1(text);
+  const qsizetype split = prompt.indexOf(QLatin1Char('\n'));
+  action.setStatusTip(prompt.left(split));
+  action.setToolTip(prompt.mid(split + 1));
+}
+
 // The picture of a main tool-bar button: shape, colour and letter by command.
 QIcon ToolIcon(int id) {
   struct Picture {
@@ -172,6 +186,7 @@ void CMainFrame::CreateMenus() {
     action->setShortcuts(KeysOf(item.keys));
     action->setShortcutContext(Qt::WindowShortcut);
     action->setEnabled(!item.disabled);
+    SetPrompt(*action, item.id);
     if (menu == nullptr) addAction(action);
     commands_.emplace(item.id, action);
   };
@@ -209,13 +224,17 @@ void CMainFrame::CreateMainToolBar() {
     }
     QAction* action = Command(id);
     action->setIcon(ToolIcon(id));
-    action->setToolTip(PlainText(action->text()));
     mainToolBar_->addAction(action);
   }
 }
 
 void CMainFrame::CreateStatusBar() {
-  statusBar()->showMessage(QStringLiteral("Ready"));
+  // The prompt pane says "Ready" whenever no prompt or message is shown.
+  const QString ready = QStringLiteral("Ready");
+  statusBar()->showMessage(ready);
+  connect(statusBar(), &QStatusBar::messageChanged, this, [this, ready](const QString& message) {
+    if (message.isEmpty()) statusBar()->showMessage(ready);
+  });
   // Each pane is as wide as its widest text.
   for (const char* sample : StatusPaneSamples()) {
     auto* pane = new QLabel(this);
@@ -249,6 +268,7 @@ void CMainFrame::CreatePanes() {
   tabifyDockWidget(docks_[kOutput], AddPane(kInspect, "Inspect", inspectView_, Qt::BottomDockWidgetArea));
   AddPane(kRender, "Render", renderFrame_, Qt::RightDockWidgetArea);
   ConnectRenderPaneRequests();
+  connect(outputView_, &COutputView::TextShown, this, &CMainFrame::BringOutputForward);
   docks_[kOutput]->raise();
   for (QDockWidget* dock : docks_) dock->resize(kFloatingPaneSize);
   resizeDocks({docks_[kOutput]}, {kDockedExtent}, Qt::Vertical);
@@ -272,7 +292,7 @@ void CMainFrame::ConnectFrameCommands() {
     action->setCheckable(true);
     connect(action, &QAction::triggered, this, [this, pane] { TogglePane(pane); });
     connect(docks_[pane], &QDockWidget::visibilityChanged, action, [this, pane, action] {
-      action->setChecked(!docks_[pane]->isHidden());
+      action->setChecked(PaneShown(docks_[pane]));
     });
   }
 }
@@ -281,7 +301,8 @@ void CMainFrame::TogglePane(int pane) {
   const std::vector<QDockWidget*> scripts = ScriptPaneDocks();
   if (pane < 0 || pane >= kPaneCount + static_cast<int>(scripts.size())) return;
   QDockWidget* dock = pane < kPaneCount ? docks_[pane] : scripts[static_cast<std::size_t>(pane - kPaneCount)];
-  const bool show = dock->isHidden();
+  // A pane behind another tab of its box is not shown: choosing it brings it to the front.
+  const bool show = !PaneShown(dock);
   dock->setVisible(show);
   if (show) {
     dock->raise();
@@ -290,6 +311,22 @@ void CMainFrame::TogglePane(int pane) {
     setFocus();
   }
   UpdatePaneTicks();
+}
+
+void CMainFrame::BringOutputForward(bool errorLine) {
+  QDockWidget* output = docks_[kOutput];
+  if (output == nullptr || output->isHidden() || PaneShown(output)) return;
+  // The immediate pane stays in front while the user types there, unless an error came.
+  const QWidget* focus = QApplication::focusWidget();
+  if (!errorLine && focus != nullptr && docks_[kImmediate]->isAncestorOf(focus)) return;
+  output->raise();
+}
+
+bool CMainFrame::PaneShown(const QDockWidget* dock) const {
+  // A tab behind another of its box is neither hidden nor invisible to Qt: it is kept out of its
+  // box's rectangle, where nothing of it can be seen. Before the frame is shown, only the hidden
+  // ones count as not shown.
+  return !dock->isHidden() && (!isVisible() || !dock->visibleRegion().isEmpty());
 }
 
 void CMainFrame::OnSettings() {
@@ -332,6 +369,20 @@ bool CMainFrame::OnSessionEndRequested() {
   return !documents_->CloseAllDocuments();
 }
 
+bool CMainFrame::MayCloseDocuments() {
+  for (CScriptView* view : ScriptViews()) {
+    if (view->SaveModified(true) != 0) return false;
+  }
+  return true;
+}
+
+bool CMainFrame::CloseDocumentsWithoutAsking() {
+  // Each one's question is answered (saved, or its changes given up): its close asks nothing again.
+  for (CScriptView* view : ScriptViews()) view->setModified(false);
+  // A window of another kind may still refuse.
+  return documents_->CloseAllDocuments();
+}
+
 bool CMainFrame::MayExitWithClients() {
   return parser_->CallerCount() == 0 || !askExitAnyway || askExitAnyway();
 }
@@ -345,11 +396,13 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     QTimer::singleShot(0, this, &QWidget::close);
     return;
   }
-  // Documents first: any may refuse (its save question cancelled).
-  if (!documents_->CloseAllDocuments()) return;
+  // Each document is asked first and any may refuse (its save question cancelled); none closes
+  // before the question about the clients, whose No keeps every document open.
+  if (!MayCloseDocuments()) return;
   recentFiles_.Write();
   SaveWindowState();
   if (!MayExitWithClients()) return;
+  if (!CloseDocumentsWithoutAsking()) return;
   collectionTimer_->stop();
   closing_ = true;
   // A run that ignores the abort keeps using the control and this frame as its host: neither may
@@ -360,8 +413,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
   }
   parser_.reset();
   event->accept();
-  // A normal close ends the program with 1.
-  QCoreApplication::exit(1);
+  if (onClosed) onClosed();
 }
 
 void CMainFrame::DestroyPanes() {

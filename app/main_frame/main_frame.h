@@ -123,6 +123,9 @@ public:
   // Called when a run did not end within the close's time-out: its thread may still reach this
   // frame, so by default the process ends here (exit code 1) instead of destroying it.
   std::function<void()> onCloseTimedOut;
+  // Called once a close went through: the program ends its event loop there (exit code 1). Unset,
+  // the application's loop is left alone, as a frame in a test must leave it.
+  std::function<void()> onClosed;
 
   // --- Commands and their state ---
   // Enables the commands from the documents and the run state, ticks the pane commands and fills
@@ -131,8 +134,14 @@ public:
   // The command's target while the focus is in a pane or a document: the focused document's view,
   // else the view of the pane that holds the focus; null when the focus is elsewhere.
   QWidget* FocusedPaneView() const;
-  // Shows or hides pane i (0 to 3 the fixed panes, from 4 on the graph and canvas panes).
+  // Shows or hides pane i (0 to 3 the fixed panes, from 4 on the graph and canvas panes): a pane
+  // that is not shown (hidden, or a tab behind another) comes to the front, a shown one hides.
   void TogglePane(int pane);
+  // Whether the user sees the pane: not hidden, and the front tab of its box.
+  bool PaneShown(const QDockWidget* dock) const;
+  // Output that a run wrote brings the output pane to the front of its box (a hidden one stays
+  // hidden); an error line does so also while the focus is in the immediate pane.
+  void BringOutputForward(bool errorLine);
 
   // --- Graph and canvas panes (user-interface thread) ---
   // A floating pane titled title over content, keyed for its removal; the submenu gains its item.
@@ -224,8 +233,11 @@ private:
   // chose the position.
   void OnShowSourcePosition(const SourcePosition& position, int kind, bool asked);
 
-  // Close sequence steps.
+  // Close sequence steps: each document asked (it may save), the clients' question, the
+  // documents closed.
+  bool MayCloseDocuments();
   bool MayExitWithClients();
+  bool CloseDocumentsWithoutAsking();
   void DestroyPanes();
 
   // The status panes of the run state and the simulation time.

@@ -22,6 +22,7 @@
 #include "app/panes/inspect_view.h"
 #include "app/render/render_frame.h"
 #include "app/render/render_view_commands.h"
+#include "app/render/render_view_widget.h"
 
 namespace {
 
@@ -139,6 +140,10 @@ void CMainFrame::UpdateCommandStates() {
       button->setEnabled(CommandEnabled(id, hasDocument, state, lastRun));
     }
   }
+  // Capture Start while no capture runs, Stop while one does.
+  const bool capturing = renderFrame_ != nullptr && renderFrame_->ViewWidget()->View().IsCapturing();
+  Command(render_cmd::kStartCapture)->setEnabled(!capturing);
+  Command(render_cmd::kStopCapture)->setEnabled(capturing);
   UpdateEditCommandStates();
   UpdatePaneTicks();
   RefreshStatus();
@@ -158,14 +163,14 @@ void CMainFrame::UpdateEditCommandStates() {
 
 void CMainFrame::UpdatePaneTicks() {
   for (int pane = 0; pane < kPaneCount; ++pane) {
-    if (docks_[pane] != nullptr) Command(cmd::kPaneFirst + pane)->setChecked(!docks_[pane]->isHidden());
+    if (docks_[pane] != nullptr) Command(cmd::kPaneFirst + pane)->setChecked(PaneShown(docks_[pane]));
   }
   if (graphsMenu_ == nullptr) return;
   const std::vector<QDockWidget*> scripts = ScriptPaneDocks();
   for (QAction* item : graphsMenu_->actions()) {
     const int pane = item->data().toInt() - cmd::kPaneFirst;
     if (pane >= kPaneCount && pane < kPaneCount + static_cast<int>(scripts.size())) {
-      item->setChecked(!scripts[static_cast<std::size_t>(pane - kPaneCount)]->isHidden());
+      item->setChecked(PaneShown(scripts[static_cast<std::size_t>(pane - kPaneCount)]));
     }
   }
 }

@@ -39,6 +39,8 @@ int RunFrame(QApplication& app, const CCommandLine& commandLine) {
   auto frame = std::make_unique<CMainFrame>();
   g_mainFrame = frame.get();
   int exitCode = 0;
+  // A normal close ends the program with 1.
+  frame->onClosed = [] { QCoreApplication::exit(1); };
   if (OfferServer(*frame)) {
     // A session end asks the documents, and is cancelled only by a cancelled save question.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, frame.get(), [&frame](QSessionManager& manager) {

@@ -13,6 +13,18 @@ namespace {
 // The longest line text and file name a double-click reads.
 constexpr int kMaxLineText = 1023;
 
+// Whether a line of the text starts with a source position.
+bool HasPositionedLine(const std::wstring& text) {
+  MessagePosition position;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find(L'\n', start), text.size());
+    if (ParseMessagePosition(text.substr(start, end - start), position)) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool ParseMessagePosition(const std::wstring& lineText, MessagePosition& position) {
@@ -38,13 +50,16 @@ void COutputView::SetExecution(CExecutionControl* control, IExecutionHost* host)
 // --- Showing queued text ---------------------------------------------------------------------------
 
 void COutputView::Show(const std::vector<COutputQueue::Entry>& entries) {
+  bool errorLine = false;
   for (const COutputQueue::Entry& entry : entries) {
     if (entry.clearFirst) SendScintilla(SCI_CLEARALL);
     TrimFor(static_cast<int>(entry.text.size()));
     Append(entry.text);
+    errorLine = errorLine || HasPositionedLine(entry.text);
   }
   // Appends record no undo; what is left of the history would no longer match the text.
   SendScintilla(SCI_EMPTYUNDOBUFFER);
+  emit TextShown(errorLine);
 }
 
 void COutputView::TrimFor(int incomingLength) {

@@ -44,6 +44,11 @@ public:
   // with the position of an existing script file shows that position with the error mark.
   void GoToMessagePosition(const QPoint& point);
 
+signals:
+  // After Show: the text is in the pane; errorLine when a line of it starts with a source
+  // position, as error and warning lines do.
+  void TextShown(bool errorLine);
+
 protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 

@@ -38,8 +38,10 @@ void CopyRgbaToCapture(const std::uint8_t* rgba, int width, int height, std::uin
     const std::uint8_t* src =
         rgba + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4;
     std::uint8_t* dst = capture + CaptureRowOffset(width, height, y);
+    // The fourth byte is opaque alpha: players that read 32-bit frames as BGRA (FFmpeg's among
+    // them) would show a 0 there as a fully transparent picture.
     for (int x = 0; x < width; ++x, src += 4, dst += 4) {
-      dst[0] = src[2], dst[1] = src[1], dst[2] = src[0], dst[3] = 0;
+      dst[0] = src[2], dst[1] = src[1], dst[2] = src[0], dst[3] = 0xFF;
     }
   }
 }

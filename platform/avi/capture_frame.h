@@ -1,6 +1,6 @@
-// The picture one capture holds: a device-independent bitmap of 32-bit BGRX pixels, rows stored
-// bottom row first, described by a 40-byte bitmap header. The AVI stream's format and every
-// frame written to it use this layout, and snapshots are made from it.
+// The picture one capture holds: a device-independent bitmap of 32-bit BGRA pixels (alpha 255),
+// rows stored bottom row first, described by a 40-byte bitmap header. The AVI stream's format and
+// every frame written to it use this layout, and snapshots are made from it.
 #pragma once
 
 #include <cstddef>
@@ -33,7 +33,8 @@ std::size_t BitmapStride(int width, int bit_count);
 // is not positive or the picture would not fit a 32-bit size.
 BitmapInfoHeader MakeCaptureHeader(int width, int height);
 
-// Copies an RGBA picture (rows top row first) into capture layout: BGRX, bottom row first.
+// Copies an RGBA picture (rows top row first) into capture layout: BGR and alpha 255, bottom row
+// first.
 // `capture` holds height x stride bytes.
 void CopyRgbaToCapture(const std::uint8_t* rgba, int width, int height, std::uint8_t* capture);
 

@@ -18,6 +18,7 @@
 #include "app/main_frame/command_table.h"
 #include "app/main_frame/main_frame.h"
 #include "app/panes/graphic_wnd.h"
+#include "app/panes/immediate_view.h"
 #include "app/panes/output_view.h"
 #include "app/render/capture_settings_dialog.h"
 #include "app/render/render_size_dialog.h"
@@ -218,6 +219,42 @@ TEST_F(MainFrameCommandsTest, TheCaptureMenuReachesTheRenderView) {
   });
   frame.Command(4001)->trigger();
   EXPECT_TRUE(asked);
+}
+
+// Output that a run writes brings the output pane to the front of its box; an error line does so
+// even while the user types in the immediate pane, which plain output leaves in front.
+TEST_F(MainFrameCommandsTest, ARunsOutputAndItsErrorLineBringTheOutputPaneToTheFront) {
+  CMainFrame& frame = OpenFrame();
+  QDockWidget* output = frame.PaneDock(CMainFrame::kOutput);
+  QDockWidget* immediate = frame.PaneDock(CMainFrame::kImmediate);
+  QAction* inspectCommand = frame.Command(cmd::kPaneFirst + CMainFrame::kInspect);
+  QAction* immediateCommand = frame.Command(cmd::kPaneFirst + CMainFrame::kImmediate);
+  CScriptView& view = OpenScript("prints.orx", "print(\"hello\", newline);\n");
+  inspectCommand->trigger();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return output->visibleRegion().isEmpty(); }));
+  FocusOn(&view);
+  QTest::keyClick(&view, Qt::Key_F5);
+  ASSERT_TRUE(frame.Control().WaitForRunEnd(30000));
+  EXPECT_TRUE(ProcessEventsUntil([&] { return !output->visibleRegion().isEmpty(); })) << "output stays behind";
+
+  // The user works in the immediate pane: a run's plain output leaves it in front.
+  immediateCommand->trigger();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !immediate->visibleRegion().isEmpty(); }));
+  FocusOn(frame.ImmediateView());
+  view.SetWideText(L"print(\"again\", newline);\n");
+  QTest::keyClick(frame.ImmediateView(), Qt::Key_F5);
+  ASSERT_TRUE(frame.Control().WaitForRunEnd(30000));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return frame.OutputView()->WideText().find(L"again") != std::wstring::npos; }));
+  QApplication::processEvents();
+  EXPECT_TRUE(output->visibleRegion().isEmpty());
+  // An error line comes to the front all the same.
+  view.SetWideText(L"var a = 1;\nundefinedName();\n");
+  QTest::keyClick(frame.ImmediateView(), Qt::Key_F5);
+  ASSERT_TRUE(frame.Control().WaitForRunEnd(30000));
+  EXPECT_TRUE(ProcessEventsUntil([&] { return !output->visibleRegion().isEmpty(); }))
+      << platform::WideToUtf8(frame.OutputView()->WideText());
+  EXPECT_NE(frame.OutputView()->WideText().find(L"prints.orx (2, "), std::wstring::npos)
+      << platform::WideToUtf8(frame.OutputView()->WideText());
 }
 
 // The render view's menu: "Maximize" floats and maximises the render window, "Normal" gives it its

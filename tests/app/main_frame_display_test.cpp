@@ -1,22 +1,32 @@
 // The frame's runs on the display: a graph that samples a sine after simulation runs shows the curve
-// in its series' colour, and the world of a saved document's run is exported by "Export VRML...".
+// in its series' colour, the world of a saved document's run is exported by "Export VRML...", and
+// the Capture menu and a recorded run's AVI file.
+#include <QAction>
 #include <QDockWidget>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTest>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "app/editor/script_view.h"
 #include "app/main_frame/main_frame.h"
 #include "app/panes/graphic_wnd.h"
+#include "app/panes/output_view.h"
+#include "app/render/capture_settings_dialog.h"
+#include "app/render/render_frame.h"
+#include "app/render/render_view_widget.h"
 #include "interp/run_state.h"
 #include "platform/text/utf8.h"
 #include "tests/app/app_test_support.h"
 #include "tests/app/modal_dialog_driver.h"
 #include "tests/app/pane_test_host.h"
+#include "tests/platform/avi/riff_reader.h"
 
 namespace {
 
@@ -34,13 +44,18 @@ protected:
     g_mainFrame = nullptr;
   }
 
-  // Opens the script in a shown frame and runs it to its end with Start.
-  void RunScript(const std::string& name, const std::string& text) {
+  // Opens the script as the active document of a shown frame.
+  void OpenScript(const std::string& name, const std::string& text) {
     frame_ = std::make_unique<CMainFrame>();
     g_mainFrame = frame_.get();
-    frame_->showMessageBox = [](const std::wstring&, const std::wstring&) {};
+    frame_->showMessageBox = [this](const std::wstring&, const std::wstring& box) { boxes_.push_back(box); };
     ASSERT_TRUE(ProcessEventsUntil([&] { return frame_->isVisible(); }));
     ASSERT_EQ(frame_->OpenScriptFile(files_.Write(name, text)), 0);
+  }
+
+  // Opens the script in a shown frame and runs it to its end with Start.
+  void RunScript(const std::string& name, const std::string& text) {
+    OpenScript(name, text);
     frame_->Start(*frame_->ActiveView());
     ASSERT_TRUE(frame_->Control().WaitForRunEnd(30000));
     ASSERT_TRUE(frame_->Control().LastRunSucceeded()) << platform::WideToUtf8(frame_->OutputView()->WideText());
@@ -48,6 +63,7 @@ protected:
 
   CTempFolder files_;
   std::unique_ptr<CMainFrame> frame_;
+  std::vector<std::wstring> boxes_;
 };
 
 // Each run samples the graph at its end: fifty short runs make a period of points.
@@ -107,6 +123,67 @@ TEST_F(MainFrameDisplayTest, ExportVrmlWritesTheLastRunsWorldNamedAfterItsDocume
     golden.replace(i, 12, "\tintensity 0.5");
   }
   EXPECT_EQ(written, golden);
+}
+
+// Capture > Stop is on only while a capture records, Start only while none does.
+TEST_F(MainFrameDisplayTest, CaptureStopIsEnabledOnlyWhileACaptureRecords) {
+  OpenScript("still.orx", "var a = 1;\n");
+  QAction* start = frame_->Command(4002);
+  QAction* stop = frame_->Command(4003);
+  EXPECT_TRUE(ProcessEventsUntil([&] { return start->isEnabled() && !stop->isEnabled(); }));
+  WhenModal<CCaptureSettingsDialog>([&](CCaptureSettingsDialog* dialog) {
+    dialog->FileEdit()->setText(QString::fromStdWString(files_.PathOf("menu.avi")));
+    QTest::mouseClick(DialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
+  });
+  start->trigger();
+  ASSERT_TRUE(frame_->RenderFrame()->ViewWidget()->View().IsCapturing()) << (boxes_.empty() ? "" : platform::WideToUtf8(boxes_[0]));
+  EXPECT_TRUE(ProcessEventsUntil([&] { return !start->isEnabled() && stop->isEnabled(); }));
+  stop->trigger();
+  EXPECT_FALSE(frame_->RenderFrame()->ViewWidget()->View().IsCapturing());
+  EXPECT_TRUE(ProcessEventsUntil([&] { return start->isEnabled() && !stop->isEnabled(); }));
+  EXPECT_TRUE(boxes_.empty());
+}
+
+// A run started with F5 records its frames: every pixel's fourth byte is an opaque alpha, so
+// that players reading the frames as BGRA (FFmpeg's) show the picture, not a transparent one.
+TEST_F(MainFrameDisplayTest, ARecordedRunsFramesAreOpaque) {
+  const std::wstring avi = files_.PathOf("run.avi");
+  OpenScript("record.orx", "scene.backColor = RGB(255, 0, 0);\nscene.record(\"" + platform::WideToUtf8(avi) +
+                               "\", 15);\nfor (var i = 0; i < 5; i++) WaitFrame();\n");
+  CScriptView* view = frame_->ActiveView();
+  ASSERT_TRUE(ActivateWindow(*frame_));
+  view->setFocus();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return view->hasFocus(); }));
+  QTest::keyClick(view, Qt::Key_F5);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return frame_->Control().LastRunFileIndex() == view->FileIndex(); }));
+  ASSERT_TRUE(frame_->Control().WaitForRunEnd(30000));
+  ASSERT_TRUE(frame_->Control().LastRunSucceeded()) << platform::WideToUtf8(frame_->OutputView()->WideText());
+  // The run's end closes the capture on this thread, which makes the file whole.
+  std::string error;
+  std::optional<platform::test::RiffChunk> riff;
+  ASSERT_TRUE(ProcessEventsUntil([&] {
+    riff = platform::test::ReadRiff(platform::test::ReadFileBytes(platform::WideToUtf8(avi)), &error);
+    return riff.has_value();
+  })) << error;
+  EXPECT_FALSE(frame_->RenderFrame()->ViewWidget()->View().IsCapturing());
+  const platform::test::RiffChunk* movi = riff->Find("movi");
+  ASSERT_NE(movi, nullptr);
+  ASSERT_FALSE(movi->children.empty());
+  for (const platform::test::RiffChunk& frame : movi->children) {
+    ASSERT_EQ(frame.data.size() % 4, 0u);
+    for (std::size_t at = 3; at < frame.data.size(); at += 4) ASSERT_EQ(frame.data[at], 0xFF) << "alpha at " << at;
+  }
+
+  // FFmpeg's reading of the first frame: red, and opaque.
+  if (std::system("ffmpeg -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
+  const std::string raw = platform::WideToUtf8(files_.PathOf("first.rgba"));
+  ASSERT_EQ(std::system(("ffmpeg -v error -y -i '" + platform::WideToUtf8(avi) +
+                         "' -frames:v 1 -f rawvideo -pix_fmt rgba '" + raw + "'").c_str()),
+            0);
+  const std::string pixels = ReadFile(raw);
+  ASSERT_GE(pixels.size(), 4u);
+  EXPECT_EQ(static_cast<unsigned char>(pixels[0]), 255) << "red";
+  for (std::size_t at = 3; at < pixels.size(); at += 4) ASSERT_EQ(static_cast<unsigned char>(pixels[at]), 255) << "alpha at " << at;
 }
 
 }  // namespace

@@ -4,16 +4,31 @@
 
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QEventLoop>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QStatusBar>
 #include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
 #include <QtDBus/QDBusArgument>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusVariant>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusPendingCallWatcher>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 
+#include "app/editor/script_view.h"
+#include "app/main_frame/command_table.h"
 #include "app/main_frame/mdi_tab_area.h"
 #include "app/panes/output_view.h"
 #include "interp/parser_server.h"
@@ -30,9 +45,49 @@ protected:
   void closeEvent(QCloseEvent* event) override { event->ignore(); }
 };
 
+// Answers the message boxes that come while it lives, as a user clicks their buttons: the answer
+// is chosen from the box's text, and every text is recorded in order.
+class MessageBoxClicker {
+public:
+  explicit MessageBoxClicker(std::function<QMessageBox::StandardButton(const QString& text)> choose)
+      : choose_(std::move(choose)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { AnswerActiveBox(); });
+    timer_.start(10);
+  }
+  const QStringList& Texts() const { return texts_; }
+
+private:
+  void AnswerActiveBox() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible() || box == answered_) return;
+    answered_ = box;
+    texts_.push_back(box->text());
+    QTest::mouseClick(box->button(choose_(box->text())), Qt::LeftButton);
+  }
+
+  std::function<QMessageBox::StandardButton(const QString&)> choose_;
+  QTimer timer_;
+  QStringList texts_;
+  QPointer<QMessageBox> answered_;
+};
+
+const QString kExitQuestion = "Orrikan is used by another application. Would you like to exit anyway?";
+
 class MainFrameTest : public AppTest {
 protected:
   ~MainFrameTest() override { g_mainFrame = nullptr; }
+
+  // A client of this process's own session connection calls the frame's server and stays on the
+  // bus, so that the frame is used by another application.
+  static void HoldByAClient(CMainFrame& frame) {
+    platform::ComError error;
+    ASSERT_TRUE(frame.PublishServer(error, platform::NameOwnership::Exclusive)) << platform::WideToUtf8(error.text);
+    QDBusMessage call = QDBusMessage::createMethodCall("Orrikan.Parser._1", "/Orrikan/Parser/1", "Orrikan.IParser", "eval");
+    call << QString("1+1;") << 0u;
+    QDBusPendingCallWatcher watcher(QDBusConnection::sessionBus().asyncCall(call));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return watcher.isFinished(); }));
+    ASSERT_FALSE(watcher.isError()) << watcher.error().message().toStdString();
+  }
 
   // A frame as the program makes it, once its layout is restored (it is then shown).
   std::unique_ptr<CMainFrame> OpenFrame() {
@@ -183,6 +238,147 @@ TEST_F(MainFrameTest, ClosingWithoutClientsAsksNothing) {
   frame->askExitAnyway = [&] { return ++asked, false; };
   EXPECT_TRUE(frame->close());
   EXPECT_EQ(asked, 0);
+}
+
+// The close asks each document first and closes none before the question about the clients: No
+// there keeps every document open as it was; Yes closes them without asking them again.
+TEST_F(MainFrameTest, NoToTheClientsQuestionAfterTheSaveQuestionKeepsTheDocumentOpen) {
+  auto frame = OpenFrame();
+  HoldByAClient(*frame);
+  const std::wstring path = ConfigFolder().Write("kept.orx", "var a = 1;\n");
+  ASSERT_EQ(frame->OpenScriptFile(path), 0);
+  CScriptView* view = frame->ActiveView();
+  ASSERT_NE(view, nullptr);
+  QTest::keyClicks(view, "x");
+  ASSERT_TRUE(view->isModified());
+
+  QMessageBox::StandardButton exitAnswer = QMessageBox::No;
+  MessageBoxClicker clicker([&](const QString& text) { return text == kExitQuestion ? exitAnswer : QMessageBox::No; });
+  frame->Command(cmd::kExit)->trigger();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return clicker.Texts().size() == 2; }));
+  EXPECT_EQ(clicker.Texts(), (QStringList{"Do you want to save changes to 'kept.orx'?", kExitQuestion}));
+  EXPECT_TRUE(frame->isVisible());
+  ASSERT_EQ(frame->ScriptViews(), std::vector<CScriptView*>{view});
+  EXPECT_TRUE(view->isModified());
+  EXPECT_EQ(view->WideText(), L"xvar a = 1;\n");
+
+  // Yes: the document the user let go without saving closes without a second question.
+  exitAnswer = QMessageBox::Yes;
+  frame->Command(cmd::kExit)->trigger();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !frame->isVisible(); }));
+  QApplication::processEvents();
+  EXPECT_EQ(clicker.Texts().size(), 4);
+  EXPECT_EQ(clicker.Texts().value(3), kExitQuestion);
+  EXPECT_TRUE(frame->ScriptViews().empty());
+  std::ifstream file(ConfigFolder().Path() / "kept.orx", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "var a = 1;\n");
+}
+
+// A frame in a process that goes on (as the tests' own) leaves the application's event loops
+// running when it closes: a dialog opened afterwards waits for its answer.
+TEST_F(MainFrameTest, AClosedFrameLeavesLaterEventLoopsRunning) {
+  int closed = 0;
+  {
+    auto frame = OpenFrame();
+    frame->onClosed = [&] { ++closed; };
+    frame->Command(cmd::kExit)->trigger();
+    EXPECT_FALSE(frame->isVisible());
+  }
+  EXPECT_EQ(closed, 1);
+  QEventLoop loop;
+  QTimer::singleShot(20, &loop, [&] { loop.exit(7); });
+  EXPECT_EQ(loop.exec(), 7) << "the loop returned at once";
+}
+
+// Immediate and Inspect are tabs behind Output on a first start: their commands are not ticked,
+// and choosing one brings its pane to the front instead of hiding it.
+TEST_F(MainFrameTest, APaneBehindAnotherTabIsNotTickedAndItsCommandBringsItForward) {
+  auto frame = OpenFrame();
+  QDockWidget* output = frame->PaneDock(CMainFrame::kOutput);
+  QDockWidget* immediate = frame->PaneDock(CMainFrame::kImmediate);
+  QAction* outputCommand = frame->Command(cmd::kPaneFirst + CMainFrame::kOutput);
+  QAction* immediateCommand = frame->Command(cmd::kPaneFirst + CMainFrame::kImmediate);
+  QAction* inspectCommand = frame->Command(cmd::kPaneFirst + CMainFrame::kInspect);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !output->visibleRegion().isEmpty(); }));
+  EXPECT_TRUE(ProcessEventsUntil([&] { return !immediateCommand->isChecked() && !inspectCommand->isChecked(); }));
+  EXPECT_TRUE(outputCommand->isChecked());
+
+  immediateCommand->trigger();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !immediate->visibleRegion().isEmpty(); }));
+  EXPECT_FALSE(immediate->isHidden());
+  EXPECT_TRUE(immediateCommand->isChecked());
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !outputCommand->isChecked(); }));
+  EXPECT_TRUE(output->visibleRegion().isEmpty());
+
+  // Shown in front, it hides; the box shows another of its tabs.
+  immediateCommand->trigger();
+  EXPECT_TRUE(immediate->isHidden());
+  EXPECT_FALSE(immediateCommand->isChecked());
+  immediateCommand->trigger();
+  EXPECT_TRUE(ProcessEventsUntil([&] { return !immediate->visibleRegion().isEmpty() && immediateCommand->isChecked(); }));
+}
+
+// "Ready" fills the prompt pane whenever no prompt is shown; the pointer on a menu item or a tool
+// button shows the command's prompt, and the tool tips are the commands' short names.
+TEST_F(MainFrameTest, ThePromptPaneShowsACommandsPromptWhileThePointerIsOnItAndReadyAfter) {
+  auto frame = OpenFrame();
+  // Start and Step are enabled with a document.
+  ASSERT_EQ(frame->OpenScriptFile(ConfigFolder().Write("prompt.orx", "var a = 1;\n")), 0);
+  frame->UpdateCommandStates();
+  QStatusBar* status = frame->statusBar();
+  EXPECT_EQ(status->currentMessage(), "Ready");
+  // The Script menu, opened by a click on its title.
+  QAction* scriptTitle = nullptr;
+  for (QAction* popup : frame->menuBar()->actions()) {
+    if (popup->text() == "&Script") scriptTitle = popup;
+  }
+  ASSERT_NE(scriptTitle, nullptr);
+  QMenu* script = scriptTitle->menu();
+  QTest::mouseClick(frame->menuBar(), Qt::LeftButton, Qt::NoModifier, frame->menuBar()->actionGeometry(scriptTitle).center());
+  ASSERT_TRUE(ProcessEventsUntil([&] { return script->isVisible(); }));
+  // The arrow keys walk the items: each one's prompt shows while it is the current item.
+  QTest::keyClick(script, Qt::Key_Down);
+  EXPECT_TRUE(ProcessEventsUntil([&] { return status->currentMessage() == "Start or continue parsing script"; }))
+      << status->currentMessage().toStdString();
+  QTest::keyClick(script, Qt::Key_Down);
+  EXPECT_TRUE(ProcessEventsUntil([&] { return status->currentMessage() == "Execute the next statement"; }))
+      << status->currentMessage().toStdString();
+  QTest::keyClick(script, Qt::Key_Escape);
+  EXPECT_TRUE(ProcessEventsUntil([&] { return !script->isVisible() && status->currentMessage() == "Ready"; }))
+      << status->currentMessage().toStdString();
+
+  // A tool button's prompt, and Ready once the pointer has left it.
+  QWidget* startButton = frame->MainToolBar()->widgetForAction(frame->Command(220));
+  ASSERT_NE(startButton, nullptr);
+  QTest::mouseMove(startButton);
+  EXPECT_TRUE(ProcessEventsUntil([&] { return status->currentMessage() == "Start or continue parsing script"; }));
+  QTest::mouseMove(frame->Documents(), frame->Documents()->rect().center());
+  EXPECT_TRUE(ProcessEventsUntil([&] { return status->currentMessage() == "Ready"; }))
+      << status->currentMessage().toStdString();
+
+  struct Texts {
+    int id;
+    const char* prompt;
+    const char* tip;
+  };
+  for (const Texts& t : {Texts{220, "Start or continue parsing script", "Start/Continue"},
+                         Texts{218, "Export scene as VRML file", "VRML export"},
+                         Texts{32811, "List installed COM objects", "List COM objects"},
+                         Texts{4002, "Start capturing render output", "Start capture"},
+                         Texts{4003, "Stop capturing render output", "Stop capture"},
+                         Texts{4004, "Take a snapshot of current screen", "Snapshot"}}) {
+    EXPECT_EQ(frame->Command(t.id)->statusTip(), t.prompt) << t.id;
+    EXPECT_EQ(frame->Command(t.id)->toolTip(), t.tip) << t.id;
+  }
+  // Every command of the menus and the tool bar has a prompt and a tip.
+  for (const MenuPopup& popup : MainMenu()) {
+    for (const MenuItem& item : popup.items) {
+      if (item.id <= 0) continue;
+      const char* text = CommandPrompt(item.id);
+      ASSERT_NE(text, nullptr) << item.id;
+      EXPECT_TRUE(QString::fromLatin1(text).contains('\n')) << item.id;
+    }
+  }
 }
 
 }  // namespace

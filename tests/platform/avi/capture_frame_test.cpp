@@ -35,8 +35,9 @@ TEST(CaptureFrameTest, RowsAreRoundedUpToWholeWords) {
   }
 }
 
-// Three pixels across, two rows: the capture holds the bottom row first, each pixel B, G, R, 0.
-TEST(CaptureFrameTest, CopiesRgbaRowsBottomFirstAsBgrxAndBack) {
+// Three pixels across, two rows: the capture holds the bottom row first, each pixel B, G, R and
+// an opaque 255, whatever the picture's own alpha.
+TEST(CaptureFrameTest, CopiesRgbaRowsBottomFirstAsOpaqueBgraAndBack) {
   const std::vector<std::uint8_t> rgba = {
       1, 2, 3, 9,    4, 5, 6, 9,    7, 8, 9, 9,     // top
       10, 11, 12, 9, 13, 14, 15, 9, 16, 17, 18, 9,  // bottom
@@ -44,8 +45,8 @@ TEST(CaptureFrameTest, CopiesRgbaRowsBottomFirstAsBgrxAndBack) {
   std::vector<std::uint8_t> capture(24, 0xEE);
   CopyRgbaToCapture(rgba.data(), 3, 2, capture.data());
   const std::vector<std::uint8_t> expected = {
-      12, 11, 10, 0, 15, 14, 13, 0, 18, 17, 16, 0,
-      3, 2, 1, 0,    6, 5, 4, 0,    9, 8, 7, 0,
+      12, 11, 10, 255, 15, 14, 13, 255, 18, 17, 16, 255,
+      3, 2, 1, 255,    6, 5, 4, 255,    9, 8, 7, 255,
   };
   EXPECT_EQ(capture, expected);
 
