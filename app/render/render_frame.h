@@ -99,7 +99,7 @@ private:
   void UpdateCaptureCommands(bool capturing);
   // The tool bar's and the view menu's actions of a command.
   std::vector<QAction*> ActionsOf(int command) const;
-  // A band of a control, with its picture in front of it.
+  // A band of a control, with its picture in front of it: a tool bar of its own.
   QWidget* MakeControlBand(int pictureIndex, QWidget* control);
   void AddBand(int id, QWidget* container, unsigned style);
   // Puts the bands into rows as their order, breaks and hidden bits say.

@@ -7,6 +7,10 @@
 #include <QSlider>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
+#include <QMenu>
+#include <QTimer>
+#include <QApplication>
 
 #include "app/render/band_layout.h"
 #include "app/render/render_frame.h"
@@ -160,6 +164,45 @@ TEST_F(RenderFrameTest, ToolBarButtonsAskForTheirCommands) {
     if (action->data().toInt() == 215) action->trigger();
   ASSERT_EQ(spy.count(), 1);
   EXPECT_EQ(spy.at(0).at(0).toInt(), 215);
+}
+
+// The buttons and controls of a narrow frame that did not fit wait behind each band's chevron.
+TEST_F(RenderFrameTest, ANarrowFrameOffersWhatDoesNotFitBehindChevrons) {
+  auto frame = MakeFrame();
+  frame->resize(900, 400);
+  frame->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+  const int wide = frame->Child(16)->width();
+  EXPECT_LE(frame->minimumSizeHint().width(), 300) << "no band holds the frame wide";
+  frame->resize(260, 400);
+  QTest::qWait(50);
+  EXPECT_LE(frame->width(), 260);
+  auto* toolBar = static_cast<QToolBar*>(frame->Child(16));
+  EXPECT_LT(toolBar->width(), wide);
+  auto* chevron = toolBar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+  ASSERT_NE(chevron, nullptr);
+  ASSERT_TRUE(chevron->isVisible()) << "the tool bar lacks room and says so";
+  // The last button is behind the chevron; choosing it there asks for its command.
+  QSignalSpy spy(frame.get(), &CRenderFrame::CommandRequested);
+  QTimer::singleShot(0, [&] {
+    QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QAction* bottom = nullptr;
+    for (QAction* action : menu->actions())
+      if (action->data().toInt() == 32809) bottom = action;
+    ASSERT_NE(bottom, nullptr);
+    menu->setActiveAction(bottom);
+    QTest::keyClick(menu, Qt::Key_Return);
+  });
+  QTest::mouseClick(chevron, Qt::LeftButton);
+  QTest::qWait(50);
+  ASSERT_EQ(spy.count(), 1);
+  EXPECT_EQ(spy.at(0).at(0).toInt(), 32809);
+  // Every control band stays in the frame, however narrow.
+  for (int child : {0, 1, 2, 3}) {
+    QWidget* band = frame->Child(child)->parentWidget();
+    EXPECT_LE(band->geometry().right(), frame->width()) << child;
+  }
 }
 
 // --- The render size dialog -------------------------------------------------------------------------
