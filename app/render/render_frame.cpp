@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QSlider>
@@ -14,6 +13,7 @@
 #include <cmath>
 
 #include "app/glyph_icon.h"
+#include "app/render/band_row_layout.h"
 #include "app/render/render_pane.h"
 #include "app/render/render_view_commands.h"
 #include "app/render/render_view_widget.h"
@@ -188,7 +188,9 @@ CRenderFrame::CRenderFrame(QWidget* parent, CRenderView::DeviceFactory factory)
   rows_->setContentsMargins(0, 0, 0, 0);
   rows_->setSpacing(0);
   AddBand(kToolBarBand, toolBar_, kBandBreak | kBandChildEdge);
-  AddBand(kDistanceBand, MakeControlBand(0, distance_), kBandChildEdge);
+  // The controls start a row of their own below the tool bar: both rows fit a pane of about 450
+  // pixels whole.
+  AddBand(kDistanceBand, MakeControlBand(0, distance_), kBandBreak | kBandChildEdge);
   AddBand(kIntensityBand, MakeControlBand(1, intensity_), kBandChildEdge);
   AddBand(kShadowBand, MakeControlBand(2, shadow_), kBandChildEdge);
   AddBand(kSpeedBand, MakeControlBand(3, speed_), kBandChildEdge);
@@ -307,7 +309,7 @@ void CRenderFrame::LayOutBands() {
     }
     delete row;
   }
-  QHBoxLayout* row = nullptr;
+  CBandRowLayout* row = nullptr;
   for (const RebarBand& band : bands_) {
     auto* widget = static_cast<CBandBar*>(bandWidgets_.at(band.id));
     if (band.style & kBandHidden) {
@@ -315,8 +317,7 @@ void CRenderFrame::LayOutBands() {
       continue;
     }
     if (row == nullptr || (band.style & kBandBreak)) {
-      if (row != nullptr) row->addStretch(1);
-      row = new QHBoxLayout;
+      row = new CBandRowLayout;
       row->setSpacing(2);
       rows_->addLayout(row);
     }
@@ -325,7 +326,6 @@ void CRenderFrame::LayOutBands() {
     row->addWidget(widget);
     widget->show();
   }
-  if (row != nullptr) row->addStretch(1);
 }
 
 // --- The controls ----------------------------------------------------------------------------------

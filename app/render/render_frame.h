@@ -18,7 +18,6 @@ class CRenderPane;
 class CRenderViewWidget;
 class QCheckBox;
 class QComboBox;
-class QHBoxLayout;
 class QSlider;
 class QAction;
 class QTimer;
