@@ -29,22 +29,14 @@ void DrawShape(QPainter& painter, GlyphShape shape) {
   }
 }
 
-// Draws the glyph into the rectangle at any size: a disabled one is grey and faint, as the
-// style greys a pixmap icon.
-void DrawGlyph(QPainter& painter, const QRectF& rect, GlyphShape shape, QColor fill, const QString& letter,
-               QIcon::Mode mode) {
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setRenderHint(QPainter::TextAntialiasing);
-  painter.translate(rect.topLeft());
-  painter.scale(rect.width() / kGlyphSize, rect.height() / kGlyphSize);
+// The glyph on its grid: a disabled one is grey and faint, as the style greys a pixmap icon.
+void DrawGlyph(QPainter& painter, GlyphShape shape, QColor fill, const QString& letter, QIcon::Mode mode) {
   if (mode == QIcon::Disabled) {
     const int grey = qGray(fill.rgb());
     fill = QColor(grey, grey, grey);
     painter.setOpacity(0.45);
   }
-  QPen outline(fill.darker(160), 1.0);
-  painter.setPen(outline);
+  painter.setPen(QPen(fill.darker(160), 1.0));
   painter.setBrush(fill);
   DrawShape(painter, shape);
   if (!letter.isEmpty()) {
@@ -56,23 +48,27 @@ void DrawGlyph(QPainter& painter, const QRectF& rect, GlyphShape shape, QColor f
     painter.setPen(fill.lightness() > 140 ? Qt::black : Qt::white);
     painter.drawText(QRectF(0, 0, kGlyphSize, kGlyphSize), Qt::AlignCenter, letter);
   }
-  painter.restore();
 }
 
-// An icon engine that draws the glyph for every size asked, instead of scaling one 16-pixel
-// picture.
-class CGlyphIconEngine : public QIconEngine {
+// An icon engine that draws the picture for every size asked, instead of scaling one small
+// pixmap: sharp at every display scale.
+class CDrawnIconEngine : public QIconEngine {
 public:
-  CGlyphIconEngine(GlyphShape shape, const QColor& fill, const QString& letter)
-      : shape_(shape), fill_(fill), letter_(letter) {}
+  CDrawnIconEngine(int gridSize, IconDrawing draw) : gridSize_(gridSize), draw_(std::move(draw)) {}
 
   void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
     // Square, centred in what it is given.
     const int edge = std::min(rect.width(), rect.height());
-    const QRectF square(rect.x() + (rect.width() - edge) / 2.0, rect.y() + (rect.height() - edge) / 2.0, edge, edge);
-    DrawGlyph(*painter, square, shape_, fill_, letter_, mode);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::TextAntialiasing);
+    painter->translate(rect.x() + (rect.width() - edge) / 2.0, rect.y() + (rect.height() - edge) / 2.0);
+    painter->scale(static_cast<double>(edge) / gridSize_, static_cast<double>(edge) / gridSize_);
+    draw_(*painter, mode);
+    painter->restore();
   }
 
+  // QIcon asks for the size in device pixels and sets the pixel ratio itself.
   QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
     QPixmap pixmap(size);
     pixmap.fill(Qt::transparent);
@@ -81,26 +77,23 @@ public:
     return pixmap;
   }
 
-  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
-    QPixmap scaled = pixmap(size * scale, mode, state);
-    scaled.setDevicePixelRatio(scale);
-    return scaled;
-  }
-
   QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
-  QString key() const override { return QStringLiteral("orx-glyph"); }
-  QIconEngine* clone() const override { return new CGlyphIconEngine(*this); }
+  QString key() const override { return QStringLiteral("orx-drawn"); }
+  QIconEngine* clone() const override { return new CDrawnIconEngine(*this); }
 
 private:
-  GlyphShape shape_;
-  QColor fill_;
-  QString letter_;
+  int gridSize_;
+  IconDrawing draw_;
 };
 
 }  // namespace
 
+QIcon DrawnIcon(int gridSize, IconDrawing draw) { return QIcon(new CDrawnIconEngine(gridSize, std::move(draw))); }
+
 QIcon GlyphIcon(GlyphShape shape, const QColor& fill, const QString& letter) {
-  return QIcon(new CGlyphIconEngine(shape, fill, letter));
+  return DrawnIcon(kGlyphSize, [shape, fill, letter](QPainter& painter, QIcon::Mode mode) {
+    DrawGlyph(painter, shape, fill, letter, mode);
+  });
 }
 
 QIcon ThemedGlyphIcon(const char* themeName, GlyphShape shape, const QColor& fill, const QString& letter) {

@@ -7,6 +7,9 @@
 #include <QColor>
 #include <QIcon>
 #include <QString>
+#include <functional>
+
+class QPainter;
 
 enum class GlyphShape { Square, Circle, Diamond, Triangle, Bar };
 
@@ -19,3 +22,8 @@ QIcon GlyphIcon(GlyphShape shape, const QColor& fill, const QString& letter = {}
 // The desktop theme's icon of that freedesktop name when the theme has one, else the drawn glyph.
 // A null name always gives the glyph.
 QIcon ThemedGlyphIcon(const char* themeName, GlyphShape shape, const QColor& fill, const QString& letter = {});
+
+// An icon drawn by the function on a square grid of that many units, which the painter scales to
+// every size asked; the mode says whether to draw it disabled.
+using IconDrawing = std::function<void(QPainter& painter, QIcon::Mode mode)>;
+QIcon DrawnIcon(int gridSize, IconDrawing draw);

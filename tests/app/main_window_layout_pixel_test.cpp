@@ -2,6 +2,8 @@
 // its own for each case: a 1024 x 768 screen, and a 1400 x 900 screen at display scale 2. On a
 // first start the document area gets at least half the window, nothing lies off the screen, and a
 // picture of the screen goes to the build folder's screenshots for people to look at.
+#include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QDockWidget>
 #include <QGuiApplication>
@@ -116,6 +118,30 @@ TEST_F(MainWindowLayoutTest, AFirstStartFitsTheScreenAndGivesTheEditorHalfTheWid
   EXPECT_TRUE(render->isVisible());
   EXPECT_GE(render->width(), 150);
   SaveScreenshot();
+}
+
+// The windows show the program's own icon, and the tool bars' pictures have as many pixels as the
+// screen's ratio gives them.
+TEST_F(MainWindowLayoutTest, WindowsShowTheProgramsIconAndToolBarsDrawAtTheScreensRatio) {
+  CMainFrame& frame = StartWithScript();
+  EXPECT_FALSE(QApplication::windowIcon().isNull());
+  EXPECT_EQ(frame.windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+  QDockWidget* render = frame.findChild<QDockWidget*>(QStringLiteral("Render"));
+  render->setFloating(true);
+  Settle();
+  EXPECT_EQ(render->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey()) << "a floating pane";
+  const qreal ratio = frame.devicePixelRatioF();
+  for (QToolBar* bar : frame.findChildren<QToolBar*>()) {
+    if (!bar->isVisible()) continue;
+    for (QAction* action : bar->actions()) {
+      if (action->isSeparator() || action->icon().isNull()) continue;
+      const QPixmap picture = action->icon().pixmap(bar->iconSize(), ratio);
+      EXPECT_EQ(picture.size(), bar->iconSize() * ratio) << action->toolTip().toStdString();
+    }
+  }
+  QDir().mkpath(QStringLiteral(ORX_SCREENSHOT_DIR));
+  EXPECT_TRUE(QApplication::windowIcon().pixmap(QSize(128, 128), 1.0).save(
+      QDir(QStringLiteral(ORX_SCREENSHOT_DIR)).filePath(QStringLiteral("program_icon.png"))));
 }
 
 // A window the user makes 1010 px wide keeps half of it for the documents, and for the preview
