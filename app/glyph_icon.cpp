@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPolygonF>
+#include <algorithm>
+#include <utility>
 
 namespace {
 

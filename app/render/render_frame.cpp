@@ -61,7 +61,7 @@ const ToolCommand kToolCommands[] = {
     {4003, "Stop capturing render output", "Stop capture", nullptr, GlyphShape::Square, QColor(90, 90, 90), ""},
     {4004, "Take a snapshot of current screen", "Snapshot", "camera-photo", GlyphShape::Square, QColor(80, 140, 200), "S"},
     {4011, "Static view", "Static view", nullptr, GlyphShape::Square, QColor(120, 170, 120), "="},
-    {4012, "Move camera around lookat point", "Move around", "object-rotate-right", GlyphShape::Circle, QColor(120, 170, 120), "R"},
+    {4012, "Move camera around lookat point", "Move around", nullptr, GlyphShape::Circle, QColor(120, 170, 120), "R"},
     {4013, "Mover camera in front of lookat point", "Wobble", nullptr, GlyphShape::Diamond, QColor(120, 170, 120), "W"},
     {215, "Start Replay", "Start Replay", "media-playback-start", GlyphShape::Triangle, QColor(60, 160, 60), ""},
     {217, "Pause Replay", "Pause Replay", "media-playback-pause", GlyphShape::Bar, QColor(200, 170, 40), ""},
@@ -102,7 +102,6 @@ public:
   explicit CBandBar(QWidget* parent) : QToolBar(parent) {
     setMovable(false);
     setFloatable(false);
-    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
   }
 
   // 0: the tool bar's own width.

@@ -1,6 +1,7 @@
 // The render frame: the window the main frame docks as its pane "Render". It holds the render view
-// and, above it, a row of bands: the view's tool bar, the camera-distance slider, the
-// light-intensity slider, the shadow check box and the replay-speed box. The view reads the
+// and, above it, rows of bands: the view's tool bar, the camera-distance slider, the
+// light-intensity slider, the shadow check box and the replay-speed box. Each band is a tool bar
+// that offers what does not fit behind a chevron, so the pane can be narrow. The view reads the
 // sliders and the check box when it is idle; the replay speed goes to the replay as the user
 // picks it. The order, widths and styles of the bands are kept in the settings.
 #pragma once
