@@ -10,19 +10,30 @@ void CBandRowLayout::addItem(QLayoutItem* item) { items_.append(item); }
 
 int CBandRowLayout::count() const { return static_cast<int>(items_.size()); }
 
-QLayoutItem* CBandRowLayout::itemAt(int index) const { return index >= 0 && index < count() ? items_[index] : nullptr; }
+QLayoutItem* CBandRowLayout::itemAt(int index) const {
+  return index >= 0 && index < count() ? items_[index] : nullptr;
+}
 
-QLayoutItem* CBandRowLayout::takeAt(int index) { return index >= 0 && index < count() ? items_.takeAt(index) : nullptr; }
+QLayoutItem* CBandRowLayout::takeAt(int index) {
+  return index >= 0 && index < count() ? items_.takeAt(index) : nullptr;
+}
 
 QSize CBandRowLayout::sizeHint() const {
   QSize size(std::max(0, count() - 1) * spacing(), 0);
-  for (const QLayoutItem* item : items_) size = QSize(size.width() + item->sizeHint().width(), std::max(size.height(), item->sizeHint().height()));
+  for (const QLayoutItem* item : items_) {
+    size.rwidth() += item->sizeHint().width();
+    size.setHeight(std::max(size.height(), item->sizeHint().height()));
+  }
   return size;
 }
 
 QSize CBandRowLayout::minimumSize() const {
+  // As narrow as every band at its smallest, as high as the tallest band would like.
   QSize size(std::max(0, count() - 1) * spacing(), 0);
-  for (const QLayoutItem* item : items_) size = QSize(size.width() + item->minimumSize().width(), std::max(size.height(), item->sizeHint().height()));
+  for (const QLayoutItem* item : items_) {
+    size.rwidth() += item->minimumSize().width();
+    size.setHeight(std::max(size.height(), item->sizeHint().height()));
+  }
   return size;
 }
 

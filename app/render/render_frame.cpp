@@ -57,9 +57,11 @@ struct ToolCommand {
   const char* letter;
 };
 const ToolCommand kToolCommands[] = {
-    {4002, "Start capturing render output", "Start capture", "media-record", GlyphShape::Circle, QColor(200, 40, 40), ""},
+    {4002, "Start capturing render output", "Start capture", "media-record", GlyphShape::Circle, QColor(200, 40, 40),
+     ""},
     {4003, "Stop capturing render output", "Stop capture", nullptr, GlyphShape::Square, QColor(90, 90, 90), ""},
-    {4004, "Take a snapshot of current screen", "Snapshot", "camera-photo", GlyphShape::Square, QColor(80, 140, 200), "S"},
+    {4004, "Take a snapshot of current screen", "Snapshot", "camera-photo", GlyphShape::Square, QColor(80, 140, 200),
+     "S"},
     {4011, "Static view", "Static view", nullptr, GlyphShape::Square, QColor(120, 170, 120), "="},
     {4012, "Move camera around lookat point", "Move around", nullptr, GlyphShape::Circle, QColor(120, 170, 120), "R"},
     {4013, "Mover camera in front of lookat point", "Wobble", nullptr, GlyphShape::Diamond, QColor(120, 170, 120), "W"},
@@ -267,7 +269,8 @@ QToolBar* CRenderFrame::MakeToolBar() {
       toolBar->addSeparator();
       continue;
     }
-    const QIcon icon = ThemedGlyphIcon(command->themeIcon, command->shape, command->fill, QString::fromLatin1(command->letter));
+    const QIcon icon =
+        ThemedGlyphIcon(command->themeIcon, command->shape, command->fill, QString::fromLatin1(command->letter));
     QAction* action = toolBar->addAction(icon, QString::fromLatin1(command->tip));
     action->setData(id);
     action->setToolTip(QString::fromLatin1(command->tip));

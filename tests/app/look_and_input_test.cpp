@@ -65,7 +65,8 @@ TEST_F(IconTest, ToolBarIconsAreDrawnAtEveryPixelRatio) {
 
 // A disabled button's picture is grey: nothing in it keeps the red of the record button.
 TEST_F(IconTest, DisabledIconsAreGrey) {
-  const QImage image = GlyphIcon(GlyphShape::Circle, QColor(200, 40, 40)).pixmap(QSize(32, 32), QIcon::Disabled).toImage();
+  const QIcon icon = GlyphIcon(GlyphShape::Circle, QColor(200, 40, 40));
+  const QImage image = icon.pixmap(QSize(32, 32), QIcon::Disabled).toImage();
   int coloured = 0;
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x) {
