@@ -183,11 +183,11 @@ void CEditorCtrl::keyPressEvent(QKeyEvent* event) {
   QsciScintilla::keyPressEvent(event);
 }
 
-// One line per wheel message, whatever its delta: a fast spin that arrives as one message with a
-// large delta moves one line too.
+// One line per notch's worth of wheel, at most one per message: a fast spin that arrives as one
+// message with a large delta moves one line, and a touchpad's small deltas add up to a line.
 void CEditorCtrl::wheelEvent(QWheelEvent* event) {
-  const int delta = event->angleDelta().y();
-  if (delta != 0) SendScintilla(SCI_LINESCROLL, 0UL, static_cast<long>(delta > 0 ? -1 : 1));
+  const int lines = wheelSteps_.Add(event->angleDelta().y());
+  if (lines != 0) SendScintilla(SCI_LINESCROLL, 0UL, static_cast<long>(-lines));
   event->accept();
 }
 

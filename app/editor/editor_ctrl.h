@@ -1,6 +1,6 @@
 // The text control every editor of the program is made of (script views, output and immediate
 // panes): QScintilla in 8-bit mode, one byte per character, with the program's own behaviour on
-// top: the editor font and tab size from the settings, a context menu, one line per wheel message,
+// top: the editor font and tab size from the settings, a context menu, one line per wheel notch,
 // modeless find and replace with a search that wraps once, the caret text of the status bar, the
 // states of the edit commands, and help for the selected word.
 #pragma once
@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "app/editor/find_replace_dialog.h"
+#include "app/wheel_steps.h"
 #include "platform/settings/log_font.h"
 
 class QAction;
@@ -137,4 +138,5 @@ private:
   std::optional<QPoint> menuPoint_;
   std::unique_ptr<QMenu> contextMenu_;
   bool contextMenuBuilt_ = false;
+  CWheelSteps wheelSteps_;
 };

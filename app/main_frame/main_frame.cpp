@@ -26,6 +26,7 @@
 #include "app/panes/immediate_view.h"
 #include "app/panes/inspect_view.h"
 #include "app/panes/output_view.h"
+#include "app/program_icon.h"
 #include "app/printing/script_printing.h"
 #include "app/render/render_frame.h"
 #include "interp/parser_server.h"
@@ -67,25 +68,34 @@ void SetPrompt(QAction& action, int id) {
   action.setToolTip(prompt.mid(split + 1));
 }
 
-// The picture of a main tool-bar button: shape, colour and letter by command.
+// The picture of a main tool-bar button: the desktop theme's icon where one fits, else shape,
+// colour and letter by command.
 QIcon ToolIcon(int id) {
   struct Picture {
     int id;
+    const char* themeIcon;
     GlyphShape shape;
     QColor fill;
     const char* letter;
   };
   static const Picture pictures[] = {
-      {57600, GlyphShape::Square, QColor(250, 250, 250), "N"}, {57601, GlyphShape::Square, QColor(240, 200, 90), "O"},
-      {57603, GlyphShape::Square, QColor(70, 110, 200), "S"},  {229, GlyphShape::Square, QColor(70, 110, 200), "A"},
-      {214, GlyphShape::Circle, QColor(220, 80, 160), "c"},    {220, GlyphShape::Triangle, QColor(60, 160, 60), ""},
-      {222, GlyphShape::Bar, QColor(60, 60, 200), ""},         {221, GlyphShape::Square, QColor(200, 50, 50), ""},
-      {223, GlyphShape::Circle, QColor(180, 30, 30), ""},      {226, GlyphShape::Circle, QColor(180, 180, 180), "x"},
-      {224, GlyphShape::Diamond, QColor(90, 150, 220), "s"},   {225, GlyphShape::Diamond, QColor(90, 150, 220), "c"},
-      {57666, GlyphShape::Circle, QColor(250, 230, 120), "?"},
+      {57600, "document-new", GlyphShape::Square, QColor(250, 250, 250), "N"},
+      {57601, "document-open", GlyphShape::Square, QColor(240, 200, 90), "O"},
+      {57603, "document-save", GlyphShape::Square, QColor(70, 110, 200), "S"},
+      {229, nullptr, GlyphShape::Square, QColor(70, 110, 200), "A"},
+      {214, nullptr, GlyphShape::Circle, QColor(220, 80, 160), "c"},
+      {220, "media-playback-start", GlyphShape::Triangle, QColor(60, 160, 60), ""},
+      {222, "media-playback-pause", GlyphShape::Bar, QColor(60, 60, 200), ""},
+      {221, "media-playback-stop", GlyphShape::Square, QColor(200, 50, 50), ""},
+      {223, nullptr, GlyphShape::Circle, QColor(180, 30, 30), ""},
+      {226, nullptr, GlyphShape::Circle, QColor(180, 180, 180), "x"},
+      {224, nullptr, GlyphShape::Diamond, QColor(90, 150, 220), "s"},
+      {225, nullptr, GlyphShape::Diamond, QColor(90, 150, 220), "c"},
+      {57666, "help-contents", GlyphShape::Circle, QColor(250, 230, 120), "?"},
   };
   for (const Picture& picture : pictures) {
-    if (picture.id == id) return QIcon(GlyphIcon(picture.shape, picture.fill, QString::fromLatin1(picture.letter)));
+    if (picture.id == id)
+      return ThemedGlyphIcon(picture.themeIcon, picture.shape, picture.fill, QString::fromLatin1(picture.letter));
   }
   return {};
 }
@@ -113,6 +123,8 @@ CMainFrame::CMainFrame(QWidget* parent)
     std::_Exit(1);
   };
   setWindowTitle(QStringLiteral("Orrikan"));
+  // Every window of the program, dialogs and floating panes too, shows the program's icon.
+  QApplication::setWindowIcon(ProgramIcon());
   // The events, run state and root context; then what the panes draw with.
   control_ = CExecutionControl::Create(*this);
   parser_ = std::make_unique<CParser>(*control_);

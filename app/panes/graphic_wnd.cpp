@@ -62,6 +62,10 @@ CGraphicWnd::CGraphicWnd(std::shared_ptr<CGraphData> graphData, QWidget* parent)
   viewport()->setMouseTracking(true);
   viewport()->setCursor(Qt::ArrowCursor);
   setFocusPolicy(Qt::ClickFocus);
+  // The picture is painted, not made of widgets: screen readers get its name here, and the
+  // selected series as its description once there is one.
+  setAccessibleName(tr("Graph"));
+  viewport()->setAccessibleName(tr("Graph"));
   font_.setFamily(QStringLiteral("Arial"));
   font_.setPixelSize(std::max(1, static_cast<int>(std::lround(kFontHeightUnits * ScaleY()))));
   readout_ = new CInfoWnd(viewport(), true);
@@ -78,6 +82,18 @@ CGraphicWnd::~CGraphicWnd() { data_->MarkClosed(); }
 void CGraphicWnd::Refresh() {
   viewport()->update();
   UpdateReadout();
+  UpdateAccessibleDescription();
+}
+
+void CGraphicWnd::UpdateAccessibleDescription() {
+  QString description;
+  {
+    CMutexLock lock(g_graphMutex);
+    const int selected = data_->Selected();
+    if (selected >= 0 && selected < static_cast<int>(data_->Series().size()))
+      description = tr("Series %1").arg(QString::fromStdWString(data_->Series()[selected].name));
+  }
+  if (description != accessibleDescription()) setAccessibleDescription(description);
 }
 
 // --- Geometry and scrolling -----------------------------------------------------------------------
@@ -169,6 +185,7 @@ void CGraphicWnd::SelectNextSeries(const QPoint& point, bool backwards) {
   if (ToLogical(point).x() >= kAxisX) return;
   data_->SelectNext(backwards);
   viewport()->update();
+  UpdateAccessibleDescription();
 }
 
 void CGraphicWnd::UpdateReadout() { UpdateReadoutAt(viewport()->mapFromGlobal(QCursor::pos())); }

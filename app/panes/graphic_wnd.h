@@ -74,6 +74,8 @@ private:
   void UpdateReadout();
   // A click left of the value axis moves the selection on (back with Shift).
   void SelectNextSeries(const QPoint& point, bool backwards);
+  // The selected series' name for screen readers.
+  void UpdateAccessibleDescription();
   // A data object that was emptied starts from the top left again.
   void FollowGeneration();
 

@@ -55,11 +55,13 @@ CPrintPreview::CPrintPreview(CMainFrame& frame, QPrinter& printer, int lastPage,
   connect(widget_, &QPrintPreviewWidget::paintRequested, this,
           [this, paint = std::move(paint)](QPrinter* target) { paint(target, lastPage_); });
   frame_.setCentralWidget(widget_);
+  // Shown at once: an empty client area while the tool bars change would give its room to the
+  // docked panes for good.
+  widget_->show();
   SetZoom(kStartZoom);
   CreateCommands();
   SwapMenus();
   SwapToolBars();
-  widget_->show();
   widget_->updatePreview();
   widget_->setCurrentPage(1);
 }

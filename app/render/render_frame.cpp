@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QSlider>
@@ -14,6 +13,7 @@
 #include <cmath>
 
 #include "app/glyph_icon.h"
+#include "app/render/band_row_layout.h"
 #include "app/render/render_pane.h"
 #include "app/render/render_view_commands.h"
 #include "app/render/render_view_widget.h"
@@ -45,32 +45,36 @@ struct SpeedEntry {
 constexpr SpeedEntry kSpeedEntries[] = {{"Realtime", 0}, {"1:1", 1}, {"2:1", 2},   {"3:1", 3},
                                         {"4:1", 4},      {"5:1", 5}, {"10:1", 10}, {"20:1", 20}};
 
-// A tool-bar command: its text, the tool tip (the status text's short form) and its picture.
+// A tool-bar command: its text, the tool tip (the status text's short form), the desktop theme's
+// icon where one fits and the drawn picture otherwise.
 struct ToolCommand {
   int id;
   const char* text;
   const char* tip;
+  const char* themeIcon;
   GlyphShape shape;
   QColor fill;
   const char* letter;
 };
 const ToolCommand kToolCommands[] = {
-    {4002, "Start capturing render output", "Start capture", GlyphShape::Circle, QColor(200, 40, 40), ""},
-    {4003, "Stop capturing render output", "Stop capture", GlyphShape::Square, QColor(90, 90, 90), ""},
-    {4004, "Take a snapshot of current screen", "Snapshot", GlyphShape::Square, QColor(80, 140, 200), "S"},
-    {4011, "Static view", "Static view", GlyphShape::Square, QColor(120, 170, 120), "="},
-    {4012, "Move camera around lookat point", "Move around", GlyphShape::Circle, QColor(120, 170, 120), "R"},
-    {4013, "Mover camera in front of lookat point", "Wobble", GlyphShape::Diamond, QColor(120, 170, 120), "W"},
-    {215, "Start Replay", "Start Replay", GlyphShape::Triangle, QColor(60, 160, 60), ""},
-    {217, "Pause Replay", "Pause Replay", GlyphShape::Bar, QColor(200, 170, 40), ""},
-    {216, "Stop Replay", "Stop Replay", GlyphShape::Square, QColor(170, 60, 60), ""},
-    {32803, "Zoom to fit", "Zoom to fit", GlyphShape::Square, QColor(210, 210, 160), "Z"},
-    {32804, "Front view", "Front view", GlyphShape::Square, QColor(160, 190, 230), "F"},
-    {32805, "Back view", "Back view", GlyphShape::Square, QColor(160, 190, 230), "B"},
-    {32806, "Left view", "Left view", GlyphShape::Square, QColor(160, 190, 230), "L"},
-    {32807, "Right view", "Right view", GlyphShape::Square, QColor(160, 190, 230), "R"},
-    {32808, "Top view", "Top view", GlyphShape::Square, QColor(160, 190, 230), "T"},
-    {32809, "Bottom view", "Bottom view", GlyphShape::Square, QColor(160, 190, 230), "U"},
+    {4002, "Start capturing render output", "Start capture", "media-record", GlyphShape::Circle, QColor(200, 40, 40),
+     ""},
+    {4003, "Stop capturing render output", "Stop capture", nullptr, GlyphShape::Square, QColor(90, 90, 90), ""},
+    {4004, "Take a snapshot of current screen", "Snapshot", "camera-photo", GlyphShape::Square, QColor(80, 140, 200),
+     "S"},
+    {4011, "Static view", "Static view", nullptr, GlyphShape::Square, QColor(120, 170, 120), "="},
+    {4012, "Move camera around lookat point", "Move around", nullptr, GlyphShape::Circle, QColor(120, 170, 120), "R"},
+    {4013, "Mover camera in front of lookat point", "Wobble", nullptr, GlyphShape::Diamond, QColor(120, 170, 120), "W"},
+    {215, "Start Replay", "Start Replay", "media-playback-start", GlyphShape::Triangle, QColor(60, 160, 60), ""},
+    {217, "Pause Replay", "Pause Replay", "media-playback-pause", GlyphShape::Bar, QColor(200, 170, 40), ""},
+    {216, "Stop Replay", "Stop Replay", "media-playback-stop", GlyphShape::Square, QColor(170, 60, 60), ""},
+    {32803, "Zoom to fit", "Zoom to fit", "zoom-fit-best", GlyphShape::Square, QColor(210, 210, 160), "Z"},
+    {32804, "Front view", "Front view", nullptr, GlyphShape::Square, QColor(160, 190, 230), "F"},
+    {32805, "Back view", "Back view", nullptr, GlyphShape::Square, QColor(160, 190, 230), "B"},
+    {32806, "Left view", "Left view", nullptr, GlyphShape::Square, QColor(160, 190, 230), "L"},
+    {32807, "Right view", "Right view", nullptr, GlyphShape::Square, QColor(160, 190, 230), "R"},
+    {32808, "Top view", "Top view", nullptr, GlyphShape::Square, QColor(160, 190, 230), "T"},
+    {32809, "Bottom view", "Bottom view", nullptr, GlyphShape::Square, QColor(160, 190, 230), "U"},
 };
 
 const ToolCommand* FindToolCommand(int id) {
@@ -80,7 +84,7 @@ const ToolCommand* FindToolCommand(int id) {
 }
 
 // The pictures in front of the control bands: distance, intensity, shadow, speed.
-QPixmap BandPicture(int index) {
+QIcon BandPicture(int index) {
   switch (index) {
     case 0: return GlyphIcon(GlyphShape::Triangle, QColor(120, 150, 200), "d");
     case 1: return GlyphIcon(GlyphShape::Circle, QColor(240, 210, 80), "i");
@@ -88,6 +92,35 @@ QPixmap BandPicture(int index) {
     default: return GlyphIcon(GlyphShape::Triangle, QColor(60, 160, 60), ">");
   }
 }
+
+// The names screen readers give the controls, which have only a picture in front of them.
+const char* const kBandNames[] = {"Camera distance", "Light intensity", "Shadows", "Replay speed"};
+
+// A band of the row above the view: a tool bar whose preferred width is the band's width. Given
+// less room it keeps what fits and offers the rest behind its chevron, as a rebar band does, so
+// the frame can be as narrow as the user makes it.
+class CBandBar : public QToolBar {
+public:
+  explicit CBandBar(QWidget* parent) : QToolBar(parent) {
+    setMovable(false);
+    setFloatable(false);
+  }
+
+  // 0: the tool bar's own width.
+  void SetBandWidth(int width) {
+    width_ = width;
+    updateGeometry();
+  }
+
+  QSize sizeHint() const override {
+    const QSize natural = QToolBar::sizeHint();
+    if (width_ <= 0) return natural;
+    return {std::max(width_, minimumSizeHint().width()), natural.height()};
+  }
+
+private:
+  int width_ = 0;  // pixels
+};
 
 }  // namespace
 
@@ -156,7 +189,9 @@ CRenderFrame::CRenderFrame(QWidget* parent, CRenderView::DeviceFactory factory)
   rows_->setContentsMargins(0, 0, 0, 0);
   rows_->setSpacing(0);
   AddBand(kToolBarBand, toolBar_, kBandBreak | kBandChildEdge);
-  AddBand(kDistanceBand, MakeControlBand(0, distance_), kBandChildEdge);
+  // The controls start a row of their own below the tool bar: both rows fit a pane of about 450
+  // pixels whole.
+  AddBand(kDistanceBand, MakeControlBand(0, distance_), kBandBreak | kBandChildEdge);
   AddBand(kIntensityBand, MakeControlBand(1, intensity_), kBandChildEdge);
   AddBand(kShadowBand, MakeControlBand(2, shadow_), kBandChildEdge);
   AddBand(kSpeedBand, MakeControlBand(3, speed_), kBandChildEdge);
@@ -225,7 +260,8 @@ CRenderFrame::~CRenderFrame() {
 }
 
 QToolBar* CRenderFrame::MakeToolBar() {
-  auto* toolBar = new QToolBar(this);
+  auto* toolBar = new CBandBar(this);
+  toolBar->setWindowTitle(tr("Render"));
   toolBar->setIconSize(QSize(kGlyphSize, kGlyphSize));
   for (const int id : ToolBarCommands()) {
     const ToolCommand* command = FindToolCommand(id);
@@ -233,8 +269,9 @@ QToolBar* CRenderFrame::MakeToolBar() {
       toolBar->addSeparator();
       continue;
     }
-    QAction* action = toolBar->addAction(QIcon(GlyphIcon(command->shape, command->fill, QString::fromLatin1(command->letter))),
-                                         QString::fromLatin1(command->tip));
+    const QIcon icon =
+        ThemedGlyphIcon(command->themeIcon, command->shape, command->fill, QString::fromLatin1(command->letter));
+    QAction* action = toolBar->addAction(icon, QString::fromLatin1(command->tip));
     action->setData(id);
     action->setToolTip(QString::fromLatin1(command->tip));
     action->setStatusTip(QString::fromLatin1(command->text));
@@ -245,14 +282,16 @@ QToolBar* CRenderFrame::MakeToolBar() {
 }
 
 QWidget* CRenderFrame::MakeControlBand(int pictureIndex, QWidget* control) {
-  auto* band = new QWidget(rebar_);
+  auto* band = new CBandBar(rebar_);
+  const QString name = tr(kBandNames[pictureIndex]);
+  band->setWindowTitle(name);
+  control->setAccessibleName(name);
+  control->setToolTip(name);
   auto* picture = new QLabel(band);
-  picture->setPixmap(BandPicture(pictureIndex));
-  auto* layout = new QHBoxLayout(band);
-  layout->setContentsMargins(2, 0, 2, 0);
-  layout->setSpacing(kPictureGap);
-  layout->addWidget(picture);
-  layout->addWidget(control, 1);
+  picture->setPixmap(BandPicture(pictureIndex).pixmap(QSize(kGlyphSize, kGlyphSize), devicePixelRatioF()));
+  picture->setContentsMargins(2, 0, kPictureGap, 0);
+  band->addWidget(picture);
+  band->addWidget(control);
   band->setMinimumHeight(kBandHeight);
   return band;
 }
@@ -272,24 +311,23 @@ void CRenderFrame::LayOutBands() {
     }
     delete row;
   }
-  QHBoxLayout* row = nullptr;
+  CBandRowLayout* row = nullptr;
   for (const RebarBand& band : bands_) {
-    QWidget* widget = bandWidgets_.at(band.id);
+    auto* widget = static_cast<CBandBar*>(bandWidgets_.at(band.id));
     if (band.style & kBandHidden) {
       widget->hide();
       continue;
     }
     if (row == nullptr || (band.style & kBandBreak)) {
-      if (row != nullptr) row->addStretch(1);
-      row = new QHBoxLayout;
+      row = new CBandRowLayout;
       row->setSpacing(2);
       rows_->addLayout(row);
     }
-    widget->setFixedWidth(std::max(band.width, widget->minimumSizeHint().width()));
+    // The band's width is what it would like; a narrow frame shrinks it down to its chevron.
+    widget->SetBandWidth(band.width);
     row->addWidget(widget);
     widget->show();
   }
-  if (row != nullptr) row->addStretch(1);
 }
 
 // --- The controls ----------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The render frame: the window the main frame docks as its pane "Render". It holds the render view
-// and, above it, a row of bands: the view's tool bar, the camera-distance slider, the
-// light-intensity slider, the shadow check box and the replay-speed box. The view reads the
+// and, above it, rows of bands: the view's tool bar, the camera-distance slider, the
+// light-intensity slider, the shadow check box and the replay-speed box. Each band is a tool bar
+// that offers what does not fit behind a chevron, so the pane can be narrow. The view reads the
 // sliders and the check box when it is idle; the replay speed goes to the replay as the user
 // picks it. The order, widths and styles of the bands are kept in the settings.
 #pragma once
@@ -18,7 +19,6 @@ class CRenderPane;
 class CRenderViewWidget;
 class QCheckBox;
 class QComboBox;
-class QHBoxLayout;
 class QSlider;
 class QAction;
 class QTimer;
@@ -99,7 +99,7 @@ private:
   void UpdateCaptureCommands(bool capturing);
   // The tool bar's and the view menu's actions of a command.
   std::vector<QAction*> ActionsOf(int command) const;
-  // A band of a control, with its picture in front of it.
+  // A band of a control, with its picture in front of it: a tool bar of its own.
   QWidget* MakeControlBand(int pictureIndex, QWidget* control);
   void AddBand(int id, QWidget* container, unsigned style);
   // Puts the bands into rows as their order, breaks and hidden bits say.

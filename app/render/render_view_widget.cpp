@@ -29,6 +29,8 @@ CRenderViewWidget::CRenderViewWidget(QWidget* parent, CRenderView::DeviceFactory
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMinimumSize(1, 1);
   setFocusPolicy(Qt::ClickFocus);
+  // The scene is drawn by the render thread: the widget's name is all a screen reader gets.
+  setAccessibleName(tr("Render view"));
   // The render thread presents frames; the window repaints on the user-interface thread (a
   // queued call to a widget that is gone by then is dropped).
   view_->SetFrameHandler([this] {

@@ -7,6 +7,10 @@
 #include <QSlider>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
+#include <QMenu>
+#include <QTimer>
+#include <QApplication>
 
 #include "app/render/band_layout.h"
 #include "app/render/render_frame.h"
@@ -160,6 +164,67 @@ TEST_F(RenderFrameTest, ToolBarButtonsAskForTheirCommands) {
     if (action->data().toInt() == 215) action->trigger();
   ASSERT_EQ(spy.count(), 1);
   EXPECT_EQ(spy.at(0).at(0).toInt(), 215);
+}
+
+// A saved layout still places the bands: its break bits start rows, its hidden bits hide bands.
+TEST_F(RenderFrameTest, ASavedLayoutPlacesTheBandsInItsRows) {
+  platform::WriteSettingString(platform::kRebarsKey, platform::kRenderViewValue,
+                               L"60160,435,5|7000,115,4|7001,115,4|7002,51,c|7003,111,5|");
+  auto frame = MakeFrame();
+  frame->LoadLayout();
+  frame->resize(900, 400);
+  frame->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+  // Bands of a row are centred on one line.
+  const auto middle = [&](int child) { return frame->Child(child)->parentWidget()->geometry().center().y(); };
+  EXPECT_NEAR(middle(0), frame->Child(16)->geometry().center().y(), 1) << "the distance band shares the tool bar's row";
+  EXPECT_NEAR(middle(1), middle(0), 1);
+  EXPECT_GT(middle(2), frame->Child(16)->geometry().bottom()) << "the speed band starts a row";
+  EXPECT_FALSE(frame->Child(3)->isVisible()) << "the shadow band is hidden";
+}
+
+// The buttons and controls of a narrow frame that did not fit wait behind each band's chevron.
+TEST_F(RenderFrameTest, ANarrowFrameOffersWhatDoesNotFitBehindChevrons) {
+  auto frame = MakeFrame();
+  frame->resize(900, 400);
+  frame->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+  const int wide = frame->Child(16)->width();
+  EXPECT_LE(frame->minimumSizeHint().width(), 300) << "no band holds the frame wide";
+  frame->resize(260, 400);
+  QTest::qWait(50);
+  EXPECT_LE(frame->width(), 260);
+  auto* toolBar = static_cast<QToolBar*>(frame->Child(16));
+  EXPECT_LT(toolBar->width(), wide);
+  auto* chevron = toolBar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+  ASSERT_NE(chevron, nullptr);
+  ASSERT_TRUE(chevron->isVisible()) << "the tool bar lacks room and says so";
+  // The last button is behind the chevron; choosing it there asks for its command.
+  QSignalSpy spy(frame.get(), &CRenderFrame::CommandRequested);
+  QTimer::singleShot(0, [&] {
+    QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QAction* bottom = nullptr;
+    for (QAction* action : menu->actions())
+      if (action->data().toInt() == 32809) bottom = action;
+    ASSERT_NE(bottom, nullptr);
+    menu->setActiveAction(bottom);
+    QTest::keyClick(menu, Qt::Key_Return);
+  });
+  QTest::mouseClick(chevron, Qt::LeftButton);
+  QTest::qWait(50);
+  ASSERT_EQ(spy.count(), 1);
+  EXPECT_EQ(spy.at(0).at(0).toInt(), 32809);
+  // Every control band stays in the frame, however narrow; the last band of the row gives up its
+  // room first, and the first keeps its width longest.
+  for (int child : {0, 1, 2, 3}) {
+    QWidget* band = frame->Child(child)->parentWidget();
+    EXPECT_LE(band->geometry().right(), frame->width()) << child;
+  }
+  QWidget* distanceBand = frame->Child(0)->parentWidget();
+  QWidget* speedBand = frame->Child(2)->parentWidget();
+  EXPECT_EQ(distanceBand->width(), distanceBand->sizeHint().width());
+  EXPECT_EQ(speedBand->width(), speedBand->minimumSizeHint().width());
 }
 
 // --- The render size dialog -------------------------------------------------------------------------
