@@ -1,7 +1,10 @@
 // The program opened on the gallery's tour, as `make run` opens it: F5 starts the tour, and the
 // Render pane's picture changes from one frame to a later one, so the scene moves.
+// With ORX_TOUR_SCREENSHOT set to a PNG file name (tools/screenshots.sh sets it) the test also
+// saves the main window's picture a few seconds into the tour, as the README shows it.
 #include <QTest>
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include "app/editor/script_view.h"
@@ -65,6 +68,14 @@ TEST_F(TourPixelTest, F5StartsTheTourAndTheRenderPaneMoves) {
   ASSERT_EQ(first.size(), later.size());
   // A few hundred pixels at least: more than a repainted edge, far less than the bobs sweep.
   EXPECT_GT(DifferingPixels(first, later), 200);
+
+  if (const char* screenshot = std::getenv("ORX_TOUR_SCREENSHOT")) {
+    // Two seconds on the pendulums are out of step: the window's own drawing, without its alpha
+    // channel, to keep the file small.
+    ASSERT_TRUE(framesAfter(20));
+    const QImage window = frame_->grab().toImage().convertToFormat(QImage::Format_RGB888);
+    EXPECT_TRUE(window.save(QString::fromLocal8Bit(screenshot), "PNG"));
+  }
 
   // The tour runs for half a minute: Stop ends it.
   frame_->Control().OnStop();
