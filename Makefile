@@ -13,14 +13,14 @@ JOBS ?= $(shell nproc)
 XVFB_RUN = xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" dbus-run-session --
 CTEST = ctest --output-on-failure -j $(JOBS) --timeout 600
 
-# Builds and runs the program on the example script: with a display the program's window opens
-# (closing it ends the program with 1, which counts as success); without one the headless host
-# runs the script and prints its output.
+# Builds and opens the gallery's tour (examples/tour.orx): with a display the program's window
+# opens on it, and F5 starts the scene (closing the window ends the program with 1, which counts
+# as success); without one the headless host runs the tour and prints what it measured.
 run: build
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
-	  ./$(BUILD)/bin/orrikan examples/hello.orx; code=$$?; [ $$code -eq 0 ] || [ $$code -eq 1 ]; \
+	  ./$(BUILD)/bin/orrikan examples/tour.orx; code=$$?; [ $$code -eq 0 ] || [ $$code -eq 1 ]; \
 	else \
-	  ./$(BUILD)/bin/orx-run examples/hello.orx; \
+	  ./$(BUILD)/bin/orx-run examples/tour.orx; \
 	fi
 
 # Builds and runs every test (under a virtual display and a private session bus).
