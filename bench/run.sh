@@ -36,7 +36,7 @@ print("%.4f %d" % (r.ru_utime + r.ru_stime, r.ru_maxrss))' "$@"
 keep_best() {
   local -n best_t=$1 best_kb=$2
   local t m
-  shift
+  shift 2
   read -r t m < <(measure "$@")
   if [ -z "$best_t" ] || awk -v a="$t" -v b="$best_t" 'BEGIN { exit !(a < b) }'; then best_t=$t; best_kb=$m; fi
 }
