@@ -11,9 +11,8 @@
 // m_jump instead of throwing: the blocks on the way stop running statements and the loop takes
 // the jump, dropping the value of the pass as the exception did; a `switch` between takes a
 // `break` itself and passes a `continue` on. Anywhere else (in a function body, under a
-// statement that the rule runs) they still throw CBreak and
-// CContinue, which the loops still catch: a `break` in a function called from a loop ends that
-// loop.
+// statement that the rule runs) they still throw CBreak and CContinue, which the loops still
+// catch: a `break` in a function called from a loop ends that loop.
 #include "interp/script_walker.h"
 #include "interp/statement_runners.h"
 
