@@ -71,6 +71,14 @@ else
   names=("$@")
 fi
 
+# Whether the program's output in orx-run (without its banner, the two lines before, and its last
+# line, the end of the run) is byte for byte that of its twin, the command that follows.
+same_output() {
+  local name=$1
+  shift
+  cmp -s <("$orx" "$here/$name.orx" 2>/dev/null | sed '1,2d;$d') <("$@" 2>/dev/null)
+}
+
 startup=""
 printf '%-13s %9s %9s %9s %10s %10s %12s\n' script orx python lua orx/python orx/lua "orx peak KB"
 for name in "${names[@]}"; do
@@ -78,6 +86,12 @@ for name in "${names[@]}"; do
   with_py=false; with_lua=false
   [ -f "$here/$name.py" ] && with_py=true
   has lua5.4 && [ -f "$here/$name.lua" ] && with_lua=true
+  if $with_py && ! same_output "$name" "$python" -S -E "$here/$name.py"; then
+    echo "$name: the Python twin's output differs"
+  fi
+  if $with_lua && ! same_output "$name" lua5.4 "$here/$name.lua"; then
+    echo "$name: the Lua twin's output differs"
+  fi
   for _ in $(seq "$runs"); do
     keep_best e_orx e_orx_kb "$orx" "$here/empty.orx"
     keep_best t_orx kb "$orx" "$here/$name.orx"

@@ -18,6 +18,7 @@ header "post_include_cpp" {
 header "pre_include_hpp" {
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,6 +30,7 @@ header "pre_include_hpp" {
 #include "script/value.h"
 
 class CArray;
+struct SwitchTable;
 }
 
 options {
@@ -129,6 +131,19 @@ private:
   static void ExecuteFor(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop);
   static void ExecuteJump(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop);
   static void ExecuteReturnStatement(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r, bool inLoop);
+  // A `switch` (script_walker_switch.cpp): its groups as the table made on its first run finds
+  // them, or by evaluating the labels; each returns false when the switch ends early (`break`,
+  // `continue` or `return`, a `continue` left in m_jump).
+  static void ExecuteSwitchStatement(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r,
+                                     bool inLoop);
+  bool RunSwitchGroups(const SwitchTable& table, const value& selector, int& returnState, value& r);
+  template <class Iterator>
+  bool RunSelectedGroups(const SwitchTable& table, Iterator selected, Iterator end, int& returnState, value& r);
+  bool RunMatchingGroups(const SwitchTable& table, const value& selector, int& returnState, value& r);
+  bool RunCaseStatements(LineNodeCache& statements, int& returnState, value& r);
+  const SwitchTable& SwitchTableOf(LineNodeCache& node);
+  std::shared_ptr<const SwitchTable> MakeSwitchTable(LineNodeCache& node);
+  static void CollectSwitchGroups(SwitchTable& table, const LineAST* selector);
   // The operations of expression statements, `if` and `return`, and a statement run through its
   // node with those three inline (statement_runners.h).
   void RunExpressionStatement(LineNodeCache& node, value& r);

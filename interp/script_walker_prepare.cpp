@@ -26,6 +26,25 @@ bool IsForShape(const LineAST* init) {
   return iterator->NextSiblingLine() != nullptr;
 }
 
+// Whether the children of a `switch` have the shape its rules match: the selector, then groups
+// of one or more `case` (with its expression) or `default` labels followed by their SLIST.
+bool IsSwitchShape(const LineAST* selector) {
+  if (!selector) return false;
+  for (const LineAST* group = selector->NextSiblingLine(); group; group = group->NextSiblingLine()) {
+    if (group->NodeType() != CScriptWalker::CASE_GROUP) return false;
+    const LineAST* part = group->FirstChildLine();
+    if (!part || part->NodeType() == CScriptWalker::SLIST) return false;
+    for (; part && part->NodeType() != CScriptWalker::SLIST; part = part->NextSiblingLine()) {
+      if (part->NodeType() == CScriptWalker::LITERAL_default) continue;
+      if (part->NodeType() != CScriptWalker::LITERAL_case) return false;
+      const LineAST* label = part->FirstChildLine();
+      if (!label || label->NextSiblingLine()) return false;
+    }
+    if (!part || part->NextSiblingLine()) return false;
+  }
+  return true;
+}
+
 bool IsBinaryOperator(int type) {
   switch (type) {
     case CScriptWalker::STAR:
@@ -281,6 +300,10 @@ void CScriptWalker::PrepareStatement(LineNodeCache& node) {
       node.execute = &ExecuteDeclaration;
       return;
     case LITERAL_switch:
+      if (!IsSwitchShape(first)) break;
+      node.first = child(first);
+      node.execute = &ExecuteSwitchStatement;
+      return;
     case LITERAL_ivar:
     case LITERAL_class:
     case LITERAL_function:

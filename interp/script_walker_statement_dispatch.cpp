@@ -3,16 +3,16 @@
 // Each does exactly what its alternative of executeFullStatement (script_walker.g) does, in the
 // same order: the statement prologue (hook, position, write-backs) first, then the parts as the
 // rule walks them, with the values living as long as the rule keeps them. `var` declarations run
-// in script_walker_declarations.cpp; `switch`, and any node whose children do not have the shape
-// the alternative matches, are left to the rule. The bodies of expression statements, `if` and
+// in script_walker_declarations.cpp and `switch` in script_walker_switch.cpp; any node whose
+// children do not have the shape the alternative matches is left to the rule. The bodies of expression statements, `if` and
 // `return` are in statement_runners.h, inline where statements run one after another.
 //
 // A `break` or `continue` in the body of a loop run here, with only blocks and `if` between, sets
 // m_jump instead of throwing: the blocks on the way stop running statements and the loop takes
-// the jump, dropping the value of the pass as the exception did. Anywhere else (inside `switch`,
-// in a function body, under a statement that the rule runs) they still throw CBreak and
-// CContinue, which the loops still catch: a `break` in a function called from a loop ends that
-// loop.
+// the jump, dropping the value of the pass as the exception did; a `switch` between takes a
+// `break` itself and passes a `continue` on. Anywhere else (in a function body, under a
+// statement that the rule runs) they still throw CBreak and CContinue, which the loops still
+// catch: a `break` in a function called from a loop ends that loop.
 #include "interp/script_walker.h"
 #include "interp/statement_runners.h"
 

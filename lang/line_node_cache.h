@@ -17,6 +17,7 @@
 
 class CScriptWalker;
 class LineAST;
+struct SwitchTable;
 
 struct LineNodeCache : PooledAllocation<LineNodeCache> {
   // The operations that run the node as an expression (mode 0 a value, 1 a place, 2 a callee) and
@@ -95,6 +96,8 @@ struct LineNodeCache : PooledAllocation<LineNodeCache> {
     // slots follow the parameters'), and the filter bits of its parameters' and locals' names.
     std::vector<std::wstring> frameLocals;
     std::uint64_t frameBits = 0;
+    // A `switch`'s groups and its labels by value, made when it first runs (interp/switch_table.h).
+    std::shared_ptr<const SwitchTable> switchTable;
   };
   NameFacts& Facts() {
     if (!facts_) [[unlikely]]

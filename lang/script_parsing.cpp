@@ -2,6 +2,7 @@
 
 #include <antlr/ASTFactory.hpp>
 
+#include <memory>
 #include <utility>
 
 #include "lang/line_ast.h"
@@ -32,6 +33,40 @@ SyntaxTree Parse(antlr::TokenStream& tokens, const std::wstring& fileName) {
   return parser.getAST();
 }
 
+// The lexer for a text parsed on its own. Making a lexer fills its table of some 240 keywords,
+// most of the time a short `eval` text took; so each thread keeps one and restarts it for the
+// next text, and makes a new one only while a parse on the thread still reads the kept one.
+thread_local std::unique_ptr<CTextLexer> t_spareLexer;
+thread_local bool t_spareLexerInUse = false;
+
+class CTextLexerLease {
+public:
+  CTextLexerLease(std::wstring text, std::int32_t fileIndex) {
+    if (t_spareLexerInUse) {
+      own_ = std::make_unique<CTextLexer>(std::move(text), fileIndex, nullptr);
+      lexer_ = own_.get();
+      return;
+    }
+    if (t_spareLexer)
+      t_spareLexer->Restart(std::move(text), fileIndex, nullptr);
+    else
+      t_spareLexer = std::make_unique<CTextLexer>(std::move(text), fileIndex, nullptr);
+    t_spareLexerInUse = true;
+    lexer_ = t_spareLexer.get();
+  }
+  ~CTextLexerLease() {
+    if (!own_) t_spareLexerInUse = false;
+  }
+  CTextLexerLease(const CTextLexerLease&) = delete;
+  CTextLexerLease& operator=(const CTextLexerLease&) = delete;
+
+  CScriptLexer& Lexer() { return lexer_->Lexer(); }
+
+private:
+  std::unique_ptr<CTextLexer> own_;  // while the thread's spare is in use
+  CTextLexer* lexer_ = nullptr;
+};
+
 }  // namespace
 
 SyntaxTree ParseTokenStream(antlr::TokenStream& tokens) {
@@ -39,7 +74,7 @@ SyntaxTree ParseTokenStream(antlr::TokenStream& tokens) {
 }
 
 SyntaxTree ParseText(std::wstring text, std::int32_t fileIndex) {
-  CTextLexer lexer(std::move(text), fileIndex, nullptr);
+  CTextLexerLease lexer(std::move(text), fileIndex);
   const std::wstring fileName = DocumentName(fileIndex);
   lexer.Lexer().setFilename(platform::WideToUtf8(fileName));
   return Parse(lexer.Lexer(), fileName);

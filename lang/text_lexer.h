@@ -19,6 +19,9 @@ public:
   CTextLexer& operator=(const CTextLexer&) = delete;
 
   CScriptLexer& Lexer() { return lexer_; }
+  // Reads another text from its start as a lexer made for it would, keeping the table of
+  // keywords, whose making is most of the cost of a new lexer.
+  void Restart(std::wstring text, std::int32_t fileIndex, ILexerHost* host);
 
 private:
   CWideStringInputBuffer input_;  // declared first: the lexer reads it until it is gone

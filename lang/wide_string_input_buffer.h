@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 
 class CWideStringInputBuffer : public antlr::InputBuffer {
 public:
@@ -31,6 +32,11 @@ public:
   int getChar() override;
   // Back to the start of the text.
   void reset() override;
+  // Another text, read from its start.
+  void Assign(std::wstring text) {
+    text_ = std::move(text);
+    reset();
+  }
 
 private:
   // A code that no character has must not pass for the end of input.

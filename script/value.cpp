@@ -1,6 +1,9 @@
 #include "script/value.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cwchar>
+#include <iterator>
 #include <utility>
 
 #include "script/callable.h"
@@ -14,7 +17,8 @@
 struct value::TextBox {
   explicit TextBox(std::wstring t) : text(std::move(t)) {}
   std::atomic<std::int32_t> count{1};
-  const std::wstring text;
+  // Changed only by AppendToOwnText, while one value alone holds the box.
+  std::wstring text;
 };
 
 namespace {
@@ -286,11 +290,42 @@ const CMemberRef& value::ResolvedMemberRef() const {
   return v.type_ == kMemberRef ? v.payload_.memberRef->ref : kNoMemberRef;
 }
 
+namespace {
+
+// An integer's decimal digits, as "%ld" writes them, without reading a format.
+std::wstring IntegerText(std::int32_t i) {
+  wchar_t digits[12];
+  wchar_t* start = std::end(digits);
+  // The magnitude as unsigned, so that the most negative integer has one too.
+  std::uint32_t magnitude = i < 0 ? 0u - static_cast<std::uint32_t>(i) : static_cast<std::uint32_t>(i);
+  do {
+    *--start = static_cast<wchar_t>(L'0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (i < 0) *--start = L'-';
+  return std::wstring(start, std::end(digits));
+}
+
+// A number as "%.3g" writes it: the same conversion, without parsing a format of our own first.
+std::wstring NumberText(double d) {
+  wchar_t text[32];
+  const int n = std::swprintf(text, std::size(text), L"%.3g", d);
+  return n > 0 ? std::wstring(text, static_cast<std::size_t>(n)) : FormatTextOf(L"%.3g", d);
+}
+
+}  // namespace
+
+bool value::AppendToOwnText(const std::wstring& tail) {
+  if (type_ != kString || payload_.text->count.load(std::memory_order_acquire) != 1) return false;
+  payload_.text->text += tail;
+  return true;
+}
+
 std::wstring value::ToString() const {
   const value& v = Resolved();
   switch (v.type_) {
-    case kInt: return FormatTextOf(L"%ld", v.payload_.i);
-    case kDouble: return FormatTextOf(L"%.3g", v.payload_.d);
+    case kInt: return IntegerText(v.payload_.i);
+    case kDouble: return NumberText(v.payload_.d);
     case kString: return v.Text();
     case kObject: return v.payload_.object ? v.payload_.object->AsTypeName() : L"NULL";
     case kMemberRef: return v.payload_.memberRef->ref.GetText();

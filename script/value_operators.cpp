@@ -280,7 +280,9 @@ void AssignElements(Compound op, ValueList& elements, const value& right, const 
 void AssignScalar(Compound op, value& place, const value& right, const wchar_t* opText) {
   const value::Type type = place.GetType();
   if (op == Compound::kAdd && type == value::kString) {
-    place = value(place.ToString() + right.ToString());  // any right operand; empty appends "?"
+    // Any right operand; empty appends "?". A text no other value shares grows where it is.
+    const std::wstring tail = right.ToString();
+    if (!place.AppendToOwnText(tail)) place = value(place.ToString() + tail);
     return;
   }
   // "%=" between a number and a non-number, or with an empty side, empties the target silently.

@@ -572,3 +572,23 @@ TEST_F(SelfContainingOperandTest, ElementWiseOperatorsStopWithATypeError) {
 }
 
 }  // namespace
+
+// "+=" on a text grows the text where it is only when no other value shares it: every copy keeps
+// the text it had.
+TEST(TextAppend, SharedTextsKeepTheirTextAndOwnTextsGrow) {
+  value text(L"ab");
+  const value copy = text;
+  value::AddAssign(text, value(L"c"));
+  EXPECT_EQ(text.ToString(), L"abc");
+  EXPECT_EQ(copy.ToString(), L"ab");
+  const value second = text;
+  value::AddAssign(text, value(7));
+  value::AddAssign(text, value(0.5));
+  value::AddAssign(text, value());
+  EXPECT_EQ(text.ToString(), L"abc70.5?");
+  EXPECT_EQ(second.ToString(), L"abc");
+  // A text appended to itself reads its operand before it grows.
+  value self(L"xy");
+  value::AddAssign(self, self);
+  EXPECT_EQ(self.ToString(), L"xyxy");
+}

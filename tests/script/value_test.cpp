@@ -7,6 +7,7 @@
 #include <string>
 
 #include "script/error.h"
+#include "script/text_format.h"
 #include "tests/support/error_text.h"
 #include "tests/script/probe_object.h"
 #include "tests/support/fake_variable_tree.h"
@@ -58,6 +59,19 @@ TEST(ValueConversion, TextOfEachType) {
       {value(true), L"1"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.v.ToString(), c.text);
+}
+
+// The texts of numbers are made without reading a format: they must stay those of "%ld" and
+// "%.3g", including the extremes, the signed zeros, no-numbers and the rounding boundaries.
+TEST(ValueConversion, NumberTextsAreThoseOfTheirFormats) {
+  const std::int32_t integers[] = {0, 1, -1, 9, 10, -10, 99, 100, 65535, 1000000, INT32_MAX, INT32_MIN, INT32_MIN + 1};
+  for (const std::int32_t i : integers) EXPECT_EQ(value(i).ToString(), FormatTextOf(L"%ld", i)) << i;
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double numbers[] = {0.0, -0.0, 1e-300, -1e-300, 1e300, 1.7976931348623157e308, 4.9e-324, nan, -nan, inf, -inf,
+                            9007199254740992.0, -9007199254740993.0, 999.5, 9.995, 0.0009995, 1.005, 123456.0,
+                            99950.0, 99949.999, 1e-5, 0.5, 2.5, 0.125, 1.0 / 3.0};
+  for (const double d : numbers) EXPECT_EQ(value(d).ToString(), FormatTextOf(L"%.3g", d)) << d;
 }
 
 TEST(ValueConversion, TruthTest) {
