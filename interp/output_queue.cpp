@@ -2,15 +2,24 @@
 
 #include "script/global_mutexes.h"
 
-std::wstring WithCrLf(std::wstring_view text, bool afterCarriageReturn) {
-  std::wstring result;
-  result.reserve(text.size() + text.size() / 8);
+namespace {
+
+// Appends the text to result with CR LF line breaks (see WithCrLf).
+void AppendWithCrLf(std::wstring& result, std::wstring_view text, bool afterCarriageReturn) {
+  result.reserve(result.size() + text.size() + text.size() / 8);
   wchar_t previous = afterCarriageReturn ? L'\r' : L'\0';
   for (const wchar_t c : text) {
     if (c == L'\n' && previous != L'\r') result += L'\r';
     result += c;
     previous = c;
   }
+}
+
+}  // namespace
+
+std::wstring WithCrLf(std::wstring_view text, bool afterCarriageReturn) {
+  std::wstring result;
+  AppendWithCrLf(result, text, afterCarriageReturn);
   return result;
 }
 
@@ -32,4 +41,19 @@ std::vector<COutputQueue::Entry> COutputQueue::Drain(int pane) {
   std::vector<Entry> drained;
   drained.swap(pending_[pane]);
   return drained;
+}
+
+void COutputQueue::Append(int pane, std::wstring_view text) {
+  if (pane < 0 || pane >= kPaneCount) return;
+  CMutexLock lock(g_outputMutex);
+  std::vector<Entry>& pending = pending_[pane];
+  if (pending.empty()) pending.push_back(Entry{});
+  AppendWithCrLf(pending.back().text, text, endsWithCarriageReturn_[pane]);
+  if (!text.empty()) endsWithCarriageReturn_[pane] = text.back() == L'\r';
+}
+
+bool COutputQueue::HasPending(int pane) {
+  if (pane < 0 || pane >= kPaneCount) return false;
+  CMutexLock lock(g_outputMutex);
+  return !pending_[pane].empty();
 }

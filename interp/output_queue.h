@@ -26,6 +26,12 @@ public:
   // are dropped. Any thread. True when the pane had nothing pending: the caller then schedules one
   // drain, which also takes whatever is queued after this text before it runs.
   bool Queue(int pane, const std::wstring& text, bool clearFirst);
+  // Queues a text for the pane as Queue does, but at the end of the last pending text when there
+  // is one: a script that prints in a loop fills one text instead of one entry per print. The
+  // drained text is the same either way.
+  void Append(int pane, std::wstring_view text);
+  // Whether anything is pending for the pane.
+  bool HasPending(int pane);
   // Takes everything pending for the pane, oldest first (nothing for other pane numbers).
   std::vector<Entry> Drain(int pane);
 

@@ -2,8 +2,11 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <cerrno>
+#include <unistd.h>
 
 #include "platform/text/utf8.h"
+#include "interp/run_state.h"
 #include "mechanics/class_instance.h"
 
 CHeadlessHost::CHeadlessHost(std::FILE* out)
@@ -48,6 +51,13 @@ void CHeadlessHost::RunPostedWork() {
   }
 }
 
+void CHeadlessHost::OnRunStateChanged(int state) {
+  // The action is only read on the main thread, which sets it.
+  if (state == kRunIdle) PostToUiThread([this] {
+    if (runEndAction_) runEndAction_();
+  });
+}
+
 void CHeadlessHost::ShowPane(int pane, const std::vector<COutputQueue::Entry>& entries) {
   if (pane != kOutputPane) return;
   for (const COutputQueue::Entry& entry : entries) {
@@ -55,7 +65,7 @@ void CHeadlessHost::ShowPane(int pane, const std::vector<COutputQueue::Entry>& e
     if (entry.clearFirst) EndLine();
     Write(entry.text);
   }
-  std::fflush(out_);
+  Emit();
 }
 
 void CHeadlessHost::Write(std::wstring_view text) {
@@ -68,20 +78,22 @@ void CHeadlessHost::Write(std::wstring_view text) {
   pending += text;
   heldReturn_ = pending.back() == L'\r';
   if (heldReturn_) pending.pop_back();
+  // Each CR LF becomes "\n". In UTF-8 a byte 13 is a carriage return and nothing else, so the
+  // whole text is converted at once and the breaks mended in the bytes.
+  const std::string utf8 = platform::WideToUtf8(pending);
   std::string bytes;
-  std::size_t start = 0;
-  for (std::size_t end; (end = pending.find(L"\r\n", start)) != std::wstring::npos; start = end + 2) {
-    bytes += platform::WideToUtf8(std::wstring_view(pending).substr(start, end - start));
-    bytes += '\n';
+  bytes.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    if (utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') continue;
+    bytes += utf8[i];
   }
-  bytes += platform::WideToUtf8(std::wstring_view(pending).substr(start));
   WriteBytes(bytes);
 }
 
-void CHeadlessHost::WriteBytes(const std::string& bytes) {
+void CHeadlessHost::WriteBytes(std::string_view bytes) {
   if (bytes.empty()) return;
   // The bytes as they are, NULs included.
-  std::fwrite(bytes.data(), 1, bytes.size(), out_);
+  bytes_ += bytes;
   atLineStart_ = bytes.back() == '\n';
 }
 
@@ -91,12 +103,31 @@ void CHeadlessHost::EndLine() {
   if (!atLineStart_) WriteBytes("\n");
 }
 
+void CHeadlessHost::Emit() {
+  // Whatever went through the stream before comes first.
+  std::fflush(out_);
+  const int fd = fileno(out_);
+  std::size_t done = 0;
+  while (done < bytes_.size()) {
+    const ssize_t written = ::write(fd, bytes_.data() + done, bytes_.size() - done);
+    if (written > 0) {
+      done += static_cast<std::size_t>(written);
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else {
+      // A closed pipe or a full disk: the rest cannot go anywhere.
+      break;
+    }
+  }
+  bytes_.clear();
+}
+
 void CHeadlessHost::FlushAll() {
   RunPostedWork();
   output_.Flush(kOutputPane);
   // The output ends with a line break, as every line of the pane does.
   EndLine();
-  std::fflush(out_);
+  Emit();
 }
 
 IClassInstance* CHeadlessHost::CreateClassInstance(std::shared_ptr<CClassDef> definition) {
