@@ -18,7 +18,8 @@ void COutputRouter::Write(int pane, const std::wstring& text, bool clearFirst) {
 
 void COutputRouter::Print(const std::wstring& text) {
   std::lock_guard lock(postMutex_);
-  queue_.Append(kOutputPane, text);
+  // A lot of held text is shown at once rather than held in memory.
+  if (queue_.Append(kOutputPane, text) >= kPrintHoldLength) PostDrainLocked(kOutputPane);
   // A posted drain takes the text anyway; else the timer is asked for once per batch.
   if (drainPosted_[kOutputPane] || timerAsked_) return;
   timerAsked_ = true;

@@ -3,8 +3,8 @@
 // hands everything pending for the pane to the pane's sink in the order it was written. A
 // script's printed text posts nothing of its own: it waits in the queue for the next write, for a
 // flush, or for the print timer, so a script that prints in a loop wakes the user-interface thread
-// at most once per kPrintDelayMs instead of once per print. The windowed program's panes and the
-// headless runner's standard output share it.
+// once per kPrintDelayMs or kPrintHoldLength characters instead of once per print. The windowed
+// program's panes and the headless runner's standard output share it.
 #pragma once
 
 #include <QObject>
@@ -25,6 +25,8 @@ public:
 
   // The longest a printed text waits before the output pane shows it.
   static constexpr int kPrintDelayMs = 50;
+  // The most printed text held back before a drain is posted at once (characters).
+  static constexpr std::size_t kPrintHoldLength = 32768;
 
   // Made on the user-interface thread, whose event loop runs the print timer. The router must
   // outlive the drains it posts.

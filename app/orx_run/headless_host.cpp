@@ -51,6 +51,21 @@ void CHeadlessHost::RunPostedWork() {
   }
 }
 
+namespace {
+
+// The bytes with each CR LF as a line feed alone.
+std::string WithLineFeeds(std::string bytes) {
+  std::size_t to = 0;
+  for (std::size_t from = 0; from < bytes.size(); ++from) {
+    if (bytes[from] == '\r' && from + 1 < bytes.size() && bytes[from + 1] == '\n') continue;
+    bytes[to++] = bytes[from];
+  }
+  bytes.resize(to);
+  return bytes;
+}
+
+}  // namespace
+
 void CHeadlessHost::OnRunStateChanged(int state) {
   // The action is only read on the main thread, which sets it.
   if (state == kRunIdle) PostToUiThread([this] {
@@ -73,21 +88,14 @@ void CHeadlessHost::Write(std::wstring_view text) {
   // neither piles its output up here nor loses it when the program is killed. A carriage return
   // at the end is held back until the next text shows whether it begins a line break.
   if (text.empty()) return;
-  std::wstring pending;
-  if (heldReturn_) pending = L"\r";
-  pending += text;
-  heldReturn_ = pending.back() == L'\r';
-  if (heldReturn_) pending.pop_back();
-  // Each CR LF becomes "\n". In UTF-8 a byte 13 is a carriage return and nothing else, so the
-  // whole text is converted at once and the breaks mended in the bytes.
-  const std::string utf8 = platform::WideToUtf8(pending);
   std::string bytes;
-  bytes.reserve(utf8.size());
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    if (utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') continue;
-    bytes += utf8[i];
-  }
-  WriteBytes(bytes);
+  if (heldReturn_) bytes = "\r";
+  // In UTF-8 a byte 13 is a carriage return and nothing else: the whole text is converted at
+  // once, and each CR LF mended into "\n" in the bytes.
+  bytes += platform::WideToUtf8(text);
+  heldReturn_ = bytes.back() == '\r';
+  if (heldReturn_) bytes.pop_back();
+  WriteBytes(WithLineFeeds(bytes));
 }
 
 void CHeadlessHost::WriteBytes(std::string_view bytes) {
