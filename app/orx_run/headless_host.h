@@ -1,8 +1,8 @@
 // The host of the headless script runner: the output pane is standard output, written with one
-// write per drain as the main thread flushes it; the immediate pane, the editors, the inspect pane and the
-// graph panes do not exist; message boxes go to standard error. The main thread plays the part of
-// the user-interface thread: its Qt event loop runs the posted work and serves the automation
-// server.
+// write per drain as the main thread flushes it; the immediate pane, the editors, the inspect pane
+// and the graph panes do not exist; message boxes go to standard error. The main thread plays the
+// part of the user-interface thread: its Qt event loop runs the posted work and serves the
+// automation server.
 #pragma once
 
 #include <cstdio>

@@ -8,8 +8,10 @@
 // document name. The main thread plays the user-interface thread: its event loop flushes the output
 // and serves the automation server "Orrikan.Parser" (when a session bus is there and no other
 // program holds the name) until the run has ended. Output is written as it comes, unfinished lines
-// included. Exit status: 0 after a run without error, 1 after an error line or a failed snapshot
-// or export, 2 for a bad command line or when the file is not a regular file that can be read.
+// included: what a script prints is held back at most 50 ms (or 32,768 characters), each batch
+// written with one write, and all of it before a line of the program's own that follows. Exit
+// status: 0 after a run without error, 1 after an error line or a failed snapshot or export, 2 for
+// a bad command line or when the file is not a regular file that can be read.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

@@ -298,7 +298,8 @@ TEST_F(PanesWithControlTest, TheEndLineFollowsTheLastPrintedLine) {
     QApplication::processEvents();
     const std::vector<std::wstring> lines = Lines(output_.WideText());
     ASSERT_GE(lines.size(), 100u) << c.name;
-    EXPECT_NE(lines[lines.size() - 2].find(c.endLine), std::wstring::npos) << platform::WideToUtf8(lines[lines.size() - 2]);
+    const std::wstring& endLine = lines[lines.size() - 2];
+    EXPECT_NE(endLine.find(c.endLine), std::wstring::npos) << platform::WideToUtf8(endLine);
     EXPECT_EQ(lines.back(), L"") << c.name;
     if (!c.stop) {
       EXPECT_EQ(lines[lines.size() - 3], L"4999");

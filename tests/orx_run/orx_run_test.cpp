@@ -172,7 +172,8 @@ TEST_F(OrxRunTest, OutputIsWrittenAsItIsPrinted) {
 TEST_F(OrxRunTest, EverythingPrintedBeforeAnErrorComesOutBeforeItsLine) {
   for (const int count : {3, 50000}) {
     const std::string script = Script("many.orx", "var i = 0;\nwhile (i < " + std::to_string(count) +
-                                                      ") { print(i, newline); i = i + 1; }\nprint(\"half\");\nvar x = nosuch;\n");
+                                                      ") { print(i, newline); i = i + 1; }\n"
+                                                      "print(\"half\");\nvar x = nosuch;\n");
     std::string expected = kBanner;
     for (int i = 0; i < count; ++i) expected += std::to_string(i) + "\n";
     expected += "half" + script + " (4, 9): E119: Unknown variable: 'nosuch'\n";
