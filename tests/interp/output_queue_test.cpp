@@ -77,7 +77,8 @@ TEST(OutputQueueTest, AppendedTextsJoinTheLastPendingTextWithTheirEndsNoted) {
   EXPECT_FALSE(joined.HasPending(0));
 }
 
-TEST(OutputQueueTest, AnAppendedTextFollowsAQueuedOneAndAQueuedTextStartsAnEntryOfItsOwn) {
+// A printed text joins whatever is pending, a written one starts an entry of its own.
+TEST(OutputQueueTest, AnAppendedTextJoinsWhatIsPendingAndAQueuedTextStartsAnEntry) {
   COutputQueue queue;
   EXPECT_FALSE(queue.HasPending(0));
   queue.Queue(0, L"banner\n", true);
@@ -89,12 +90,13 @@ TEST(OutputQueueTest, AnAppendedTextFollowsAQueuedOneAndAQueuedTextStartsAnEntry
   EXPECT_TRUE(queue.HasPending(0));
   EXPECT_FALSE(queue.HasPending(1));
   const std::vector<Entry> drained = queue.Drain(0);
-  ASSERT_EQ(drained.size(), 3u);
+  ASSERT_EQ(drained.size(), 2u);
   EXPECT_EQ(drained[0].text, L"banner\r\nonetwo");
   EXPECT_TRUE(drained[0].clearFirst);
   EXPECT_EQ(drained[0].ends, (std::vector<std::size_t>{8, 11, 14}));
-  EXPECT_EQ(drained[1], Entry(L"error\r\n"));
-  EXPECT_EQ(drained[2], Entry(L"three"));
+  EXPECT_EQ(drained[1].text, L"error\r\nthree");
+  EXPECT_FALSE(drained[1].clearFirst);
+  EXPECT_EQ(drained[1].ends, (std::vector<std::size_t>{7, 12}));
 }
 
 TEST(OutputQueueTest, TextsOfSeveralThreadsKeepEachThreadsOrderWhileBeingDrained) {
