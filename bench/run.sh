@@ -15,6 +15,7 @@
 # repetitions, where start-up cancels out) stays at 0.92-0.97 of it. Compare runs, not single
 # figures.
 #   bench/run.sh [NAME...]       (names of bench/*.orx; all but empty when none given)
+# Last, the empty script's whole process (wall and CPU time, peak memory) against Python's.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 orx=${ORX_RUN:-$here/../build/bin/orx-run}
@@ -112,4 +113,37 @@ for name in "${names[@]}"; do
   startup="orx $e_orx (peak $e_orx_kb KB), python ${e_py:-n/a}, lua ${e_lua:-n/a}"
 done
 echo "start-up (CPU s, the last script's rounds): $startup"
+
+# The empty script's whole process against Python's: wall and CPU seconds, best of $BENCH_RUNS
+# rounds each, and the peak memory. Python as a user starts it (site packages included, as
+# `python3 -c pass`) and as the rounds above start it (-S -E).
+whole() {
+  "$python" -S -E -c '
+import resource, subprocess, sys, time
+start = time.perf_counter()
+subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+wall = time.perf_counter() - start
+r = resource.getrusage(resource.RUSAGE_CHILDREN)
+print("%.4f %.4f %d" % (wall, r.ru_utime + r.ru_stime, r.ru_maxrss))' "$@"
+}
+# Prints "NAME wall cpu KB", each the best of the rounds.
+best_whole() {
+  local name=$1 w c kb bw="" bc="" bkb=""
+  shift
+  for _ in $(seq "$runs"); do
+    read -r w c kb < <(whole "$@")
+    if [ -z "$bw" ] || awk -v a="$w" -v b="$bw" 'BEGIN { exit !(a < b) }'; then bw=$w; fi
+    if [ -z "$bc" ] || awk -v a="$c" -v b="$bc" 'BEGIN { exit !(a < b) }'; then bc=$c; fi
+    if [ -z "$bkb" ] || [ "$kb" -lt "$bkb" ]; then bkb=$kb; fi
+  done
+  printf '%-20s %9s %9s %10s\n' "$name" "$bw" "$bc" "$bkb"
+  whole_wall=$bw
+}
+printf '\n%-20s %9s %9s %10s\n' "empty, whole process" wall CPU "peak KB"
+best_whole orx-run "$orx" "$here/empty.orx"
+orx_wall=$whole_wall
+best_whole python "$python" "$here/empty.py"
+py_wall=$whole_wall
+best_whole "python -S -E" "$python" -S -E "$here/empty.py"
+echo "orx-run/python, wall: $(ratio "$orx_wall" "$py_wall")"
 echo "python: $python, $("$python" -S -E -c 'import platform; print(platform.python_version())')"

@@ -100,6 +100,8 @@ value CallVectorOperation(VectorOperation operation, const ValueList& args) {
 }
 
 int WaitRenderFrame(bool capture) {
+  // The frame's picture and what the script printed before it are shown together.
+  if (g_mainFrame) g_mainFrame->FlushOutput();
   // Released on every way out, an exception's included.
   CMutexLock viewLock(g_renderViewMutex);
   return g_renderView ? g_renderView->WaitFrame(capture) : 0;

@@ -186,7 +186,10 @@ void CExecutionControl::SetRunToTargetLocked(const SourcePosition& target) {
 void CExecutionControl::AnnounceRunState() {
   { std::lock_guard lock(stateWaitMutex_); }
   stateChanged_.notify_all();
-  if (!Aborting()) host_.OnRunStateChanged(runState_.load());
+  if (Aborting()) return;
+  // What the script printed is on show when the user sees it stand still.
+  host_.FlushOutput();
+  host_.OnRunStateChanged(runState_.load());
 }
 
 std::wstring CExecutionControl::GetStatusText() const { return RunStateStatusText(runState_.load()); }

@@ -179,6 +179,8 @@ bool CExecutionControl::SyncExternalLockAt(int mode, bool betweenStatements) {
   grantedBetweenStatements_ = betweenStatements && mode == -1;
   lockGrantedEvent_.Set();
   lock.Unlock();
+  // What the script printed is shown before the external code writes its own.
+  host_.FlushOutput();
   // The pumping request notices the grant after its next event; this is one.
   host_.PostToUiThread([] {});
 

@@ -2,15 +2,26 @@
 
 #include "script/global_mutexes.h"
 
+namespace {
+
+// Appends the text to result with CR LF line breaks (see WithCrLf).
+void AppendWithCrLf(std::wstring& result, std::wstring_view text, bool afterCarriageReturn) {
+  // Whole stretches between line feeds at a time: most texts have CR LF already, or no break.
+  std::size_t start = 0;
+  for (std::size_t feed; (feed = text.find(L'\n', start)) != std::wstring_view::npos; start = feed + 1) {
+    result.append(text.substr(start, feed - start));
+    const bool afterReturn = feed > 0 ? text[feed - 1] == L'\r' : afterCarriageReturn;
+    if (!afterReturn) result += L'\r';
+    result += L'\n';
+  }
+  result.append(text.substr(start));
+}
+
+}  // namespace
+
 std::wstring WithCrLf(std::wstring_view text, bool afterCarriageReturn) {
   std::wstring result;
-  result.reserve(text.size() + text.size() / 8);
-  wchar_t previous = afterCarriageReturn ? L'\r' : L'\0';
-  for (const wchar_t c : text) {
-    if (c == L'\n' && previous != L'\r') result += L'\r';
-    result += c;
-    previous = c;
-  }
+  AppendWithCrLf(result, text, afterCarriageReturn);
   return result;
 }
 
@@ -32,4 +43,28 @@ std::vector<COutputQueue::Entry> COutputQueue::Drain(int pane) {
   std::vector<Entry> drained;
   drained.swap(pending_[pane]);
   return drained;
+}
+
+std::size_t COutputQueue::Append(int pane, std::wstring_view text) {
+  if (pane < 0 || pane >= kPaneCount) return 0;
+  CMutexLock lock(g_outputMutex);
+  std::vector<Entry>& pending = pending_[pane];
+  if (pending.empty()) {
+    pending.push_back(Entry{});
+  } else {
+    Entry& last = pending.back();
+    // The first text's end is noted once a second one joins it.
+    if (last.ends.empty()) last.ends.push_back(last.text.size());
+  }
+  Entry& entry = pending.back();
+  AppendWithCrLf(entry.text, text, endsWithCarriageReturn_[pane]);
+  if (!entry.ends.empty()) entry.ends.push_back(entry.text.size());
+  if (!text.empty()) endsWithCarriageReturn_[pane] = text.back() == L'\r';
+  return entry.text.size();
+}
+
+bool COutputQueue::HasPending(int pane) {
+  if (pane < 0 || pane >= kPaneCount) return false;
+  CMutexLock lock(g_outputMutex);
+  return !pending_[pane].empty();
 }

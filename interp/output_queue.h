@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The text with every line break as CR LF: a line feed without its carriage return gets one.
@@ -16,8 +17,14 @@ class COutputQueue {
 public:
   // One queued text; a clear-first entry empties the pane before its text is appended.
   struct Entry {
+    Entry() = default;
+    Entry(std::wstring withText, bool clear = false) : text(std::move(withText)), clearFirst(clear) {}
+
     std::wstring text;
     bool clearFirst = false;
+    // Where each text appended to this one ended, when texts were appended to it: the pane trims
+    // before each of them as it would before separate entries. Empty for a text on its own.
+    std::vector<std::size_t> ends;
 
     friend bool operator==(const Entry&, const Entry&) = default;
   };
@@ -26,6 +33,12 @@ public:
   // are dropped. Any thread. True when the pane had nothing pending: the caller then schedules one
   // drain, which also takes whatever is queued after this text before it runs.
   bool Queue(int pane, const std::wstring& text, bool clearFirst);
+  // Queues a text for the pane as Queue does, but at the end of the last pending text when there
+  // is one (its end noted in the entry's ends): a script that prints in a loop fills one text
+  // instead of one entry per print. Returns the length of the pending text it went into.
+  std::size_t Append(int pane, std::wstring_view text);
+  // Whether anything is pending for the pane.
+  bool HasPending(int pane);
   // Takes everything pending for the pane, oldest first (nothing for other pane numbers).
   std::vector<Entry> Drain(int pane);
 

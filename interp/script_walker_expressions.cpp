@@ -116,7 +116,7 @@ void CScriptWalker::FindNamedMember(const value& object, const antlr::RefAST& na
 // --- Output and what is not there yet --------------------------------------------------------
 
 void CScriptWalker::Print(const std::wstring& text) {
-  if (g_mainFrame) g_mainFrame->WriteOutput(kOutputPane, WithCrLfLineBreaks(text), false);
+  if (g_mainFrame) g_mainFrame->PrintOutput(WithCrLfLineBreaks(text));
 }
 
 void CScriptWalker::RaiseNotYetAvailable(const antlr::RefAST& node) {

@@ -33,6 +33,12 @@ public:
   // Appends a text to the output pane (0) or the immediate pane (1) from any thread; other pane
   // numbers do nothing.
   virtual void WriteOutput(int pane, const std::wstring& text, bool clearFirst) = 0;
+  // Appends a script's printed text to the output pane. A host may hold it back for a short while
+  // to show many prints at once; any other write of the output pane shows it first, in order.
+  virtual void PrintOutput(const std::wstring& text) { WriteOutput(kOutputPane, text, false); }
+  // Shows held-back printed text as soon as the user-interface thread gets to it: the script is
+  // about to pause or wait. Any thread.
+  virtual void FlushOutput() {}
   // Shows a modal message with an OK button (caption, text).
   virtual void ShowMessageBox(const std::wstring& caption, const std::wstring& text) = 0;
 

@@ -165,6 +165,8 @@ public:
   std::int32_t GetFileIndex(const std::wstring& documentName) override { return fileMap_.GetFileIndex(documentName); }
   std::wstring GetFileName(std::int32_t fileIndex) override { return fileMap_.GetFileName(fileIndex); }
   void WriteOutput(int pane, const std::wstring& text, bool clearFirst) override;
+  void PrintOutput(const std::wstring& text) override { output_.Print(text); }
+  void FlushOutput() override { output_.FlushSoon(); }
   void ShowMessageBox(const std::wstring& caption, const std::wstring& text) override;
   bool HasBreakpoint(std::int32_t fileIndex, std::int32_t line) override { return breakpoints_.Has(fileIndex, line); }
   const CBreakpointSet* GetBreakpointSet() const override { return &breakpoints_; }

@@ -2,8 +2,11 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <cerrno>
+#include <unistd.h>
 
 #include "platform/text/utf8.h"
+#include "interp/run_state.h"
 #include "mechanics/class_instance.h"
 
 CHeadlessHost::CHeadlessHost(std::FILE* out)
@@ -48,6 +51,28 @@ void CHeadlessHost::RunPostedWork() {
   }
 }
 
+namespace {
+
+// The bytes with each CR LF as a line feed alone.
+std::string WithLineFeeds(std::string bytes) {
+  std::size_t to = 0;
+  for (std::size_t from = 0; from < bytes.size(); ++from) {
+    if (bytes[from] == '\r' && from + 1 < bytes.size() && bytes[from + 1] == '\n') continue;
+    bytes[to++] = bytes[from];
+  }
+  bytes.resize(to);
+  return bytes;
+}
+
+}  // namespace
+
+void CHeadlessHost::OnRunStateChanged(int state) {
+  // The action is only read on the main thread, which sets it.
+  if (state == kRunIdle) PostToUiThread([this] {
+    if (runEndAction_) runEndAction_();
+  });
+}
+
 void CHeadlessHost::ShowPane(int pane, const std::vector<COutputQueue::Entry>& entries) {
   if (pane != kOutputPane) return;
   for (const COutputQueue::Entry& entry : entries) {
@@ -55,7 +80,7 @@ void CHeadlessHost::ShowPane(int pane, const std::vector<COutputQueue::Entry>& e
     if (entry.clearFirst) EndLine();
     Write(entry.text);
   }
-  std::fflush(out_);
+  Emit();
 }
 
 void CHeadlessHost::Write(std::wstring_view text) {
@@ -63,25 +88,20 @@ void CHeadlessHost::Write(std::wstring_view text) {
   // neither piles its output up here nor loses it when the program is killed. A carriage return
   // at the end is held back until the next text shows whether it begins a line break.
   if (text.empty()) return;
-  std::wstring pending;
-  if (heldReturn_) pending = L"\r";
-  pending += text;
-  heldReturn_ = pending.back() == L'\r';
-  if (heldReturn_) pending.pop_back();
   std::string bytes;
-  std::size_t start = 0;
-  for (std::size_t end; (end = pending.find(L"\r\n", start)) != std::wstring::npos; start = end + 2) {
-    bytes += platform::WideToUtf8(std::wstring_view(pending).substr(start, end - start));
-    bytes += '\n';
-  }
-  bytes += platform::WideToUtf8(std::wstring_view(pending).substr(start));
-  WriteBytes(bytes);
+  if (heldReturn_) bytes = "\r";
+  // In UTF-8 a byte 13 is a carriage return and nothing else: the whole text is converted at
+  // once, and each CR LF mended into "\n" in the bytes.
+  bytes += platform::WideToUtf8(text);
+  heldReturn_ = bytes.back() == '\r';
+  if (heldReturn_) bytes.pop_back();
+  WriteBytes(WithLineFeeds(bytes));
 }
 
-void CHeadlessHost::WriteBytes(const std::string& bytes) {
+void CHeadlessHost::WriteBytes(std::string_view bytes) {
   if (bytes.empty()) return;
   // The bytes as they are, NULs included.
-  std::fwrite(bytes.data(), 1, bytes.size(), out_);
+  bytes_ += bytes;
   atLineStart_ = bytes.back() == '\n';
 }
 
@@ -91,12 +111,31 @@ void CHeadlessHost::EndLine() {
   if (!atLineStart_) WriteBytes("\n");
 }
 
+void CHeadlessHost::Emit() {
+  // Whatever went through the stream before comes first.
+  std::fflush(out_);
+  const int fd = fileno(out_);
+  std::size_t done = 0;
+  while (done < bytes_.size()) {
+    const ssize_t written = ::write(fd, bytes_.data() + done, bytes_.size() - done);
+    if (written > 0) {
+      done += static_cast<std::size_t>(written);
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else {
+      // A closed pipe or a full disk: the rest cannot go anywhere.
+      break;
+    }
+  }
+  bytes_.clear();
+}
+
 void CHeadlessHost::FlushAll() {
   RunPostedWork();
   output_.Flush(kOutputPane);
   // The output ends with a line break, as every line of the pane does.
   EndLine();
-  std::fflush(out_);
+  Emit();
 }
 
 IClassInstance* CHeadlessHost::CreateClassInstance(std::shared_ptr<CClassDef> definition) {

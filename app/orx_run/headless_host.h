@@ -1,8 +1,8 @@
-// The host of the headless script runner: the output pane is standard output, printed line by
-// line as the main thread flushes it; the immediate pane, the editors, the inspect pane and the
-// graph panes do not exist; message boxes go to standard error. The main thread plays the part of
-// the user-interface thread: its Qt event loop runs the posted work and serves the automation
-// server.
+// The host of the headless script runner: the output pane is standard output, written with one
+// write per drain as the main thread flushes it; the immediate pane, the editors, the inspect pane
+// and the graph panes do not exist; message boxes go to standard error. The main thread plays the
+// part of the user-interface thread: its Qt event loop runs the posted work and serves the
+// automation server.
 #pragma once
 
 #include <cstdio>
@@ -26,6 +26,9 @@ public:
   std::wstring GetFileName(std::int32_t fileIndex) override { return fileMap_.GetFileName(fileIndex); }
   // Queues the text; the main thread prints the output pane's finished lines when it flushes.
   void WriteOutput(int pane, const std::wstring& text, bool clearFirst) override;
+  // Queued and held back as the router holds printed text (at most kPrintDelayMs).
+  void PrintOutput(const std::wstring& text) override { output_.Print(text); }
+  void FlushOutput() override { output_.FlushSoon(); }
   void ShowMessageBox(const std::wstring& caption, const std::wstring& text) override;
 
   // --- Execution control's host: nothing to show without windows ---
@@ -45,11 +48,15 @@ public:
   // the script thread; false once the program is going down.
   bool PumpEvents() override;
   void ServeEvents() override;
-  void OnRunStateChanged(int) override {}
+  // The end of a run posts the run-end action to the main thread, which need not poll for it.
+  void OnRunStateChanged(int state) override;
   // The program's own instances of script classes.
   IClassInstance* CreateClassInstance(std::shared_ptr<CClassDef> definition) override;
 
   // --- The main thread ---
+  // What the main thread does once a run has announced its end (before its thread has quite
+  // ended); main thread only, set before the run starts and cleared after it.
+  void SetRunEndAction(std::function<void()> action) { runEndAction_ = std::move(action); }
   // Runs the work posted so far, in order.
   void RunPostedWork();
   // Prints the output pane's pending text and ends a last unfinished line.
@@ -59,11 +66,13 @@ private:
   // Prints the output pane's drained text, an unfinished line included; the immediate pane is
   // not shown.
   void ShowPane(int pane, const std::vector<COutputQueue::Entry>& entries);
-  // Writes text with its line breaks as "\n".
+  // Adds text with its line breaks as "\n" to the bytes that the next Emit writes.
   void Write(std::wstring_view text);
-  void WriteBytes(const std::string& bytes);
+  void WriteBytes(std::string_view bytes);
   // Ends an unfinished line.
   void EndLine();
+  // Writes the bytes gathered so far with one write, as far as the output takes them at once.
+  void Emit();
 
   CFileIndexMap fileMap_;
   std::FILE* out_;
@@ -72,6 +81,9 @@ private:
   // whether a carriage return after it is held back.
   bool atLineStart_ = true;
   bool heldReturn_ = false;
+  // Main thread: the bytes not yet written.
+  std::string bytes_;
+  std::function<void()> runEndAction_;
   const CBreakpointSet noBreakpoints_;  // a run without editors has none
 
   std::mutex workMutex_;

@@ -8,10 +8,13 @@
 // document name. The main thread plays the user-interface thread: its event loop flushes the output
 // and serves the automation server "Orrikan.Parser" (when a session bus is there and no other
 // program holds the name) until the run has ended. Output is written as it comes, unfinished lines
-// included. Exit status: 0 after a run without error, 1 after an error line or a failed snapshot
-// or export, 2 for a bad command line or when the file is not a regular file that can be read.
+// included: what a script prints is held back at most 50 ms (or 32,768 characters), each batch
+// written with one write, and all of it before a line of the program's own that follows. Exit
+// status: 0 after a run without error, 1 after an error line or a failed snapshot or export, 2 for
+// a bad command line or when the file is not a regular file that can be read.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -106,18 +109,39 @@ bool ExportVrml(CExecutionControl& control, const std::string& path, const std::
   return false;
 }
 
-// How often the event loop looks whether the run has ended.
+// Whether a session bus may be reached: its address is in the environment, or the user's runtime
+// folder has its socket, where the D-Bus library looks when the address is not given.
+bool SessionBusIsThere() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address != nullptr && *address != '\0') return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::error_code error;
+  return runtime != nullptr && *runtime != '\0' &&
+         std::filesystem::exists(std::filesystem::path(runtime) / "bus", error);
+}
+
+// How often the event loop looks whether the run has ended, should the run end without
+// announcing it; an announced end quits the loop at once.
 constexpr int kRunEndPollMs = 20;
+// How long the announced end waits for the run thread, which only has to return by then.
+constexpr platform::Milliseconds kRunEndGraceMs = 1000;
 
 // Runs the document to its end while serving the event loop; true when it ended without error.
-bool RunToEnd(QCoreApplication& app, CExecutionControl& control, std::int32_t fileIndex) {
-  if (!control.Start(fileIndex)) return false;
+bool RunToEnd(QCoreApplication& app, CHeadlessHost& host, CExecutionControl& control, std::int32_t fileIndex) {
+  host.SetRunEndAction([&] {
+    if (control.RunThreadEnded().Wait(kRunEndGraceMs) == platform::WaitResult::Signalled) app.quit();
+  });
+  if (!control.Start(fileIndex)) {
+    host.SetRunEndAction(nullptr);
+    return false;
+  }
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, &app, [&] {
     if (control.RunThreadEnded().Wait(0) == platform::WaitResult::Signalled) app.quit();
   });
   poll.start(kRunEndPollMs);
   app.exec();
+  host.SetRunEndAction(nullptr);
   control.WaitForRunEnd(platform::kInfinite);
   return control.LastRunSucceeded();
 }
@@ -153,11 +177,12 @@ int main(int argc, char** argv) {
     host.FlushAll();
     CExecutionControl::Ptr control = CExecutionControl::Create(host);
     CParser parser(*control);
-    // Without a bus, or with the name taken by another program, scripts run all the same.
+    // Without a bus, or with the name taken by another program, scripts run all the same; without
+    // one nothing of D-Bus is even started.
     platform::ComError ignored;
-    parser.Publish(ignored);
+    if (SessionBusIsThere()) parser.Publish(ignored);
     const std::wstring documentName = platform::Utf8ToWide(path);
-    succeeded = RunToEnd(app, *control, host.GetFileIndex(documentName));
+    succeeded = RunToEnd(app, host, *control, host.GetFileIndex(documentName));
     // What the run's end posted (the last captured frame, the capture's close) is done first.
     app.processEvents();
     if (!options.snapshot.empty() && !TakeSnapshot(app, view->View(), options.snapshot)) succeeded = false;

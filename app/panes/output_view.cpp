@@ -53,13 +53,37 @@ void COutputView::Show(const std::vector<COutputQueue::Entry>& entries) {
   bool errorLine = false;
   for (const COutputQueue::Entry& entry : entries) {
     if (entry.clearFirst) SendScintilla(SCI_CLEARALL);
-    TrimFor(static_cast<int>(entry.text.size()));
-    Append(entry.text);
+    if (entry.ends.empty()) {
+      TrimFor(static_cast<int>(entry.text.size()));
+      Append(entry.text);
+    } else {
+      ShowPieces(entry);
+    }
     errorLine = errorLine || HasPositionedLine(entry.text);
   }
   // Appends record no undo; what is left of the history would no longer match the text.
   SendScintilla(SCI_EMPTYUNDOBUFFER);
   emit TextShown(errorLine);
+}
+
+void COutputView::ShowPieces(const COutputQueue::Entry& entry) {
+  // Each piece is trimmed for as if it came alone; the pieces between two trims are appended at
+  // once. The control holds one byte per character.
+  std::size_t start = 0;    // of the pieces not yet appended
+  std::size_t piece = 0;    // where the next piece starts
+  int length = TextLength();  // with the pieces not yet appended
+  for (const std::size_t end : entry.ends) {
+    const int incoming = static_cast<int>(end - piece);
+    if (length >= kTextLimit - incoming - kTrimMargin) {
+      Append(entry.text.substr(start, piece - start));
+      TrimFor(incoming);
+      start = piece;
+      length = TextLength();
+    }
+    length += incoming;
+    piece = end;
+  }
+  Append(entry.text.substr(start));
 }
 
 void COutputView::TrimFor(int incomingLength) {

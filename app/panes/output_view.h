@@ -62,6 +62,8 @@ private:
   // Drops the first quarter of the lines (all but the last of fewer than four; all of one) when
   // appending incomingLength characters would come within the margin of the limit.
   void TrimFor(int incomingLength);
+  // Shows an entry that holds several texts, trimming before each as before an entry of its own.
+  void ShowPieces(const COutputQueue::Entry& entry);
   void Append(const std::wstring& text);
 
   CExecutionControl* control_ = nullptr;

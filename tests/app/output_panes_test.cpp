@@ -1,6 +1,7 @@
 // The output and immediate panes: trimming near the text limit, text from several threads, Enter
 // in the immediate pane and double-clicks on positioned lines, with a real execution control.
 #include <QTest>
+#include <cwctype>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,6 +78,45 @@ TEST_F(OutputPaneTest, AClearFirstEntryEmptiesThePaneBeforeItsText) {
   EXPECT_EQ(pane.WideText(), L"Orrikan version 1,5,0,3\r\nmore");
   // Appends leave nothing to undo.
   EXPECT_FALSE(pane.isUndoAvailable());
+}
+
+// An entry that holds several printed texts shows what the texts as entries of their own would
+// have shown, trims included: near the limit, across several trims, with empty texts and after a
+// clear.
+TEST_F(OutputPaneTest, AnEntryOfSeveralTextsShowsWhatTheTextsOnTheirOwnWould) {
+  const std::wstring start = HundredLines().substr(0, 30000);
+  const struct {
+    const char* name;
+    std::wstring before;
+    bool clearFirst;
+    std::vector<std::wstring> texts;
+  } cases[] = {
+      {"FarFromTheLimit", L"abc\r\n", false, {L"one\r\n", L"two", L"\r\n"}},
+      {"CrossingTheLimit", start, false, std::vector<std::wstring>(40, Repeated(L'p', 95) + L"\r\n")},
+      {"EmptyTextsNearTheLimit", start + Repeated(L'q', 1500), false, {L"", L"x", L"", L"y\r\n"}},
+      {"ManyTrims", L"", true, std::vector<std::wstring>(3000, L"line of output\r\n")},
+      {"OneTextAboveTheLimit", start, false, {L"a\r\n", Repeated(L'z', 40000) + L"\r\n", L"b"}},
+  };
+  for (const auto& c : cases) {
+    COutputView separate;
+    COutputView joined;
+    separate.SetWideText(c.before);
+    joined.SetWideText(c.before);
+    COutputQueue queue;
+    std::vector<COutputQueue::Entry> entries;
+    if (c.clearFirst) {
+      queue.Queue(0, L"banner\r\n", true);
+      entries.emplace_back(L"banner\r\n", true);
+    }
+    for (const std::wstring& text : c.texts) {
+      queue.Append(0, text);
+      entries.emplace_back(text);
+    }
+    separate.Show(entries);
+    joined.Show(queue.Drain(0));
+    EXPECT_EQ(joined.WideText(), separate.WideText()) << c.name;
+    EXPECT_EQ(joined.SendScintilla(QsciScintilla::SCI_GETCURRENTPOS), joined.TextLength()) << c.name;
+  }
 }
 
 TEST_F(OutputPaneTest, LinesFromFourThreadsArriveCompleteAndEachInItsOrder) {
@@ -209,6 +249,67 @@ TEST_F(PanesWithControlTest, WhileARunGoesOnEnterOnlyBreaksTheLine) {
   ASSERT_TRUE(control_->WaitForRunEnd(kLongMs));
   QApplication::processEvents();
   EXPECT_EQ(immediate_.WideText(), L"x = 2\r\n");
+}
+
+// Printed text is held back for a while, but a break shows it: the pane holds every line printed
+// before the break once the events posted until then have run, without waiting for the print timer.
+TEST_F(PanesWithControlTest, WhatWasPrintedBeforeABreakIsShownWithIt) {
+  const std::int32_t document =
+      Document("pause.orx", "var i = 0;\nwhile (i < 3) { print(\"line \", i, newline); i = i + 1; }\nvar stop = 1;\n");
+  host_.breakpoints.Set(document, 1, true);
+  host_.breakpoints.Set(document, 3, true);
+  ASSERT_TRUE(control_->Start(document));
+  // At the first break the banner is shown, and nothing waits to be drained.
+  ASSERT_TRUE(host_.WaitUntil([&] { return host_.Breaks().size() == 1; }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return output_.WideText().find(L"Orrikan") != std::wstring::npos; }));
+  ASSERT_TRUE(control_->Start(document));
+  ASSERT_TRUE(host_.WaitUntil([&] { return host_.Breaks().size() == 2; }));
+  QApplication::processEvents();
+  EXPECT_EQ(Lines(output_.WideText()),
+            (std::vector<std::wstring>{L"Orrikan version 1,5,0,3", L"", L"line 0", L"line 1", L"line 2", L""}));
+  EXPECT_TRUE(control_->OnStop());
+  ASSERT_TRUE(control_->WaitForRunEnd(kLongMs));
+}
+
+// A run that prints in a loop and then fails, or is stopped while it prints, shows the lines up to
+// its end line in order, and the end line last (the pane is trimmed from the top).
+TEST_F(PanesWithControlTest, TheEndLineFollowsTheLastPrintedLine) {
+  const struct {
+    const char* name;
+    std::string script;
+    const wchar_t* endLine;
+    bool stop;
+  } cases[] = {
+      {"Error", "var i = 0;\nwhile (i < 5000) { print(i, newline); i = i + 1; }\nvar x = nosuch;\n", L"nosuch", false},
+      {"Stop", "var i = 0;\nwhile (1) { print(i, newline); i = i + 1; }\n", L"User stop", true},
+  };
+  for (const auto& c : cases) {
+    const std::int32_t document = Document(std::string(c.name) + ".orx", c.script);
+    // The last case's lines go: what the pane shows next is this run's.
+    output_.SetWideText(L"");
+    ASSERT_TRUE(control_->Start(document)) << c.name;
+    // Stopped once the pane shows the printing under way.
+    if (c.stop) {
+      ASSERT_TRUE(ProcessEventsUntil([&] { return Lines(output_.WideText()).size() > 100; })) << c.name;
+      EXPECT_TRUE(control_->OnStop()) << c.name;
+    }
+    ASSERT_TRUE(control_->WaitForRunEnd(kLongMs)) << c.name;
+    ASSERT_TRUE(ProcessEventsUntil([&] { return output_.WideText().find(c.endLine) != std::wstring::npos; })) << c.name;
+    QApplication::processEvents();
+    const std::vector<std::wstring> lines = Lines(output_.WideText());
+    ASSERT_GE(lines.size(), 100u) << c.name;
+    const std::wstring& endLine = lines[lines.size() - 2];
+    EXPECT_NE(endLine.find(c.endLine), std::wstring::npos) << platform::WideToUtf8(endLine);
+    EXPECT_EQ(lines.back(), L"") << c.name;
+    if (!c.stop) {
+      EXPECT_EQ(lines[lines.size() - 3], L"4999");
+    }
+    // What is left of the numbers, after the banner unless it was trimmed, counts up without a gap.
+    std::size_t first = 0;
+    while (first < lines.size() && (lines[first].empty() || !std::iswdigit(lines[first][0]))) ++first;
+    for (std::size_t i = first; i + 3 < lines.size(); ++i)
+      ASSERT_EQ(std::stoi(lines[i]) + 1, std::stoi(lines[i + 1])) << c.name << " line " << i;
+  }
 }
 
 TEST_F(PanesWithControlTest, DoubleClickShowsOnlyPositionsOfScriptsThatExist) {

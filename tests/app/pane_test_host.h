@@ -32,6 +32,8 @@ public:
   void WriteOutput(int pane, const std::wstring& text, bool clearFirst) override {
     output_.Write(pane, text, clearFirst);
   }
+  void PrintOutput(const std::wstring& text) override { output_.Print(text); }
+  void FlushOutput() override { output_.FlushSoon(); }
   void PostToUiThread(std::function<void()> work) override {
     QMetaObject::invokeMethod(qApp, std::move(work), Qt::QueuedConnection);
   }

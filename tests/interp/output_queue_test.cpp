@@ -52,6 +52,53 @@ TEST(OutputQueueTest, OnlyTheFirstPendingTextAsksForADrainWhichTakesAllInOrder) 
   EXPECT_TRUE(queue.Drain(2).empty());
 }
 
+// Printed texts join the last pending text: the drained text is what separate entries would have
+// held end to end, line breaks across their seams included, and each text's end is noted.
+TEST(OutputQueueTest, AppendedTextsJoinTheLastPendingTextWithTheirEndsNoted) {
+  const std::vector<std::wstring> texts = {L"a\r", L"\nb\n", L"", L"c", L"\r", L"\n"};
+  COutputQueue separate;
+  COutputQueue joined;
+  std::size_t held = 0;
+  for (const std::wstring& text : texts) {
+    separate.Queue(0, text, false);
+    held = joined.Append(0, text);
+  }
+  std::wstring expected;
+  std::vector<std::size_t> ends;
+  for (const Entry& entry : separate.Drain(0)) {
+    expected += entry.text;
+    ends.push_back(expected.size());
+  }
+  const std::vector<Entry> drained = joined.Drain(0);
+  ASSERT_EQ(drained.size(), 1u);
+  EXPECT_EQ(drained[0].text, expected);
+  EXPECT_EQ(drained[0].ends, ends);
+  EXPECT_EQ(held, expected.size());
+  EXPECT_FALSE(joined.HasPending(0));
+}
+
+// A printed text joins whatever is pending, a written one starts an entry of its own.
+TEST(OutputQueueTest, AnAppendedTextJoinsWhatIsPendingAndAQueuedTextStartsAnEntry) {
+  COutputQueue queue;
+  EXPECT_FALSE(queue.HasPending(0));
+  queue.Queue(0, L"banner\n", true);
+  queue.Append(0, L"one");
+  queue.Append(0, L"two");
+  queue.Queue(0, L"error\n", false);
+  queue.Append(0, L"three");
+  queue.Append(5, L"no such pane");
+  EXPECT_TRUE(queue.HasPending(0));
+  EXPECT_FALSE(queue.HasPending(1));
+  const std::vector<Entry> drained = queue.Drain(0);
+  ASSERT_EQ(drained.size(), 2u);
+  EXPECT_EQ(drained[0].text, L"banner\r\nonetwo");
+  EXPECT_TRUE(drained[0].clearFirst);
+  EXPECT_EQ(drained[0].ends, (std::vector<std::size_t>{8, 11, 14}));
+  EXPECT_EQ(drained[1].text, L"error\r\nthree");
+  EXPECT_FALSE(drained[1].clearFirst);
+  EXPECT_EQ(drained[1].ends, (std::vector<std::size_t>{7, 12}));
+}
+
 TEST(OutputQueueTest, TextsOfSeveralThreadsKeepEachThreadsOrderWhileBeingDrained) {
   COutputQueue queue;
   constexpr int kThreads = 4;

@@ -167,6 +167,22 @@ TEST_F(OrxRunTest, OutputIsWrittenAsItIsPrinted) {
   EXPECT_EQ(run.out, kBanner + "no line break");
 }
 
+// Printed text is held back and written in large pieces, but every byte comes out in order before
+// the error line that ends the run, however much of it there is.
+TEST_F(OrxRunTest, EverythingPrintedBeforeAnErrorComesOutBeforeItsLine) {
+  for (const int count : {3, 50000}) {
+    const std::string script = Script("many.orx", "var i = 0;\nwhile (i < " + std::to_string(count) +
+                                                      ") { print(i, newline); i = i + 1; }\n"
+                                                      "print(\"half\");\nvar x = nosuch;\n");
+    std::string expected = kBanner;
+    for (int i = 0; i < count; ++i) expected += std::to_string(i) + "\n";
+    expected += "half" + script + " (4, 9): E119: Unknown variable: 'nosuch'\n";
+    const Outcome run = RunOrxRun(script);
+    EXPECT_EQ(run.out, expected) << count;
+    EXPECT_EQ(run.status, 1) << count;
+  }
+}
+
 TEST_F(OrxRunTest, PrintedBytesAreWrittenAsTheyAreNulIncluded) {
   const Outcome run = RunOrxRun(Script("nul.orx", std::string("print(\"a\0b\", newline);\nprint(\"c\");\n", 35)));
   EXPECT_EQ(run.out, kBanner + std::string("a\0b\nc", 5) + kReady);
