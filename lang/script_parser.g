@@ -47,6 +47,7 @@ public:
     return nextType_;
   }
   void consume() override {
+    if (LA(1) == SEMI) ++semicolons_;
     nextType_ = kNotRead;
     antlr::LLkParser::consume();
   }
@@ -58,6 +59,8 @@ public:
 private:
   static constexpr int kNotRead = -1000;
   int nextType_ = kNotRead;
+  // How many ";" the parser has consumed.
+  unsigned int semicolons_ = 0;
 
   // Forgets the mark of a statement that parsed as a block (see braceStatement).
   void ReleaseMark();
@@ -152,12 +155,14 @@ nonEmptyStatement
 // whose expression begins with a vector literal. The block is parsed from a mark and the tokens
 // are read again as the expression only when it fails. Nested blocks are parsed once each that
 // way, where trying every block first and then parsing it took time exponential in their depth.
+// Once the block has committed (see block) it is no vector, and an error in it is its own.
 braceStatement
-  { const unsigned int marker = mark(); }
-  : block { ReleaseMark(); }
+  { const unsigned int marker = mark(); bool committed = false; }
+  : block[committed] { if (!committed) ReleaseMark(); }
   ;
   exception
   catch [antlr::RecognitionException& notABlock] {
+    if (committed) throw;
     rewind(marker);
     expressionStatement();
     ## = returnAST;
@@ -193,9 +198,22 @@ body
     }
   ;
 
-// A braced block standing as a statement.
-block
-  : lc:LCURLY! ( statement )* RCURLY!
+// A braced block standing as a statement, parsed from its statement's mark. A vector literal
+// holds no ";" between its braces, so once a statement of the block has read one the tokens are
+// a block: the mark goes (committed), and with it the tokens read so far, which a block of a
+// million statements would otherwise hold to its end.
+block [bool& committed]
+  { const unsigned int semicolonsBefore = semicolons_; }
+  : lc:LCURLY!
+    ( statement
+      {
+        if (!committed && semicolons_ != semicolonsBefore) {
+          ReleaseMark();
+          committed = true;
+        }
+      }
+    )*
+    RCURLY!
     {
       ## = #(#[BLOCK], ##);
       PlaceAt(##, lc);
