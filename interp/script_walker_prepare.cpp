@@ -26,6 +26,7 @@ bool IsForShape(const LineAST* init) {
   return iterator->NextSiblingLine() != nullptr;
 }
 
+// The operators of two operands, whose chains go down their left edges.
 bool IsBinaryOperator(int type) {
   switch (type) {
     case CScriptWalker::STAR:
@@ -128,32 +129,6 @@ void CScriptWalker::PrepareExpression(LineNodeCache& node) {
     case LNOT:
       withOne(&EvaluateUnary);
       return;
-    case STAR:
-    case DIV:
-    case MOD:
-    case PLUS:
-    case MINUS:
-    case SL:
-    case SR:
-    case LT:
-    case GT:
-    case LE:
-    case GE:
-    case EQUAL:
-    case NOT_EQUAL:
-    case BAND:
-    case BXOR:
-    case BOR:
-    case LAND:
-    case LOR:
-      withTwo(&EvaluateByRule);
-      if (!node.second) return;
-      node.Set(BinaryOperation(type, node.first->operand != Node::kComputed && node.second->operand != Node::kComputed
-                                         ? Operands::kInPlace
-                                         : Operands::kComputed));
-      if (IsBinaryOperation(*node.first)) node.chainDepth = node.first->chainDepth + 1;
-      if (node.chainDepth >= kLoopedChainDepth) node.SetEvaluate(&EvaluateChain);
-      return;
     case ASSIGN:
       withTwo(&EvaluateAssignment);
       if (node.second && node.second->operand == Node::kName) node.SetEvaluate(&EvaluateAssignToName);
@@ -218,6 +193,15 @@ void CScriptWalker::PrepareExpression(LineNodeCache& node) {
       node.SetEvaluate(type == LITERAL_print ? &EvaluatePrint : &EvaluateNewArray);
       return;
     default:
+      // The binary operators, listed once for both this and the preparing of left edges.
+      if (!IsBinaryOperator(type)) return;
+      withTwo(&EvaluateByRule);
+      if (!node.second) return;
+      node.Set(BinaryOperation(type, node.first->operand != Node::kComputed && node.second->operand != Node::kComputed
+                                         ? Operands::kInPlace
+                                         : Operands::kComputed));
+      if (IsBinaryOperation(*node.first)) node.chainDepth = node.first->chainDepth + 1;
+      if (node.chainDepth >= kLoopedChainDepth) node.SetEvaluate(&EvaluateChain);
       return;
   }
 }
