@@ -62,6 +62,41 @@ private:
   // How many ";" the parser has consumed.
   unsigned int semicolons_ = 0;
 
+  // Whether the next token is a name or a literal that no operator follows: a token that ends an
+  // expression or an assignment's operator. Every level of operators would pass the primary up
+  // unchanged and stop at the same token, so the fast path builds the same tree and reports the
+  // same errors.
+  bool IsLoneOperand() {
+    switch (LA(1)) {
+      case IDENT:
+      case NUM_INT:
+      case NUM_FLOAT:
+      case NUM_HEX:
+      case STRING_LITERAL:
+      case CHAR_LITERAL:
+        break;
+      default:
+        return false;
+    }
+    switch (antlr::LLkParser::LA(2)) {
+      case SEMI:
+      case COMMA:
+      case RPAREN:
+      case RBRACK:
+      case RCURLY:
+      case COLON:
+      case ASSIGN:
+      case PLUS_ASSIGN:
+      case MINUS_ASSIGN:
+      case STAR_ASSIGN:
+      case DIV_ASSIGN:
+      case MOD_ASSIGN:
+        return true;
+      default:
+        return false;
+    }
+  }
+
   // Forgets the mark of a statement that parsed as a block (see braceStatement).
   void ReleaseMark();
 
@@ -271,15 +306,29 @@ expression
 // ---------------------------------------------------------------------------------------------
 // Expressions, from the loosest binding level to the tightest
 
-// Right-associative; any conditional expression is accepted on the left.
+// Right-associative; any conditional expression is accepted on the left. A lone name or literal
+// (the left side of most assignments, most arguments and initial values) is read at once instead
+// of through the dozen levels of operators below, which build nothing for it.
 assignmentExpression
   { const NestingLevel level(*this, LT(1)); int operatorType = 0; }
-  : conditionalExpression
+  : ( { IsLoneOperand() }? loneOperand
+    | conditionalExpression
+    )
     ( { operatorType = LA(1); }
       ( ASSIGN! | PLUS_ASSIGN! | MINUS_ASSIGN! | STAR_ASSIGN! | DIV_ASSIGN! | MOD_ASSIGN! )
       right:assignmentExpression!
       { ## = MakeAssignment(operatorType, #right, ##); }
     )?
+  ;
+
+// The primaries that IsLoneOperand lets through.
+loneOperand
+  : IDENT
+  | NUM_INT
+  | NUM_FLOAT
+  | NUM_HEX
+  | STRING_LITERAL
+  | CHAR_LITERAL
   ;
 
 conditionalExpression
