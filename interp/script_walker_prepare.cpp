@@ -57,6 +57,21 @@ bool IsPrepared(const LineAST* line) {
   return line->interpreterCache && line->interpreterCache->evaluate;
 }
 
+// A block is prepared when it first runs, so that one that never runs (`if (0) { ... }`, a
+// branch not taken) costs its parse alone; its statement gets ExecuteUnpreparedBlock. Within a
+// body and within a block being prepared, blocks are prepared with their statement: working out
+// whether a body or block runs in a call frame reads all of it, nested blocks included.
+thread_local int t_preparingWhole = 0;
+
+// Counts a body or block being prepared whole, for as long as it lives.
+class WholePreparation {
+public:
+  WholePreparation() { ++t_preparingWhole; }
+  ~WholePreparation() { --t_preparingWhole; }
+  WholePreparation(const WholePreparation&) = delete;
+  WholePreparation& operator=(const WholePreparation&) = delete;
+};
+
 }  // namespace
 
 void CScriptWalker::PrepareLeftEdge(const LineAST* line) {
@@ -211,11 +226,19 @@ void CScriptWalker::PrepareStatement(LineNodeCache& node) {
   const auto child = [](const LineAST* line) { return &Prepared(line); };
   switch (node.node->NodeType()) {
     case BLOCK:
-    case BODY:
+      if (t_preparingWhole == 0) {
+        node.execute = &ExecuteUnpreparedBlock;
+        return;
+      }
+      [[fallthrough]];
+    case BODY: {
+      const WholePreparation whole;
+      node.list.clear();
       for (const LineAST* statement = first; statement; statement = statement->NextSiblingLine())
         node.list.push_back(child(statement));
       node.execute = node.node->NodeType() == BLOCK ? &ExecuteBlock : &ExecuteByRule;
       return;
+    }
     case EMPTY_STAT:
       node.execute = &ExecuteEmpty;
       return;
@@ -274,4 +297,13 @@ void CScriptWalker::PrepareStatement(LineNodeCache& node) {
       return;
   }
   node.execute = &ExecuteByRule;
+}
+
+void CScriptWalker::ExecuteUnpreparedBlock(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r,
+                                           bool inLoop) {
+  {
+    const WholePreparation whole;
+    PrepareStatement(node);
+  }
+  ExecuteBlock(walker, node, returnState, r, inLoop);
 }
