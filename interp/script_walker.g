@@ -219,6 +219,10 @@ private:
   static void PrepareLeftEdge(const LineAST* node);
   static void PrepareExpression(LineNodeCache& node);
   static void PrepareStatement(LineNodeCache& node);
+  // A block that was not prepared with the statement it stands in: prepares it whole, then runs
+  // it as ExecuteBlock.
+  static void ExecuteUnpreparedBlock(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r,
+                                     bool inLoop);
 
   // --- Prepared expressions (script_walker_dispatch.cpp) ---
   // Evaluates the node into r (a fresh value) as its alternative of evaluateFullExpression would,

@@ -45,6 +45,7 @@ bool IsSwitchShape(const LineAST* selector) {
   return true;
 }
 
+// The operators of two operands, whose chains go down their left edges.
 bool IsBinaryOperator(int type) {
   switch (type) {
     case CScriptWalker::STAR:
@@ -74,6 +75,21 @@ bool IsBinaryOperator(int type) {
 bool IsPrepared(const LineAST* line) {
   return line->interpreterCache && line->interpreterCache->evaluate;
 }
+
+// A block is prepared when it first runs, so that one that never runs (`if (0) { ... }`, a
+// branch not taken) costs its parse alone; its statement gets ExecuteUnpreparedBlock. Within a
+// body and within a block being prepared, blocks are prepared with their statement: working out
+// whether a body or block runs in a call frame reads all of it, nested blocks included.
+thread_local int t_preparingWhole = 0;
+
+// Counts a body or block being prepared whole, for as long as it lives.
+class WholePreparation {
+public:
+  WholePreparation() { ++t_preparingWhole; }
+  ~WholePreparation() { --t_preparingWhole; }
+  WholePreparation(const WholePreparation&) = delete;
+  WholePreparation& operator=(const WholePreparation&) = delete;
+};
 
 }  // namespace
 
@@ -147,32 +163,6 @@ void CScriptWalker::PrepareExpression(LineNodeCache& node) {
     case LNOT:
       withOne(&EvaluateUnary);
       return;
-    case STAR:
-    case DIV:
-    case MOD:
-    case PLUS:
-    case MINUS:
-    case SL:
-    case SR:
-    case LT:
-    case GT:
-    case LE:
-    case GE:
-    case EQUAL:
-    case NOT_EQUAL:
-    case BAND:
-    case BXOR:
-    case BOR:
-    case LAND:
-    case LOR:
-      withTwo(&EvaluateByRule);
-      if (!node.second) return;
-      node.Set(BinaryOperation(type, node.first->operand != Node::kComputed && node.second->operand != Node::kComputed
-                                         ? Operands::kInPlace
-                                         : Operands::kComputed));
-      if (IsBinaryOperation(*node.first)) node.chainDepth = node.first->chainDepth + 1;
-      if (node.chainDepth >= kLoopedChainDepth) node.SetEvaluate(&EvaluateChain);
-      return;
     case ASSIGN:
       withTwo(&EvaluateAssignment);
       if (node.second && node.second->operand == Node::kName) node.SetEvaluate(&EvaluateAssignToName);
@@ -237,6 +227,15 @@ void CScriptWalker::PrepareExpression(LineNodeCache& node) {
       node.SetEvaluate(type == LITERAL_print ? &EvaluatePrint : &EvaluateNewArray);
       return;
     default:
+      // The binary operators, listed once for both this and the preparing of left edges.
+      if (!IsBinaryOperator(type)) return;
+      withTwo(&EvaluateByRule);
+      if (!node.second) return;
+      node.Set(BinaryOperation(type, node.first->operand != Node::kComputed && node.second->operand != Node::kComputed
+                                         ? Operands::kInPlace
+                                         : Operands::kComputed));
+      if (IsBinaryOperation(*node.first)) node.chainDepth = node.first->chainDepth + 1;
+      if (node.chainDepth >= kLoopedChainDepth) node.SetEvaluate(&EvaluateChain);
       return;
   }
 }
@@ -246,11 +245,19 @@ void CScriptWalker::PrepareStatement(LineNodeCache& node) {
   const auto child = [](const LineAST* line) { return &Prepared(line); };
   switch (node.node->NodeType()) {
     case BLOCK:
-    case BODY:
+      if (t_preparingWhole == 0) {
+        node.execute = &ExecuteUnpreparedBlock;
+        return;
+      }
+      [[fallthrough]];
+    case BODY: {
+      const WholePreparation whole;
+      node.list.clear();
       for (const LineAST* statement = first; statement; statement = statement->NextSiblingLine())
         node.list.push_back(child(statement));
       node.execute = node.node->NodeType() == BLOCK ? &ExecuteBlock : &ExecuteByRule;
       return;
+    }
     case EMPTY_STAT:
       node.execute = &ExecuteEmpty;
       return;
@@ -313,4 +320,13 @@ void CScriptWalker::PrepareStatement(LineNodeCache& node) {
       return;
   }
   node.execute = &ExecuteByRule;
+}
+
+void CScriptWalker::ExecuteUnpreparedBlock(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r,
+                                           bool inLoop) {
+  {
+    const WholePreparation whole;
+    PrepareStatement(node);
+  }
+  ExecuteBlock(walker, node, returnState, r, inLoop);
 }

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -22,7 +23,7 @@ std::size_t Aligned(std::size_t size) {
 CBlockPool::CBlockPool(std::size_t blockSize) : blockSize_(Aligned(blockSize)) {}
 
 void* CBlockPool::Allocate() {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const SpinLock lock(busy_);
   if (FreeBlock* block = free_) {
     free_ = block->next;
     return block;
@@ -43,6 +44,10 @@ void* CBlockPool::Allocate() {
 
 void CBlockPool::Free(void* block) noexcept {
   if (block == nullptr) return;
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const SpinLock lock(busy_);
   free_ = new (block) FreeBlock{free_};
+}
+
+void CBlockPool::SpinLock::Wait() noexcept {
+  std::this_thread::yield();
 }

@@ -38,12 +38,31 @@ void TakeLinks(antlr::AST& node, std::vector<antlr::RefAST>& pending) {
 // finds none and the tree goes in a loop. Nodes held elsewhere too (a function's body) are left
 // whole.
 LineAST::~LineAST() {
+  // Every node freed by the loop below has given up its links already: millions of them when a
+  // large script's tree goes.
+  if (!down && !right) return;
   std::vector<antlr::RefAST> pending;
   TakeLinks(*this, pending);
   while (!pending.empty()) {
     const antlr::RefAST node = pending.back();
     pending.pop_back();
-    if (HandleCount(node.get()) == 1) TakeLinks(*node, pending);
+    if (HandleCount(node.get()) != 1) continue;
+    if (const LineAST* lineNode = AsLine(node.get()))
+      const_cast<LineAST*>(lineNode)->TakeOwnLinks(pending);
+    else
+      TakeLinks(*node, pending);
+  }
+}
+
+// TakeLinks without the runtime's calls through the node's class and their counted copies.
+void LineAST::TakeOwnLinks(std::vector<antlr::RefAST>& pending) {
+  if (down) {
+    pending.emplace_back(down.get());
+    down = antlr::RefBaseAST();
+  }
+  if (right) {
+    pending.emplace_back(right.get());
+    right = antlr::RefBaseAST();
   }
 }
 

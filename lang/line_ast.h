@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "lang/block_pool.h"
 #include "lang/line_node_cache.h"
@@ -87,6 +88,8 @@ public:
   mutable std::uint8_t interpreterFlags = 0;
 
 private:
+  // Detaches the node's first child and next sibling onto the list (see the destructor).
+  void TakeOwnLinks(std::vector<antlr::RefAST>& pending);
   // GetPosition of a node whose line is unset (rare: the parser sets every node's line).
   SourcePosition GetPositionBelow() const;
   void FillMissingFileIndex();

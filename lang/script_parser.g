@@ -47,6 +47,7 @@ public:
     return nextType_;
   }
   void consume() override {
+    if (LA(1) == SEMI) ++semicolons_;
     nextType_ = kNotRead;
     antlr::LLkParser::consume();
   }
@@ -58,6 +59,43 @@ public:
 private:
   static constexpr int kNotRead = -1000;
   int nextType_ = kNotRead;
+  // How many ";" the parser has consumed.
+  unsigned int semicolons_ = 0;
+
+  // Whether the next token is a name or a literal that no operator follows: a token that ends an
+  // expression or an assignment's operator. Every level of operators would pass the primary up
+  // unchanged and stop at the same token, so the fast path builds the same tree and reports the
+  // same errors.
+  bool IsLoneOperand() {
+    switch (LA(1)) {
+      case IDENT:
+      case NUM_INT:
+      case NUM_FLOAT:
+      case NUM_HEX:
+      case STRING_LITERAL:
+      case CHAR_LITERAL:
+        break;
+      default:
+        return false;
+    }
+    switch (antlr::LLkParser::LA(2)) {
+      case SEMI:
+      case COMMA:
+      case RPAREN:
+      case RBRACK:
+      case RCURLY:
+      case COLON:
+      case ASSIGN:
+      case PLUS_ASSIGN:
+      case MINUS_ASSIGN:
+      case STAR_ASSIGN:
+      case DIV_ASSIGN:
+      case MOD_ASSIGN:
+        return true;
+      default:
+        return false;
+    }
+  }
 
   // Forgets the mark of a statement that parsed as a block (see braceStatement).
   void ReleaseMark();
@@ -152,12 +190,14 @@ nonEmptyStatement
 // whose expression begins with a vector literal. The block is parsed from a mark and the tokens
 // are read again as the expression only when it fails. Nested blocks are parsed once each that
 // way, where trying every block first and then parsing it took time exponential in their depth.
+// Once the block has committed (see block) it is no vector, and an error in it is its own.
 braceStatement
-  { const unsigned int marker = mark(); }
-  : block { ReleaseMark(); }
+  { const unsigned int marker = mark(); bool committed = false; }
+  : block[committed] { if (!committed) ReleaseMark(); }
   ;
   exception
   catch [antlr::RecognitionException& notABlock] {
+    if (committed) throw;
     rewind(marker);
     expressionStatement();
     ## = returnAST;
@@ -193,9 +233,22 @@ body
     }
   ;
 
-// A braced block standing as a statement.
-block
-  : lc:LCURLY! ( statement )* RCURLY!
+// A braced block standing as a statement, parsed from its statement's mark. A vector literal
+// holds no ";" between its braces, so once a statement of the block has read one the tokens are
+// a block: the mark goes (committed), and with it the tokens read so far, which a block of a
+// million statements would otherwise hold to its end.
+block [bool& committed]
+  { const unsigned int semicolonsBefore = semicolons_; }
+  : lc:LCURLY!
+    ( statement
+      {
+        if (!committed && semicolons_ != semicolonsBefore) {
+          ReleaseMark();
+          committed = true;
+        }
+      }
+    )*
+    RCURLY!
     {
       ## = #(#[BLOCK], ##);
       PlaceAt(##, lc);
@@ -253,15 +306,29 @@ expression
 // ---------------------------------------------------------------------------------------------
 // Expressions, from the loosest binding level to the tightest
 
-// Right-associative; any conditional expression is accepted on the left.
+// Right-associative; any conditional expression is accepted on the left. A lone name or literal
+// (the left side of most assignments, most arguments and initial values) is read at once instead
+// of through the dozen levels of operators below, which build nothing for it.
 assignmentExpression
   { const NestingLevel level(*this, LT(1)); int operatorType = 0; }
-  : conditionalExpression
+  : ( { IsLoneOperand() }? loneOperand
+    | conditionalExpression
+    )
     ( { operatorType = LA(1); }
       ( ASSIGN! | PLUS_ASSIGN! | MINUS_ASSIGN! | STAR_ASSIGN! | DIV_ASSIGN! | MOD_ASSIGN! )
       right:assignmentExpression!
       { ## = MakeAssignment(operatorType, #right, ##); }
     )?
+  ;
+
+// The primaries that IsLoneOperand lets through.
+loneOperand
+  : IDENT
+  | NUM_INT
+  | NUM_FLOAT
+  | NUM_HEX
+  | STRING_LITERAL
+  | CHAR_LITERAL
   ;
 
 conditionalExpression

@@ -60,6 +60,29 @@ TEST_F(WalkerStatementTest, IfTakesOneBranch) {
   EXPECT_EQ(Output(L"var n = 0; if ((n += 1) == 1) print(n); else print(\"e\");"), L"1");
 }
 
+// A block is prepared when it first runs, so that a block that never runs costs its parse alone;
+// one that runs is prepared whole, the blocks inside it included.
+TEST_F(WalkerStatementTest, ABlockIsPreparedWhenItFirstRuns) {
+  StartRun();
+  const SyntaxTree tree = ParseText(L"var n = 0;\n"
+                                    L"if (n) { n = 10; { n = 20; } }\n"
+                                    L"while (n < 2) { n = n + 1; if (n > 5) { n = 30; } }",
+                                    fileIndex_);
+  Walker().Program(tree);
+  EXPECT_EQ(RootVariable(L"n").ToInt(), 2);
+  const auto prepared = [](const LineAST* line) { return line->interpreterCache && line->interpreterCache->evaluate; };
+  const LineAST* notRun = LineAST::AsLine(tree->getNextSibling().get())->FirstChildLine()->NextSiblingLine();
+  ASSERT_EQ(notRun->NodeType(), CScriptWalker::BLOCK);
+  EXPECT_TRUE(prepared(notRun));
+  for (const LineAST* statement = notRun->FirstChildLine(); statement; statement = statement->NextSiblingLine())
+    EXPECT_FALSE(prepared(statement));
+  const LineAST* ran = LineAST::AsLine(tree->getNextSibling()->getNextSibling().get())->FirstChildLine()->NextSiblingLine();
+  ASSERT_EQ(ran->NodeType(), CScriptWalker::BLOCK);
+  const LineAST* neverTaken = ran->FirstChildLine()->NextSiblingLine()->FirstChildLine()->NextSiblingLine();
+  ASSERT_EQ(neverTaken->NodeType(), CScriptWalker::BLOCK);
+  EXPECT_TRUE(prepared(neverTaken->FirstChildLine()));
+}
+
 TEST_F(WalkerStatementTest, BlocksHaveTheirOwnScope) {
   EXPECT_EQ(Error(L"{ var a = 1; print(a); }\nprint(a);"), L"test.orx (2, 7): E119: Unknown variable: 'a'");
   EXPECT_EQ(Run(L"{ var a = 1; print(a); }\nprint(a);").output, L"1");

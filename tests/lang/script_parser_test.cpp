@@ -140,6 +140,9 @@ INSTANTIATE_TEST_SUITE_P(Statements, TreeTest, ::testing::Values(
   TreeCase{L"{ { { a; } } b; }", L"#(BLOCK #(BLOCK #(BLOCK a)) b)"},
   TreeCase{L"{a, b, c};", L"#(VECTOR_EXPR a b c)"},
   TreeCase{L"{ {1, 2}; }", L"#(BLOCK #(VECTOR_EXPR 1 2))"},
+  TreeCase{L"{ {}, 1 };", L"#(VECTOR_EXPR VECTOR_EXPR 1)"},
+  TreeCase{L"{ { {} }, { a } };", L"#(VECTOR_EXPR #(VECTOR_EXPR VECTOR_EXPR) #(VECTOR_EXPR a))"},
+  TreeCase{L"{ {} x; }", L"#(BLOCK BLOCK x)"},
   TreeCase{L"{ var v = {1}; }", L"#(BLOCK #(var v #(VECTOR_EXPR 1)))"},
   TreeCase{L"for (;;) x;", L"#(for FOR_INIT FOR_CONDITION FOR_ITERATOR x)"},
   TreeCase{L"for (;;) ;", L"#(for FOR_INIT FOR_CONDITION FOR_ITERATOR EMPTY_STAT)"},
@@ -325,7 +328,10 @@ INSTANTIATE_TEST_SUITE_P(Statements, SyntaxErrorTest, ::testing::Values(
   ErrorCase{L"switch (k) { case 1 }", L"expecting :, found '}'@1:21"},
   ErrorCase{L"switch (k) case 1: x;", L"expecting {, found 'case'@1:12"},
   ErrorCase{L"{ a }\nb;", L"unexpected token: b@2:1"},
-  ErrorCase{L"{ a; b }", L"expecting }, found ';'@1:4"},
+  // A block whose statement has ended with ";" is no vector: its errors are its own.
+  ErrorCase{L"{ a; b }", L"expecting ;, found '}'@1:8"},
+  ErrorCase{L"if (0) {\n  x = 1;\n  y = ;\n}", L"unexpected token: ;@3:7"},
+  ErrorCase{L"{ { a; } b c; }", L"unexpected token: c@1:12"},
   ErrorCase{L"a;\n  b c;", L"unexpected token: c@2:5"}
 ));
 
@@ -349,7 +355,7 @@ INSTANTIATE_TEST_SUITE_P(Expressions, SyntaxErrorTest, ::testing::Values(
   ErrorCase{L"obj.;", L"unexpected token: ;@1:5"},
   ErrorCase{L"{1, 2,};", L"unexpected token: }@1:7"},
   ErrorCase{L"{1 2};", L"unexpected token: 2@1:4"},
-  ErrorCase{L"{1; 2};", L"expecting }, found ';'@1:3"},
+  ErrorCase{L"{1; 2};", L"expecting ;, found '}'@1:6"},
   ErrorCase{L"x = {,};", L"unexpected token: ,@1:6"},
   ErrorCase{L"a b;", L"unexpected token: b@1:3"},
   ErrorCase{L"x = ;", L"unexpected token: ;@1:5"},
