@@ -31,32 +31,18 @@
 #include "tests/app/app_test_support.h"
 #include "tests/app/modal_dialog_driver.h"
 #include "tests/app/pane_test_host.h"
+#include "tests/app/shown_frame_test.h"
 #include "tests/platform/com/test_service_fixture.h"
 
 namespace {
 
-class DialogCommandsTest : public AppTest {
+class DialogCommandsTest : public ShownFrameTest {
 protected:
   ~DialogCommandsTest() override {
     g_mainFrame = nullptr;
     g_showSplash = 0;
     CloseHelpWindow();
     SetHelpFolder(QString());
-  }
-
-  // A frame as the program makes it, shown once its layout is restored.
-  std::unique_ptr<CMainFrame> OpenFrame() {
-    auto frame = std::make_unique<CMainFrame>();
-    g_mainFrame = frame.get();
-    EXPECT_TRUE(ProcessEventsUntil([&] { return frame->isVisible(); }));
-    return frame;
-  }
-
-  // Gives the widget the focus inside its active window.
-  static void Focus(QWidget* widget) {
-    widget->window()->activateWindow();
-    widget->setFocus();
-    ASSERT_TRUE(ProcessEventsUntil([&] { return widget->hasFocus(); }));
   }
 
   // The output pane's text once it holds the part.

@@ -17,27 +17,15 @@
 #include "app/main_frame/main_frame.h"
 #include "tests/app/app_test_support.h"
 #include "tests/app/pane_test_host.h"
+#include "tests/app/shown_frame_test.h"
 
 namespace {
 
-class HelpWindowTest : public AppTest {
+class HelpWindowTest : public ShownFrameTest {
 protected:
   ~HelpWindowTest() override {
     CloseHelpWindow();
     g_mainFrame = nullptr;
-  }
-
-  std::unique_ptr<CMainFrame> OpenFrame() {
-    auto frame = std::make_unique<CMainFrame>();
-    g_mainFrame = frame.get();
-    EXPECT_TRUE(ProcessEventsUntil([&] { return frame->isVisible(); }));
-    return frame;
-  }
-
-  static void Focus(QWidget* widget) {
-    widget->window()->activateWindow();
-    widget->setFocus();
-    ASSERT_TRUE(ProcessEventsUntil([&] { return widget->hasFocus(); }));
   }
 
   // The help window once it is shown on the display.
