@@ -210,6 +210,52 @@ bool CClassInstance::RotateEuler(double x, double y, double z) {
   return CGraphicObject::RotateEuler(x, y, z);
 }
 
+value& CClassInstance::SetPosition(value& result, const value& newValue, bool binding) {
+  const Vector3 before = Position();
+  CGraphicObject::SetPosition(result, newValue, binding);
+  const Vector3 after = Position();
+  const Vector3 displacement{after.x - before.x, after.y - before.y, after.z - before.z};
+  if (forwarding_ || (displacement.x == 0.0 && displacement.y == 0.0 && displacement.z == 0.0)) return result;
+  ForEachMemberObject([&](CScriptObject* object) { object->Translate(displacement, true); });
+  InvalidateMassProperties(false);
+  return result;
+}
+
+value& CClassInstance::SetOrientation(value& result, const value& newValue, bool binding) {
+  const Quaternion before = CurrentPlacement().orientation;
+  CGraphicObject::SetOrientation(result, newValue, binding);
+  TurnMembersWith(before);
+  return result;
+}
+
+value& CClassInstance::SetDirection(value& result, const value& newValue, bool binding) {
+  const Quaternion before = CurrentPlacement().orientation;
+  CGraphicObject::SetDirection(result, newValue, binding);
+  TurnMembersWith(before);
+  return result;
+}
+
+void CClassInstance::TurnMembersWith(const Quaternion& before) {
+  const Quaternion& after = CurrentPlacement().orientation;
+  if (forwarding_ || (after.x == before.x && after.y == before.y && after.z == before.z && after.w == before.w)) return;
+  // The turn from the old orientation to the new one, about the instance's position. A zero
+  // orientation (which a zero quaternion sets) has no turn to or from it.
+  const double beforeNorm = before.x * before.x + before.y * before.y + before.z * before.z + before.w * before.w;
+  const double afterNorm = after.x * after.x + after.y * after.y + after.z * after.z + after.w * after.w;
+  if (beforeNorm == 0.0 || afterNorm == 0.0) return;
+  Quaternion inverse;
+  Quaternion turn;
+  QuaternionInverse(before, inverse);
+  QuaternionMultiply(after, inverse, turn);
+  double angle = 0.0;
+  Vector3 axis;
+  QuaternionToAxisAngle(turn, &angle, &axis);
+  if (angle == 0.0 || (axis.x == 0.0 && axis.y == 0.0 && axis.z == 0.0)) return;
+  const Vector3 centre = Position();
+  ForEachMemberObject([&](CScriptObject* object) { object->RotateAroundAxis(centre, axis, angle, false); });
+  InvalidateMassProperties(false);
+}
+
 void CClassInstance::SavePlacement() {
   if (forwarding_) return;
   ForEachMemberBody([](CMechanicsBody* body) { body->SavePlacement(); });

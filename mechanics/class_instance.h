@@ -69,6 +69,11 @@ public:
   bool MirrorInPlane(const Vector3& point, const Vector3& normal) override;
   // The members turn about the instance's position by the angles, then its own orientation.
   bool RotateEuler(double x, double y, double z) override;
+  // Setting the position, orientation or direction carries the member objects along, as moving
+  // and turning the instance do: else the frame would move and the bodies stay where they were.
+  value& SetPosition(value& result, const value& newValue, bool binding) override;
+  value& SetOrientation(value& result, const value& newValue, bool binding) override;
+  value& SetDirection(value& result, const value& newValue, bool binding) override;
   // The member bodies save or restore first (a step moves them with the instance).
   void SavePlacement() override;
   void RestorePlacement() override;
@@ -122,6 +127,9 @@ public:
   const std::vector<CMechanicsBody*>& GetMemberBodies() const { return memberBodies_; }
 
 private:
+  // Turns the member objects about the instance's position from the orientation it had before to
+  // the one it has now.
+  void TurnMembersWith(const Quaternion& before);
   // Sends a setter to every member object and answers the value given.
   value& Broadcast(PropertySetter setter, value& result, const value& newValue, bool binding);
   // Sends a setter to every member body.
