@@ -1,7 +1,6 @@
 // Turns wheel angle deltas into line steps. A notch of a mouse wheel is 120 units; a touchpad or
-// a fine-grained wheel sends many small deltas that add up to it. One line per 120 units gathered
-// in one direction, and at most one line per event: a fast spin that arrives as one event with a
-// large delta moves one line, as a notch does.
+// a fine-grained wheel sends many small deltas that add up to it, and a fast spin may arrive as one
+// event of several notches. One line per 120 units gathered in one direction, whatever the events.
 #pragma once
 
 #include <cstdlib>
@@ -11,17 +10,16 @@ public:
   // Angle units of one notch.
   static constexpr int kNotch = 120;
 
-  // The lines to scroll for this delta: +1 (up, a positive delta), -1 (down) or 0.
+  // The lines to scroll for this delta: positive up (a positive delta), negative down, or 0.
   int Add(int angleDelta) {
     if (angleDelta == 0) return 0;
     // A turn the other way starts afresh.
     if ((pending_ < 0) != (angleDelta < 0)) pending_ = 0;
     pending_ += angleDelta;
-    if (std::abs(pending_) < kNotch) return 0;
-    const int step = pending_ > 0 ? 1 : -1;
-    // What is beyond a whole notch waits for the next events; a spin's further notches go.
+    const int lines = pending_ / kNotch;
+    // What is short of a whole notch waits for the next events.
     pending_ %= kNotch;
-    return step;
+    return lines;
   }
 
 private:

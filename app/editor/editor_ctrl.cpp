@@ -183,8 +183,8 @@ void CEditorCtrl::keyPressEvent(QKeyEvent* event) {
   QsciScintilla::keyPressEvent(event);
 }
 
-// One line per notch's worth of wheel, at most one per message: a fast spin that arrives as one
-// message with a large delta moves one line, and a touchpad's small deltas add up to a line.
+// One line per notch's worth of wheel: a touchpad's small deltas add up to a line, and a fast
+// spin that arrives as one message of several notches moves a line for each.
 void CEditorCtrl::wheelEvent(QWheelEvent* event) {
   const int lines = wheelSteps_.Add(event->angleDelta().y());
   if (lines != 0) SendScintilla(SCI_LINESCROLL, 0UL, static_cast<long>(-lines));

@@ -99,7 +99,7 @@ TEST_F(EditorCtrlTest, EditCommandStatesFollowTextSelectionAndHistory) {
   EXPECT_TRUE(editor.UpdateEditCommands().redo);
 }
 
-TEST_F(EditorCtrlTest, WheelScrollsOneLinePerMessage) {
+TEST_F(EditorCtrlTest, WheelScrollsOneLinePerNotchInEachMessage) {
   CEditorCtrl editor;
   std::wstring text;
   for (int i = 0; i < 200; ++i) text += L"line\n";
@@ -114,10 +114,10 @@ TEST_F(EditorCtrlTest, WheelScrollsOneLinePerMessage) {
     QApplication::sendEvent(editor.viewport(), &event);
     return editor.firstVisibleLine();
   };
-  EXPECT_EQ(wheel(-1200), 1);  // a fast spin delivered as one message
-  EXPECT_EQ(wheel(-120), 2);
-  EXPECT_EQ(wheel(0), 2);
-  EXPECT_EQ(wheel(120), 1);
+  EXPECT_EQ(wheel(-1200), 10);  // a fast spin delivered as one message
+  EXPECT_EQ(wheel(-120), 11);
+  EXPECT_EQ(wheel(0), 11);
+  EXPECT_EQ(wheel(120), 10);
 }
 
 TEST_F(EditorCtrlTest, FrameAcceleratorsAreNeverSwallowed) {

@@ -195,8 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WheelCase{"FineWheelQuarterNotches", Repeated(-30, 8), 2},
                       // A turn the other way need not first undo what was gathered the first way.
                       WheelCase{"ReversalStartsAfresh", {-100, 100, 100}, -1},
-                      // A fast spin delivered as one event is one line, as before.
-                      WheelCase{"OneEventOfTenNotches", {-1200, -120}, 2}),
+                      // A fast spin delivered as one event moves a line per notch in it.
+                      WheelCase{"OneEventOfTenNotches", {-1200, -120}, 11}),
     [](const ::testing::TestParamInfo<WheelCase>& param) { return param.param.name; });
 
 }  // namespace
