@@ -78,8 +78,23 @@ std::vector<fs::path> CorpusScripts() {
 
 class ScriptCorpus : public ::testing::TestWithParam<fs::path> {};
 
+#ifdef ORX_CORPUS_SANITIZED
+// Whether the script says it runs for minutes under the sanitizers (`// long under the
+// sanitizers`): a physics law checked over many seconds of simulated time, which the plain build
+// checks; the sanitizer builds look for memory faults, which shorter scripts of the same code find.
+bool LongUnderTheSanitizers(const fs::path& script) {
+  std::ifstream in(script);
+  for (std::string line; std::getline(in, line);)
+    if (line.find("// long under the sanitizers") != std::string::npos) return true;
+  return false;
+}
+#endif
+
 TEST_P(ScriptCorpus, PrintsWhatItExpects) {
   const fs::path& script = GetParam();
+#ifdef ORX_CORPUS_SANITIZED
+  if (LongUnderTheSanitizers(script)) GTEST_SKIP() << "runs for minutes under the sanitizers";
+#endif
   const Expectations expected = ReadExpectations(script);
   const RunResult run = RunScript(script);
   ASSERT_GE(run.lines.size(), 3u) << "no run output";
