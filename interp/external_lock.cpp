@@ -22,20 +22,6 @@
 
 namespace {
 
-// Keeps the current source position of the held script: external code sets its own while it
-// runs, and the script may be in the middle of a statement.
-class CSourcePositionKeeper {
-public:
-  CSourcePositionKeeper()
-      : fileIndex_(g_sourceFileIndex.load()), line_(g_sourceLine.load()), column_(g_sourceColumn.load()) {}
-  ~CSourcePositionKeeper() { SetSourcePosition(fileIndex_, line_, column_); }
-  CSourcePositionKeeper(const CSourcePositionKeeper&) = delete;
-  CSourcePositionKeeper& operator=(const CSourcePositionKeeper&) = delete;
-
-private:
-  std::int32_t fileIndex_, line_, column_;
-};
-
 // A new cookie from the calling (user-interface) thread's generator: 1 to 32768, never 0.
 int NextCookie() { return NextScriptRandom() + 1; }
 

@@ -17,29 +17,11 @@
 #include "interp/script_walker.h"
 #include "interp/statement_runners.h"
 #include "interp/switch_table.h"
+#include "script/source_position.h"
 
 namespace {
 
 using Node = LineNodeCache;
-
-// The current source position, put back when the table has been made: making it evaluates the
-// labels, which the statement's own run then evaluates (or not) in its order.
-class SourcePositionKeeper {
-public:
-  SourcePositionKeeper()
-      : fileIndex_(g_currentSourcePosition.fileIndex.load(std::memory_order_relaxed)),
-        lineAndColumn_(g_currentSourcePosition.lineAndColumn.load(std::memory_order_relaxed)) {}
-  ~SourcePositionKeeper() {
-    g_currentSourcePosition.fileIndex.store(fileIndex_, std::memory_order_relaxed);
-    g_currentSourcePosition.lineAndColumn.store(lineAndColumn_, std::memory_order_relaxed);
-  }
-  SourcePositionKeeper(const SourcePositionKeeper&) = delete;
-  SourcePositionKeeper& operator=(const SourcePositionKeeper&) = delete;
-
-private:
-  std::int32_t fileIndex_;
-  std::uint64_t lineAndColumn_;
-};
 
 // Sorts the (label, group) pairs and drops repeats: a group with two equal labels runs once.
 template <class Pairs>
@@ -184,7 +166,9 @@ void CScriptWalker::CollectSwitchGroups(SwitchTable& table, const LineAST* selec
 std::shared_ptr<const SwitchTable> CScriptWalker::MakeSwitchTable(LineNodeCache& node) {
   auto table = std::make_shared<SwitchTable>();
   CollectSwitchGroups(*table, node.first->node);
-  const SourcePositionKeeper position;
+  // Making the table evaluates the labels, which the statement's own run then evaluates (or not)
+  // in its order: the position they leave is put back.
+  const CSourcePositionKeeper position;
   bool allInt = true;
   bool allText = true;
   for (std::uint32_t index = 0; index < table->groups.size(); ++index) {

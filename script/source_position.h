@@ -46,3 +46,23 @@ inline void SetSourcePosition(std::int32_t fileIndex, std::int32_t line, std::in
   current.fileIndex.store(fileIndex, std::memory_order_relaxed);
   current.lineAndColumn.store(PackLineAndColumn(line, column), std::memory_order_relaxed);
 }
+
+// Puts the current source position back as it was when the keeper was made, when it goes: for
+// work that sets positions of its own in the middle of a statement (evaluating a switch's labels
+// ahead of time, an external evaluation while a script is held).
+class CSourcePositionKeeper {
+public:
+  CSourcePositionKeeper()
+      : fileIndex_(g_currentSourcePosition.fileIndex.load(std::memory_order_relaxed)),
+        lineAndColumn_(g_currentSourcePosition.lineAndColumn.load(std::memory_order_relaxed)) {}
+  ~CSourcePositionKeeper() {
+    g_currentSourcePosition.fileIndex.store(fileIndex_, std::memory_order_relaxed);
+    g_currentSourcePosition.lineAndColumn.store(lineAndColumn_, std::memory_order_relaxed);
+  }
+  CSourcePositionKeeper(const CSourcePositionKeeper&) = delete;
+  CSourcePositionKeeper& operator=(const CSourcePositionKeeper&) = delete;
+
+private:
+  std::int32_t fileIndex_;
+  std::uint64_t lineAndColumn_;
+};
