@@ -3,7 +3,6 @@
 // the script's own `simulator` object with only that run on the clocks.
 #pragma once
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>

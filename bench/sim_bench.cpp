@@ -1,4 +1,4 @@
-// orx-sim-bench: Orrikan's simulator beside ODE 0.16 on the same scenes: grids of 10 to 3000
+// orx-sim-bench: Orrikan's simulator beside ODE (0.16) on the same scenes: grids of 10 to 3000
 // spheres or boxes dropped onto a floor between walls, and a chain of 20 links on point joints
 // released from horizontal (sim_scene.h). Each run is timed alone, in a process of its own, on
 // the wall clock and on the process's CPU clock, and only while the simulators run: building a
@@ -13,14 +13,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <map>
-#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "bench/ode_scene.h"
@@ -56,7 +55,8 @@ long PeakKilobytes() {
 }
 
 // Runs the work in a child process, so that every run starts from a fresh heap and its peak
-// memory is its own; a child that crashes or throws reports no figures.
+// memory is its own; a child that crashes or throws reports no figures. The parent never starts
+// a thread, so the child inherits none half-way through its work.
 Outcome InChild(const std::function<Outcome()>& work) {
   int fds[2];
   if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
@@ -162,7 +162,7 @@ double Percent(double ours, double ode) { return ode != 0 ? 100.0 * (ours - ode)
 
 void PrintHeader(const Options& options) {
   const char* threads = std::getenv("ORX_THREADS");
-  std::printf("orx-sim-bench: Orrikan beside ODE %s (quick step, 20 iterations, hash space)\n", "0.16");
+  std::printf("orx-sim-bench: Orrikan beside ODE %s (quick step, 20 iterations, hash space)\n", ORX_ODE_VERSION);
   std::printf("step %g s, %g simulated s per run, budget %g wall s per run; ORX_THREADS=%s; %u processors\n", kStep,
               options.duration, options.budget, threads ? threads : "(unset)", std::thread::hardware_concurrency());
   std::printf("rates: simulated s per wall s and per CPU s (every thread of the process); "
