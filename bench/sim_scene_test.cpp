@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <ostream>
 #include <string>
 
 #include "bench/ode_scene.h"
@@ -18,10 +19,10 @@
 namespace sim_bench {
 namespace {
 
-class OdeSession : public ::testing::Test {
+class SimBenchScene : public ::testing::Test {
 protected:
-  OdeSession() { dInitODE(); }
-  ~OdeSession() override { dCloseODE(); }
+  SimBenchScene() { dInitODE(); }
+  ~SimBenchScene() override { dCloseODE(); }
 };
 
 struct GridCase {
@@ -29,10 +30,11 @@ struct GridCase {
   int count;
 };
 
-class GridScene : public OdeSession, public ::testing::WithParamInterface<GridCase> {};
+void PrintTo(const GridCase& c, std::ostream* out) { *out << c.count << " " << ShapeName(c.shape); }
 
-// 250 bodies: two full layers and half a third.
-TEST_P(GridScene, PutsEveryBodyAtItsGridPointWithTheBenchMaterial) {
+class SimBenchGrid : public SimBenchScene, public ::testing::WithParamInterface<GridCase> {};
+
+TEST_P(SimBenchGrid, PutsEveryBodyAtItsGridPointWithTheBenchMaterial) {
   const SceneSpec spec{GetParam().shape, GetParam().count};
   COrxScene scene;
   scene.Build(spec, L"SIM_RK4");
@@ -64,13 +66,14 @@ TEST_P(GridScene, PutsEveryBodyAtItsGridPointWithTheBenchMaterial) {
   EXPECT_NEAR(odeStart.lowestCentre, start.lowestCentre, 1e-12);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, GridScene,
+// 250 bodies: two full layers and half a third.
+INSTANTIATE_TEST_SUITE_P(Shapes, SimBenchGrid,
                          ::testing::Values(GridCase{Shape::kSpheres, 250}, GridCase{Shape::kBoxes, 250}),
                          [](const auto& row) { return std::string(ShapeName(row.param.shape)); });
 
 // A grid comes to rest on the floor in both simulators, at mean heights within the check's 2 %:
 // 100 spheres over 1 s (they land after 0.29 s).
-TEST_F(OdeSession, SpheresComeToRestAtTheSameHeightInBoth) {
+TEST_F(SimBenchScene, SpheresComeToRestAtTheSameHeightInBoth) {
   const SceneSpec spec{Shape::kSpheres, 100};
   COrxScene scene;
   scene.Build(spec, L"SIM_RK4");
@@ -84,7 +87,7 @@ TEST_F(OdeSession, SpheresComeToRestAtTheSameHeightInBoth) {
   EXPECT_NEAR(ours.meanHeight, theirs.meanHeight, 0.02 * theirs.meanHeight);
 }
 
-TEST_F(OdeSession, ChainLinksAreJoinedEndToEndAtTheStart) {
+TEST_F(SimBenchScene, ChainLinksAreJoinedEndToEndAtTheStart) {
   const SceneSpec spec{Shape::kChain, kLinks};
   COrxScene scene;
   scene.Build(spec, L"SIM_RK4");
