@@ -296,9 +296,13 @@ void PrintGrowth(const Options& options, const GridRuns& runs) {
       const auto large = runs.find({shape, 1000, method});
       if (small == runs.end() || large == runs.end() || cost(small->second.ours) <= 0 || cost(small->second.ode) <= 0)
         continue;
-      std::printf("cost growth from 100 to 1000 %s, %s: ours x%.1f, ODE x%.1f (CPU s per simulated s)\n",
-                  ShapeName(shape), method.c_str(), cost(large->second.ours) / cost(small->second.ours),
+      std::printf("cost growth from 100 to 1000 %s, %s: ours x%.1f, ODE x%.1f (CPU s per simulated s)", ShapeName(shape),
+                  method.c_str(), cost(large->second.ours) / cost(small->second.ours),
                   cost(large->second.ode) / cost(small->second.ode));
+      // Runs of different lengths cover different parts of the motion: said so.
+      const double t100 = small->second.ours.times.simulated, t1000 = large->second.ours.times.simulated;
+      if (std::fabs(t100 - t1000) > kStep / 2) std::printf(", over %.3f and %.3f simulated s", t100, t1000);
+      std::printf("\n");
     }
   }
 }
