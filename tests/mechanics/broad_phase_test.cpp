@@ -6,13 +6,30 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
+#include <new>
 #include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "script/vector3_ops.h"
+
+namespace {
+
+// Counts the heap allocations of the test thread while a count is set.
+thread_local std::size_t* t_allocations = nullptr;
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (t_allocations) ++*t_allocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -147,6 +164,23 @@ TEST_P(BroadPhaseLayoutTest, OneOffAndReversedMovesFindTheSamePairs) {
     broadPhase.FindPairs(layout.at(k), pairs);
     EXPECT_EQ(pairs, AllPairs(layout.at(k)));
   }
+}
+
+// Once the grid and the buffers have grown to what the moves need, following them again allocates
+// nothing: a run's evaluations stay off the heap.
+TEST_P(BroadPhaseLayoutTest, WarmedUpCallsAllocateNothing) {
+  const Layout& layout = GetParam();
+  std::vector<Boxes> moves;
+  for (int k = 0; k < layout.moves; ++k) moves.push_back(layout.at(k));
+  CBroadPhase broadPhase;
+  BoxPairs pairs;
+  for (int round = 0; round < 3; ++round)
+    for (const Boxes& boxes : moves) broadPhase.FindPairs(boxes, pairs);
+  std::size_t allocations = 0;
+  t_allocations = &allocations;
+  for (const Boxes& boxes : moves) broadPhase.FindPairs(boxes, pairs);
+  t_allocations = nullptr;
+  EXPECT_EQ(allocations, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, BroadPhaseLayoutTest, ::testing::ValuesIn(Layouts()),
