@@ -12,11 +12,24 @@ constexpr double kLargeInCells = 4.0;
 // Cell coordinates stay far inside 64-bit integers; a box further out than this many cells from
 // the origin is treated as large.
 constexpr double kFarthestCell = 1e15;
+// The margin of a kept box, in cells: a box moving a little at each evaluation leaves its kept
+// box only every so many evaluations, and boxes a little apart are not yet neighbours.
+constexpr double kMarginInCells = 0.1;
 // The table of cells never has fewer slots than this.
 constexpr std::size_t kFewestSlots = 64;
 
 double Extent(const BoundingBox& box) {
   return std::max({box.max.x - box.min.x, box.max.y - box.min.y, box.max.z - box.min.z});
+}
+
+bool Inside(const BoundingBox& box, const BoundingBox& outer) {
+  return box.min.x >= outer.min.x && box.min.y >= outer.min.y && box.min.z >= outer.min.z &&
+         box.max.x <= outer.max.x && box.max.y <= outer.max.y && box.max.z <= outer.max.z;
+}
+
+BoundingBox Widened(const BoundingBox& box, double margin) {
+  return BoundingBox{{box.min.x - margin, box.min.y - margin, box.min.z - margin},
+                     {box.max.x + margin, box.max.y + margin, box.max.z + margin}};
 }
 
 // BoundingBoxOverlap for two boxes known not to be empty.
@@ -46,22 +59,25 @@ void CBroadPhase::FindPairs(const std::vector<BoundingBox>& boxes, BoxPairs& pai
   if (boxes.size() != placements_.size() || cellSize_ == 0.0) Restart(boxes);
   large_.clear();
   unbounded_.clear();
+  moved_.clear();
   for (std::size_t i = 0; i < boxes.size(); ++i) Place(i, boxes[i]);
+  // The boxes that moved drop their neighbours before any looks up new ones in the grid as it
+  // now stands.
+  for (const std::size_t i : moved_) Forget(i);
+  for (const std::size_t i : moved_) {
+    if (placements_[i].kind == Kind::kGridded) MeetInCells(i);
+    if (placements_[i].kind == Kind::kLarge) MeetAll(i);
+  }
+  for (const std::size_t i : moved_) isMoved_[i] = false;
   // Each box's partners after it, in order: the pairs come out sorted.
   pairs.clear();
   for (std::size_t i = 0; i < boxes.size(); ++i) {
     partners_.clear();
-    switch (placements_[i].kind) {
-      case Kind::kUnbounded:
-        for (std::size_t j = i + 1; j < boxes.size(); ++j) partners_.push_back(j);
-        break;
-      case Kind::kLarge:
-        LargePartners(i, boxes);
-        break;
-      case Kind::kGridded:
-        GriddedPartners(i, boxes);
-        std::sort(partners_.begin(), partners_.end());
-        break;
+    if (placements_[i].kind == Kind::kUnbounded) {
+      for (std::size_t j = i + 1; j < boxes.size(); ++j) partners_.push_back(j);
+    } else {
+      Partners(i, boxes);
+      if (partners_.size() > 1) std::sort(partners_.begin(), partners_.end());
     }
     for (const std::size_t j : partners_) pairs.emplace_back(i, j);
   }
@@ -70,24 +86,26 @@ void CBroadPhase::FindPairs(const std::vector<BoundingBox>& boxes, BoxPairs& pai
 // Empties the grid and sizes its cells for these boxes.
 void CBroadPhase::Restart(const std::vector<BoundingBox>& boxes) {
   cellSize_ = CellSizeFor(boxes);
+  farthest_ = kFarthestCell * cellSize_;
   placements_.assign(boxes.size(), Placement{});
   entries_.clear();
   freeEntries_ = kNone;
   slots_.assign(std::max(kFewestSlots, std::bit_ceil(4 * boxes.size())), Slot{});
   usedSlots_ = 0;
+  neighbours_.assign(boxes.size(), {});
+  isMoved_.assign(boxes.size(), false);
   seenBy_.assign(boxes.size(), 0);
   visit_ = 0;
 }
 
-// Moves box i to the cells its box reaches now, or out of the grid; only a box that reaches other
-// cells than before touches the grid.
+// Sorts box i into the unbounded, the large and the gridded boxes. A gridded box that left its
+// kept box, or the grid, has moved: it gets a new kept box, and enters other cells only when that
+// reaches other cells.
 void CBroadPhase::Place(std::size_t i, const BoundingBox& box) {
   Placement& placement = placements_[i];
   Kind kind = Kind::kGridded;
-  Cell low, high;
   const auto far = [this](const Vector3& p) {
-    return std::fabs(p.x / cellSize_) > kFarthestCell || std::fabs(p.y / cellSize_) > kFarthestCell ||
-           std::fabs(p.z / cellSize_) > kFarthestCell;
+    return std::fabs(p.x) > farthest_ || std::fabs(p.y) > farthest_ || std::fabs(p.z) > farthest_;
   };
   if (BoundingBoxIsEmpty(box)) {
     kind = Kind::kUnbounded;
@@ -95,18 +113,66 @@ void CBroadPhase::Place(std::size_t i, const BoundingBox& box) {
   } else if (Extent(box) > kLargeInCells * cellSize_ || far(box.min) || far(box.max)) {
     kind = Kind::kLarge;
     large_.push_back(i);
-  } else {
-    low = CellOf(box.min);
-    high = CellOf(box.max);
   }
-  const bool gridded = placement.kind == Kind::kGridded;
-  const bool sameCells = gridded && kind == Kind::kGridded && placement.low == low && placement.high == high;
-  if (sameCells) return;
-  if (gridded) Leave(i);
-  if (kind == Kind::kGridded) Enter(i, low, high);
+  const Kind was = placement.kind;
+  if (kind != Kind::kUnbounded && kind == was && Inside(box, placement.kept)) return;
+  if (kind == Kind::kUnbounded && was == Kind::kUnbounded) return;
+  moved_.push_back(i);
+  isMoved_[i] = true;
   placement.kind = kind;
+  const bool wasGridded = was == Kind::kGridded;
+  if (kind != Kind::kGridded) {
+    if (wasGridded) Leave(i);
+    placement.kept = Widened(box, kMarginInCells * cellSize_);
+    return;
+  }
+  placement.kept = Widened(box, kMarginInCells * cellSize_);
+  const Cell low = CellOf(placement.kept.min);
+  const Cell high = CellOf(placement.kept.max);
+  if (wasGridded && placement.low == low && placement.high == high) return;
+  if (wasGridded) Leave(i);
+  Enter(i, low, high);
   placement.low = low;
   placement.high = high;
+}
+
+// Takes moved box i out of its neighbours' lists; a moved neighbour drops its whole list itself.
+void CBroadPhase::Forget(std::size_t i) {
+  for (const std::uint32_t j : neighbours_[i]) {
+    if (isMoved_[j]) continue;
+    std::vector<std::uint32_t>& theirs = neighbours_[j];
+    *std::find(theirs.begin(), theirs.end(), static_cast<std::uint32_t>(i)) = theirs.back();
+    theirs.pop_back();
+  }
+  neighbours_[i].clear();
+}
+
+// Makes moved gridded box i and the boxes whose kept boxes overlap its own neighbours: those in
+// its cells and the large ones, each pair once (a moved box before it has already met it).
+void CBroadPhase::MeetInCells(std::size_t i) {
+  ++visit_;
+  seenBy_[i] = visit_;
+  for (std::uint32_t e = placements_[i].firstEntry; e != kNone; e = entries_[e].nextOfBox)
+    for (std::uint32_t o = slots_[entries_[e].slot].head; o != kNone; o = entries_[o].nextInCell) {
+      const std::uint32_t j = entries_[o].box;
+      if (seenBy_[j] == visit_) continue;
+      seenBy_[j] = visit_;
+      MeetIfClose(i, j);
+    }
+  for (const std::size_t j : large_) MeetIfClose(i, j);
+}
+
+// Makes moved large box i and the gridded boxes whose kept boxes overlap its own neighbours.
+// Large boxes are tested against each other at every call instead.
+void CBroadPhase::MeetAll(std::size_t i) {
+  for (std::size_t j = 0; j < placements_.size(); ++j)
+    if (placements_[j].kind == Kind::kGridded) MeetIfClose(i, j);
+}
+
+void CBroadPhase::MeetIfClose(std::size_t i, std::size_t j) {
+  if ((isMoved_[j] && j < i) || !Overlap(placements_[i].kept, placements_[j].kept)) return;
+  neighbours_[i].push_back(static_cast<std::uint32_t>(j));
+  neighbours_[j].push_back(static_cast<std::uint32_t>(i));
 }
 
 // Links box i into every cell from low to high.
@@ -191,28 +257,17 @@ CBroadPhase::Cell CBroadPhase::CellOf(const Vector3& p) const {
               static_cast<std::int64_t>(std::floor(p.z / cellSize_))};
 }
 
-// The boxes after gridded box i that overlap it: those sharing a cell with it, each tested once,
-// the large ones and those without a box.
-void CBroadPhase::GriddedPartners(std::size_t i, const std::vector<BoundingBox>& boxes) {
+// The boxes after box i that overlap it: among its neighbours, among the large boxes when it is
+// one, and those without a box.
+void CBroadPhase::Partners(std::size_t i, const std::vector<BoundingBox>& boxes) {
   const BoundingBox& box = boxes[i];
-  ++visit_;
-  for (std::uint32_t e = placements_[i].firstEntry; e != kNone; e = entries_[e].nextOfBox)
-    for (std::uint32_t o = slots_[entries_[e].slot].head; o != kNone; o = entries_[o].nextInCell) {
-      const std::size_t j = entries_[o].box;
-      if (j <= i || seenBy_[j] == visit_) continue;
-      seenBy_[j] = visit_;
-      if (Overlap(box, boxes[j])) partners_.push_back(j);
-    }
-  for (const std::size_t j : large_)
+  for (const std::uint32_t j : neighbours_[i])
     if (j > i && Overlap(box, boxes[j])) partners_.push_back(j);
+  if (placements_[i].kind == Kind::kLarge)
+    for (const std::size_t j : large_)
+      if (j > i && Overlap(box, boxes[j])) partners_.push_back(j);
   for (const std::size_t j : unbounded_)
     if (j > i) partners_.push_back(j);
-}
-
-// The boxes after large box i that overlap it or have no box, in order.
-void CBroadPhase::LargePartners(std::size_t i, const std::vector<BoundingBox>& boxes) {
-  for (std::size_t j = i + 1; j < boxes.size(); ++j)
-    if (placements_[j].kind == Kind::kUnbounded || Overlap(boxes[i], boxes[j])) partners_.push_back(j);
 }
 
 BoxPairs OverlappingPairs(const std::vector<BoundingBox>& boxes) {

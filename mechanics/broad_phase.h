@@ -11,13 +11,14 @@
 
 using BoxPairs = std::vector<std::pair<std::size_t, std::size_t>>;
 
-// Finds the overlapping pairs of one list of boxes as it moves, evaluation after evaluation. A
-// uniform grid of cubic cells, sized from the boxes when the list is first seen, keeps each box
-// in the cells it reaches and moves it only when it reaches other cells; a box is tested against
-// the others in its cells, so the cost follows the boxes and their neighbours, not their square.
-// Boxes much larger than the cells (a floor, a wall) stay out of the grid and are tested against
-// every box. Once the cells and buffers have grown to what the boxes need, a call allocates
-// nothing.
+// Finds the overlapping pairs of one list of boxes as it moves, evaluation after evaluation. Each
+// box is kept with a margin around it, in a uniform grid of cubic cells sized from the boxes when
+// the list is first seen, together with the boxes whose kept boxes overlap its own: boxes that
+// overlap are among those. Only a box that leaves its kept box is looked up in the grid again,
+// so an evaluation tests each box against its few neighbours, and its cost follows the boxes and
+// their neighbours, not their square. Boxes much larger than the cells (a floor, a wall) stay out
+// of the grid and are tested against every box. Once the cells and buffers have grown to what the
+// boxes need, a call allocates nothing.
 class CBroadPhase {
 public:
   // Fills pairs (its storage reused) with the pairs (i < j) of boxes that overlap (touching
@@ -36,8 +37,9 @@ private:
   enum class Kind : std::uint8_t { kUnbounded, kGridded, kLarge };
   struct Placement {
     Kind kind = Kind::kUnbounded;
-    Cell low, high;                 // the cells reached, when gridded
-    std::uint32_t firstEntry = kNone;  // its chain of entries, when gridded
+    BoundingBox kept;                  // the box with its margin, when it has a box
+    Cell low, high;                    // the cells the kept box reaches
+    std::uint32_t firstEntry = kNone;  // its chain of entries
   };
   // A box in one cell: linked into the cell's list of boxes and into the box's list of cells.
   struct Entry {
@@ -56,15 +58,19 @@ private:
 
   void Restart(const std::vector<BoundingBox>& boxes);
   void Place(std::size_t i, const BoundingBox& box);
+  void Forget(std::size_t i);
+  void MeetInCells(std::size_t i);
+  void MeetAll(std::size_t i);
+  void MeetIfClose(std::size_t i, std::size_t j);
   void Enter(std::size_t i, const Cell& low, const Cell& high);
   void Leave(std::size_t i);
   std::uint32_t SlotOf(const Cell& cell);
   void GrowTable();
   Cell CellOf(const Vector3& p) const;
-  void GriddedPartners(std::size_t i, const std::vector<BoundingBox>& boxes);
-  void LargePartners(std::size_t i, const std::vector<BoundingBox>& boxes);
+  void Partners(std::size_t i, const std::vector<BoundingBox>& boxes);
 
   double cellSize_ = 0.0;  // m: the cells' edge
+  double farthest_ = 0.0;  // m: a box further out from the origin is large
   std::vector<Placement> placements_;
   std::vector<Entry> entries_;
   std::uint32_t freeEntries_ = 0;  // chain of unused entries through nextOfBox
@@ -73,7 +79,12 @@ private:
   std::size_t usedSlots_ = 0;
   std::vector<std::size_t> large_;
   std::vector<std::size_t> unbounded_;
-  // The box last tested against each box, so that a pair sharing several cells is tested once.
+  // For each box with a box, those whose kept boxes overlap its own, less the pairs of large boxes.
+  std::vector<std::vector<std::uint32_t>> neighbours_;
+  // The boxes that left their kept box (or the grid) in this call.
+  std::vector<std::size_t> moved_;
+  std::vector<bool> isMoved_;
+  // The box last looked up against each box, so that a pair sharing several cells meets once.
   std::vector<std::uint64_t> seenBy_;
   std::uint64_t visit_ = 0;
   std::vector<std::size_t> partners_;
