@@ -17,7 +17,8 @@ using BoxPairs = std::vector<std::pair<std::size_t, std::size_t>>;
 // overlap are among those. Only a box that leaves its kept box is looked up in the grid again,
 // so an evaluation tests each box against its few neighbours, and its cost follows the boxes and
 // their neighbours, not their square. Boxes much larger than the cells (a floor, a wall) stay out
-// of the grid and are tested against every box. Once the cells and buffers have grown to what the
+// of the grid: a moving box meets each of them, and one of them that moves meets every box, so
+// those that stand still cost nothing more. Once the cells and buffers have grown to what the
 // boxes need, a call allocates nothing.
 class CBroadPhase {
 public:
