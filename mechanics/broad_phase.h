@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -10,6 +11,87 @@
 
 using BoxPairs = std::vector<std::pair<std::size_t, std::size_t>>;
 
-// The pairs (i < j) of boxes that overlap (touching counts), in (i, j) order. An empty box stands
-// for a body without a box of its own, which pairs with every other. The boxes must be finite.
+// Finds the overlapping pairs of one list of boxes as it moves, evaluation after evaluation. Each
+// box is kept with a margin around it, in a uniform grid of cubic cells sized from the boxes when
+// the list is first seen, together with the boxes whose kept boxes overlap its own: boxes that
+// overlap are among those. Only a box that leaves its kept box is looked up in the grid again,
+// so an evaluation tests each box against its few neighbours, and its cost follows the boxes and
+// their neighbours, not their square. Boxes much larger than the cells (a floor, a wall) stay out
+// of the grid: a moving box meets each of them, and one of them that moves meets every box, so
+// those that stand still cost nothing more. Once the cells and buffers have grown to what the
+// boxes need, a call allocates nothing.
+class CBroadPhase {
+public:
+  // Fills pairs (its storage reused) with the pairs (i < j) of boxes that overlap (touching
+  // counts), in (i, j) order. An empty box stands for a body without a box of its own, which
+  // pairs with every other. The boxes must be finite. A list of another length than the last
+  // starts the grid afresh.
+  void FindPairs(const std::vector<BoundingBox>& boxes, BoxPairs& pairs);
+
+private:
+  static constexpr std::uint32_t kNone = UINT32_MAX;  // no entry, no slot
+  struct Cell {
+    std::int64_t x = 0, y = 0, z = 0;
+    bool operator==(const Cell&) const = default;
+  };
+  // Where a box stands in the structure.
+  enum class Kind : std::uint8_t { kUnbounded, kGridded, kLarge };
+  struct Placement {
+    Kind kind = Kind::kUnbounded;
+    BoundingBox kept;                  // the box with its margin, when it has a box
+    Cell low, high;                    // the cells the kept box reaches
+    std::uint32_t firstEntry = kNone;  // its chain of entries
+  };
+  // A box in one cell: linked into the cell's list of boxes and into the box's list of cells.
+  struct Entry {
+    std::uint32_t box = 0;
+    std::uint32_t slot = 0;
+    std::uint32_t prevInCell = 0, nextInCell = 0;
+    std::uint32_t nextOfBox = 0;
+  };
+  // A slot of the open-addressed table of cells; a cell that empties keeps its slot until the
+  // table is rebuilt.
+  struct Slot {
+    Cell cell;
+    std::uint32_t head = kNone;  // first entry in the cell
+    bool used = false;
+  };
+
+  void Restart(const std::vector<BoundingBox>& boxes);
+  void Place(std::size_t i, const BoundingBox& box);
+  void Forget(std::size_t i);
+  void MeetInCells(std::size_t i);
+  void MeetAll(std::size_t i);
+  void MeetIfClose(std::size_t i, std::size_t j);
+  void Enter(std::size_t i, const Cell& low, const Cell& high);
+  void Leave(std::size_t i);
+  std::uint32_t SlotOf(const Cell& cell);
+  void GrowTable();
+  Cell CellOf(const Vector3& p) const;
+  void Partners(std::size_t i, const std::vector<BoundingBox>& boxes);
+
+  double cellSize_ = 0.0;  // m: the cells' edge
+  double farthest_ = 0.0;  // m: a box further out from the origin is large
+  std::vector<Placement> placements_;
+  std::vector<Entry> entries_;
+  std::uint32_t freeEntries_ = 0;  // chain of unused entries through nextOfBox
+  std::vector<Slot> slots_;        // a power of two of them
+  std::vector<Slot> spareSlots_;   // the table's other buffer while it is rebuilt
+  std::size_t usedSlots_ = 0;
+  std::vector<std::size_t> large_;
+  std::vector<std::size_t> unbounded_;
+  // For each box with a box, those whose kept boxes overlap its own, less the pairs of large boxes.
+  std::vector<std::vector<std::uint32_t>> neighbours_;
+  // The boxes that left their kept box (or the grid) in this call.
+  std::vector<std::size_t> moved_;
+  std::vector<bool> isMoved_;
+  // The box last looked up against each box, so that a pair sharing several cells meets once.
+  std::vector<std::uint64_t> seenBy_;
+  std::uint64_t visit_ = 0;
+  std::vector<std::size_t> partners_;
+};
+
+// The pairs (i < j) of boxes that overlap (touching counts), in (i, j) order, found afresh. An
+// empty box stands for a body without a box of its own, which pairs with every other. The boxes
+// must be finite.
 BoxPairs OverlappingPairs(const std::vector<BoundingBox>& boxes);

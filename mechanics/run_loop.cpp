@@ -1,8 +1,9 @@
 #include "mechanics/run_loop.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
-#include <map>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <utility>
@@ -103,6 +104,77 @@ private:
   std::set<CScriptObject*> held_;
 };
 
+using ContactMap = decltype(CRootContext::contacts);
+
+// What the force evaluations of a run work through, gathered once at its start: the collection's
+// sets as flat lists in their order, and the buffers every evaluation refills, so that once the run
+// has warmed up an evaluation allocates nothing here.
+struct RunWork {
+  explicit RunWork(const CSimCollection& collection);
+
+  std::vector<CMechanicsBody*> bodies;
+  std::vector<CMechanicsBody*> integratedBodies;
+  std::vector<CMechanicsBody*> feBodies;
+  std::vector<CScriptObject*> forceElements;
+  std::vector<BoundingBox> boxes;  // the bodies' world boxes at the evaluation
+  BoxPairs pairs;                  // the indices into bodies of those that overlap
+  CBroadPhase broadPhase;
+  std::vector<ContactMap::node_type> spareContacts;  // nodes of ended contacts, for new ones
+};
+
+template <typename Map, typename Element>
+void Flatten(const Map& map, std::vector<Element*>& list) {
+  list.reserve(map.size());
+  for (const auto& [id, object] : map) list.push_back(object);
+}
+
+RunWork::RunWork(const CSimCollection& collection) {
+  Flatten(collection.bodies, bodies);
+  Flatten(collection.integratedBodies, integratedBodies);
+  Flatten(collection.feBodies, feBodies);
+  Flatten(collection.forceElements, forceElements);
+}
+
+// Brings the contact map to the contacts an evaluation finds, which come in key order: a contact
+// that persists keeps its entry, one that ended gives its node to one that began.
+class CContactMerge {
+public:
+  CContactMerge(ContactMap& contacts, std::vector<ContactMap::node_type>& spare)
+      : contacts_(contacts), spare_(spare), next_(contacts.begin()) {}
+  CContactMerge(const CContactMerge&) = delete;
+  CContactMerge& operator=(const CContactMerge&) = delete;
+  // Whatever the evaluation did not find has ended, also when it stopped early.
+  ~CContactMerge() {
+    while (next_ != contacts_.end()) Drop();
+  }
+  void Found(const ContactMap::key_type& key) {
+    // Everything before next_ was found in this evaluation, before this key.
+    assert(next_ == contacts_.begin() || std::prev(next_)->first < key);
+    while (next_ != contacts_.end() && next_->first < key) Drop();
+    if (next_ != contacts_.end() && next_->first == key) {
+      ++next_;
+      return;
+    }
+    const CRootContext::ContactEntry begun{g_simTime.load(), false};
+    if (spare_.empty()) {
+      contacts_.emplace_hint(next_, key, begun);
+      return;
+    }
+    ContactMap::node_type node = std::move(spare_.back());
+    spare_.pop_back();
+    node.key() = key;
+    node.mapped() = begun;
+    contacts_.insert(next_, std::move(node));
+  }
+
+private:
+  void Drop() { spare_.push_back(contacts_.extract(next_++)); }
+
+  ContactMap& contacts_;
+  std::vector<ContactMap::node_type>& spare_;
+  ContactMap::iterator next_;  // the first entry not yet matched against the evaluation's
+};
+
 // Fires the handlers of every contact not yet announced, first body first, in map order. A
 // contact first found at a stage at the step's end has the next step's start time, so the flag,
 // not the time, tells whether it was announced.
@@ -118,7 +190,7 @@ void FireNewContacts(CRootContext& root, CSimCollection& collection) {
   }
 }
 
-BoxPairs CandidatePairs(const std::vector<CMechanicsBody*>& bodies);
+void FindCandidatePairs(RunWork& work);
 
 // Whether the contact test of the pair is asked at all: masks, compounds and static pairs.
 bool MayTouch(CMechanicsBody& first, CMechanicsBody& second) {
@@ -131,26 +203,29 @@ bool MayTouch(CMechanicsBody& first, CMechanicsBody& second) {
 // Visits every pair whose boxes overlap and whose contact test is asked, first body first, in the
 // collection's order.
 template <typename Visit>
-void ForEachPairThatMayTouch(CSimCollection& collection, Visit visit) {
-  std::vector<CMechanicsBody*> bodies;
-  bodies.reserve(collection.bodies.size());
-  for (auto& [id, body] : collection.bodies) bodies.push_back(body);
-  for (const auto& [i, j] : CandidatePairs(bodies))
+void ForEachPairThatMayTouch(RunWork& work, Visit visit) {
+  FindCandidatePairs(work);
+  const std::vector<CMechanicsBody*>& bodies = work.bodies;
+  for (const auto& [i, j] : work.pairs)
     if (MayTouch(*bodies[i], *bodies[j])) visit(*bodies[i], *bodies[j]);
 }
+
+void DetectContacts(CRootContext& root, RunWork& work);
+void EvaluateForces(CRootContext& root, RunWork& work);
 
 // The contacts where the bodies stand now, recorded as couplings without a force. A method whose
 // stages stop short of the step's end does not see a contact begin or deepen late in the step:
 // found only at the next step, it was entered deeper and faster than its stiffness allows.
-void ProbeContacts(CSimCollection& collection) {
+void ProbeContacts(RunWork& work) {
   const CMechanicsBody::ContactProbe probe;
-  ForEachPairThatMayTouch(collection, [](CMechanicsBody& first, CMechanicsBody& second) { first.Collide(&second); });
+  ForEachPairThatMayTouch(work, [](CMechanicsBody& first, CMechanicsBody& second) { first.Collide(&second); });
 }
 
 // What a run steps, with its settings.
 struct RunParts {
   CRootContext& root;
   CSimCollection& collection;
+  RunWork& work;
   CBindingList& bindings;
   CStateSet& states;
   const RungeKuttaMethod& method;
@@ -182,7 +257,7 @@ void Observe(const RunParts& run, double h, bool watchLonger, Attempt& attempt) 
       attempt.longerStable = IsStableStep(run.method, kLongerStep * h, w2, rate, coupling);
     }
   };
-  for (auto& [id, body] : run.collection.integratedBodies) {
+  for (CMechanicsBody* body : run.work.integratedBodies) {
     if (body->IsStatic()) continue;
     const double w2 = body->CouplingFrequencySquared(), rate = body->CouplingDampingRate();
     const double contactW2 = body->ContactFrequencySquared(), contactRate = body->ContactDampingRate();
@@ -195,7 +270,7 @@ void Observe(const RunParts& run, double h, bool watchLonger, Attempt& attempt) 
 
 // The first integrated body or State that a finished step would leave not finite.
 std::optional<NonFiniteState> FindNonFinite(const RunParts& run) {
-  for (auto& [id, body] : run.collection.integratedBodies)
+  for (CMechanicsBody* body : run.work.integratedBodies)
     if (const wchar_t* quantity = body->NonFiniteQuantity()) return NonFiniteState{body, quantity};
   for (CState* state : run.states.states)
     if (!state->IsFinite()) return NonFiniteState{state, L"value"};
@@ -205,7 +280,7 @@ std::optional<NonFiniteState> FindNonFinite(const RunParts& run) {
 // Takes every body and State back to where the attempt started; States go back only once their
 // first evaluation moved them on.
 void Undo(const RunParts& run, double t0, bool statesUpdated) {
-  for (auto& [id, body] : run.collection.integratedBodies) body->CommitStep(true);
+  for (CMechanicsBody* body : run.work.integratedBodies) body->CommitStep(true);
   for (CState* state : run.states.states) state->CommitStep(true);
   g_simTime = t0;
   if (statesUpdated)
@@ -225,19 +300,19 @@ Attempt TryStep(const RunParts& run, const StepControl& step, bool errorTest, bo
   // Methods whose last stage does not stand at the step's end look at the contacts there.
   const bool probe = judge && (method.stages == 0 || method.rows[method.stages - 1].c < 1.0);
   try {
-    for (auto& [id, body] : run.collection.integratedBodies) body->BeginStep();
+    for (CMechanicsBody* body : run.work.integratedBodies) body->BeginStep();
     for (CState* state : run.states.states) state->BeginStep();
     run.root.ReevaluateBindings(run.bindings, run.states);
-    EvaluateForces(run.root, run.collection);
+    EvaluateForces(run.root, run.work);
     for (CState* state : run.states.states) state->Update();
     statesUpdated = true;
     if (judge) Observe(run, h, watchLonger, attempt);
     for (int k = 0; k < method.stages && !attempt.unstable; ++k) {
-      for (auto& [id, body] : run.collection.integratedBodies) body->EvaluateStage(method, k);
+      for (CMechanicsBody* body : run.work.integratedBodies) body->EvaluateStage(method, k);
       for (CState* state : run.states.states) state->EvaluateStage(method, k);
       g_simTime = t0 + method.rows[k].c * h;
       run.root.ReevaluateBindings(run.bindings, run.states);
-      EvaluateForces(run.root, run.collection);
+      EvaluateForces(run.root, run.work);
       if (judge) Observe(run, h, watchLonger, attempt);
     }
     if (attempt.unstable) {
@@ -248,7 +323,7 @@ Attempt TryStep(const RunParts& run, const StepControl& step, bool errorTest, bo
       return errorTest && h > step.hMin &&
              (h * attempt.errAbs > run.settings.absError || attempt.errRel > run.settings.relError);
     };
-    for (auto& [id, body] : run.collection.integratedBodies) {
+    for (CMechanicsBody* body : run.work.integratedBodies) {
       body->FinishStep(method, attempt.errAbs, attempt.errRel);
       if ((attempt.rejected = tooLarge())) break;
     }
@@ -259,9 +334,9 @@ Attempt TryStep(const RunParts& run, const StepControl& step, bool errorTest, bo
     }
     if (!attempt.rejected)
       if (const std::optional<NonFiniteState> bad = FindNonFinite(run)) throw *bad;
-    for (auto& [id, body] : run.collection.integratedBodies) body->CommitStep(attempt.rejected);
+    for (CMechanicsBody* body : run.work.integratedBodies) body->CommitStep(attempt.rejected);
     if (probe && !attempt.rejected) {
-      ProbeContacts(run.collection);
+      ProbeContacts(run.work);
       Observe(run, h, false, attempt);
       if (attempt.unstable) {
         // Committing again as rejected takes the bodies back to the step's start.
@@ -343,14 +418,34 @@ void Step(const RunParts& run, StepControl& step) {
 
 // The pairs (i < j) of the ordered bodies whose world boxes overlap, in (i, j) order. The boxes
 // come from the current placement, since bodies move between force evaluations.
-BoxPairs CandidatePairs(const std::vector<CMechanicsBody*>& bodies) {
-  std::vector<BoundingBox> boxes(bodies.size());
+void FindCandidatePairs(RunWork& work) {
+  const std::vector<CMechanicsBody*>& bodies = work.bodies;
+  std::vector<BoundingBox>& boxes = work.boxes;
+  boxes.resize(bodies.size());
   for (std::size_t i = 0; i < bodies.size(); ++i) {
     boxes[i] = bodies[i]->GetWorldBounds();
-    // Boxes are sorted and compared: a body that left the finite numbers ends the step.
+    // Boxes are placed in cells and compared: a body that left the finite numbers ends the step.
     if (!Vec3IsFinite(boxes[i].min) || !Vec3IsFinite(boxes[i].max)) throw NonFiniteState{bodies[i], L"position"};
   }
-  return OverlappingPairs(boxes);
+  work.broadPhase.FindPairs(boxes, work.pairs);
+}
+
+void DetectContacts(CRootContext& root, RunWork& work) {
+  for (CMechanicsBody* body : work.integratedBodies) body->StartForceEvaluation();
+  // The pairs come in the bodies' order, which is the identifiers' and so the map's.
+  CContactMerge merge(root.contacts, work.spareContacts);
+  ForEachPairThatMayTouch(work, [&](CMechanicsBody& first, CMechanicsBody& second) {
+    if (first.Collide(&second) == 2) merge.Found({first.id, second.id});
+  });
+}
+
+void EvaluateForces(CRootContext& root, RunWork& work) {
+  DetectContacts(root, work);
+  for (CScriptObject* element : work.forceElements) element->ApplyForces();
+  for (CMechanicsBody* body : work.feBodies) body->EvaluateFEForces();
+  const Vector3 g = SceneGravity(root);
+  if (g.x != 0 || g.y != 0 || g.z != 0)
+    for (CMechanicsBody* body : work.integratedBodies) body->AddGravity(g);
 }
 
 }  // namespace
@@ -362,25 +457,13 @@ Vector3 SceneGravity(CRootContext& root) {
 }
 
 void DetectContacts(CRootContext& root, CSimCollection& collection) {
-  std::map<std::pair<std::int32_t, std::int32_t>, CRootContext::ContactEntry> old;
-  old.swap(root.contacts);
-  for (auto& [id, body] : collection.integratedBodies) body->StartForceEvaluation();
-  ForEachPairThatMayTouch(collection, [&](CMechanicsBody& first, CMechanicsBody& second) {
-    if (first.Collide(&second) != 2) return;
-    const auto key = std::make_pair(first.id, second.id);
-    auto previous = old.find(key);
-    root.contacts[key] =
-        previous != old.end() ? previous->second : CRootContext::ContactEntry{g_simTime.load(), false};
-  });
+  RunWork work(collection);
+  DetectContacts(root, work);
 }
 
 void EvaluateForces(CRootContext& root, CSimCollection& collection) {
-  DetectContacts(root, collection);
-  for (auto& [id, element] : collection.forceElements) element->ApplyForces();
-  for (auto& [id, body] : collection.feBodies) body->EvaluateFEForces();
-  const Vector3 g = SceneGravity(root);
-  if (g.x != 0 || g.y != 0 || g.z != 0)
-    for (auto& [id, body] : collection.integratedBodies) body->AddGravity(g);
+  RunWork work(collection);
+  EvaluateForces(root, work);
 }
 
 void RunSimulation(CRootContext& root, const SimulationSettings& settings) {
@@ -413,9 +496,10 @@ void RunSimulation(CRootContext& root, const SimulationSettings& settings) {
     root.SampleGraphs(kGraphOnSim);
     for (CState* state : states.states) state->Reset();
   }
+  RunWork work(collection);
   StepControl step = InitialStep(settings);
   g_simStep = step.h;
-  const RunParts run{root, collection, bindings, states, g_rungeKutta[settings.method], settings, position};
+  const RunParts run{root, collection, work, bindings, states, g_rungeKutta[settings.method], settings, position};
   const double tEnd = g_simTime + settings.duration;
   IRunServices& services = root.GetServices();
   while (g_simTime < tEnd - step.h / 2) {
@@ -424,7 +508,7 @@ void RunSimulation(CRootContext& root, const SimulationSettings& settings) {
   }
   root.ReevaluateBindings(bindings, states);
   try {
-    EvaluateForces(root, collection);
+    EvaluateForces(root, work);
   } catch (const NonFiniteState& bad) {
     ReportNonFinite(bad, run.position);
   }

@@ -12,10 +12,11 @@ struct SimulationSettings;
 // Advances the simulation clock by the settings' duration (never a partial last step).
 // Exceptions of script code called inside pass through.
 void RunSimulation(CRootContext& root, const SimulationSettings& settings);
-// One force evaluation: contacts, force elements, finite-element springs, gravity.
+// One force evaluation: contacts, force elements, finite-element springs, gravity. A run keeps
+// what its evaluations reuse itself; these two gather it afresh for a single evaluation.
 void EvaluateForces(CRootContext& root, CSimCollection& collection);
-// Tests all pairs that may touch, applies their contact forces and rebuilds the contact map,
-// keeping the start time and fired flag of contacts that persist.
+// Tests all pairs that may touch, applies their contact forces and brings the contact map to the
+// contacts found, keeping the start time and fired flag of contacts that persist.
 void DetectContacts(CRootContext& root, CSimCollection& collection);
 // The gravity vector of the root's scene, m/s^2.
 Vector3 SceneGravity(CRootContext& root);
