@@ -301,6 +301,17 @@ private:
   [[gnu::noinline]] static void CallWithoutFrame(CScriptWalker& walker, LineNodeCache& node,
                                                  const CUserFunction& function, value& r);
   [[gnu::noinline]] static void EvaluateCallGenerally(CScriptWalker& walker, LineNodeCache& node, value& r);
+  // EvaluateCallGenerally once the callee is in callee (the arguments come next, into arguments).
+  static void CallEvaluatedCallee(CScriptWalker& walker, LineNodeCache& node, const value& callee,
+                                  ValueList& arguments, value& r);
+  // A call of a method of a script class's instance: by name in a method (found by the callee's
+  // cached lookup; members is the instance's member scope), or after a dot (obj.name(...)).
+  [[gnu::noinline]] static void CallMethodByName(CScriptWalker& walker, LineNodeCache& node,
+                                                 const CUserFunction& method, CContext* members, value& r);
+  [[gnu::noinline]] static void EvaluateMemberCall(CScriptWalker& walker, LineNodeCache& node, value& r);
+  // The member of an object named by the member node, as value::GetMember finds it (mode as
+  // there): through the node's cached lookup for an instance of a script class.
+  static void FindMemberOf(const value& object, LineNodeCache& member, int mode, value& r);
   // --- Calls of script functions (script_walker_call.cpp) ---
   // The script function that a callee value calls as CMemberRef::Call would through
   // CUserFunction::Call with this walker: a function value (not a reference) with no instance,

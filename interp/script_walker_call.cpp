@@ -24,8 +24,11 @@
 
 #include "interp/argument_list.h"
 #include "interp/statement_runners.h"
+#include "script/class_instance.h"
 #include "script/current_scope_switch.h"
+#include "script/error.h"
 #include "script/flag_setting.h"
+#include "script/messages.h"
 #include "script/root_context.h"
 #include "script/user_function.h"
 
@@ -53,6 +56,16 @@ private:
   alignas(value) std::byte storage_[kRoom * sizeof(value)];
   std::size_t count_ = 0;
 };
+
+// The member scope of the object when it is an instance of a script class, whose members its
+// FindMember finds as CContext::LookupMember does; else null.
+CContext* ClassMembers(CScriptObject* object) {
+  IClassInstance* instance = object ? object->AsClassInstance() : nullptr;
+  return instance && instance->GetDefinition() ? instance->GetMemberScope() : nullptr;
+}
+
+// Whether the root runs script functions' calls on this walker (CUserFunction::Call).
+bool RunsCalls(const CScriptWalker& walker) { return g_rootContext && g_rootContext->GetWalker() == &walker; }
 
 }  // namespace
 
@@ -196,8 +209,71 @@ void CScriptWalker::EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int
         return;
       }
     }
+    // A method of the instance whose method is running, found where it was last time.
+    CContext* members = nullptr;
+    if (const CUserFunction* method = walker.m_scope->CachedMethod(callee.PreparedFacts().lookup, members);
+        method && RunsCalls(walker)) {
+      CallMethodByName(walker, node, *method, members, r);
+      return;
+    }
+  }
+  if (callee.evaluate == &EvaluateNamedMember) {
+    EvaluateMemberCall(walker, node, r);
+    return;
   }
   EvaluateCallGenerally(walker, node, r);
+}
+
+// What the general call does for such a callee, without the calls through the member reference
+// and the instance: the arguments, the deferred scopes made, the call-depth check, then the call
+// in a scope below the member scope. The running method's call holds the instance, and with it
+// its class and the method, until this call has returned.
+void CScriptWalker::CallMethodByName(CScriptWalker& walker, LineNodeCache& node, const CUserFunction& method,
+                                     CContext* members, value& r) {
+  CDirectArguments<kDirectArguments> arguments;
+  for (Node* argument : node.list) argument->EvaluateInto(walker, 0, arguments.Next());
+  if (walker.m_deferredScopes.HasUnmadeFrames()) walker.MakeDeferredScopesReal();
+  const CCallDepth depth;
+  walker.RunCall(r, members, method, arguments.Values());
+}
+
+void CScriptWalker::EvaluateMemberCall(CScriptWalker& walker, LineNodeCache& node, value& r) {
+  // As EvaluateCallGenerally, with the callee evaluated as EvaluateNamedMember does it.
+  r.SetInt(0);
+  Node& callee = *node.first;
+  node.MakeCurrent();
+  if (walker.m_deferredScopes.HasUnmadeFrames()) walker.MakeDeferredScopesReal();
+  callee.MakeCurrent();
+  // Holds the instance until the call has returned: an argument may drop every other value
+  // naming it (inst.m(inst = 0)).
+  value object;
+  callee.first->EvaluateInto(walker, 0, object);
+  CContext* members = ClassMembers(object.ToObject());
+  const CUserFunction* method = members ? members->CachedOwnMethod(callee.Facts().lookup) : nullptr;
+  if (method && node.list.size() <= kDirectArguments && RunsCalls(walker)) {
+    CDirectArguments<kDirectArguments> arguments;
+    for (Node* argument : node.list) argument->EvaluateInto(walker, 0, arguments.Next());
+    if (walker.m_deferredScopes.HasUnmadeFrames()) walker.MakeDeferredScopesReal();
+    const CCallDepth depth;
+    walker.RunCall(r, members, *method, arguments.Values());
+    return;
+  }
+  value a;
+  a.SetInt(0);
+  FindMemberOf(object, callee, 2, a);
+  CArgumentList args(walker);
+  CallEvaluatedCallee(walker, node, a, args.list, r);
+}
+
+void CScriptWalker::FindMemberOf(const value& object, LineNodeCache& member, int mode, value& r) {
+  CScriptObject* target = object.ToObject();
+  const std::wstring& name = member.Facts().text;
+  if (!target) throw CError(kMsgNotAnObjectForMember, name);
+  const bool found = [&] {
+    if (CContext* members = ClassMembers(target)) return members->LookupMember(name, r, mode, member.Facts().lookup);
+    return target->FindMember(name, r, mode, true);
+  }();
+  if (!found) throw CError(kMsgUnknownVariable, name);
 }
 
 void CScriptWalker::CallWithoutFrame(CScriptWalker& walker, LineNodeCache& node, const CUserFunction& function,
@@ -217,24 +293,29 @@ void CScriptWalker::EvaluateCallGenerally(CScriptWalker& walker, LineNodeCache& 
   value a;
   CArgumentList args(walker);
   callee.EvaluateInto(walker, 2, a);
+  CallEvaluatedCallee(walker, node, a, args.list, r);
+}
+
+void CScriptWalker::CallEvaluatedCallee(CScriptWalker& walker, LineNodeCache& node, const value& callee,
+                                        ValueList& arguments, value& r) {
   for (Node* argument : node.list) {
     value b;
     argument->EvaluateInto(walker, 0, b);
-    args.list.push_back(std::move(b));
+    arguments.push_back(std::move(b));
   }
   // The callee is this call's own temporary: its hold keeps the function alive.
-  if (const CUserFunction* function = walker.DirectCallee(a)) {
-    if (args.list.size() <= CallFrame::kSlots && walker.m_callFrames.HasRoom()) {
+  if (const CUserFunction* function = walker.DirectCallee(callee)) {
+    if (arguments.size() <= CallFrame::kSlots && walker.m_callFrames.HasRoom()) {
       CCallFrameScope frame(walker, walker.m_deferredScopes, walker.m_callFrames);
-      for (value& argument : args.list) frame.NextArgument() = std::move(argument);
+      for (value& argument : arguments) frame.NextArgument() = std::move(argument);
       walker.RunClaimedCall(r, *function, frame);
       return;
     }
     const CCallDepth depth;
-    walker.RunCallHere(r, *function, args.list);
+    walker.RunCallHere(r, *function, arguments);
     return;
   }
   // A built-in function, a method or a callback runs code that may look at the scopes.
   if (walker.m_deferredScopes.HasUnmadeFrames()) walker.MakeDeferredScopesReal();
-  CMemberRef::CallOwnedCallee(args.list, a, r, walker.m_scope);
+  CMemberRef::CallOwnedCallee(arguments, callee, r, walker.m_scope);
 }

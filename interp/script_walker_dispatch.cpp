@@ -409,7 +409,7 @@ void CScriptWalker::EvaluateNamedMember(CScriptWalker& walker, LineNodeCache& no
   r.SetInt(0);
   value a;
   node.first->EvaluateInto(walker, 0, a);
-  if (!value::GetMember(a, node.Facts().text, r, mode)) throw CError(kMsgUnknownVariable, node.Facts().text);
+  FindMemberOf(a, node, mode, r);
 }
 
 void CScriptWalker::EvaluateChoice(CScriptWalker& walker, LineNodeCache& node, int, value& r) {

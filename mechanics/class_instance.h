@@ -35,6 +35,7 @@ public:
   // The class name.
   std::wstring AsTypeName() override { return definition_ ? definition_->name : std::wstring(); }
   CScriptObject* AsScriptObject() override { return this; }
+  IClassInstance* AsClassInstance() override { return this; }
   // An instance has no device resources of its own; its members have theirs.
   void RestoreDeviceObjects(platform::gfx::Device* /*device*/) override {}
   // Only the first reset does anything: the members lose their parent, the instance's own

@@ -80,8 +80,13 @@ value& CClassDef::Instantiate(value& result, const ValueList& args, const std::s
 }
 
 std::shared_ptr<CUserFunction> CClassDef::FindMethod(const std::wstring& methodName) const {
-  auto it = methods.find(methodName);
-  return it == methods.end() ? nullptr : it->second;
+  const std::shared_ptr<CUserFunction>* holder = FindMethodHolder(methodName);
+  return holder ? *holder : nullptr;
+}
+
+std::uint32_t CClassDef::FieldSlot(const std::wstring& fieldName) {
+  const auto [it, added] = fieldSlots_.try_emplace(fieldName, static_cast<std::uint32_t>(fieldSlots_.size()));
+  return it->second;
 }
 
 void CClassDef::AddMethod(const std::wstring& methodName, const std::vector<std::wstring>& parameters,

@@ -246,6 +246,10 @@ void CContext::RememberPlace(CLookupCache& cache, const std::wstring& name, std:
     cache.scope = where;
     cache.place = place;
     cache.bit = bit;
+  } else if (where->self && where == MemberScopeAbove(bit) && where->self->GetDefinition()) {
+    // A member read in a method's call scope: by its class's slot, from any instance's.
+    where->RememberMember(cache, name, epoch, bit, place, nullptr);
+    return;
   } else if (where == this && !ownParameter && !self && ownVariableAgain) {
     cache = CLookupCache{};
     cache.kind = CLookupCache::kOwnVariable;
@@ -262,7 +266,58 @@ void CContext::RememberPlace(CLookupCache& cache, const std::wstring& name, std:
 
 value* CContext::FindOwnVariable(const CLookupCache& cache) { return variables.FindPlace(cache.name, cache.bit); }
 
+void CContext::RememberMember(CLookupCache& cache, const std::wstring& name, std::uint64_t epoch, std::uint64_t bit,
+                              value* place, const std::shared_ptr<CUserFunction>* method) {
+  CClassDef* definition = self ? self->GetDefinition().get() : nullptr;
+  if (!definition) return;
+  if (!fields_) fields_ = std::make_unique<CInstanceFields>(definition->GetLayoutId());
+  cache = CLookupCache{};
+  cache.layoutId = definition->GetLayoutId();
+  cache.bit = bit;
+  if (method) {
+    cache.kind = CLookupCache::kMethod;
+    cache.method = method;
+  } else {
+    cache.kind = CLookupCache::kField;
+    cache.slot = definition->FieldSlot(name);
+    fields_->Record(cache.slot, place, variables.NameChanges(), parameters.GetLayoutId());
+  }
+  cache.epoch = epoch;
+}
+
+bool CContext::LookupMember(const std::wstring& name, value& out, int mode, CLookupCache& cache) {
+  if (value* place = CachedOwnField(cache)) {
+    CopyPlace(place, out, mode);
+    return true;
+  }
+  if (CachedOwnMethod(cache)) {
+    out.SetMemberRef(CMemberRef(std::shared_ptr<CCallable>(*cache.method), self->AsScriptObject()));
+    return true;
+  }
+  // Read before the search: a change while it runs leaves the entry stale, never wrong.
+  const std::uint64_t epoch = g_bindingEpoch.load(std::memory_order_relaxed);
+  const std::uint64_t bit = CVariableMap::BitOf(name);
+  if (const std::shared_ptr<CUserFunction>* method = self->GetDefinition()->FindMethodHolder(name)) {
+    RememberMember(cache, name, epoch, bit, nullptr, method);
+    out.SetMemberRef(CMemberRef(std::shared_ptr<CCallable>(*method), self->AsScriptObject()));
+    return true;
+  }
+  // A class of the name hides the members, as it does in any lookup.
+  if (FindClassValue(name, out)) return true;
+  value* place = variables.FindPlace(name, bit);
+  if (!place) place = parameters.Find(name, bit);
+  if (!place) return Lookup(name, out, mode, true);
+  RememberMember(cache, name, epoch, bit, place, nullptr);
+  CopyPlace(place, out, mode);
+  return true;
+}
+
 bool CContext::LookupUncached(const std::wstring& name, value& out, int mode, CLookupCache& cache) {
+  CContext* members = nullptr;
+  if (CachedMethod(cache, members)) {
+    out.SetMemberRef(CMemberRef(std::shared_ptr<CCallable>(*cache.method), members->self->AsScriptObject()));
+    return true;
+  }
   return LookupFrom(name, out, mode, true, &cache);
 }
 
@@ -275,8 +330,10 @@ bool CContext::LookupFrom(const std::wstring& name, value& out, int mode, bool s
     // A method of the instance whose member scope this is comes first.
     // An instance made without a class (an imported mesh) has no methods.
     if (scope->self && scope->self->GetDefinition()) {
-      if (std::shared_ptr<CUserFunction> method = scope->self->GetDefinition()->FindMethod(name)) {
-        out.SetMemberRef(CMemberRef(std::shared_ptr<CCallable>(std::move(method)), scope->self->AsScriptObject()));
+      if (const std::shared_ptr<CUserFunction>* method = scope->self->GetDefinition()->FindMethodHolder(name)) {
+        // A method's call scope, whichever instance it runs for, finds the method so again.
+        if (cache && scope == MemberScopeAbove(bit)) scope->RememberMember(*cache, name, epoch, bit, nullptr, method);
+        out.SetMemberRef(CMemberRef(std::shared_ptr<CCallable>(*method), scope->self->AsScriptObject()));
         return true;
       }
     }

@@ -7,10 +7,12 @@
 #include <iosfwd>
 #include <string>
 #include <map>
+#include <memory>
 #include <new>
 #include <span>
 #include <vector>
 
+#include "script/class_fields.h"
 #include "script/factory.h"
 #include "script/variable_tree.h"
 #include "script/lookup_cache.h"
@@ -120,13 +122,17 @@ public:
   template <class K>
   size_type erase(const K& key) {
     if (searchedBits_) BumpBindingEpoch();
+    ++nameChanges_;
     return Base::erase(key);
   }
   void clear() {
     if (empty()) return;  // no name leaves: no cached lookup can change
     if (searchedBits_) BumpBindingEpoch();
+    ++nameChanges_;
     KeepNodes();
   }
+  // Moves whenever a name enters or leaves: a place found in the map stays valid while it holds.
+  std::uint64_t NameChanges() const { return nameChanges_; }
   // The variable of that name (whose bit is given), null when the map holds none.
   value* FindPlace(const std::wstring& name, std::uint64_t bit) {
     if (!MayHold(bit)) return nullptr;
@@ -139,6 +145,7 @@ public:
   void ForgetSearches() { searchedBits_ = 0; }
   // Empty again as a new map is, filter bits included (the map of a scope kept for reuse).
   void ForgetNames() {
+    ++nameChanges_;
     if (!empty()) KeepNodes();
     bits_ = 0;
     searchedBits_ = 0;
@@ -166,6 +173,7 @@ private:
     auto it = lower_bound(name);
     if (it != end() && it->first == name) return it->second;
     entered = true;
+    ++nameChanges_;
     if (scopesBelow_ > 0)
       NoteNameAboveLiveScopes();
     else if (searchedBits_ & bit)
@@ -198,6 +206,7 @@ private:
   std::uint64_t bits_ = 0;
   std::int32_t scopesBelow_ = 0;
   std::uint64_t searchedBits_ = 0;  // the bits of the names cached lookups searched the map for
+  std::uint64_t nameChanges_ = 0;
 };
 
 class CContext {
@@ -291,9 +300,40 @@ public:
       case CLookupCache::kOwnVariable:
         if constexpr (kCallFree) return nullptr;
         return self ? nullptr : FindOwnVariable(cache);
+      case CLookupCache::kField: {
+        const CContext* members = MemberScopeAbove(cache.bit);
+        return members ? members->FieldPlace(cache) : nullptr;
+      }
+      case CLookupCache::kMethod: return nullptr;
     }
     return nullptr;
   }
+  // The method a cached lookup found, if the entry holds for a lookup starting here; members is
+  // then the member scope of the instance it is a method of. Null when the lookup must search.
+  [[gnu::always_inline]] const CUserFunction* CachedMethod(const CLookupCache& cache, CContext*& members) {
+    if (cache.kind != CLookupCache::kMethod || cache.epoch != g_bindingEpoch.load(std::memory_order_relaxed))
+      return nullptr;
+    members = MemberScopeAbove(cache.bit);
+    return members && members->HasFieldLayout(cache.layoutId) ? cache.method->get() : nullptr;
+  }
+  // The same for the lookups of a member after a dot, which start at the instance's member scope:
+  // the field's place, or the method.
+  value* CachedOwnField(const CLookupCache& cache) const {
+    return cache.kind == CLookupCache::kField && cache.epoch == g_bindingEpoch.load(std::memory_order_relaxed)
+               ? FieldPlace(cache)
+               : nullptr;
+  }
+  const CUserFunction* CachedOwnMethod(const CLookupCache& cache) const {
+    return cache.kind == CLookupCache::kMethod && cache.epoch == g_bindingEpoch.load(std::memory_order_relaxed) &&
+                   HasFieldLayout(cache.layoutId)
+               ? cache.method->get()
+               : nullptr;
+  }
+  // The lookup of an instance's member by name, as the instance's FindMember does it (its
+  // method, else a lookup from its member scope, this one, through the parents), filling cache
+  // with a method or a field of the member scope found. Only for the member scope of an instance
+  // of a script class.
+  bool LookupMember(const std::wstring& name, value& out, int mode, CLookupCache& cache);
   // Whether the name is a script class or a variable or parameter of this scope (or its parents).
   bool IsNameDefined(const std::wstring& name, bool searchParents) const;
   // Declares (or redeclares) a variable by script assignment. In an instance's member scope an
@@ -405,6 +445,36 @@ private:
   void PassHandlesUp();
   // Takes again the record of the ancestors' names when the chain stamp has moved.
   void RefreshAncestorRecord();
+  // Whether a lookup of a name with that bit from this scope goes on to its parent: the scope is
+  // no instance's and can hold no such name, and has a parent.
+  bool PassesToParent(std::uint64_t bit) const {
+    return !self && !variables.MayHold(bit) && !parameters.MayHold(bit) && parent;
+  }
+  // The member scope that a lookup of a name with that bit from here reaches first, when every
+  // scope before it passes the lookup on (a method's call scope and the scopes made in it); else
+  // null. A lookup from a member scope itself is no method's: null.
+  CContext* MemberScopeAbove(std::uint64_t bit) const {
+    const CContext* scope = this;
+    while (scope->PassesToParent(bit)) {
+      scope = scope->parent;
+      if (scope->self) return const_cast<CContext*>(scope);
+    }
+    return nullptr;
+  }
+  // Whether this is the member scope of an instance of the class with that field layout.
+  bool HasFieldLayout(std::uint64_t layoutId) const { return self && fields_ && fields_->layoutId == layoutId; }
+  // The place of the field in the entry's slot (kField), when this is the member scope of an
+  // instance of its class and the place is known for the names as they are.
+  value* FieldPlace(const CLookupCache& cache) const {
+    return HasFieldLayout(cache.layoutId)
+               ? fields_->Place(cache.slot, variables.NameChanges(), parameters.GetLayoutId())
+               : nullptr;
+  }
+  // Fills cache with the member of this member scope that a lookup found (a variable or parameter
+  // at place, else the method at method), when the scope is an instance's of a script class;
+  // else leaves it.
+  void RememberMember(CLookupCache& cache, const std::wstring& name, std::uint64_t epoch, std::uint64_t bit,
+                      value* place, const std::shared_ptr<CUserFunction>* method);
   // Whether no scope from this one up to (not including) the outermost can hold a name with that
   // bit or has an instance, so that a lookup of the name goes straight to the outermost scope.
   // kCallFree: false, not taken again, when the record of the ancestors is out of date.
@@ -466,6 +536,9 @@ private:
   bool ancestorSelf_ = false;
   // Retired and waiting in the thread's kept scopes (Keep); its destructor has nothing to undo.
   bool kept_ = false;
+  // An instance's member scope: its fields' places by its class's slots, made when a cached
+  // lookup first finds a member here.
+  std::unique_ptr<CInstanceFields> fields_;
 };
 
 // The angle unit of the code that is executing, loaded from the current scope's factory.

@@ -22,23 +22,37 @@
 //   the lookup ends there (no class of the name was declared since, or the epoch would have
 //   moved); the entry searches that one map. A variable declared anew in every call or pass, in
 //   a scope made for it, is found this way after its first scope.
+// - a member of an instance, from a method: the starting scope has no instance, its variables and
+//   parameters cannot hold the name, and its parent is the member scope of an instance of the
+//   class whose field layout the entry names (a method's call scope, whichever instance it runs
+//   for). A field ends at the instance's place for the layout's slot (CInstanceFields), while the
+//   instance has found it there since its names last changed; a method ends at that method of the
+//   class (the class's methods are never removed, and a method added moves the epoch).
+// - a member of an instance named after a dot (obj.name): as the above, starting at the instance's
+//   member scope itself, where a lookup of a member starts.
+// A class redeclared is another class with a new layout, so every entry of the old one misses.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <string>
 
+#include <memory>
+
 class CContext;
+class CUserFunction;
 class value;
 
 struct CLookupCache {
-  enum Kind : std::uint8_t { kInScope, kOwnParameter, kInOutermost, kOwnVariable };
+  enum Kind : std::uint8_t { kInScope, kOwnParameter, kInOutermost, kOwnVariable, kField, kMethod };
   const CContext* scope = nullptr;  // kInScope: the starting scope; kInOutermost: the outermost one
   std::int32_t scopeId = 0;         // kInScope: the starting scope's identifier (an address can be reused)
   Kind kind = kInScope;
-  std::uint32_t slot = 0;           // kOwnParameter: the slot
+  std::uint32_t slot = 0;           // kOwnParameter: the slot; kField: the class's field slot
   std::uint64_t epoch = 0;          // the binding epoch it was filled under; 0 never matches
-  std::uint64_t layoutId = 0;       // kOwnParameter: the parameter layout
+  std::uint64_t layoutId = 0;       // kOwnParameter: the parameter layout; kField, kMethod: the class's
+  // kMethod: the method, kept by its class (alive while an instance of the layout is)
+  const std::shared_ptr<CUserFunction>* method = nullptr;
   std::uint64_t bit = 0;            // all but kInScope: the name's filter bit (NameFilterBit)
   value* place = nullptr;           // kInScope, kInOutermost: the variable or parameter found
   std::wstring name;                // kOwnVariable: the name

@@ -33,6 +33,7 @@ class CTexture;
 class CMaterial;
 class CMechanicsBody;
 class CState;
+class IClassInstance;
 class CCanvas;
 class CSphere;
 class CPolySolid;
@@ -155,6 +156,7 @@ public:
   virtual CMechanicsBody* AsMechanicsBody() { return nullptr; }
   virtual CState* AsState() { return nullptr; }
   virtual CCanvas* AsCanvas() { return nullptr; }
+  virtual IClassInstance* AsClassInstance() { return nullptr; }
 
   // --- Placement and mechanics hooks, run-time members ---
   virtual void BuildFEMesh() {}

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "lang/script_parsing.h"
 #include "mechanics/class_instance.h"
 #include "script/factory.h"
 #include "script/root_context.h"
@@ -101,6 +102,42 @@ TEST_F(WalkerClassTest, FactoryIsTheCurrentScopesFactory) {
   EXPECT_EQ(here.ToObject(), k->GetMemberScope()->GetFactory());
   // Held by the variable and by the scope.
   EXPECT_EQ(root_.GetFactory()->GetRefCount(), 2);
+}
+
+// The call sites remember the members and methods they found by the class's layout. The same
+// tree run again declares its class anew: a new class, whose instances the entries of the first
+// run (whose class, and its methods, are gone) must not be taken for.
+TEST_F(WalkerClassTest, RememberedMembersAreNotTakenForThoseOfAClassDeclaredAgain) {
+  const SyntaxTree tree = ParseText(
+      L"class K(v) { var f = v; function get() { return f; }; function twice() { return get() * 2; }; };\n"
+      L"var k = K(3); var s = 0; var i;\n"
+      L"for (i = 0; i < 3; i++) s += k.twice() + k.f;\n"
+      L"print(s, \";\");",
+      fileIndex_);
+  const std::size_t before = frame_.PaneText(kOutputPane).size();
+  for (int run = 0; run < 2; ++run) {
+    StartRun();
+    Walker().Program(tree);
+  }
+  EXPECT_EQ(frame_.PaneText(kOutputPane).substr(before), L"27;27;");
+}
+
+// A remembered place of a member holds only while the member scope's names stay: a member that
+// goes (and comes back elsewhere) is looked up again, from a method and after a dot.
+TEST_F(WalkerClassTest, RememberedMemberPlacesGoWithTheirNames) {
+  Output(L"class K(v) { var f = v; function get() { return f; }; }; var k = K(3);");
+  const SyntaxTree read = ParseText(L"print(k.get(), \" \", k.f, \";\"); k.f = k.f + 1;", fileIndex_);
+  const std::size_t before = frame_.PaneText(kOutputPane).size();
+  Walker().Program(read);
+  auto* k = dynamic_cast<CClassInstance*>(RootVariable(L"k").ToObject());
+  ASSERT_NE(k, nullptr);
+  CContext* members = k->GetMemberScope();
+  members->variables.erase(std::wstring(L"f"));
+  members->DeclareVariable(L"g", value(1), false);
+  members->DeclareVariable(L"f", value(10), false);
+  Walker().Program(read);
+  Walker().Program(read);
+  EXPECT_EQ(frame_.PaneText(kOutputPane).substr(before), L"3 3;10 10;11 11;");
 }
 
 TEST_F(WalkerClassTest, InstancesThatHoldThemselvesGoAtTheNextRun) {
