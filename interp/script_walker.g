@@ -219,6 +219,9 @@ private:
   static void PrepareLeftEdge(const LineAST* node);
   static void PrepareExpression(LineNodeCache& node);
   static void PrepareStatement(LineNodeCache& node);
+  // Lets go of the caches of a statement of a program that has run, unless the statement declares
+  // a function or a class anywhere in it; the nodes stay, and would be prepared again if run.
+  static void ReleasePrepared(const LineAST* statement);
   // A block that was not prepared with the statement it stands in: prepares it whole, then runs
   // it as ExecuteBlock.
   static void ExecuteUnpreparedBlock(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r,
@@ -401,10 +404,14 @@ private:
 // Statements
 // ---------------------------------------------------------------------------------------------
 
-// The statements of a program, from the first node on, while they are statements.
+// The statements of a program, from the first node on, while they are statements. Each runs
+// once, so what preparing it made goes as soon as it has run (ReleasePrepared).
 program returns [value r]
-{ int returnState = 0; MakePositionCurrent(_t); }
-  : ( r=executeStatement[returnState] )*
+{ int returnState = 0; MakePositionCurrent(_t); const LineAST* statement = nullptr; }
+  : ( { statement = LineAST::AsLine(_t.get()); }
+      r=executeStatement[returnState]
+      { ReleasePrepared(statement); }
+    )*
   ;
 
 // One statement. returnState is 1 directly under a function or class body (through `if`, `while`

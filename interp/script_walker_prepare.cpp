@@ -330,3 +330,30 @@ void CScriptWalker::ExecuteUnpreparedBlock(CScriptWalker& walker, LineNodeCache&
   }
   ExecuteBlock(walker, node, returnState, r, inLoop);
 }
+
+// A statement of a program runs once: its caches would only hold memory, some 1 KB a statement,
+// for as long as the tree lives. A function's body, once prepared, is held by the function (its
+// call frame's layout) for as long as the function lives, and a class's methods likewise; so a
+// statement that declares either anywhere in it keeps its caches. Everything else its caches
+// point to lies in the statement itself.
+void CScriptWalker::ReleasePrepared(const LineAST* statement) {
+  if (!statement) return;
+  thread_local std::vector<const LineAST*> nodes;
+  thread_local std::vector<const LineAST*> pending;
+  nodes.clear();
+  pending.assign(1, statement);
+  // In a loop, not by recursion: a chain of operators is as deep as it is long.
+  while (!pending.empty()) {
+    const LineAST* node = pending.back();
+    pending.pop_back();
+    const int type = node->NodeType();
+    if (type == LITERAL_function || type == LITERAL_class) return;
+    const bool unrunBlock = node->interpreterCache && node->interpreterCache->execute == &ExecuteUnpreparedBlock;
+    if (node->interpreterCache) nodes.push_back(node);
+    // The statements of a block that never ran were never prepared (`if (0) { ... }`).
+    if (const LineAST* child = node->FirstChildLine(); child && !unrunBlock) pending.push_back(child);
+    if (node == statement) continue;
+    if (const LineAST* sibling = node->NextSiblingLine()) pending.push_back(sibling);
+  }
+  for (const LineAST* node : nodes) node->interpreterCache.reset();
+}

@@ -8,24 +8,18 @@
 
 namespace {
 
-// How many handles hold the node. The runtime offers no plain query: taking one more handle and
-// giving it back reads the count without changing it (the caller holds one, so it never drops to
-// zero here).
-unsigned HandleCount(const antlr::AST* node) {
-  antlr::ASTRef* ref = antlr::ASTRef::getRef(node);
-  const unsigned count = ref->count - 1;
-  ref->decrement();
-  return count;
-}
+// A counted hold on a node, taken from a link; the list below keeps the holds themselves, so that
+// moving a node through it counts nothing.
+antlr::ASTRef* HoldOf(const antlr::AST* node) { return antlr::ASTRef::getRef(node); }
 
-// Detaches the node's first child and next sibling onto the list.
-void TakeLinks(antlr::AST& node, std::vector<antlr::RefAST>& pending) {
+// Detaches the node's first child and next sibling onto the list, through the runtime's calls.
+void TakeLinks(antlr::AST& node, std::vector<antlr::ASTRef*>& pending) {
   if (antlr::RefAST child = node.getFirstChild()) {
-    pending.push_back(child);
+    pending.push_back(HoldOf(child.get()));
     node.setFirstChild(antlr::RefAST());
   }
   if (antlr::RefAST sibling = node.getNextSibling()) {
-    pending.push_back(sibling);
+    pending.push_back(HoldOf(sibling.get()));
     node.setNextSibling(antlr::RefAST());
   }
 }
@@ -41,27 +35,31 @@ LineAST::~LineAST() {
   // Every node freed by the loop below has given up its links already: millions of them when a
   // large script's tree goes.
   if (!down && !right) return;
-  std::vector<antlr::RefAST> pending;
+  std::vector<antlr::ASTRef*> pending;
   TakeLinks(*this, pending);
   while (!pending.empty()) {
-    const antlr::RefAST node = pending.back();
+    antlr::ASTRef* hold = pending.back();
     pending.pop_back();
-    if (HandleCount(node.get()) != 1) continue;
-    if (const LineAST* lineNode = AsLine(node.get()))
-      const_cast<LineAST*>(lineNode)->TakeOwnLinks(pending);
-    else
-      TakeLinks(*node, pending);
+    // Only the list's hold keeps the node: its links go on the list before it goes.
+    if (hold->count == 1) {
+      if (const LineAST* lineNode = AsLine(hold->ptr))
+        const_cast<LineAST*>(lineNode)->TakeOwnLinks(pending);
+      else
+        TakeLinks(*hold->ptr, pending);
+    }
+    // As a handle's destructor does: the last hold deletes the node.
+    if (hold->decrement()) delete hold;
   }
 }
 
 // TakeLinks without the runtime's calls through the node's class and their counted copies.
-void LineAST::TakeOwnLinks(std::vector<antlr::RefAST>& pending) {
+void LineAST::TakeOwnLinks(std::vector<antlr::ASTRef*>& pending) {
   if (down) {
-    pending.emplace_back(down.get());
+    pending.push_back(HoldOf(down.get()));
     down = antlr::RefBaseAST();
   }
   if (right) {
-    pending.emplace_back(right.get());
+    pending.push_back(HoldOf(right.get()));
     right = antlr::RefBaseAST();
   }
 }

@@ -22,6 +22,9 @@ struct SourcePosition {
   std::int32_t line = -1;
   std::int32_t column = -1;
   std::int32_t fileIndex = -1;
+  // Flags the interpreter keeps on the node (see interp/pass_scope.h). Beside the position, in
+  // what would be padding: a node takes 96 bytes, not 104.
+  mutable std::uint8_t interpreterFlags = 0;
 
   friend bool operator==(const SourcePosition&, const SourcePosition&) = default;
 };
@@ -71,6 +74,9 @@ public:
   std::int32_t line = -1;
   std::int32_t column = -1;
   std::int32_t fileIndex = -1;
+  // Flags the interpreter keeps on the node (see interp/pass_scope.h). Beside the position, in
+  // what would be padding: a node takes 96 bytes, not 104.
+  mutable std::uint8_t interpreterFlags = 0;
 
   // --- For the interpreter's hot paths (a parsed tree never changes) ---
   // The node's type without a virtual call.
@@ -85,11 +91,10 @@ public:
   }
   // What the interpreter worked out about this node, made on first use (see line_node_cache.h).
   mutable std::unique_ptr<LineNodeCache> interpreterCache;
-  mutable std::uint8_t interpreterFlags = 0;
 
 private:
   // Detaches the node's first child and next sibling onto the list (see the destructor).
-  void TakeOwnLinks(std::vector<antlr::RefAST>& pending);
+  void TakeOwnLinks(std::vector<antlr::ASTRef*>& pending);
   // GetPosition of a node whose line is unset (rare: the parser sets every node's line).
   SourcePosition GetPositionBelow() const;
   void FillMissingFileIndex();

@@ -62,23 +62,24 @@ private:
   // How many ";" the parser has consumed.
   unsigned int semicolons_ = 0;
 
-  // Whether the next token is a name or a literal that no operator follows: a token that ends an
-  // expression or an assignment's operator. Every level of operators would pass the primary up
-  // unchanged and stop at the same token, so the fast path builds the same tree and reports the
-  // same errors.
-  bool IsLoneOperand() {
-    switch (LA(1)) {
+  // Whether the token type is a name or a literal, which a primary expression is on its own.
+  static bool IsOperandToken(int type) {
+    switch (type) {
       case IDENT:
       case NUM_INT:
       case NUM_FLOAT:
       case NUM_HEX:
       case STRING_LITERAL:
       case CHAR_LITERAL:
-        break;
+        return true;
       default:
         return false;
     }
-    switch (antlr::LLkParser::LA(2)) {
+  }
+  // Whether the token type ends an expression or is an assignment's operator: no operator level
+  // goes on past it.
+  static bool EndsOperand(int type) {
+    switch (type) {
       case SEMI:
       case COMMA:
       case RPAREN:
@@ -95,6 +96,46 @@ private:
       default:
         return false;
     }
+  }
+  // Whether the token type is the operator of a chain of binary operators.
+  static bool IsBinaryOperatorToken(int type) {
+    switch (type) {
+      case LOR:
+      case LAND:
+      case BOR:
+      case BXOR:
+      case BAND:
+      case NOT_EQUAL:
+      case EQUAL:
+      case LT:
+      case GT:
+      case LE:
+      case GE:
+      case SL:
+      case SR:
+      case PLUS:
+      case MINUS:
+      case DIV:
+      case MOD:
+      case STAR:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // Whether the next token is a name or a literal that no operator follows: a token that ends an
+  // expression or an assignment's operator. Every level of operators would pass the primary up
+  // unchanged and stop at the same token, so the fast path builds the same tree and reports the
+  // same errors.
+  bool IsLoneOperand() { return IsOperandToken(LA(1)) && EndsOperand(antlr::LLkParser::LA(2)); }
+  // Whether the next tokens are two names or literals with one binary operator between them, then
+  // a token that ends the expression (x + 1, i < n). With a single operator its binding does not
+  // matter: the operator's own level would build the same node over the same two operands, after
+  // the same count of nesting levels.
+  bool IsLoneBinary() {
+    return IsOperandToken(LA(1)) && IsBinaryOperatorToken(antlr::LLkParser::LA(2)) &&
+           IsOperandToken(antlr::LLkParser::LA(3)) && EndsOperand(antlr::LLkParser::LA(4));
   }
 
   // Forgets the mark of a statement that parsed as a block (see braceStatement).
@@ -308,10 +349,12 @@ expression
 
 // Right-associative; any conditional expression is accepted on the left. A lone name or literal
 // (the left side of most assignments, most arguments and initial values) is read at once instead
-// of through the dozen levels of operators below, which build nothing for it.
+// of through the dozen levels of operators below, which build nothing for it; so is one operator
+// between two of them (the right side of x = x + 1, the condition i < n).
 assignmentExpression
   { const NestingLevel level(*this, LT(1)); int operatorType = 0; }
   : ( { IsLoneOperand() }? loneOperand
+    | { IsLoneBinary() }? loneBinary
     | conditionalExpression
     )
     ( { operatorType = LA(1); }
@@ -329,6 +372,18 @@ loneOperand
   | NUM_HEX
   | STRING_LITERAL
   | CHAR_LITERAL
+  ;
+
+// The two operands and the operator that IsLoneBinary lets through; the operator's level is counted
+// as its chain counts it.
+loneBinary
+  { ChainLevels chain(*this); }
+  : loneOperand
+    { chain.DeepenOnce(LT(1)); }
+    ( LOR^ | LAND^ | BOR^ | BXOR^ | BAND^ | NOT_EQUAL^ | EQUAL^ | LT^ | GT^ | LE^ | GE^ | SL^ | SR^
+    | PLUS^ | MINUS^ | DIV^ | MOD^ | STAR^
+    )
+    loneOperand
   ;
 
 conditionalExpression

@@ -61,14 +61,17 @@ TEST_F(WalkerStatementTest, IfTakesOneBranch) {
 }
 
 // A block is prepared when it first runs, so that a block that never runs costs its parse alone;
-// one that runs is prepared whole, the blocks inside it included.
+// one that runs is prepared whole, the blocks inside it included. The statements are run one by
+// one, not as a program, which would let go of their caches once they have run.
 TEST_F(WalkerStatementTest, ABlockIsPreparedWhenItFirstRuns) {
   StartRun();
   const SyntaxTree tree = ParseText(L"var n = 0;\n"
                                     L"if (n) { n = 10; { n = 20; } }\n"
                                     L"while (n < 2) { n = n + 1; if (n > 5) { n = 30; } }",
                                     fileIndex_);
-  Walker().Program(tree);
+  int returnState = 0;
+  for (antlr::RefAST statement = tree; statement; statement = statement->getNextSibling())
+    Walker().executeStatement(statement, returnState);
   EXPECT_EQ(RootVariable(L"n").ToInt(), 2);
   const auto prepared = [](const LineAST* line) { return line->interpreterCache && line->interpreterCache->evaluate; };
   const LineAST* notRun = LineAST::AsLine(tree->getNextSibling().get())->FirstChildLine()->NextSiblingLine();
@@ -81,6 +84,33 @@ TEST_F(WalkerStatementTest, ABlockIsPreparedWhenItFirstRuns) {
   const LineAST* neverTaken = ran->FirstChildLine()->NextSiblingLine()->FirstChildLine()->NextSiblingLine();
   ASSERT_EQ(neverTaken->NodeType(), CScriptWalker::BLOCK);
   EXPECT_TRUE(prepared(neverTaken->FirstChildLine()));
+}
+
+// A statement of a program runs once: once it has, its caches go, some 1 KB a statement of a
+// script of a million. A statement that declares a function or a class keeps them: the function
+// holds its prepared body. The tree itself stays, and what a later statement runs again (a
+// function's body, a State's equation) is prepared again.
+TEST_F(WalkerStatementTest, AProgramLetsGoOfTheCachesOfTheStatementsItRan) {
+  StartRun();
+  const SyntaxTree tree = ParseText(L"var n = 0;\n"
+                                    L"function twice(a) { if (a > 0) { return a * 2; } return 0; };\n"
+                                    L"while (n < 3) { n = n + twice(1); }\n"
+                                    L"if (n) { function inner() { return 1; }; n = n + inner(); }\n"
+                                    L"n = n + twice(n);",
+                                    fileIndex_);
+  Walker().Program(tree);
+  EXPECT_EQ(RootVariable(L"n").ToInt(), 15);
+  // Whether any node from the statement down holds a cache.
+  const std::function<bool(const LineAST*, bool)> anyCache = [&](const LineAST* node, bool siblings) {
+    for (; node; node = siblings ? node->NextSiblingLine() : nullptr) {
+      if (node->interpreterCache || anyCache(node->FirstChildLine(), true)) return true;
+    }
+    return false;
+  };
+  std::vector<bool> cached;
+  for (const LineAST* statement = LineAST::AsLine(tree.get()); statement; statement = statement->NextSiblingLine())
+    cached.push_back(anyCache(statement, false));
+  EXPECT_EQ(cached, (std::vector<bool>{false, true, false, true, false}));
 }
 
 TEST_F(WalkerStatementTest, BlocksHaveTheirOwnScope) {

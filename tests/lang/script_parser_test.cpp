@@ -557,6 +557,48 @@ TEST_F(ParserTest, BinaryChainsAreOneLevelAndPostfixChainsOneLevelPerOperator) {
   EXPECT_EQ(ErrorOf(nested).rfind(L"nesting too deep@1:", 0), 0u);
 }
 
+// One operator between two names or literals (x + 1, i < n) is read without going through the
+// levels of the operators: the node, its operands, their positions and the nesting counted are
+// what the operator's level makes of the same text where it is read the long way (here as the
+// condition of a ?:).
+TEST_F(ParserTest, OneOperatorBetweenTwoOperandsIsReadAsItsLevelReadsIt) {
+  for (const wchar_t* op : {L"||", L"&&", L"|", L"^", L"&", L"!=", L"==", L"<", L">", L"<=", L">=", L"<<",
+                            L">>", L"+", L"-", L"/", L"%", L"*"}) {
+    SCOPED_TRACE(NarrowLatin1(op));
+    const std::wstring text = std::wstring(L"a ") + op + L" \"t\"";
+    const SyntaxTree quick = Parse(L"x = " + text + L";");
+    const SyntaxTree long_way = Parse(L"x = " + text + L" ? 1 : 2;");
+    const LineAST* made = At(quick, {0});
+    const LineAST* read = At(long_way, {0, 0});
+    ASSERT_NE(made, nullptr);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(PrintTree(made), PrintTree(read));
+    for (std::initializer_list<int> path : {std::initializer_list<int>{}, {0}, {1}}) {
+      const LineAST* a = At(quick, {0});
+      const LineAST* b = At(long_way, {0, 0});
+      for (const int index : path) {
+        a = At(antlr::RefAST(const_cast<LineAST*>(a)), {index});
+        b = At(antlr::RefAST(const_cast<LineAST*>(b)), {index});
+      }
+      EXPECT_EQ(PositionOf(a), PositionOf(b));
+    }
+  }
+  // Too deep inside parentheses at the same operator as a chain of two.
+  bool failed = false;
+  bool passed = false;
+  for (int depth = 250; depth <= 258; ++depth) {
+    SCOPED_TRACE(depth);
+    const auto nested = [depth](const wchar_t* inside) {
+      return L"x = " + std::wstring(depth, L'(') + inside + std::wstring(depth, L')') + L";";
+    };
+    const std::wstring error = ErrorOf(nested(L"a + b"));
+    EXPECT_EQ(error, ErrorOf(nested(L"a + b + c")));
+    (error == L"<no error>" ? passed : failed) = true;
+  }
+  EXPECT_TRUE(failed);
+  EXPECT_TRUE(passed);
+}
+
 // Whether a "{" begins a block is tried once per brace: nested blocks used to be tried again for
 // every enclosing block, which took time exponential in their depth (60 levels would never end).
 TEST_F(ParserTest, DeeplyNestedBlocksParseWithoutTryingThemAgainAndAgain) {
