@@ -59,14 +59,25 @@ Vector3 Corner(int k, const Vector3& h) {
   return {k & 4 ? h.x : -h.x, k & 2 ? h.y : -h.y, k & 1 ? h.z : -h.z};
 }
 
-// The twelve triangles of the table as imported facets, for the finite-element surface.
+// Which of a part's six table vertices make its two finite-element triangles, for the parts facing
+// +x, +y and +z (even parts) and for the others. The even parts are cut along their other
+// diagonal, so that the six diagonals are the edges of a tetrahedron inscribed in the box: the
+// springs then share the box's half turns about its axes and its diagonal mirror planes, and a
+// box dropped squarely on a face squashes without shearing to one side. With the drawn table's
+// diagonals, all three running from the low to the high corner, a vertical squash sheared the
+// sides, and friction under the bottom turned the shear into a sideways walk of centimetres.
+constexpr int kFESurfaceCorners[2][6] = {{0, 1, 5, 1, 2, 5}, {0, 1, 2, 3, 4, 5}};
+
+// Triangle t (0 to 11) of the finite-element surface as an imported facet.
 MeshFacetRecord TableFacet(int triangle) {
+  const int part = triangle / 2;
+  const int* corners = &kFESurfaceCorners[part % 2][3 * (triangle % 2)];
   MeshFacetRecord facet{};
   for (int i = 0; i < 3; ++i) {
-    const CBox::TableVertex& t = CBox::kUnitBox[static_cast<std::size_t>(3 * triangle + i)];
+    const CBox::TableVertex& t = CBox::kUnitBox[static_cast<std::size_t>(6 * part + corners[i])];
     facet.vertex[i] = {t.x, t.y, t.z, t.u, t.v};
   }
-  const CBox::TableVertex& first = CBox::kUnitBox[static_cast<std::size_t>(3 * triangle)];
+  const CBox::TableVertex& first = CBox::kUnitBox[static_cast<std::size_t>(6 * part)];
   facet.nx = first.nx;
   facet.ny = first.ny;
   facet.nz = first.nz;

@@ -171,13 +171,21 @@ double CFEMeshBuilder::ExpectedTetrahedra(const Vector3& size) const {
 
 void CFEMeshBuilder::FillInput(const CPolyMesh& model, tetgenio& in) {
   const std::vector<MeshVertex>& vertices = model.Vertices();
+  std::vector<Vector3> points;
+  for (const MeshVertex& v : vertices) points.push_back(v.model);
+  // The centre of the bounds as well, when it lies inside: from a box's eight corners alone the
+  // library makes six tetrahedra about one of its long diagonals, which a square landing shears
+  // to that side; about the centre it cuts every face from its middle, as symmetric as the box.
+  const Bounds bounds = BoundsOf(vertices);
+  const Vector3 centre = (bounds.low + bounds.high) * 0.5;
+  if (!vertices.empty() && model.ClassifyPoint(centre) == 2) points.push_back(centre);
   in.firstnumber = 0;
-  in.numberofpoints = static_cast<int>(vertices.size());
-  in.pointlist = new REAL[3 * vertices.size()];
-  for (std::size_t i = 0; i < vertices.size(); ++i) {
-    in.pointlist[3 * i] = vertices[i].model.x;
-    in.pointlist[3 * i + 1] = vertices[i].model.y;
-    in.pointlist[3 * i + 2] = vertices[i].model.z;
+  in.numberofpoints = static_cast<int>(points.size());
+  in.pointlist = new REAL[3 * points.size()];
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    in.pointlist[3 * i] = points[i].x;
+    in.pointlist[3 * i + 1] = points[i].y;
+    in.pointlist[3 * i + 2] = points[i].z;
   }
   // A face without an area of corners cannot bound anything.
   std::vector<const MeshFace*> faces;

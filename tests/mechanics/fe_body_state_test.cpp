@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "mechanics/box.h"
+#include "mechanics/fe_element.h"
 #include "mechanics/material.h"
 #include "mechanics/runge_kutta.h"
 #include "mechanics/simulator.h"
 #include "scene/contact_point_set.h"
 #include "scene/polyhedron.h"
+#include "script/array.h"
 #include "script/simulation_time.h"
 #include "script/vector3_ops.h"
 #include "tests/support/fake_run_services.h"
@@ -344,13 +346,59 @@ INSTANTIATE_TEST_SUITE_P(Contacts, FEContactPowerTest,
                                            PowerRow{"OnAFaceAsA", false, 1}, PowerRow{"OnAFaceAsB", false, -1}),
                          [](const ::testing::TestParamInfo<PowerRow>& row) { return std::string(row.param.name); });
 
-// The corner box (type 7) of tests/scripts/physics/fe_friction_corners.orx, node by node: dropped
-// 1 m onto a static box with friction 0.5, by t = 25 s no node moves faster than 1e-6 m/s but for
-// a turn of the whole box about the vertical, which the friction of one contact region does not
-// resist (a rigid box spun on the floor keeps turning too); the bottom nodes lie on the floor to
-// 1 mm (the contact sinks them 2e-5 m) and the top ones are squashed by less than 3 cm (1.3 cm).
-TEST_F(FEBodyTest, ABoxDroppedOnAFloorWithFrictionComesToRestNodeByNode) {
+// The boxes of tests/scripts/physics/fe_friction_*.orx node by node: a 1000 kg box (its 8
+// corners, its 15 tetrahedra nodes or 27 lattice nodes; feSpringConstant 1e5, feDamperConstant
+// 0.2) dropped 1 m squarely onto a static box with friction 0.5, RK4, h = 1 ms. By t = 10 s no
+// node moves faster than 1e-6 m/s (measured: below 2e-10 m/s), the nodes' mean lies within 1 mm
+// of the vertical it fell along (measured: 1e-15 m for the corners, 4e-9 m for the tetrahedra,
+// 6e-9 m for the lattice), the bottom nodes lie on the floor to 1 mm (the contact sinks them 2e-5
+// m) and the top ones are squashed by less than 3 cm (1.3 cm). The lattice's nodes inside its
+// bottom face are no corners of the surface that meets the floor: its springs alone hold them,
+// 9.6 mm deep (tolerance 15 mm). The lattice is braced by both diagonals of its cell's faces: a
+// cell of three orthogonal springs is a mechanism that no amount of damping brings to rest.
+struct LandingRow {
+  const char* name;
+  int type;
+  double sink;  // m, how far a bottom node may lie below the floor's top
+};
+
+class FELandingTest : public FEBodyTest, public ::testing::WithParamInterface<LandingRow> {
+protected:
+  ~FELandingTest() override {
+    // The material lets go of the cell and the nodes of each other, so none releases one gone.
+    if (cell_) Set(&CScriptObject::SetElements, value());
+    for (auto& e : elements_) e->Reset();
+  }
+  // A cubic cell of side 0.5 with springs and steps along the axes and both diagonals of the
+  // three faces at its origin.
+  void SetBracedCell() {
+    const double a = 0.5;
+    const std::vector<Vector3> at = {{0, 0, 0}, {a, 0, 0}, {0, a, 0}, {0, 0, a}, {a, a, 0}, {a, 0, a}, {0, a, a}};
+    for (const Vector3& p : at) elements_.push_back(std::make_unique<CFEElement>(ValueList{NumberArray({p.x, p.y, p.z})}));
+    const auto connect = [this](int e, int f, int flags) {
+      value ignored;
+      elements_[static_cast<std::size_t>(e)]->connect(
+          ignored, nullptr, ValueList{value(static_cast<CScriptObject*>(elements_[static_cast<std::size_t>(f)].get())), value(flags)});
+    };
+    for (int axis = 1; axis <= 3; ++axis) connect(0, axis, CFEElement::kSpring | CFEElement::kLatticeStep);
+    for (int diagonal = 4; diagonal <= 6; ++diagonal) connect(0, diagonal, CFEElement::kSpring);
+    connect(1, 2, CFEElement::kSpring);
+    connect(1, 3, CFEElement::kSpring);
+    connect(2, 3, CFEElement::kSpring);
+    ValueList entries;
+    for (auto& e : elements_) entries.push_back(value(static_cast<CScriptObject*>(e.get())));
+    cell_ = std::make_unique<CArray>(entries);
+    Set(&CScriptObject::SetElements, value(static_cast<CScriptObject*>(cell_.get())));
+  }
+
+  std::vector<std::unique_ptr<CFEElement>> elements_;
+  std::unique_ptr<CArray> cell_;
+};
+
+TEST_P(FELandingTest, ABoxDroppedSquarelyOnAFloorWithFrictionComesToRestWhereItFell) {
   material_.SetArguments(ValueList{value(1000.0), value(2e8), value(0.5), value(0.5)});
+  Set(&CScriptObject::SetType, value(GetParam().type));
+  if (GetParam().type == 2) SetBracedCell();
   Set(&CScriptObject::SetFeSpringConstant, value(1e5));
   Set(&CScriptObject::SetFeDamperConstant, value(0.2));
   floorMaterial_.AddRef();
@@ -363,26 +411,26 @@ TEST_F(FEBodyTest, ABoxDroppedOnAFloorWithFrictionComesToRestNodeByNode) {
   Assign(box);
   floor.id = 1;
   box.id = 2;
-  Run(25.0, 3);
+  Run(10.0, 3);
   const Vector3 centre = MeanNodePosition(box);
+  EXPECT_LT(std::hypot(centre.x, centre.z), 1e-3);
   const std::vector<MeshVertex>& vertices = box.Mesh().Vertices();
   const std::vector<Vector3>& velocities = box.GetFEState()->NodeVelocities();
-  // The turn about the vertical through the centre that fits the node velocities best.
-  double moment = 0.0, inertia = 0.0;
   for (std::size_t i = 0; i < vertices.size(); ++i) {
-    const Vector3 r = vertices[i].world - centre;
-    moment += r.z * velocities[i].x - r.x * velocities[i].z;
-    inertia += r.x * r.x + r.z * r.z;
-  }
-  const double turn = moment / inertia;  // rad/s about +y
-  for (std::size_t i = 0; i < vertices.size(); ++i) {
-    const Vector3 r = vertices[i].world - centre;
-    EXPECT_LT(Vec3Length(velocities[i] - Vector3{turn * r.z, 0, -turn * r.x}), 1e-6) << i;
+    EXPECT_LT(Vec3Length(velocities[i]), 1e-6) << i;
     const double y = vertices[i].world.y;
-    if (y < 0.5) EXPECT_NEAR(y, 0.0, 1e-3) << i;
-    else EXPECT_NEAR(y, 1.0, 0.03) << i;
+    if (y < 0.25) {
+      EXPECT_NEAR(y, 0.0, GetParam().sink) << i;
+    } else if (y > 0.75) {
+      EXPECT_NEAR(y, 1.0, 0.03) << i;
+    }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Types, FELandingTest,
+                         ::testing::Values(LandingRow{"Tetrahedra", 1, 1e-3}, LandingRow{"Lattice", 2, 0.015},
+                                           LandingRow{"Corners", 7, 1e-3}),
+                         [](const ::testing::TestParamInfo<LandingRow>& row) { return std::string(row.param.name); });
 
 // After a step the contact tests see the deformed surface: every face's plane holds its corners
 // and the body's world bounds hold every node, where a corner was pulled 0.3 out of the box.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <set>
@@ -460,5 +461,53 @@ TEST_F(FEMeshTest, OtherTypesKeepTheCornersAndEdgesOfTheBox) {
   ExpectSurfaceEdgesFirst(mesh);
   EXPECT_EQ(Output(), L"");
 }
+
+// --- Symmetry of the springs -------------------------------------------------------------------------
+
+// The springs of a box's mesh as pairs of model points: the same network, whatever the vertex order.
+std::set<std::pair<std::vector<double>, std::vector<double>>> Springs(const CPolyMesh& mesh,
+                                                                      Vector3 (*map)(const Vector3&)) {
+  // Rounded to 1e-9 m, so that points the map carries onto each other compare equal.
+  const auto key = [map](const Vector3& p) {
+    const Vector3 q = map(p);
+    return std::vector<double>{std::round(q.x * 1e9), std::round(q.y * 1e9), std::round(q.z * 1e9)};
+  };
+  std::set<std::pair<std::vector<double>, std::vector<double>>> springs;
+  for (const MeshEdge& e : mesh.Edges())
+    springs.insert(std::minmax(key(mesh.Vertices()[e.first].model), key(mesh.Vertices()[e.second].model)));
+  return springs;
+}
+
+struct SymmetryRow {
+  const char* what;
+  Vector3 (*map)(const Vector3&);
+};
+
+class FEMeshSymmetryTest : public FEMeshTest, public ::testing::WithParamInterface<int> {};
+
+// A box squashed squarely on a face must not shear to one side: the springs of its corners (type
+// 7) and of its tetrahedra (type 1) share the box's half turns about its axes and its mirror
+// planes through two opposite edges. With the drawn table's face diagonals, all from the low to
+// the high corner, and with the library's six tetrahedra about one long diagonal, a box dropped
+// on a floor with friction walked centimetres sideways.
+TEST_P(FEMeshSymmetryTest, TheSpringsShareTheBoxsHalfTurnsAndDiagonalMirrors) {
+  SetMaterial(L"type", value(GetParam()));
+  const CPolyMesh& mesh = Build();
+  ASSERT_EQ(Output(), L"");
+  const auto same = Springs(mesh, [](const Vector3& p) -> Vector3 { return p; });
+  ASSERT_FALSE(same.empty());
+  const SymmetryRow rows[] = {
+      {"half turn about x", [](const Vector3& p) -> Vector3 { return {p.x, -p.y, -p.z}; }},
+      {"half turn about y", [](const Vector3& p) -> Vector3 { return {-p.x, p.y, -p.z}; }},
+      {"half turn about z", [](const Vector3& p) -> Vector3 { return {-p.x, -p.y, p.z}; }},
+      {"mirror x = z", [](const Vector3& p) -> Vector3 { return {p.z, p.y, p.x}; }},
+      {"mirror x = -z", [](const Vector3& p) -> Vector3 { return {-p.z, p.y, -p.x}; }},
+      {"mirror x = y", [](const Vector3& p) -> Vector3 { return {p.y, p.x, p.z}; }},
+      {"mirror y = z", [](const Vector3& p) -> Vector3 { return {p.x, p.z, p.y}; }},
+  };
+  for (const SymmetryRow& row : rows) EXPECT_EQ(Springs(mesh, row.map), same) << row.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, FEMeshSymmetryTest, ::testing::Values(1, 7));
 
 }  // namespace
