@@ -49,9 +49,10 @@ struct ContactPointSet {
   // Body vertex k (1-based) with those faces, inside body A, at p.
   void AddVertexPoint(int vertex, const std::set<int>& vertexFaces, const Vector3& p);
 
-  ContactPositions points{ContactScratch()};                     // every distinct position
-  std::pmr::vector<std::pair<int, int>> faceGroups{ContactScratch()};  // (face reference, group id), filled by the grouping
-  std::pmr::set<int> faceReferences{ContactScratch()};                 // every face that received a point
+  ContactPositions points{ContactScratch()};  // every distinct position
+  // (face reference, group id), filled by the grouping
+  std::pmr::vector<std::pair<int, int>> faceGroups{ContactScratch()};
+  std::pmr::set<int> faceReferences{ContactScratch()};  // every face that received a point
   std::pmr::map<int, ContactPointList> pointsByFace{ContactScratch()};
   int pointCount = 0;   // add operations performed
   int degenerate = 0;   // a body is flat in some direction: no regions are built
