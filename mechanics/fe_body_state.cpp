@@ -37,11 +37,21 @@ void ForOwnFaces(const ContactPointSet& contacts, Visit visit) {
 
 // The shares divided by their sum, so that they add up to 1; none when the sum is no more than
 // rounding.
-std::vector<std::pair<int, double>> Normalised(std::vector<std::pair<int, double>> shares, double sum) {
-  if (sum < kTolerance) return {};
+void Normalise(std::vector<std::pair<int, double>>& shares, double sum) {
+  if (sum < kTolerance) return shares.clear();
   for (auto& entry : shares) entry.second /= sum;
-  return shares;
 }
+
+// Sorted, each once: the order in which a set of the nodes would be walked.
+void SortUnique(std::vector<int>& nodes) {
+  std::sort(nodes.begin(), nodes.end());
+  nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+}
+
+// The thread's scratch lists of one contact's nodes and shares, reused so that a contact
+// evaluation allocates nothing once they have grown.
+thread_local std::vector<int> t_nodes;
+thread_local std::vector<std::pair<int, double>> t_shares;
 
 }  // namespace
 
@@ -176,23 +186,25 @@ void CFEBodyState::SpreadForce(const Vector3& force) {
   for (Vector3& f : forces_) f += share;
 }
 
-std::vector<std::pair<int, double>> CFEBodyState::ContactShares(const Vector3& point,
-                                                                 const ContactPointSet& contacts) {
+const CFEBodyState::NodeShares& CFEBodyState::ContactShares(const Vector3& point, const ContactPointSet& contacts) {
+  t_shares.clear();
   const CPolyMesh* mesh = CurrentMesh();
-  if (!mesh) return {};
-  std::vector<std::pair<int, double>> shares = DepthShares(*mesh, contacts);
-  return shares.empty() ? CornerShares(*mesh, point, contacts) : shares;
+  if (!mesh) return t_shares;
+  DepthShares(*mesh, contacts, t_shares);
+  if (t_shares.empty()) CornerShares(*mesh, point, contacts, t_shares);
+  return t_shares;
 }
 
-std::vector<std::pair<int, double>> CFEBodyState::DepthShares(const CPolyMesh& mesh,
-                                                               const ContactPointSet& contacts) const {
+void CFEBodyState::DepthShares(const CPolyMesh& mesh, const ContactPointSet& contacts, NodeShares& shares) const {
   // The body's own vertices inside the other body, each once.
-  std::set<int> inside;
+  std::vector<int>& inside = t_nodes;
+  inside.clear();
   ForOwnFaces(contacts, [&](int /*face*/, const ContactPointList& points) {
     for (const ContactPoint& p : points)
-      if (p.key > 0 && p.key <= static_cast<int>(velocities_.size())) inside.insert(p.key - 1);
+      if (p.key > 0 && p.key <= static_cast<int>(velocities_.size())) inside.push_back(p.key - 1);
   });
-  if (inside.empty()) return {};
+  if (inside.empty()) return;
+  SortUnique(inside);
   // Along the normal A's vertices go into B against it, B's into A with it. The shallowest point
   // of the contact (where an edge crosses the other's surface) marks the surface they went in at.
   const Vector3 into = contacts.normal * static_cast<double>(-contacts.sign);
@@ -200,7 +212,6 @@ std::vector<std::pair<int, double>> CFEBodyState::DepthShares(const CPolyMesh& m
   for (const Vector3& p : contacts.points) surface = std::min(surface, Vec3Dot(p, into));
   // A pressure that grows with the depth: each vertex's share is its depth, so the shares act as
   // springs of their own and the normal force does no work round a closed path of the nodes.
-  std::vector<std::pair<int, double>> shares;
   double sum = 0.0;
   for (const int i : inside) {
     const double depth = Vec3Dot(mesh.Vertices()[i].world, into) - surface;
@@ -208,27 +219,31 @@ std::vector<std::pair<int, double>> CFEBodyState::DepthShares(const CPolyMesh& m
     shares.emplace_back(i, depth);
     sum += depth;
   }
-  return Normalised(std::move(shares), sum);
+  Normalise(shares, sum);
 }
 
-std::vector<std::pair<int, double>> CFEBodyState::CornerShares(const CPolyMesh& mesh, const Vector3& point,
-                                                                const ContactPointSet& contacts) const {
+void CFEBodyState::CornerShares(const CPolyMesh& mesh, const Vector3& point, const ContactPointSet& contacts,
+                                NodeShares& shares) const {
   // The corners of the contact's own faces, each once.
-  std::set<int> corners;
+  std::vector<int>& corners = t_nodes;
+  corners.clear();
   ForOwnFaces(contacts, [&](int face, const ContactPointList& /*points*/) {
     if (face > static_cast<int>(mesh.Faces().size())) return;
-    for (const MeshCorner& corner : mesh.Faces()[face - 1].corners) corners.insert(corner.vertex);
+    for (const MeshCorner& corner : mesh.Faces()[face - 1].corners) corners.push_back(corner.vertex);
   });
-  std::vector<std::pair<int, double>> shares;
+  SortUnique(corners);
   double sum = 0.0;
   for (const int i : corners) {
     const double d = Vec3Length(point - mesh.Vertices()[i].world);
     // A corner at the point is the point.
-    if (d <= kTolerance) return {{i, 1.0}};
+    if (d <= kTolerance) {
+      shares.assign(1, {i, 1.0});
+      return;
+    }
     shares.emplace_back(i, 1.0 / d);
     sum += 1.0 / d;
   }
-  return Normalised(std::move(shares), sum);
+  Normalise(shares, sum);
 }
 
 void CFEBodyState::ApplyForceAtPoint(const Vector3& point, const Vector3& force, const ContactPointSet& contacts) {

@@ -81,14 +81,17 @@ private:
   void FindStiffestMode(const CPolyMesh& mesh);
   // The nodes that meet the contact at the point and their shares, which add up to 1: the depth
   // shares when the body has vertices inside the other body, else the corner shares; none when
-  // the contact has no face of this body.
-  std::vector<std::pair<int, double>> ContactShares(const Vector3& point, const ContactPointSet& contacts);
-  // The vertices inside the other body, each by its depth below the contact's shallowest point
-  // along the region's normal (the set's normal); none when no vertex lies deeper.
-  std::vector<std::pair<int, double>> DepthShares(const CPolyMesh& mesh, const ContactPointSet& contacts) const;
-  // The corners of the contact's own faces, by nearness to the point; a corner at the point alone.
-  std::vector<std::pair<int, double>> CornerShares(const CPolyMesh& mesh, const Vector3& point,
-                                                   const ContactPointSet& contacts) const;
+  // the contact has no face of this body. The list is the thread's scratch, good until the next
+  // call on the thread.
+  using NodeShares = std::vector<std::pair<int, double>>;
+  const NodeShares& ContactShares(const Vector3& point, const ContactPointSet& contacts);
+  // Fills shares with the vertices inside the other body, each by its depth below the contact's
+  // shallowest point along the region's normal (the set's normal); none when no vertex lies deeper.
+  void DepthShares(const CPolyMesh& mesh, const ContactPointSet& contacts, NodeShares& shares) const;
+  // Fills shares with the corners of the contact's own faces, by nearness to the point; a corner
+  // at the point alone.
+  void CornerShares(const CPolyMesh& mesh, const Vector3& point, const ContactPointSet& contacts,
+                    NodeShares& shares) const;
   // Stores the accelerations and velocities of stage row k.
   void StoreStage(int row);
   double NodeMass() const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "mechanics/contact_couple.h"
 #include "mechanics/fe_body_state.h"
@@ -9,6 +10,7 @@
 #include "mechanics/runge_kutta.h"
 #include "mechanics/sim_collection.h"
 #include "scene/contact_region.h"
+#include "scene/graphic_object.h"
 #include "scene/placement.h"
 #include "scene/state_records.h"
 #include "script/callable.h"
@@ -305,8 +307,18 @@ Vector3 CMechanicsBody::GetWorldCenterOfMass() {
 }
 
 BoundingBox CMechanicsBody::GetWorldBounds() {
-  BoundingBox box = GetLocalBounds();
-  if (const Matrix4* world = GetWorldMatrix()) BoundingBoxTransform(box, *world);
+  const BoundingBox local = GetLocalBounds();
+  const Matrix4* world = GetWorldMatrix();
+  if (!world) return local;
+  // The broad phase and every contact test of a stage ask for the box: it is carried into the
+  // world again only when the placement or the local box (a deforming or compound body's) changed.
+  const CGraphicObject* placed = AsGraphicObject();
+  if (placed && worldBounds_.valid && worldBounds_.placementVersion == placed->PlacementVersion() &&
+      std::memcmp(&worldBounds_.local, &local, sizeof local) == 0)
+    return worldBounds_.world;
+  BoundingBox box = local;
+  BoundingBoxTransform(box, *world);
+  if (placed) worldBounds_ = WorldBoundsCache{local, box, placed->PlacementVersion(), true};
   return box;
 }
 

@@ -85,7 +85,7 @@ public:
   const SpatialVector& GetVelocity() const { return velocity_; }
   void SetVelocity(const SpatialVector& v) { velocity_ = v; }
   Vector3 GetWorldCenterOfMass();
-  // The local box carried into world axes, computed afresh from the current placement.
+  // The local box carried into world axes by the current placement (kept until either changes).
   BoundingBox GetWorldBounds();
   // F at the world point on the root body; the torque about its centre of mass follows. A contact
   // passes its point set (sign: +1 when this body filed the positive faces): a finite-element
@@ -255,7 +255,16 @@ private:
   void RebuildInverse();
   bool Integrates();
 
+  // The world box and what it was made from: the local box and the placement's version.
+  struct WorldBoundsCache {
+    BoundingBox local;
+    BoundingBox world;
+    std::uint64_t placementVersion = 0;
+    bool valid = false;
+  };
+
   std::unique_ptr<CFEBodyState> feState_;
+  WorldBoundsCache worldBounds_;
   CMechanicsBody* parent_ = nullptr;
   SpatialVector velocity_;
   Vector3 forceMagnitude_{0, 0, 0}, torqueMagnitude_{0, 0, 0};

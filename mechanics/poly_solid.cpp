@@ -299,8 +299,12 @@ int CPolySolid::CollideWithPolySolid(CPolySolid* other) {
   contacts.sign = -1;
   b.CollideMeshVB(a, contacts);
   if (contacts.degenerate || contacts.points.empty()) return 1;
-  std::vector<ContactRegion> regions;
-  std::vector<ContactSpread> spreads;
+  // The thread's lists, kept with their room from one contact to the next (no force below
+  // starts another contact search).
+  thread_local std::vector<ContactRegion> regions;
+  thread_local std::vector<ContactSpread> spreads;
+  regions.clear();
+  spreads.clear();
   BuildContactRegions(contacts, a.Mesh(), b.Mesh(), regions, &spreads);
   if (regions.empty()) return 1;
   int result = 1;

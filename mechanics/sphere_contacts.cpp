@@ -24,6 +24,15 @@ Vector3 CentreOf(CScriptObject& object) {
   return object.GetPositionVector(c);
 }
 
+// Whether the point lies inside the ellipsoid of that centre and size (m), as ContainsPoint
+// tests it; the caller reads the centre and the size once for all the points it tests.
+bool InsideBall(const Vector3& point, const Vector3& centre, const Vector3& size) {
+  if (size.x == 0) return false;
+  const Vector3 p = point - centre;
+  const double x = p.x / size.x, y = p.y / size.y, z = p.z / size.z;
+  return x * x + y * y + z * z < 1;
+}
+
 }  // namespace
 
 int CSphere::Collide(CScriptObject* other) { return other->CollideWithSphere(this); }
@@ -85,7 +94,10 @@ int CSphere::CollideWithMesh(CMeshVB& mesh, CMechanicsBody& body) {
   if (contacts.degenerate || contacts.points.empty()) return kTouching;
 
   // Every face reference, of either sign, names a face of the mesh.
-  std::vector<ContactRegion> regions;
+  // The thread's list, kept with its room from one contact to the next (no force below starts
+  // another contact search).
+  thread_local std::vector<ContactRegion> regions;
+  regions.clear();
   BuildContactRegions(contacts, mesh.Mesh(), mesh.Mesh(), regions);
   // The mesh's faces were all filed negative: with the sign -1 they are the mesh body's own, so a
   // finite-element body meets the ball with its nodes there. The ball has no nodes.
@@ -113,7 +125,8 @@ bool CSphere::ContainsPoint(const Vector3& point, int axis) {
 }
 
 void CSphere::CollectMeshContacts(CMeshVB& mesh, ContactPointSet& contacts) {
-  const double r = SizeCopy().x;
+  const Vector3 size = SizeCopy();
+  const double r = size.x;
   if (r <= kGeometryTolerance) {
     contacts.degenerate = 1;
     return;
@@ -128,7 +141,7 @@ void CSphere::CollectMeshContacts(CMeshVB& mesh, ContactPointSet& contacts) {
   const int vertexCount = std::min(model.SurfaceVertexCount(), static_cast<int>(vertices.size()));
   for (int k = 0; k < vertexCount; ++k) {
     const MeshVertex& vertex = vertices[static_cast<std::size_t>(k)];
-    if (ContainsPoint(vertex.world)) contacts.AddVertexPoint(k + 1, vertex.faces, vertex.world);
+    if (InsideBall(vertex.world, centre, size)) contacts.AddVertexPoint(k + 1, vertex.faces, vertex.world);
   }
   // Where the mesh's edges pierce the ball's surface: o + s e on the sphere, 0 <= s <= l.
   const std::vector<MeshEdge>& edges = model.Edges();

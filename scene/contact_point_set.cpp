@@ -2,6 +2,11 @@
 
 #include <cstdlib>
 
+std::pmr::memory_resource* ContactScratch() {
+  thread_local std::pmr::unsynchronized_pool_resource pool;
+  return &pool;
+}
+
 bool PositionLess::operator()(const Vector3& p, const Vector3& q) const {
   if (p.x != q.x) return p.x < q.x;
   if (p.y != q.y) return p.y < q.y;

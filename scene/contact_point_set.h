@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <memory_resource>
 #include <set>
 #include <utility>
 #include <vector>
@@ -31,7 +32,13 @@ struct PositionLess {
   bool operator()(const Vector3& p, const Vector3& q) const;
 };
 
-using ContactPointList = std::set<ContactPoint, ContactPointLess>;
+// The thread's pool for the containers of contact point sets: their nodes go back to it, not to
+// the heap, so that a run's contact searches stop allocating once the pool has grown to the
+// largest contact. A set that uses it is made and dropped on one thread.
+std::pmr::memory_resource* ContactScratch();
+
+using ContactPointList = std::pmr::set<ContactPoint, ContactPointLess>;
+using ContactPositions = std::pmr::set<Vector3, PositionLess>;
 
 struct ContactPointSet {
   // --- Collection (sign applied to every face reference filed) ---
@@ -42,10 +49,11 @@ struct ContactPointSet {
   // Body vertex k (1-based) with those faces, inside body A, at p.
   void AddVertexPoint(int vertex, const std::set<int>& vertexFaces, const Vector3& p);
 
-  std::set<Vector3, PositionLess> points;     // every distinct position
-  std::vector<std::pair<int, int>> faceGroups;  // (face reference, group id), filled by the grouping
-  std::set<int> faceReferences;               // every face that received a point
-  std::map<int, ContactPointList> pointsByFace;
+  ContactPositions points{ContactScratch()};  // every distinct position
+  // (face reference, group id), filled by the grouping
+  std::pmr::vector<std::pair<int, int>> faceGroups{ContactScratch()};
+  std::pmr::set<int> faceReferences{ContactScratch()};  // every face that received a point
+  std::pmr::map<int, ContactPointList> pointsByFace{ContactScratch()};
   int pointCount = 0;   // add operations performed
   int degenerate = 0;   // a body is flat in some direction: no regions are built
   int sign = 1;         // -1 while the collection runs with the two bodies swapped

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <set>
 
 #include "scene/poly_mesh.h"
 #include "script/vector3_ops.h"
@@ -44,9 +43,10 @@ const ContactPointList* PointsOf(const ContactPointSet& set, int faceRef) {
 // Gives the entry the id and passes it on to every later, still ungrouped entry that shares two
 // points with an entry of the group.
 void SpreadGroup(ContactPointSet& set, std::size_t seed, int id) {
-  std::vector<std::pair<int, int>>& groups = set.faceGroups;
+  std::pmr::vector<std::pair<int, int>>& groups = set.faceGroups;
   groups[seed].second = id;
-  std::vector<std::size_t> pending{seed};
+  std::pmr::vector<std::size_t> pending{ContactScratch()};
+  pending.push_back(seed);
   while (!pending.empty()) {
     const std::size_t k = pending.back();
     pending.pop_back();
@@ -90,10 +90,11 @@ struct PlanePoint {
 
 // The points projected onto the coordinate plane that drops the normal's largest axis, in
 // counter-clockwise order about the lowest point (ties: the one furthest along a).
-std::vector<PlanePoint> OrderAroundPivot(const ContactPointList& points, int dropped) {
+std::pmr::vector<PlanePoint> OrderAroundPivot(const ContactPointList& points, int dropped) {
   const int axisA = dropped == 0 ? 1 : 0;
   const int axisB = dropped == 2 ? 1 : 2;
-  std::vector<PlanePoint> out;
+  std::pmr::vector<PlanePoint> out{ContactScratch()};
+  out.reserve(points.size() + 1);  // the caller closes the polygon with the first point again
   for (const ContactPoint& point : points) {
     out.push_back({Vec3Component(point.position, axisA), Vec3Component(point.position, axisB), point.position});
   }
@@ -125,7 +126,7 @@ FacePolygon ContactPolygon(const Vector3& n, const ContactPointList& points, con
   const double nx = std::fabs(n.x), ny = std::fabs(n.y), nz = std::fabs(n.z);
   const int dropped = (nx > ny && nx > nz) ? 0 : (ny > nz ? 1 : 2);
   const double scale = Vec3Component(Vector3{nx, ny, nz}, dropped);
-  std::vector<PlanePoint> ordered = OrderAroundPivot(points, dropped);
+  std::pmr::vector<PlanePoint> ordered = OrderAroundPivot(points, dropped);
   ordered.push_back(ordered.front());
 
   double twiceArea = 0.0;
@@ -211,7 +212,7 @@ ContactRegion CloseRegion(RegionBuilder& builder) {
 
 // --- Spread ---
 
-ContactSpread SpreadOf(const std::set<Vector3, PositionLess>& points) {
+ContactSpread SpreadOf(const ContactPositions& points) {
   ContactSpread spread;
   spread.count = static_cast<int>(points.size());
   if (points.empty()) return spread;
@@ -235,11 +236,11 @@ void BuildContactRegions(ContactPointSet& set, const CPolyMesh& bodyA, const CPo
                          std::vector<ContactRegion>& regions, std::vector<ContactSpread>* spreads) {
   if (set.degenerate) return;
   GroupFaces(set);
-  const std::vector<std::pair<int, int>>& groups = set.faceGroups;
+  const std::pmr::vector<std::pair<int, int>>& groups = set.faceGroups;
   for (std::size_t i = 0; i < groups.size();) {
     RegionBuilder builder;
     // A point lies on several faces of the group: its position counts once.
-    std::set<Vector3, PositionLess> positions;
+    ContactPositions positions{ContactScratch()};
     const int id = groups[i].second;
     for (; i < groups.size() && groups[i].second == id; ++i) {
       if (const ContactPointList* points = PointsOf(set, groups[i].first)) {

@@ -30,6 +30,11 @@ void SetTranslationRow(Matrix4& m, const Vector3& t) {
   m.m[15] = 1.0;
 }
 
+void WorldMatrixOf(const Placement& placement, Matrix4& world) {
+  QuaternionToMatrix(placement.orientation, world);
+  SetTranslationRow(world, placement.position);
+}
+
 }  // namespace
 
 // --- Placement state -----------------------------------------------------------------------------
@@ -44,49 +49,69 @@ void CGraphicObject::RestorePlacement() {
 void CGraphicObject::SetPlacement(const Placement& placement) {
   // The caches go with the placement they were made from, so no reader pairs the new placement
   // with an old matrix, whenever the caller reports the change.
-  DrawStateLock lock(drawStateMutex_);
   placement_ = placement;
-  InvalidateMatricesLocked();
+  InvalidateMatrices();
+  PublishPlacement();
 }
 
 void CGraphicObject::OnPlacementChanged() {
-  changed_ = 1;
+  // Published again: a caller may have changed the placement through GetPlacement.
+  changed_.store(1, std::memory_order_release);
   changeBits |= kChangedPlacement;
-  DrawStateLock lock(drawStateMutex_);
-  InvalidateMatricesLocked();
+  InvalidateMatrices();
+  PublishPlacement();
 }
 
-void CGraphicObject::InvalidateMatricesLocked() {
+void CGraphicObject::InvalidateMatrices() {
+  ++placementVersion_;
   worldValid_ = 0;
   inverseValid_ = 0;
   derivedFrameValid_ = 0;
 }
 
-const Matrix4& CGraphicObject::WorldMatrixLocked() {
-  if (!worldValid_) {
-    worldValid_ = 1;
-    QuaternionToMatrix(placement_.orientation, world_);
-    SetTranslationRow(world_, placement_.position);
+void CGraphicObject::PublishPlacement() {
+  const double values[kPublishedValues] = {placement_.position.x,    placement_.position.y,
+                                           placement_.position.z,    placement_.orientation.x,
+                                           placement_.orientation.y, placement_.orientation.z,
+                                           placement_.orientation.w};
+  const std::uint32_t count = publishCount_.load(std::memory_order_relaxed);
+  publishCount_.store(count + 1, std::memory_order_relaxed);
+  // Release stores: a reader that takes any of the new values also sees the odd count stored
+  // before them, so its second look at the count tells it to read again.
+  for (int i = 0; i < kPublishedValues; ++i) published_[i].store(values[i], std::memory_order_release);
+  publishCount_.store(count + 2, std::memory_order_release);
+}
+
+Placement CGraphicObject::PublishedPlacement() const {
+  double values[kPublishedValues];
+  for (;;) {
+    const std::uint32_t before = publishCount_.load(std::memory_order_acquire);
+    // Acquire loads: the count's second load cannot move ahead of them.
+    for (int i = 0; i < kPublishedValues; ++i) values[i] = published_[i].load(std::memory_order_acquire);
+    if ((before & 1u) == 0 && publishCount_.load(std::memory_order_relaxed) == before) break;
   }
-  return world_;
+  return Placement{Vector3{values[0], values[1], values[2]}, Quaternion{values[3], values[4], values[5], values[6]}};
 }
 
 const Matrix4* CGraphicObject::GetWorldMatrix() {
   CurrentPlacement();
-  // Filled under the lock: the render thread may fill the same cache at the same time.
-  DrawStateLock lock(drawStateMutex_);
-  return &WorldMatrixLocked();
+  if (!worldValid_) {
+    worldValid_ = 1;
+    WorldMatrixOf(placement_, world_);
+  }
+  return &world_;
 }
 
-Matrix4 CGraphicObject::WorldMatrixCopy() {
-  // Copied inside the lock: the pointer form may be refilled by the script thread meanwhile.
-  DrawStateLock lock(drawStateMutex_);
-  return WorldMatrixLocked();
+Matrix4 CGraphicObject::WorldMatrixCopy() const {
+  // Made from the published copy with the same arithmetic as the writer's cache, so both threads
+  // see the same bits for the same placement.
+  Matrix4 world;
+  WorldMatrixOf(PublishedPlacement(), world);
+  return world;
 }
 
 const Matrix4* CGraphicObject::GetInverseWorldMatrix() {
   CurrentPlacement();
-  DrawStateLock lock(drawStateMutex_);
   if (!inverseValid_) {
     inverseValid_ = 1;
     Quaternion inverse;
@@ -101,17 +126,12 @@ const Matrix4* CGraphicObject::GetInverseWorldMatrix() {
 }
 
 Vector3& CGraphicObject::GetPositionVector(Vector3& out) {
-  DrawStateLock lock(drawStateMutex_);
-  out = placement_.position;
+  out = PublishedPlacement().position;
   return out;
 }
 
 Vector3& CGraphicObject::GetDirectionVector(Vector3& out) {
-  Quaternion q;
-  {
-    DrawStateLock lock(drawStateMutex_);
-    q = placement_.orientation;
-  }
+  const Quaternion q = PublishedPlacement().orientation;
   if (q.x == 0.0 && q.y == 0.0 && q.z == 0.0 && q.w == 1.0) {
     out = Vector3{0.0, 0.0, 1.0};
     return out;
@@ -121,8 +141,7 @@ Vector3& CGraphicObject::GetDirectionVector(Vector3& out) {
 }
 
 // --- Moving and turning --------------------------------------------------------------------------
-// Each computes the new placement from the old one (the script thread's own reads need no lock)
-// and stores it under the lock.
+// Each computes the new placement from the old one and stores it, which publishes it.
 
 bool CGraphicObject::Translate(const Vector3& displacement, bool invalidate) {
   Placement p = placement_;

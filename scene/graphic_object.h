@@ -7,14 +7,15 @@
 // into world directions as q v q*; matrices are for row vectors (p' = p M, translation in row 3).
 // Angles are radians inside; only the script's angles are converted at the member boundary.
 //
-// Threads: the script thread changes placements; the render thread reads them under the render
-// list mutex; recording and replay run under g_sceneMutex. The list mutex alone does not keep the
-// two apart (a script thread changes an object without it), so each object guards the placement
-// and its matrix caches with a mutex of its own: the script thread writes them only under it, the
-// render thread reads them only under it (WorldMatrixCopy, the position and direction getters).
-// The script thread's own reads need no lock, as no other thread writes. Derived classes guard
-// their drawing data with the same mutex (DrawStateLock). It is the innermost lock of all: no
-// other lock is taken and nothing virtual is called while it is held.
+// Threads: the script thread changes placements (a replay thread while replaying; never both at
+// once); the render thread reads them. The placement and its matrix caches belong to the thread
+// that changes them and are read there without a lock, so that a run's many moves and matrix
+// reads cost no lock. Every change publishes a copy of the placement through a sequence count:
+// other threads read that copy (WorldMatrixCopy, the position and direction getters) and retry
+// while a write is under way, so they never see half a placement and the writer never waits.
+// Derived classes guard their drawing data with a mutex of the object's own (DrawStateLock). It
+// is the innermost lock of all: no other lock is taken and nothing virtual is called while it is
+// held.
 #pragma once
 
 #include <atomic>
@@ -57,15 +58,19 @@ public:
   // Sets the changed byte and change bit 1 and drops both cached matrices and the derived frame.
   void OnPlacementChanged() override;
   bool IsPlacementChanged() override { return changed_ != 0; }
-  // The cached matrices; the pointers are for the thread that changes the placement.
+  // The cached matrices; only for the thread that changes the placement.
   const Matrix4* GetWorldMatrix() override;
   const Matrix4* GetInverseWorldMatrix() override;
-  // The world matrix as a copy, for other threads (the render thread).
-  Matrix4 WorldMatrixCopy();
+  // The world matrix of the published placement, for any thread (the render thread).
+  Matrix4 WorldMatrixCopy() const;
+  // Counts every change of the placement: a cache made from the placement (a body's world box)
+  // is current while the count is the one it was made at. For the thread that changes it.
+  std::uint64_t PlacementVersion() const { return placementVersion_; }
   // For reading on the thread that changes the placement; writes go through the operations here.
   Placement* GetPlacement() override { return &placement_; }
+  // The published position, for any thread.
   Vector3& GetPositionVector(Vector3& out) override;
-  // The local z axis turned by the orientation; exactly (0, 0, 1) for the identity.
+  // The local z axis turned by the published orientation; exactly (0, 0, 1) for the identity.
   Vector3& GetDirectionVector(Vector3& out) override;
   bool Translate(const Vector3& displacement, bool invalidate) override;
   // Turns about the line through point along axis (normalised unless shorter than 1e-32).
@@ -123,35 +128,42 @@ public:
 
 protected:
   using DrawStateLock = std::lock_guard<std::mutex>;
-  // The mutex of the placement and of the drawing data of derived classes (see the top).
+  // The mutex of the drawing data of derived classes (see the top).
   std::mutex& DrawStateMutex() const { return drawStateMutex_; }
   // Replaces the placement; the caller then reports OnPlacementChanged.
   void SetPlacement(const Placement& placement);
   // The placement as the script sees it: through GetPlacement, so that an object whose frame is
   // derived from another's (a joint's from its primary body) brings it up to date first. For the
-  // thread that changes placements; other threads read the stored placement under the lock.
+  // thread that changes placements; other threads read the published copy.
   const Placement& CurrentPlacement() { return *GetPlacement(); }
 
 private:
-  // Drops both cached matrices and the derived frame; the caller holds drawStateMutex_.
-  void InvalidateMatricesLocked();
-  // The world matrix cache, filled when needed; the caller holds drawStateMutex_.
-  const Matrix4& WorldMatrixLocked();
+  // Drops both cached matrices and the derived frame and counts a new placement.
+  void InvalidateMatrices();
+  // Copies the placement to the published copy (the writer's side of the sequence count).
+  void PublishPlacement();
+  // The last published placement, whole (the readers' side).
+  Placement PublishedPlacement() const;
   // Turns the object by q about centre: its orientation, and its position unless it is the centre.
   void TurnAbout(const Quaternion& q, const Vector3& centre, bool invalidate);
 
   mutable std::mutex drawStateMutex_;
-  // Under drawStateMutex_ (written by whichever thread fills a cache first).
+  // The thread that changes the placement's own (see the top).
+  Placement placement_;
+  Placement saved_;
   Matrix4 world_;
   Matrix4 inverse_;
+  std::uint64_t placementVersion_ = 0;
   std::uint8_t worldValid_ = 0;
   std::uint8_t inverseValid_ = 0;
   std::uint8_t derivedFrameValid_ = 0;
+  // The published copy: position x, y, z, then orientation x, y, z, w. The count is odd while the
+  // writer changes the copy; a reader that sees it odd, or changed over its read, reads again.
+  static constexpr int kPublishedValues = 7;
+  std::atomic<std::uint32_t> publishCount_{0};
+  std::atomic<double> published_[kPublishedValues] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0};
   // Placement changed since a device-side consumer looked; the render thread clears it.
   std::atomic<std::uint8_t> changed_{0};
-  // Written under drawStateMutex_.
-  Placement placement_;
-  Placement saved_;  // script thread only
   // Read by the render thread while it draws.
   std::atomic<std::uint8_t> visible_{1};
   std::atomic<std::uint8_t> shadow_{1};

@@ -433,11 +433,14 @@ INSTANTIATE_TEST_SUITE_P(Types, FELandingTest,
                          [](const ::testing::TestParamInfo<LandingRow>& row) { return std::string(row.param.name); });
 
 // After a step the contact tests see the deformed surface: every face's plane holds its corners
-// and the body's world bounds hold every node, where a corner was pulled 0.3 out of the box.
+// and the body's world bounds hold every node, where a corner was pulled 0.3 out of the box. The
+// bounds of the undeformed box were asked for first, as the contact tests before the step did.
 TEST_F(FEBodyTest, AfterAStepTheFacePlanesAndBoundsFollowTheNodes) {
   Set(&CScriptObject::SetDensity, value(8.0));
   CBox& box = Box();
   Assign(box);
+  box.UpdateWorldMesh();
+  (void)box.GetWorldBounds();
   Deform(box, 7, {0.3, 0.3, 0.3});
   Run(0.001, 4);
   box.UpdateWorldMesh();

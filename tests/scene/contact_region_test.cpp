@@ -57,7 +57,7 @@ TEST(ContactPointSet, FilesPointsUnderTheFacesOfBothBodies) {
   set.AddCrossing({3, -4}, 2, {1, 2, 3});
   set.AddVertexPoint(7, {1, 5}, {4, 5, 6});
   set.AddVertexPoint(7, {1, 5}, {4, 5, 6});  // the same vertex reached twice
-  EXPECT_EQ(set.faceReferences, (std::set<int>{-5, -4, -3, -1, 2}));
+  EXPECT_EQ(set.faceReferences, (std::pmr::set<int>{-5, -4, -3, -1, 2}));
   EXPECT_EQ(set.pointsByFace.at(-1).size(), 1u);
   EXPECT_EQ(set.points.size(), 2u);
   EXPECT_EQ(set.pointCount, 3);
@@ -65,7 +65,7 @@ TEST(ContactPointSet, FilesPointsUnderTheFacesOfBothBodies) {
   ContactPointSet swapped;
   swapped.sign = -1;
   swapped.AddCrossing({3}, 2, {1, 2, 3});
-  EXPECT_EQ(swapped.faceReferences, (std::set<int>{-2, 3}));
+  EXPECT_EQ(swapped.faceReferences, (std::pmr::set<int>{-2, 3}));
 }
 
 // Vertex 1 at x = 5, vertex 3 at x = 0 and a crossing at x = 2: ordered by keys between vertices
