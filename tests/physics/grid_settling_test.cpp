@@ -23,6 +23,8 @@
 #include <tuple>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -82,8 +84,10 @@ struct Outcome {
 };
 
 Outcome RunScript(const std::string &script, const std::string &name) {
+  // A file of the process's own: suites of several build folders run at once.
   const fs::path file =
-      fs::temp_directory_path() / ("orx_grid_" + name + ".orx");
+      fs::temp_directory_path() /
+      ("orx_grid_" + name + "_" + std::to_string(getpid()) + ".orx");
   std::ofstream(file) << script;
   Outcome outcome;
   FILE *pipe =
