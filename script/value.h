@@ -189,6 +189,8 @@ public:
   // "%ld" for integers, "%.3g" for doubles, the type text of an object ("NULL" for none), the
   // display text of a member reference, "?" for empty.
   std::wstring ToString() const;
+  // Appends the text ToString gives, without a text of its own for a number or a text.
+  void AppendString(std::wstring& out) const;
   // Appends tail to the text this value holds when no other value shares it (the text is
   // changed in place); false, with nothing done, for a shared text or anything else.
   bool AppendToOwnText(const std::wstring& tail);
