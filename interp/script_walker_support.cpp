@@ -102,11 +102,13 @@ std::wstring WithCrLfLineBreaks(std::wstring_view text) {
   result.reserve(text.size() + 2);
   // Whole stretches between breaks at a time: printed text has few.
   std::size_t start = 0;
-  for (std::size_t at; (at = text.find_first_of(L"\r\n", start)) != std::wstring_view::npos; start = at + 1) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] != L'\r' && text[at] != L'\n') continue;
     result.append(text.substr(start, at - start));
     // CR LF, a lone CR and a lone LF are each one line break.
     if (text[at] == L'\r' && at + 1 < text.size() && text[at + 1] == L'\n') ++at;
     result += L"\r\n";
+    start = at + 1;
   }
   result.append(text.substr(start));
   return result;

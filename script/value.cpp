@@ -17,7 +17,7 @@
 struct value::TextBox {
   explicit TextBox(std::wstring t) : text(std::move(t)) {}
   std::atomic<std::int32_t> count{1};
-  // Changed only by AppendToOwnText, while one value alone holds the box.
+  // Changed only by AppendTextOf, while one value alone holds the box.
   std::wstring text;
 };
 
@@ -331,12 +331,6 @@ std::wstring NumberText(double d) {
 
 }  // namespace
 
-bool value::AppendToOwnText(const std::wstring& tail) {
-  if (type_ != kString || payload_.text->count.load(std::memory_order_acquire) != 1) return false;
-  payload_.text->text += tail;
-  return true;
-}
-
 std::wstring value::ToString() const {
   const value& v = Resolved();
   switch (v.type_) {
@@ -347,6 +341,13 @@ std::wstring value::ToString() const {
     case kMemberRef: return v.payload_.memberRef->ref.GetText();
     default: return L"?";
   }
+}
+
+bool value::AppendTextOf(const value& right) {
+  if (type_ != kString || payload_.text->count.load(std::memory_order_acquire) != 1) return false;
+  // The right text is read whole before it grows, also when it is this very text.
+  right.AppendString(payload_.text->text);
+  return true;
 }
 
 void value::AppendString(std::wstring& out) const {

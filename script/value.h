@@ -191,9 +191,10 @@ public:
   std::wstring ToString() const;
   // Appends the text ToString gives, without a text of its own for a number or a text.
   void AppendString(std::wstring& out) const;
-  // Appends tail to the text this value holds when no other value shares it (the text is
-  // changed in place); false, with nothing done, for a shared text or anything else.
-  bool AppendToOwnText(const std::wstring& tail);
+  // Appends the text of right (as ToString gives it) to the text this value holds when no other
+  // value shares it (the text is changed in place); false, with nothing done, for a shared text or
+  // anything else.
+  bool AppendTextOf(const value& right);
   // The text of the value for callers that need plain characters (file and control names); by
   // value, so that the text of a non-text value cannot vanish under the caller.
   std::wstring GetTextPointer() const;
