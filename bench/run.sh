@@ -7,8 +7,8 @@
 # (default 15), net of start-up: the best time of an empty script in the same language, run in the
 # same rounds, is subtracted. Each round runs every program and every empty script once, in turn,
 # so that a machine whose speed drifts during the run slows them alike. orx-run's wall time would
-# include its polling for the end of the run. Start-up (some 35 ms for orx-run, most of it loading
-# the Qt libraries) varies from run to run by more than the shorter scripts' whole work, so a ratio
+# include its polling for the end of the run. Start-up (some 10 ms for orx-run, most of it loading
+# the Qt core libraries) varies from run to run by more than the shorter scripts' whole work, so a ratio
 # of the shorter scripts is only as good as the best rounds. On a virtual machine whose speed
 # varies, even 15 rounds may all fall in a slow spell: fib20x20's ratio to the distribution's
 # Python has ranged from 0.86 to 1.16 between runs, while its marginal cost (500 against 20

@@ -13,6 +13,7 @@
 #include "script/messages.h"
 #include "script/root_context.h"
 #include "script/run_services.h"
+#include "script/vector_builtins.h"
 
 namespace {
 
@@ -97,6 +98,25 @@ value CallVectorOperation(VectorOperation operation, const ValueList& args) {
   value result;
   operation(result, args);
   return result;
+}
+
+VectorOperation PlainVectorOperation(int tokenType, std::size_t argumentCount) {
+  using T = CScriptWalkerTokenTypes;
+  const auto taking = [argumentCount](std::size_t count, VectorOperation operation) {
+    return argumentCount == count ? operation : nullptr;
+  };
+  switch (tokenType) {
+    case T::LITERAL_norm: return taking(1, BuiltinLength);
+    case T::LITERAL_cross: return taking(2, BuiltinCross);
+    case T::LITERAL_dot: return taking(2, BuiltinDot);
+    case T::LITERAL_pitchYawRollToQuaternion: return BuiltinPitchYawRollToQuaternion;
+    case T::LITERAL_quaternionAngle: return taking(1, BuiltinQuaternionAngle);
+    case T::LITERAL_quaternionAxis: return taking(1, BuiltinQuaternionAxis);
+    case T::LITERAL_quaternionInv: return taking(1, BuiltinQuaternionInv);
+    case T::LITERAL_quaternionRot: return taking(2, BuiltinQuaternionRot);
+    case T::LITERAL_quaternionInvRot: return taking(2, BuiltinQuaternionInvRot);
+    default: return nullptr;
+  }
 }
 
 int WaitRenderFrame(bool capture) {

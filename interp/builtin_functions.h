@@ -3,6 +3,7 @@
 // takes arguments that are already evaluated; the walker's rules call them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "script/value.h"
@@ -34,6 +35,10 @@ void SeedRandom(double x);
 
 // The result of a vector or quaternion operation called with the arguments.
 value CallVectorOperation(VectorOperation operation, const ValueList& args);
+// The operation of a vector or quaternion function's token type that takes its arguments as they
+// are evaluated, when a call with that many arguments is one its rule accepts; null otherwise
+// (`rotAxisToQuaternion` reads its angle as a number first, and is left to its rule).
+VectorOperation PlainVectorOperation(int tokenType, std::size_t argumentCount);
 
 // `WaitFrame`: the render view (if any) draws a frame and the caller waits for it; the frame is
 // recorded unless the only argument is false.

@@ -380,6 +380,9 @@ private:
   static void EvaluateChoice(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateNewArray(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluatePrint(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
+  // A vector or quaternion function whose arguments its operation takes as they are (see
+  // PlainVectorOperation), evaluated into a spare argument list (script_walker_builtins.cpp).
+  static void EvaluateVectorFunction(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   // Argument lists of finished calls, empty, kept with their memory for the next calls.
   std::vector<ValueList> m_spareArgumentLists;
   friend class CArgumentList;

@@ -3,6 +3,7 @@
 #include <antlr/NoViableAltException.hpp>
 
 #include "interp/argument_list.h"
+#include "interp/builtin_functions.h"
 #include "interp/builtin_members.h"
 #include "interp/script_walker.h"
 #include "script/messages.h"
@@ -94,4 +95,13 @@ void CScriptWalker::AccessPreparedBuiltInProperty(const LineNodeCache& keyword, 
   const PropertyOperations operations = FindBuiltinProperty(keyword.node->NodeType());
   if (!operations.getter) throw antlr::NoViableAltException(antlr::RefAST(keyword.node));
   r = PropertyOf(target, operations, mode);
+}
+
+void CScriptWalker::EvaluateVectorFunction(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
+  // As the function's rule: the call's position, then the arguments in order, each making its own
+  // current, then the operation (whose errors report the last of them).
+  node.MakeCurrent();
+  CArgumentList args(walker);
+  for (LineNodeCache* argument : node.list) argument->EvaluateInto(walker, 0, args.list.emplace_back());
+  PlainVectorOperation(node.node->NodeType(), args.list.size())(r, args.list);
 }

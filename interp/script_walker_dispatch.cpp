@@ -445,7 +445,7 @@ void CScriptWalker::EvaluatePrint(CScriptWalker& walker, LineNodeCache& node, in
   for (Node* argument : node.list) {
     value a;
     argument->EvaluateInto(walker, 0, a);
-    text += a.ToString();
+    a.AppendString(text);
   }
   Print(text);
 }

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+#include "interp/builtin_functions.h"
+
 namespace {
 
 using Node = LineNodeCache;
@@ -226,6 +228,23 @@ void CScriptWalker::PrepareExpression(LineNodeCache& node) {
         node.list.push_back(child(element));
       node.SetEvaluate(type == LITERAL_print ? &EvaluatePrint : &EvaluateNewArray);
       return;
+    case LITERAL_norm:
+    case LITERAL_cross:
+    case LITERAL_dot:
+    case LITERAL_pitchYawRollToQuaternion:
+    case LITERAL_quaternionAngle:
+    case LITERAL_quaternionAxis:
+    case LITERAL_quaternionInv:
+    case LITERAL_quaternionRot:
+    case LITERAL_quaternionInvRot: {
+      std::vector<Node*> arguments;
+      for (const LineAST* argument = first; argument; argument = argument->NextSiblingLine())
+        arguments.push_back(child(argument));
+      if (!PlainVectorOperation(type, arguments.size())) return;
+      node.list = std::move(arguments);
+      node.SetEvaluate(&EvaluateVectorFunction);
+      return;
+    }
     default:
       // The binary operators, listed once for both this and the preparing of left edges.
       if (!IsBinaryOperator(type)) return;

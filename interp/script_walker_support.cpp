@@ -99,16 +99,17 @@ std::int32_t NamedConstantValue(int tokenType) {
 
 std::wstring WithCrLfLineBreaks(std::wstring_view text) {
   std::wstring result;
-  result.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const wchar_t c = text[i];
-    if (c != L'\r' && c != L'\n') {
-      result += c;
-      continue;
-    }
+  result.reserve(text.size() + 2);
+  // Whole stretches between breaks at a time: printed text has few.
+  std::size_t start = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] != L'\r' && text[at] != L'\n') continue;
+    result.append(text.substr(start, at - start));
     // CR LF, a lone CR and a lone LF are each one line break.
-    if (c == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') ++i;
+    if (text[at] == L'\r' && at + 1 < text.size() && text[at + 1] == L'\n') ++at;
     result += L"\r\n";
+    start = at + 1;
   }
+  result.append(text.substr(start));
   return result;
 }

@@ -32,8 +32,11 @@ void* CBlockPool::Allocate() {
     // The slabs are never given back: the pool lives as long as the program.
     auto* slab = static_cast<char*>(std::aligned_alloc(kSlabBytes, kSlabBytes));
     if (slab == nullptr) throw std::bad_alloc();
-    // Only a hint: where huge pages are off, the slab is made of small ones as before.
-    madvise(slab, kSlabBytes, MADV_HUGEPAGE);
+    // Only a hint (where huge pages are off, the slab is made of small ones as before), and only
+    // from a pool's second slab on: a pool that needs more than one is loading a large script,
+    // while a small one touches a few small pages of its first slab instead of a whole huge page
+    // in each pool (8 MB of memory and 2 ms of zeroing for a script of a few lines).
+    if (slabNext_ != nullptr) madvise(slab, kSlabBytes, MADV_HUGEPAGE);
     slabNext_ = slab;
     slabEnd_ = slab + kSlabBytes / blockSize_ * blockSize_;
   }

@@ -21,8 +21,10 @@ std::wstring DocumentName(std::int32_t fileIndex) {
 }
 
 SyntaxTree Parse(antlr::TokenStream& tokens, const std::wstring& fileName) {
-  // Every node is a LineAST; the nodes are counted and outlive the factory.
-  antlr::ASTFactory factory("LineAST", &LineAST::factory);
+  // Every node is a LineAST; the nodes are counted and outlive the factory. The factory keeps
+  // nothing of a parse, only its table of a few hundred node types, whose making and freeing took
+  // a tenth of a short `eval`: each thread keeps one (a parse runs no script, so never nests).
+  thread_local antlr::ASTFactory factory("LineAST", &LineAST::factory);
   CScriptTokenBuffer buffer(tokens);
   CScriptParser parser(buffer);
   parser.initializeASTFactory(factory);

@@ -17,7 +17,7 @@
 struct value::TextBox {
   explicit TextBox(std::wstring t) : text(std::move(t)) {}
   std::atomic<std::int32_t> count{1};
-  // Changed only by AppendToOwnText, while one value alone holds the box.
+  // Changed only by AppendTextOf, while one value alone holds the box.
   std::wstring text;
 };
 
@@ -292,9 +292,9 @@ const CMemberRef& value::ResolvedMemberRef() const {
 
 namespace {
 
-// An integer's decimal digits, as "%ld" writes them, without reading a format.
-std::wstring IntegerText(std::int32_t i) {
-  wchar_t digits[12];
+// An integer's decimal digits, as "%ld" writes them, without reading a format: a view of the end
+// of digits.
+std::wstring_view IntegerDigits(std::int32_t i, wchar_t (&digits)[12]) {
   wchar_t* start = std::end(digits);
   // The magnitude as unsigned, so that the most negative integer has one too.
   std::uint32_t magnitude = i < 0 ? 0u - static_cast<std::uint32_t>(i) : static_cast<std::uint32_t>(i);
@@ -303,23 +303,33 @@ std::wstring IntegerText(std::int32_t i) {
     magnitude /= 10;
   } while (magnitude != 0);
   if (i < 0) *--start = L'-';
-  return std::wstring(start, std::end(digits));
+  return std::wstring_view(start, static_cast<std::size_t>(std::end(digits) - start));
 }
 
-// A number as "%.3g" writes it: the same conversion, without parsing a format of our own first.
+std::wstring IntegerText(std::int32_t i) {
+  wchar_t digits[12];
+  return std::wstring(IntegerDigits(i, digits));
+}
+
+// Appends a number as "%.3g" writes it. The narrow conversion, widened: its characters are all
+// ASCII (digits, sign, point, exponent, "inf", "nan"), and it costs a fraction of the wide one.
+void AppendNumberText(std::wstring& out, double d) {
+  char text[32];
+  const int n = std::snprintf(text, sizeof text, "%.3g", d);
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof text) {
+    out += FormatTextOf(L"%.3g", d);
+    return;
+  }
+  out.append(text, text + n);
+}
+
 std::wstring NumberText(double d) {
-  wchar_t text[32];
-  const int n = std::swprintf(text, std::size(text), L"%.3g", d);
-  return n > 0 ? std::wstring(text, static_cast<std::size_t>(n)) : FormatTextOf(L"%.3g", d);
+  std::wstring text;
+  AppendNumberText(text, d);
+  return text;
 }
 
 }  // namespace
-
-bool value::AppendToOwnText(const std::wstring& tail) {
-  if (type_ != kString || payload_.text->count.load(std::memory_order_acquire) != 1) return false;
-  payload_.text->text += tail;
-  return true;
-}
 
 std::wstring value::ToString() const {
   const value& v = Resolved();
@@ -330,6 +340,27 @@ std::wstring value::ToString() const {
     case kObject: return v.payload_.object ? v.payload_.object->AsTypeName() : L"NULL";
     case kMemberRef: return v.payload_.memberRef->ref.GetText();
     default: return L"?";
+  }
+}
+
+bool value::AppendTextOf(const value& right) {
+  if (type_ != kString || payload_.text->count.load(std::memory_order_acquire) != 1) return false;
+  // The right text is read whole before it grows, also when it is this very text.
+  right.AppendString(payload_.text->text);
+  return true;
+}
+
+void value::AppendString(std::wstring& out) const {
+  const value& v = Resolved();
+  switch (v.type_) {
+    case kInt: {
+      wchar_t digits[12];
+      out += IntegerDigits(v.payload_.i, digits);
+      return;
+    }
+    case kDouble: AppendNumberText(out, v.payload_.d); return;
+    case kString: out += v.Text(); return;
+    default: out += v.ToString(); return;
   }
 }
 

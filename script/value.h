@@ -189,9 +189,12 @@ public:
   // "%ld" for integers, "%.3g" for doubles, the type text of an object ("NULL" for none), the
   // display text of a member reference, "?" for empty.
   std::wstring ToString() const;
-  // Appends tail to the text this value holds when no other value shares it (the text is
-  // changed in place); false, with nothing done, for a shared text or anything else.
-  bool AppendToOwnText(const std::wstring& tail);
+  // Appends the text ToString gives, without a text of its own for a number or a text.
+  void AppendString(std::wstring& out) const;
+  // Appends the text of right (as ToString gives it) to the text this value holds when no other
+  // value shares it (the text is changed in place); false, with nothing done, for a shared text or
+  // anything else.
+  bool AppendTextOf(const value& right);
   // The text of the value for callers that need plain characters (file and control names); by
   // value, so that the text of a non-text value cannot vanish under the caller.
   std::wstring GetTextPointer() const;

@@ -281,8 +281,7 @@ void AssignScalar(Compound op, value& place, const value& right, const wchar_t* 
   const value::Type type = place.GetType();
   if (op == Compound::kAdd && type == value::kString) {
     // Any right operand; empty appends "?". A text no other value shares grows where it is.
-    const std::wstring tail = right.ToString();
-    if (!place.AppendToOwnText(tail)) place = value(place.ToString() + tail);
+    if (!place.AppendTextOf(right)) place = value(place.ToString() + right.ToString());
     return;
   }
   // "%=" between a number and a non-number, or with an empty side, empties the target silently.

@@ -53,15 +53,14 @@ void CHeadlessHost::RunPostedWork() {
 
 namespace {
 
-// The bytes with each CR LF as a line feed alone.
-std::string WithLineFeeds(std::string bytes) {
-  std::size_t to = 0;
-  for (std::size_t from = 0; from < bytes.size(); ++from) {
-    if (bytes[from] == '\r' && from + 1 < bytes.size() && bytes[from + 1] == '\n') continue;
-    bytes[to++] = bytes[from];
-  }
-  bytes.resize(to);
-  return bytes;
+// A character that stands for itself in UTF-8 and is no carriage return: most printed text.
+bool IsPlainAscii(wchar_t c) { return c >= 0 && c < 0x80 && c != L'\r'; }
+
+// Appends the characters, each below 0x80, as bytes.
+void AppendNarrowed(std::string& bytes, std::wstring_view ascii) {
+  const std::size_t at = bytes.size();
+  bytes.resize(at + ascii.size());
+  for (std::size_t i = 0; i < ascii.size(); ++i) bytes[at + i] = static_cast<char>(ascii[i]);
 }
 
 }  // namespace
@@ -85,17 +84,33 @@ void CHeadlessHost::ShowPane(int pane, const std::vector<COutputQueue::Entry>& e
 
 void CHeadlessHost::Write(std::wstring_view text) {
   // Text is written as it comes, an unfinished line included, so a script that never ends a line
-  // neither piles its output up here nor loses it when the program is killed. A carriage return
-  // at the end is held back until the next text shows whether it begins a line break.
+  // neither piles its output up here nor loses it when the program is killed. Each CR LF becomes a
+  // line feed alone; a carriage return is held back until the next character (of this text or of
+  // the next) shows whether it begins a line break. Runs of ASCII are narrowed in one go, the rest
+  // converted to UTF-8 a character at a time.
   if (text.empty()) return;
-  std::string bytes;
-  if (heldReturn_) bytes = "\r";
-  // In UTF-8 a byte 13 is a carriage return and nothing else: the whole text is converted at
-  // once, and each CR LF mended into "\n" in the bytes.
-  bytes += platform::WideToUtf8(text);
-  heldReturn_ = bytes.back() == '\r';
-  if (heldReturn_) bytes.pop_back();
-  WriteBytes(WithLineFeeds(bytes));
+  const std::size_t start = bytes_.size();
+  bytes_.reserve(start + text.size() + 1);
+  for (std::size_t i = 0; i < text.size();) {
+    const wchar_t c = text[i];
+    if (heldReturn_ && c != L'\n') bytes_ += '\r';
+    heldReturn_ = false;
+    if (c == L'\r') {
+      heldReturn_ = true;
+      ++i;
+      continue;
+    }
+    if (!IsPlainAscii(c)) {
+      bytes_ += platform::WideToUtf8(text.substr(i, 1));
+      ++i;
+      continue;
+    }
+    std::size_t end = i + 1;
+    while (end < text.size() && IsPlainAscii(text[end])) ++end;
+    AppendNarrowed(bytes_, text.substr(i, end - i));
+    i = end;
+  }
+  if (bytes_.size() > start) atLineStart_ = bytes_.back() == '\n';
 }
 
 void CHeadlessHost::WriteBytes(std::string_view bytes) {

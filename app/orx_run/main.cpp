@@ -22,7 +22,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QGuiApplication>
 #include <QTimer>
 #include <memory>
 #include <optional>
@@ -31,6 +30,7 @@
 #include "app/orx_run/offscreen_view.h"
 #include "interp/execution_control.h"
 #include "interp/parser_server.h"
+#include "platform/gfx/gl_module.h"
 #include "platform/text/utf8.h"
 #include "scene/render_view.h"
 #include "scene/snapshot_file.h"
@@ -161,10 +161,20 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  // Only a render view needs the GUI side of Qt (its device draws through OpenGL).
-  if (viewSize) PrepareGuiWithoutDisplay();
-  std::unique_ptr<QCoreApplication> application =
-      viewSize ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+  // Only a render view needs the GUI side of Qt (its device draws through OpenGL), which comes
+  // with the graphics module: without a view none of its libraries is loaded.
+  std::unique_ptr<QCoreApplication> application;
+  if (viewSize) {
+    PrepareGuiWithoutDisplay();
+    std::string reason;
+    application = platform::gfx::MakeGuiApplication(argc, argv, &reason);
+    if (!application) {
+      std::fprintf(stderr, "orx-run: %s\n", reason.c_str());
+      return 1;
+    }
+  } else {
+    application = std::make_unique<QCoreApplication>(argc, argv);
+  }
   QCoreApplication& app = *application;
   CHeadlessHost host(stdout);
   g_mainFrame = &host;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/gfx/device_core.h"
+#include "platform/gfx/gl_module.h"
 #include "platform/gfx/gl_renderer.h"
 #include "platform/image/image_decoder.h"
 
@@ -66,7 +67,7 @@ Device::Device(std::shared_ptr<DeviceCore> core, SurfacePtr surface, std::unique
                std::string rendererName)
     : core_(std::move(core)),
       surface_(std::move(surface)),
-      renderer_(std::make_unique<GlRenderer>(surface_.get())),
+      renderer_(MakeGlRenderer(surface_.get())),
       pendingContext_(std::move(context)),
       rendererName_(std::move(rendererName)) {}
 

@@ -88,20 +88,21 @@ struct DrawJob : PipelineStates {
   std::uint32_t Get(TextureStageState s) const { return stageStates[static_cast<std::size_t>(s)]; }
 };
 
-// The OpenGL side; see the top of this file.
+// The OpenGL side; see the top of this file. Made by the OpenGL module (gl_module.h): the
+// program reaches the operations through the object, so they are virtual.
 class GlRenderer {
 public:
   explicit GlRenderer(QOffscreenSurface* surface);
   GlRenderer(const GlRenderer&) = delete;
   GlRenderer& operator=(const GlRenderer&) = delete;
   // Release must have been called on the render thread when a context was held.
-  ~GlRenderer();
+  virtual ~GlRenderer();
 
   // Takes a waiting context (dropping an older generation's), makes the context current, frees
   // garbage and sizes the back buffer. False when no usable context is left (the device is lost).
-  bool Prepare(PrepareJob& job);
+  virtual bool Prepare(PrepareJob& job);
   // Frees every OpenGL object and hands the context back detached (none when it was unusable).
-  std::unique_ptr<QOpenGLContext> Release();
+  virtual std::unique_ptr<QOpenGLContext> Release();
   // Whether a context is held.
   bool Attached() const { return context_ != nullptr; }
 
@@ -110,15 +111,15 @@ public:
   bool HasTexture(std::uint64_t id) const { return textures_.count(id) != 0; }
 
   // Clears the job's viewport of its target.
-  void Clear(const ClearJob& job);
+  virtual void Clear(const ClearJob& job);
   // Uploads what the job brings, sets the pipeline up and draws.
-  void Draw(const DrawJob& job);
+  virtual void Draw(const DrawJob& job);
   // The back buffer's pixels, top row first.
-  Image ReadBack();
+  virtual Image ReadBack();
   // The driver's name.
-  std::string RendererName();
+  virtual std::string RendererName();
   // Messages gathered since the last call (compile errors, incomplete frame buffers).
-  std::vector<std::string> TakeMessages();
+  virtual std::vector<std::string> TakeMessages();
 
 private:
   struct Buffer {

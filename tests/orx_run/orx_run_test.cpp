@@ -189,6 +189,16 @@ TEST_F(OrxRunTest, PrintedBytesAreWrittenAsTheyAreNulIncluded) {
   EXPECT_EQ(run.status, 0);
 }
 
+// Each line break a script prints (CR LF, a lone CR, a lone LF, a CR that ends a print) is one line
+// feed, and the rest is UTF-8: each byte of the script's text is one character, as the program
+// reads scripts.
+TEST_F(OrxRunTest, LineBreaksBecomeLineFeedsAndOtherTextUtf8) {
+  const Outcome run = RunOrxRun(Script("breaks.orx", "print(\"x\\ry\\r\\nz\\n\", \"\xc3\xa9\", newline);\n"
+                                                     "print(\"tail\\r\");\nprint(\"\\nend\", newline);\n"));
+  EXPECT_EQ(run.out, kBanner + "x\ny\nz\n\xc3\x83\xc2\xa9\ntail\n\nend\n" + kReady);
+  EXPECT_EQ(run.status, 0);
+}
+
 // A script that takes all the memory there is ends with a positioned error line and the program
 // ends normally. The address space is limited so that the machine's memory is not spent; the
 // sanitizers reserve more address space than any such limit allows.
