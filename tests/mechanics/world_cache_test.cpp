@@ -74,6 +74,7 @@ protected:
 
   CMaterial material_;
   CSimulator simulator_;
+  std::vector<std::unique_ptr<CBox>> bodies_;  // outlive the compounds
   std::vector<std::unique_ptr<CClassInstance>> instances_;
   std::vector<std::unique_ptr<CScriptObject>> held_;
   CStartedRoot started_;
@@ -123,8 +124,9 @@ TEST_F(WorldCacheTest, TheWorldBoxFollowsEveryChangeOfThePlacementOrTheSize) {
 
 // The member's box and the compound's own (the members' boxes in its frame) follow the compound.
 TEST_F(WorldCacheTest, ACompoundCarriesItsMembersWorldBoxesAlong) {
-  auto member = MakeBox({2, 2, 2}, {1, 0, 0});
-  CClassInstance& compound = Compound({member.get()});
+  // Kept by the fixture: the compound lets go of it when the fixture ends.
+  CBox* member = bodies_.emplace_back(MakeBox({2, 2, 2}, {1, 0, 0})).get();
+  CClassInstance& compound = Compound({member});
   ExpectBounds(member->GetWorldBounds(), {0, -1, -1}, {2, 1, 1});
   ExpectBounds(compound.GetWorldBounds(), {0, -1, -1}, {2, 1, 1});
   compound.Translate({0, 5, 0}, true);
