@@ -67,14 +67,14 @@ double Distance(const dVector3 a, const dVector3 b) {
 
 }  // namespace
 
-COdeScene::COdeScene(const SceneSpec& spec)
-    : world_(dWorldCreate()), space_(dHashSpaceCreate(nullptr)), contacts_(dJointGroupCreate(0)), shape_(spec.shape) {
+COdeScene::COdeScene(const SceneLayout& layout)
+    : world_(dWorldCreate()), space_(dHashSpaceCreate(nullptr)), contacts_(dJointGroupCreate(0)), shape_(layout.shape) {
   dWorldSetGravity(world_, 0, -kGravity, 0);
   dWorldSetQuickStepNumIterations(world_, 20);
-  if (spec.shape == Shape::kChain)
+  if (layout.shape == Shape::kChain)
     BuildChain();
   else
-    BuildGrid(spec);
+    BuildGrid(layout);
 }
 
 COdeScene::~COdeScene() {
@@ -83,16 +83,16 @@ COdeScene::~COdeScene() {
   dWorldDestroy(world_);
 }
 
-void COdeScene::BuildGrid(const SceneSpec& spec) {
-  for (const StaticBox& box : StaticBoxes(spec.count)) {
+void COdeScene::BuildGrid(const SceneLayout& layout) {
+  for (const StaticBox& box : StaticBoxes(layout.count)) {
     dGeomID geom = dCreateBox(space_, box.size.x, box.size.y, box.size.z);
     dGeomSetPosition(geom, box.centre.x, box.centre.y, box.centre.z);
   }
-  for (int i = 0; i < spec.count; ++i) {
+  for (int i = 0; i < layout.count; ++i) {
     dBodyID body = dBodyCreate(world_);
     dMass mass;
     dGeomID geom;
-    if (spec.shape == Shape::kSpheres) {
+    if (layout.shape == Shape::kSpheres) {
       dMassSetSphere(&mass, kDensity, kRadius);
       geom = dCreateSphere(space_, kRadius);
     } else {

@@ -16,7 +16,7 @@ namespace sim_bench {
 class COdeScene {
 public:
   // Call dInitODE first.
-  explicit COdeScene(const SceneSpec& spec);
+  explicit COdeScene(const SceneLayout& layout);
   ~COdeScene();
   COdeScene(const COdeScene&) = delete;
   COdeScene& operator=(const COdeScene&) = delete;
@@ -31,7 +31,7 @@ public:
   int JointCount() const { return static_cast<int>(joints_.size()); }
 
 private:
-  void BuildGrid(const SceneSpec& spec);
+  void BuildGrid(const SceneLayout& layout);
   void BuildChain();
   void Step();
   double LinkError() const;

@@ -69,11 +69,11 @@ COrxScene::COrxScene() : host_(std::make_unique<Host>()) {}
 
 COrxScene::~COrxScene() = default;
 
-void COrxScene::Build(const SceneSpec& spec, const wchar_t* method) {
+void COrxScene::Build(const SceneLayout& layout, const wchar_t* method) {
   // As every run begins: a reset root that is the current scope.
   host_->root.Clear();
   host_->Walker().SetCurrentScope(&host_->root);
-  Evaluate(SceneScript(spec, method));
+  Evaluate(SceneScript(layout, method));
 }
 
 RunTimes COrxScene::Run(double duration, double budget) {

@@ -39,7 +39,7 @@ public:
   COrxScene& operator=(const COrxScene&) = delete;
 
   // Runs the scene's script; a script error throws std::runtime_error with its text.
-  void Build(const SceneSpec& spec, const wchar_t* method);
+  void Build(const SceneLayout& layout, const wchar_t* method);
   // simulator.run(duration), stopped after the step that passes the budget (wall s).
   RunTimes Run(double duration, double budget);
   // The scene's EndState() at the present time.

@@ -93,10 +93,10 @@ Outcome InChild(const std::function<Outcome()>& work) {
 
 const wchar_t* ScriptMethod(const std::string& method) { return method == "RK1" ? L"SIM_RK1" : L"SIM_RK4"; }
 
-Outcome RunOurs(const SceneSpec& spec, const std::string& method, const Options& options) {
+Outcome RunOurs(const SceneLayout& layout, const std::string& method, const Options& options) {
   return InChild([&] {
     COrxScene scene;
-    scene.Build(spec, ScriptMethod(method));
+    scene.Build(layout, ScriptMethod(method));
     Outcome outcome;
     outcome.times = scene.Run(options.duration, options.budget);
     outcome.end = scene.Measure();
@@ -104,12 +104,12 @@ Outcome RunOurs(const SceneSpec& spec, const std::string& method, const Options&
   });
 }
 
-Outcome RunOde(const SceneSpec& spec, double duration, const Options& options) {
+Outcome RunOde(const SceneLayout& layout, double duration, const Options& options) {
   return InChild([&] {
     dInitODE();
     Outcome outcome;
     {
-      COdeScene scene(spec);
+      COdeScene scene(layout);
       outcome.times = scene.Run(duration, options.budget);
       outcome.end = scene.Measure();
     }
@@ -119,10 +119,10 @@ Outcome RunOde(const SceneSpec& spec, double duration, const Options& options) {
 }
 
 // The chain's largest link error over the run, sampled after every step in a run of its own.
-double OursMaxLinkError(const SceneSpec& spec, const std::string& method, double duration) {
+double OursMaxLinkError(const SceneLayout& layout, const std::string& method, double duration) {
   const Outcome outcome = InChild([&] {
     COrxScene scene;
-    scene.Build(spec, ScriptMethod(method));
+    scene.Build(layout, ScriptMethod(method));
     Outcome o;
     o.maxLinkError = scene.MaxLinkError(duration);
     return o;
@@ -130,12 +130,12 @@ double OursMaxLinkError(const SceneSpec& spec, const std::string& method, double
   return outcome.ok ? outcome.maxLinkError : -1.0;
 }
 
-double OdeMaxLinkError(const SceneSpec& spec, double duration) {
+double OdeMaxLinkError(const SceneLayout& layout, double duration) {
   const Outcome outcome = InChild([&] {
     dInitODE();
     Outcome o;
     {
-      COdeScene scene(spec);
+      COdeScene scene(layout);
       o.maxLinkError = scene.MaxLinkError(duration);
     }
     dCloseODE();
@@ -150,11 +150,11 @@ double Rate(double simulated, double seconds) { return seconds > 0 ? simulated /
 
 // No centre below the floor's top (a grid's), every figure a number, and the mean height within
 // 2 % of ODE's at the same simulated time.
-std::string Check(const SceneSpec& spec, const Outcome& ours, const Outcome& ode) {
+std::string Check(const SceneLayout& layout, const Outcome& ours, const Outcome& ode) {
   if (!ours.ok || !ode.ok) return "FAIL";
   if (std::fabs(ours.times.simulated - ode.times.simulated) > kStep / 2) return "n/a";
   if (!std::isfinite(ours.end.meanHeight) || !std::isfinite(ours.end.lowestCentre)) return "FAIL";
-  if (spec.shape != Shape::kChain && !(ours.end.lowestCentre > 0.0)) return "FAIL";
+  if (layout.shape != Shape::kChain && !(ours.end.lowestCentre > 0.0)) return "FAIL";
   return std::fabs(ours.end.meanHeight - ode.end.meanHeight) <= 0.02 * std::fabs(ode.end.meanHeight) ? "PASS" : "FAIL";
 }
 
@@ -172,9 +172,9 @@ void PrintHeader(const Options& options) {
               "diff", "lowest y", "end", "peak MB");
 }
 
-void PrintRow(const SceneSpec& spec, const std::string& method, const Outcome& ours, const Outcome& ode) {
+void PrintRow(const SceneLayout& layout, const std::string& method, const Outcome& ours, const Outcome& ode) {
   if (!ours.ok) {
-    std::printf("%-7s %6d %-4s  ours failed: %s\n", ShapeName(spec.shape), spec.count, method.c_str(), ours.error);
+    std::printf("%-7s %6d %-4s  ours failed: %s\n", ShapeName(layout.shape), layout.count, method.c_str(), ours.error);
     return;
   }
   const double oursWall = Rate(ours.times.simulated, ours.times.wall);
@@ -182,10 +182,10 @@ void PrintRow(const SceneSpec& spec, const std::string& method, const Outcome& o
   const double odeWall = Rate(ode.times.simulated, ode.times.wall);
   const double odeCpu = Rate(ode.times.simulated, ode.times.cpu);
   std::printf("%-7s %6d %-4s %6.3f | %9.4g %9.4g | %9.4g %9.4g | %6.3f %6.3f | %8.4f %8.4f %5.1f%% | %8.4f %6s | %7.1f\n",
-              ShapeName(spec.shape), spec.count, method.c_str(), ours.times.simulated, oursWall, oursCpu, odeWall,
+              ShapeName(layout.shape), layout.count, method.c_str(), ours.times.simulated, oursWall, oursCpu, odeWall,
               odeCpu, odeWall > 0 ? oursWall / odeWall : 0.0, odeCpu > 0 ? oursCpu / odeCpu : 0.0, ours.end.meanHeight,
               ode.end.meanHeight, Percent(ours.end.meanHeight, ode.end.meanHeight), ours.end.lowestCentre,
-              Check(spec, ours, ode).c_str(), static_cast<double>(ours.peakKilobytes) / 1024.0);
+              Check(layout, ours, ode).c_str(), static_cast<double>(ours.peakKilobytes) / 1024.0);
   if (!ode.ok) std::printf("        ODE failed: %s\n", ode.error);
 }
 
@@ -247,42 +247,42 @@ struct GridRun {
 using GridRuns = std::map<std::tuple<Shape, int, std::string>, GridRun>;
 
 // ODE once per simulated duration the methods reached (the same unless a budget cut one short).
-Outcome OdeFor(const SceneSpec& spec, double duration, std::map<long, Outcome>& done, const Options& options) {
+Outcome OdeFor(const SceneLayout& layout, double duration, std::map<long, Outcome>& done, const Options& options) {
   const long steps = std::lround(duration / kStep);
   auto found = done.find(steps);
-  if (found == done.end()) found = done.emplace(steps, RunOde(spec, static_cast<double>(steps) * kStep, options)).first;
+  if (found == done.end()) found = done.emplace(steps, RunOde(layout, static_cast<double>(steps) * kStep, options)).first;
   return found->second;
 }
 
-void RunGrid(const SceneSpec& spec, const Options& options, GridRuns& runs) {
+void RunGrid(const SceneLayout& layout, const Options& options, GridRuns& runs) {
   std::map<long, Outcome> ode;
   for (const std::string& method : options.methods) {
-    const Outcome ours = RunOurs(spec, method, options);
-    const Outcome reference = OdeFor(spec, ours.ok ? ours.times.simulated : options.duration, ode, options);
-    PrintRow(spec, method, ours, reference);
-    runs[{spec.shape, spec.count, method}] = GridRun{ours, reference};
+    const Outcome ours = RunOurs(layout, method, options);
+    const Outcome reference = OdeFor(layout, ours.ok ? ours.times.simulated : options.duration, ode, options);
+    PrintRow(layout, method, ours, reference);
+    runs[{layout.shape, layout.count, method}] = GridRun{ours, reference};
   }
 }
 
 void RunChain(const Options& options, GridRuns& runs) {
-  const SceneSpec spec{Shape::kChain, kLinks, options.chainStiffness};
+  const SceneLayout layout{Shape::kChain, kLinks, options.chainStiffness};
   std::map<long, Outcome> ode;
-  const double odeMax = OdeMaxLinkError(spec, options.duration);
+  const double odeMax = OdeMaxLinkError(layout, options.duration);
   std::vector<std::string> lines;
   for (const std::string& method : options.methods) {
-    const Outcome ours = RunOurs(spec, method, options);
-    const Outcome reference = OdeFor(spec, ours.ok ? ours.times.simulated : options.duration, ode, options);
-    PrintRow(spec, method, ours, reference);
-    runs[{spec.shape, spec.count, method}] = GridRun{ours, reference};
+    const Outcome ours = RunOurs(layout, method, options);
+    const Outcome reference = OdeFor(layout, ours.ok ? ours.times.simulated : options.duration, ode, options);
+    PrintRow(layout, method, ours, reference);
+    runs[{layout.shape, layout.count, method}] = GridRun{ours, reference};
     char line[200];
     std::snprintf(line, sizeof line, "  %s: ours %.3f mm at the end, %.3f mm at most; ODE %.3f mm, %.3f mm",
-                  method.c_str(), ours.end.linkError * 1e3, OursMaxLinkError(spec, method, options.duration) * 1e3,
+                  method.c_str(), ours.end.linkError * 1e3, OursMaxLinkError(layout, method, options.duration) * 1e3,
                   reference.end.linkError * 1e3, odeMax * 1e3);
     lines.push_back(line);
   }
   std::printf("chain link error (the largest gap between the two points a joint holds together; ours with joints "
               "of %g N/m):\n",
-              JointStiffness(spec));
+              JointStiffness(layout));
   for (const std::string& line : lines) std::printf("%s\n", line.c_str());
 }
 
@@ -343,7 +343,7 @@ int main(int argc, char** argv) {
   GridRuns runs;
   for (Shape shape : options.shapes) {
     if (shape == Shape::kChain) continue;
-    for (int count : options.counts) RunGrid(SceneSpec{shape, count}, options, runs);
+    for (int count : options.counts) RunGrid(SceneLayout{shape, count}, options, runs);
   }
   for (Shape shape : options.shapes)
     if (shape == Shape::kChain) RunChain(options, runs);

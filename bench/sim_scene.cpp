@@ -23,9 +23,9 @@ int Layers(int count) { return (count + kPerLayer - 1) / kPerLayer; }
 std::wstring BoxCall(const StaticBox& box) { return L"Box(" + Vec(box.size) + L", " + Vec(box.centre) + L")"; }
 
 // The floor, four walls around the 10 x 10 rows and the bodies, all of one material.
-std::wstring GridScript(const SceneSpec& spec) {
-  const std::vector<StaticBox> fixed = StaticBoxes(spec.count);
-  const std::wstring body = spec.shape == Shape::kSpheres ? L"Sphere(" + Num(kRadius) + L", "
+std::wstring GridScript(const SceneLayout& layout) {
+  const std::vector<StaticBox> fixed = StaticBoxes(layout.count);
+  const std::wstring body = layout.shape == Shape::kSpheres ? L"Sphere(" + Num(kRadius) + L", "
                                                           : L"Box(" + Vec({kEdge, kEdge, kEdge}) + L", ";
   return L"var m = Material(" + Num(kDensity) + L", " + Num(kSpringConstant) + L", " + Num(kDampingRatio) + L", " +
          Num(kFriction) + L");\n"
@@ -35,7 +35,7 @@ std::wstring GridScript(const SceneSpec& spec) {
          L"var walls = {" + BoxCall(fixed[1]) + L", " + BoxCall(fixed[2]) + L", " + BoxCall(fixed[3]) + L", " +
          BoxCall(fixed[4]) + L"};\n"
          L"for (var w = 0; w < 4; w++) { walls[w].static = 1; walls[w].material = m; }\n"
-         L"var n = " + std::to_wstring(spec.count) + L";\n"
+         L"var n = " + std::to_wstring(layout.count) + L";\n"
          L"var bodies = {};\n"
          L"for (var i = 0; i < n; i++) {\n"
          L"  var b = " + body + L"{(i % 10) * " + Num(kSpacing) + L", " + Num(kFirstLayer) + L" + floor(i / " + std::to_wstring(kPerLayer) + L") * " +
@@ -48,13 +48,13 @@ std::wstring GridScript(const SceneSpec& spec) {
 
 // Links along +x from the pivot; joint i holds link i's left end to link i-1's right end (to the
 // fixed anchor for i = 0). Links and anchor never collide: ODE's chain has no contacts either.
-std::wstring ChainScript(const SceneSpec& spec) {
+std::wstring ChainScript(const SceneLayout& layout) {
   const double half = kLinkLength / 2;
   return L"var anchor = Box({0.04, 0.04, 0.04}, {0, " + Num(kPivotHeight) + L", 0});\n"
          L"anchor.static = 1;\n"
          L"anchor.detectCollision = 0;\n"
          L"var lm = Material(" + Num(kDensity) + L");\n"
-         L"var n = " + std::to_wstring(spec.count) + L";\n"
+         L"var n = " + std::to_wstring(layout.count) + L";\n"
          L"var bodies = {};\n"
          L"var joints = {};\n"
          L"for (var i = 0; i < n; i++) {\n"
@@ -64,7 +64,7 @@ std::wstring ChainScript(const SceneSpec& spec) {
          L"  link.detectCollision = 0;\n"
          // Size z 0: the held point is the joint's own position.
          L"  var joint = PointJoint({0.02, 0.02, 0}, {i * " + Num(kLinkLength) + L", " + Num(kPivotHeight) + L", 0});\n"
-         L"  joint.strength = {" + Num(JointStiffness(spec)) + L", " + Num(JointDamping(spec)) + L", 0};\n"
+         L"  joint.strength = {" + Num(JointStiffness(layout)) + L", " + Num(JointDamping(layout)) + L", 0};\n"
          L"  if (i == 0) joint.attach(anchor, link); else joint.attach(bodies[i - 1], link);\n"
          L"  bodies.append(link);\n"
          L"  joints.append(joint);\n"
@@ -122,19 +122,19 @@ std::vector<StaticBox> StaticBoxes(int count) {
           {alongX, {mid, h / 2, mid + offset}}};
 }
 
-double JointStiffness(const SceneSpec& spec) {
-  return spec.jointStiffness > 0 ? spec.jointStiffness : kJointStiffness;
+double JointStiffness(const SceneLayout& layout) {
+  return layout.jointStiffness > 0 ? layout.jointStiffness : kJointStiffness;
 }
 
-double JointDamping(const SceneSpec& spec) {
+double JointDamping(const SceneLayout& layout) {
   const double linkMass = kDensity * kLinkLength * kLinkWidth * kLinkWidth;  // kg
-  return kJointDampingRatio * 2 * std::sqrt(JointStiffness(spec) * linkMass);
+  return kJointDampingRatio * 2 * std::sqrt(JointStiffness(layout) * linkMass);
 }
 
 Vector3 LinkCentre(int i) { return Vector3{(i + 0.5) * kLinkLength, kPivotHeight, 0.0}; }
 
-std::wstring SceneScript(const SceneSpec& spec, const wchar_t* method) {
-  return (spec.shape == Shape::kChain ? ChainScript(spec) : GridScript(spec)) +
+std::wstring SceneScript(const SceneLayout& layout, const wchar_t* method) {
+  return (layout.shape == Shape::kChain ? ChainScript(layout) : GridScript(layout)) +
          L"simulator.method = " + method + L";\n"
          L"simulator.stepsize = " + Num(kStep) + L";\n"
          L"function EndState() {\n"

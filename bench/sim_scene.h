@@ -15,7 +15,7 @@ namespace sim_bench {
 
 enum class Shape { kSpheres, kBoxes, kChain };
 
-struct SceneSpec {
+struct SceneLayout {
   Shape shape = Shape::kSpheres;
   int count = 0;  // bodies of a grid, links of the chain
   double jointStiffness = 0.0;  // N/m, of the chain's joints; 0: kJointStiffness
@@ -67,8 +67,8 @@ constexpr double kPivotHeight = 3.0;    // m; the pivot is at x = z = 0, the cha
 constexpr double kJointStiffness = 5e4;
 constexpr double kJointDampingRatio = 0.1;
 // The spring and damper (N s/m) of the scene's joints.
-double JointStiffness(const SceneSpec& spec);
-double JointDamping(const SceneSpec& spec);
+double JointStiffness(const SceneLayout& layout);
+double JointDamping(const SceneLayout& layout);
 
 // The centre of link i, horizontal at the start.
 Vector3 LinkCentre(int i);
@@ -77,6 +77,6 @@ Vector3 LinkCentre(int i);
 // and a function EndState() that returns {mean centre height m, lowest centre height m, link
 // error m}: the largest distance between the two points that a joint holds together (0 for a grid).
 // The scene's bodies are in the array `bodies`, the chain's joints in `joints`.
-std::wstring SceneScript(const SceneSpec& spec, const wchar_t* method);
+std::wstring SceneScript(const SceneLayout& layout, const wchar_t* method);
 
 }  // namespace sim_bench

@@ -35,23 +35,23 @@ void PrintTo(const GridCase& c, std::ostream* out) { *out << c.count << " " << S
 class SimBenchGrid : public SimBenchScene, public ::testing::WithParamInterface<GridCase> {};
 
 TEST_P(SimBenchGrid, PutsEveryBodyAtItsGridPointWithTheBenchMaterial) {
-  const SceneSpec spec{GetParam().shape, GetParam().count};
+  const SceneLayout layout{GetParam().shape, GetParam().count};
   COrxScene scene;
-  scene.Build(spec, L"SIM_RK4");
+  scene.Build(layout, L"SIM_RK4");
   const std::vector<CScriptObject*> bodies = scene.Objects(L"bodies");
-  ASSERT_EQ(static_cast<int>(bodies.size()), spec.count);
-  for (int i = 0; i < spec.count; ++i) {
+  ASSERT_EQ(static_cast<int>(bodies.size()), layout.count);
+  for (int i = 0; i < layout.count; ++i) {
     Vector3 p;
     bodies[i]->GetPositionVector(p);
     const Vector3 expected = GridPoint(i);
     EXPECT_EQ(p.x, expected.x);
     EXPECT_EQ(p.y, expected.y);
     EXPECT_EQ(p.z, expected.z);
-    EXPECT_EQ(bodies[i]->AsTypeName(), spec.shape == Shape::kSpheres ? L"Sphere" : L"Box");
+    EXPECT_EQ(bodies[i]->AsTypeName(), layout.shape == Shape::kSpheres ? L"Sphere" : L"Box");
     CMechanicsBody* body = bodies[i]->AsMechanicsBody();
     ASSERT_NE(body, nullptr);
     value mass;
-    const double volume = spec.shape == Shape::kSpheres ? 4.0 / 3.0 * std::numbers::pi * kRadius * kRadius * kRadius
+    const double volume = layout.shape == Shape::kSpheres ? 4.0 / 3.0 * std::numbers::pi * kRadius * kRadius * kRadius
                                                         : kEdge * kEdge * kEdge;
     EXPECT_NEAR(body->GetMass(mass).ToDouble(), kDensity * volume, 1e-12);
   }
@@ -59,8 +59,8 @@ TEST_P(SimBenchGrid, PutsEveryBodyAtItsGridPointWithTheBenchMaterial) {
   EXPECT_NEAR(start.lowestCentre, kFirstLayer, 1e-12);
   EXPECT_EQ(start.linkError, 0.0);
 
-  COdeScene ode(spec);
-  EXPECT_EQ(ode.BodyCount(), spec.count);
+  COdeScene ode(layout);
+  EXPECT_EQ(ode.BodyCount(), layout.count);
   const EndState odeStart = ode.Measure();
   EXPECT_NEAR(odeStart.meanHeight, start.meanHeight, 1e-12);
   EXPECT_NEAR(odeStart.lowestCentre, start.lowestCentre, 1e-12);
@@ -74,13 +74,13 @@ INSTANTIATE_TEST_SUITE_P(Shapes, SimBenchGrid,
 // A grid comes to rest on the floor in both simulators, at mean heights within the check's 2 %:
 // 100 spheres over 1 s (they land after 0.29 s).
 TEST_F(SimBenchScene, SpheresComeToRestAtTheSameHeightInBoth) {
-  const SceneSpec spec{Shape::kSpheres, 100};
+  const SceneLayout layout{Shape::kSpheres, 100};
   COrxScene scene;
-  scene.Build(spec, L"SIM_RK4");
+  scene.Build(layout, L"SIM_RK4");
   const RunTimes times = scene.Run(1.0, 1e9);
   EXPECT_NEAR(times.simulated, 1.0, 1e-9);
   const EndState ours = scene.Measure();
-  COdeScene ode(spec);
+  COdeScene ode(layout);
   ode.Run(1.0, 1e9);
   const EndState theirs = ode.Measure();
   EXPECT_GT(ours.lowestCentre, 0.0);
@@ -88,9 +88,9 @@ TEST_F(SimBenchScene, SpheresComeToRestAtTheSameHeightInBoth) {
 }
 
 TEST_F(SimBenchScene, ChainLinksAreJoinedEndToEndAtTheStart) {
-  const SceneSpec spec{Shape::kChain, kLinks};
+  const SceneLayout layout{Shape::kChain, kLinks};
   COrxScene scene;
-  scene.Build(spec, L"SIM_RK4");
+  scene.Build(layout, L"SIM_RK4");
   const std::vector<CScriptObject*> links = scene.Objects(L"bodies");
   const std::vector<CScriptObject*> joints = scene.Objects(L"joints");
   ASSERT_EQ(static_cast<int>(links.size()), kLinks);
@@ -106,7 +106,7 @@ TEST_F(SimBenchScene, ChainLinksAreJoinedEndToEndAtTheStart) {
   scene.Run(kStep, 1e9);
   EXPECT_LT(scene.Measure().linkError, 1e-3 * kLinkLength);
 
-  COdeScene ode(spec);
+  COdeScene ode(layout);
   EXPECT_EQ(ode.BodyCount(), kLinks);
   EXPECT_EQ(ode.JointCount(), kLinks);
   EXPECT_LT(ode.Measure().linkError, 1e-12);
