@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "platform/dl/program_folder.h"
+
 namespace platform {
 
 namespace {
@@ -19,6 +21,14 @@ SharedLibrary::SharedLibrary(const std::string& path) {
   // Symbols stay local to the library: two plug-ins must not bind to each other's functions.
   handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle_ == nullptr) error_ = LastLoaderError();
+}
+
+SharedLibrary SharedLibrary::BesideProgram(const std::string& fileName) {
+  const std::string folder = ProgramFolder();
+  if (!folder.empty()) return SharedLibrary(folder + "/" + fileName);
+  SharedLibrary none;
+  none.error_ = "the program's folder is unknown";
+  return none;
 }
 
 SharedLibrary::~SharedLibrary() {

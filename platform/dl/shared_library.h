@@ -11,6 +11,9 @@ public:
   SharedLibrary() = default;
   // Opens the library at path; on failure IsOpen is false and Error says why.
   explicit SharedLibrary(const std::string& path);
+  // Opens the library of that file name in the program's folder, where the program's run-time
+  // modules lie; not open, with the reason, when the system cannot name the folder.
+  static SharedLibrary BesideProgram(const std::string& fileName);
   ~SharedLibrary();
   SharedLibrary(SharedLibrary&& other) noexcept;
   SharedLibrary& operator=(SharedLibrary&& other) noexcept;

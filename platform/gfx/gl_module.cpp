@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QOpenGLContext>
 
-#include "platform/dl/program_folder.h"
 #include "platform/gfx/gl_renderer.h"
 #include "platform/dl/shared_library.h"
 
@@ -27,12 +26,7 @@ struct LoadedModule {
 const LoadedModule& Module() {
   static const LoadedModule* const module = [] {
     auto* loaded = new LoadedModule;
-    const std::string folder = ProgramFolder();
-    if (folder.empty()) {
-      loaded->error = "the program's folder is unknown";
-      return loaded;
-    }
-    loaded->library = SharedLibrary(folder + "/" + kGlModule);
+    loaded->library = SharedLibrary::BesideProgram(kGlModule);
     if (loaded->library.IsOpen()) {
       if (const auto entry = loaded->library.Find<GlModuleEntryFunction>(kGlModuleEntry))
         loaded->functions = entry();

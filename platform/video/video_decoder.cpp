@@ -1,6 +1,5 @@
 #include "platform/video/video_decoder.h"
 
-#include "platform/dl/program_folder.h"
 #include "platform/dl/shared_library.h"
 #include "platform/video/video_source.h"
 
@@ -18,12 +17,7 @@ NewVideoSourceFunction LoadedMaker(std::string& reason) {
   };
   static Module* const module = [] {
     auto* loaded = new Module;
-    const std::string folder = ProgramFolder();
-    if (folder.empty()) {
-      loaded->error = "the program's folder is unknown";
-      return loaded;
-    }
-    loaded->library = SharedLibrary(folder + "/" + kVideoSourceModule);
+    loaded->library = SharedLibrary::BesideProgram(kVideoSourceModule);
     if (loaded->library.IsOpen()) loaded->make = loaded->library.Find<NewVideoSourceFunction>(kNewVideoSourceName);
     if (!loaded->make) loaded->error = loaded->library.Error();
     return loaded;
