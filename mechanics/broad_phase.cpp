@@ -269,10 +269,3 @@ void CBroadPhase::Partners(std::size_t i, const std::vector<BoundingBox>& boxes)
   for (const std::size_t j : unbounded_)
     if (j > i) partners_.push_back(j);
 }
-
-BoxPairs OverlappingPairs(const std::vector<BoundingBox>& boxes) {
-  CBroadPhase broadPhase;
-  BoxPairs pairs;
-  broadPhase.FindPairs(boxes, pairs);
-  return pairs;
-}

@@ -90,8 +90,3 @@ private:
   std::uint64_t visit_ = 0;
   std::vector<std::size_t> partners_;
 };
-
-// The pairs (i < j) of boxes that overlap (touching counts), in (i, j) order, found afresh. An
-// empty box stands for a body without a box of its own, which pairs with every other. The boxes
-// must be finite.
-BoxPairs OverlappingPairs(const std::vector<BoundingBox>& boxes);

@@ -52,6 +52,14 @@ BoundingBox Cube(const Vector3& centre, double half) {
 
 BoundingBox Slab(const Vector3& min, const Vector3& max) { return BoundingBox{min, max}; }
 
+// The pairs of boxes seen once, by a broad phase that has seen nothing before.
+BoxPairs OverlappingPairs(const Boxes& boxes) {
+  CBroadPhase broadPhase;
+  BoxPairs pairs;
+  broadPhase.FindPairs(boxes, pairs);
+  return pairs;
+}
+
 BoxPairs AllPairs(const Boxes& boxes) {
   BoxPairs pairs;
   for (std::size_t i = 0; i < boxes.size(); ++i)
