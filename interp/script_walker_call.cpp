@@ -172,8 +172,7 @@ void CScriptWalker::RunCallHere(value& result, const CUserFunction& function, st
 
 inline const CUserFunction* CScriptWalker::DirectCallee(const value& callee) const {
   const CUserFunction* function = callee.PeekPlainFunction();
-  if (!function || !g_rootContext || g_rootContext->GetWalker() != this) return nullptr;
-  return function;
+  return function && RunsCalls(*this) ? function : nullptr;
 }
 
 void CScriptWalker::EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
@@ -251,11 +250,7 @@ void CScriptWalker::EvaluateMemberCall(CScriptWalker& walker, LineNodeCache& nod
   CContext* members = ClassMembers(object.ToObject());
   const CUserFunction* method = members ? members->CachedOwnMethod(callee.Facts().lookup) : nullptr;
   if (method && node.list.size() <= kDirectArguments && RunsCalls(walker)) {
-    CDirectArguments<kDirectArguments> arguments;
-    for (Node* argument : node.list) argument->EvaluateInto(walker, 0, arguments.Next());
-    if (walker.m_deferredScopes.HasUnmadeFrames()) walker.MakeDeferredScopesReal();
-    const CCallDepth depth;
-    walker.RunCall(r, members, *method, arguments.Values());
+    CallMethodByName(walker, node, *method, members, r);
     return;
   }
   value a;
