@@ -285,13 +285,17 @@ void CContext::RememberMember(CLookupCache& cache, const std::wstring& name, std
   cache.epoch = epoch;
 }
 
+void CContext::BindMethod(const std::shared_ptr<CUserFunction>& method, value& out) const {
+  out.SetMemberRef(CMemberRef(std::shared_ptr<CCallable>(method), self->AsScriptObject()));
+}
+
 bool CContext::LookupMember(const std::wstring& name, value& out, int mode, CLookupCache& cache) {
   if (value* place = CachedOwnField(cache)) {
     CopyPlace(place, out, mode);
     return true;
   }
   if (CachedOwnMethod(cache)) {
-    out.SetMemberRef(CMemberRef(std::shared_ptr<CCallable>(*cache.method), self->AsScriptObject()));
+    BindMethod(*cache.method, out);
     return true;
   }
   // Read before the search: a change while it runs leaves the entry stale, never wrong.
@@ -299,7 +303,7 @@ bool CContext::LookupMember(const std::wstring& name, value& out, int mode, CLoo
   const std::uint64_t bit = CVariableMap::BitOf(name);
   if (const std::shared_ptr<CUserFunction>* method = self->GetDefinition()->FindMethodHolder(name)) {
     RememberMember(cache, name, epoch, bit, nullptr, method);
-    out.SetMemberRef(CMemberRef(std::shared_ptr<CCallable>(*method), self->AsScriptObject()));
+    BindMethod(*method, out);
     return true;
   }
   // A class of the name hides the members, as it does in any lookup.
@@ -315,7 +319,7 @@ bool CContext::LookupMember(const std::wstring& name, value& out, int mode, CLoo
 bool CContext::LookupUncached(const std::wstring& name, value& out, int mode, CLookupCache& cache) {
   CContext* members = nullptr;
   if (CachedMethod(cache, members)) {
-    out.SetMemberRef(CMemberRef(std::shared_ptr<CCallable>(*cache.method), members->self->AsScriptObject()));
+    members->BindMethod(*cache.method, out);
     return true;
   }
   return LookupFrom(name, out, mode, true, &cache);
@@ -333,7 +337,7 @@ bool CContext::LookupFrom(const std::wstring& name, value& out, int mode, bool s
       if (const std::shared_ptr<CUserFunction>* method = scope->self->GetDefinition()->FindMethodHolder(name)) {
         // A method's call scope, whichever instance it runs for, finds the method so again.
         if (cache && scope == MemberScopeAbove(bit)) scope->RememberMember(*cache, name, epoch, bit, nullptr, method);
-        out.SetMemberRef(CMemberRef(std::shared_ptr<CCallable>(*method), scope->self->AsScriptObject()));
+        scope->BindMethod(*method, out);
         return true;
       }
     }

@@ -470,6 +470,8 @@ private:
                ? fields_->Place(cache.slot, variables.NameChanges(), parameters.GetLayoutId())
                : nullptr;
   }
+  // Sets out to the method bound to the instance whose member scope this is.
+  void BindMethod(const std::shared_ptr<CUserFunction>& method, value& out) const;
   // Fills cache with the member of this member scope that a lookup found (a variable or parameter
   // at place, else the method at method), when the scope is an instance's of a script class;
   // else leaves it.
