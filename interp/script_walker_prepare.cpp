@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "interp/builtin_functions.h"
+#include "lang/binary_operators.h"
 
 namespace {
 
@@ -47,33 +48,6 @@ bool IsSwitchShape(const LineAST* selector) {
   return true;
 }
 
-// The operators of two operands, whose chains go down their left edges.
-bool IsBinaryOperator(int type) {
-  switch (type) {
-    case CScriptWalker::STAR:
-    case CScriptWalker::DIV:
-    case CScriptWalker::MOD:
-    case CScriptWalker::PLUS:
-    case CScriptWalker::MINUS:
-    case CScriptWalker::SL:
-    case CScriptWalker::SR:
-    case CScriptWalker::LT:
-    case CScriptWalker::GT:
-    case CScriptWalker::LE:
-    case CScriptWalker::GE:
-    case CScriptWalker::EQUAL:
-    case CScriptWalker::NOT_EQUAL:
-    case CScriptWalker::BAND:
-    case CScriptWalker::BXOR:
-    case CScriptWalker::BOR:
-    case CScriptWalker::LAND:
-    case CScriptWalker::LOR:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool IsPrepared(const LineAST* line) {
   return line->interpreterCache && line->interpreterCache->evaluate;
 }
@@ -96,9 +70,9 @@ public:
 }  // namespace
 
 void CScriptWalker::PrepareLeftEdge(const LineAST* line) {
-  if (!IsBinaryOperator(line->NodeType())) return;
+  if (!IsBinaryOperatorToken(line->NodeType())) return;
   std::vector<const LineAST*> edge;
-  for (const LineAST* link = line->FirstChildLine(); link && IsBinaryOperator(link->NodeType()) && !IsPrepared(link);
+  for (const LineAST* link = line->FirstChildLine(); link && IsBinaryOperatorToken(link->NodeType()) && !IsPrepared(link);
        link = link->FirstChildLine())
     edge.push_back(link);
   for (auto link = edge.rbegin(); link != edge.rend(); ++link) Prepare(*link);
@@ -247,7 +221,7 @@ void CScriptWalker::PrepareExpression(LineNodeCache& node) {
     }
     default:
       // The binary operators, listed once for both this and the preparing of left edges.
-      if (!IsBinaryOperator(type)) return;
+      if (!IsBinaryOperatorToken(type)) return;
       withTwo(&EvaluateByRule);
       if (!node.second) return;
       node.Set(BinaryOperation(type, node.first->operand != Node::kComputed && node.second->operand != Node::kComputed

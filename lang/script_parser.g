@@ -10,6 +10,7 @@
 // that cannot follow it, with "unexpected token" at that token.
 
 header "pre_include_hpp" {
+#include "lang/binary_operators.h"
 #include "lang/line_ast.h"
 }
 
@@ -92,32 +93,6 @@ private:
       case STAR_ASSIGN:
       case DIV_ASSIGN:
       case MOD_ASSIGN:
-        return true;
-      default:
-        return false;
-    }
-  }
-  // Whether the token type is the operator of a chain of binary operators.
-  static bool IsBinaryOperatorToken(int type) {
-    switch (type) {
-      case LOR:
-      case LAND:
-      case BOR:
-      case BXOR:
-      case BAND:
-      case NOT_EQUAL:
-      case EQUAL:
-      case LT:
-      case GT:
-      case LE:
-      case GE:
-      case SL:
-      case SR:
-      case PLUS:
-      case MINUS:
-      case DIV:
-      case MOD:
-      case STAR:
         return true;
       default:
         return false;
