@@ -74,10 +74,12 @@ protected:
 
   CMaterial material_;
   CSimulator simulator_;
-  std::vector<std::unique_ptr<CBox>> bodies_;  // outlive the compounds
-  std::vector<std::unique_ptr<CClassInstance>> instances_;
   std::vector<std::unique_ptr<CScriptObject>> held_;
+  std::vector<std::unique_ptr<CBox>> bodies_;  // outlive the compounds
   CStartedRoot started_;
+  // Made while the root runs, the compounds' member scopes register their factories with it: they
+  // go first, so that the root's collection at its stop frees the factories they let go of.
+  std::vector<std::unique_ptr<CClassInstance>> instances_;
 };
 
 struct PlacementChange {
