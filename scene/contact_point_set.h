@@ -46,7 +46,9 @@ bool ContactPointLess::operator()(const ContactPoint& p, const ContactPoint& q) 
 
 // The thread's pool for the containers of contact point sets: their nodes go back to it, not to
 // the heap, so that a run's contact searches stop allocating once the pool has grown to the
-// largest contact. A set that uses it is made and dropped on one thread.
+// largest contact. The pool has no lock and its memory goes when its thread ends: a set is
+// dropped on the thread that made it, or on another while that thread is alive and not
+// searching (a pool thread between two searches).
 std::pmr::memory_resource* ContactScratch();
 
 using ContactPointList = std::pmr::set<ContactPoint, ContactPointLess>;
