@@ -95,8 +95,7 @@ struct FacePolygon {
 struct PlanePoint {
   double a, b;
   Vector3 p;
-  double angle = 0.0;     // about the pivot, radians
-  double distance = 0.0;  // from the pivot, m
+  double angle = 0.0;  // about the pivot, radians
 };
 
 // The points projected onto the coordinate plane that drops the normal's largest axis, in
@@ -116,13 +115,11 @@ std::pmr::vector<PlanePoint> OrderAroundPivot(const ContactPointList& points, in
   const PlanePoint origin = out.front();
   // Every other point lies at an angle in [0, pi] about the pivot: sorting by angle is sorting
   // by the sign of the cross product, and stays a strict order on collinear and repeated points.
-  // Each point's angle and distance are worked out once, not at every comparison.
-  for (auto p = out.begin() + 1; p != out.end(); ++p) {
-    p->angle = std::atan2(p->b - origin.b, p->a - origin.a);
-    p->distance = std::hypot(p->a - origin.a, p->b - origin.b);
-  }
-  std::sort(out.begin() + 1, out.end(), [](const PlanePoint& p, const PlanePoint& q) {
-    return p.angle != q.angle ? p.angle < q.angle : p.distance < q.distance;
+  // Each point's angle is worked out once, not at every comparison; the distance only breaks ties.
+  for (auto p = out.begin() + 1; p != out.end(); ++p) p->angle = std::atan2(p->b - origin.b, p->a - origin.a);
+  auto distance = [&](const PlanePoint& p) { return std::hypot(p.a - origin.a, p.b - origin.b); };
+  std::sort(out.begin() + 1, out.end(), [&](const PlanePoint& p, const PlanePoint& q) {
+    return p.angle != q.angle ? p.angle < q.angle : distance(p) < distance(q);
   });
   // Points on the closing ray back to the pivot are walked from the far end.
   if (out.size() > 2) {
