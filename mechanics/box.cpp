@@ -204,8 +204,9 @@ bool CBox::ContainsWorldPoint(const Vector3& point, const MeshFace* face) {
   // On a face only the two coordinates across it count.
   if (face && face->tag >= 0 && face->tag < 3) Vec3Component(p, face->tag) = 0.0;
   // A point computed on a face of a turned box comes back through the inverse placement a few
-  // units of rounding off it: that much (relative to the box's size) still counts as on it.
-  const Vector3 h = HalfExtents();
+  // units of rounding off it: that much (relative to the box's size) still counts as on it. The
+  // size is read without the lock: no size changes while contacts are searched.
+  const Vector3 h = OwnSize() * 0.5;
   const double margin = kRoundingMargin * std::max({h.x, h.y, h.z});
   return std::fabs(p.x) <= h.x + margin && std::fabs(p.y) <= h.y + margin && std::fabs(p.z) <= h.z + margin;
 }

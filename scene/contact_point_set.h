@@ -24,17 +24,31 @@ struct ContactPoint {
 // ordered sets and the walk over two faces' common points cannot survive. A vertex is always
 // reached at one position, so ordering vertex points by position first files the same ones once.
 struct ContactPointLess {
-  bool operator()(const ContactPoint& p, const ContactPoint& q) const;
+  inline bool operator()(const ContactPoint& p, const ContactPoint& q) const;
 };
 
 // Positions ordered by x, then y, then z.
 struct PositionLess {
-  bool operator()(const Vector3& p, const Vector3& q) const;
+  bool operator()(const Vector3& p, const Vector3& q) const {
+    if (p.x != q.x) return p.x < q.x;
+    if (p.y != q.y) return p.y < q.y;
+    return p.z < q.z;
+  }
 };
+
+// In the header: the sets call both for every step down their trees.
+bool ContactPointLess::operator()(const ContactPoint& p, const ContactPoint& q) const {
+  const PositionLess byPosition;
+  if (byPosition(p.position, q.position)) return true;
+  if (byPosition(q.position, p.position)) return false;
+  return p.key < q.key;
+}
 
 // The thread's pool for the containers of contact point sets: their nodes go back to it, not to
 // the heap, so that a run's contact searches stop allocating once the pool has grown to the
-// largest contact. A set that uses it is made and dropped on one thread.
+// largest contact. The pool has no lock and its memory goes when its thread ends: a set is
+// dropped on the thread that made it, or on another while that thread is alive and not
+// searching (a pool thread between two searches).
 std::pmr::memory_resource* ContactScratch();
 
 using ContactPointList = std::pmr::set<ContactPoint, ContactPointLess>;

@@ -62,6 +62,18 @@ void SpreadGroup(ContactPointSet& set, std::size_t seed, int id) {
   }
 }
 
+// Orders the entries by group id (1 to groupCount), keeping their order within a group: the
+// order a stable sort gives, counted out in the thread's scratch rather than in the sort's own
+// heap buffer.
+void SortByGroup(std::pmr::vector<std::pair<int, int>>& groups, int groupCount) {
+  std::pmr::vector<std::size_t> next(static_cast<std::size_t>(groupCount) + 2, 0, ContactScratch());
+  for (const auto& entry : groups) ++next[static_cast<std::size_t>(entry.second) + 1];
+  for (std::size_t id = 1; id < next.size(); ++id) next[id] += next[id - 1];
+  std::pmr::vector<std::pair<int, int>> sorted(groups.size(), ContactScratch());
+  for (const auto& entry : groups) sorted[next[static_cast<std::size_t>(entry.second)]++] = entry;
+  std::copy(sorted.begin(), sorted.end(), groups.begin());
+}
+
 void GroupFaces(ContactPointSet& set) {
   for (int ref : set.faceReferences) set.faceGroups.emplace_back(ref, 0);
   if (set.faceGroups.size() < kMinFacesForGrouping) return;
@@ -69,10 +81,7 @@ void GroupFaces(ContactPointSet& set) {
   for (std::size_t i = 0; i < set.faceGroups.size(); ++i) {
     if (set.faceGroups[i].second == 0) SpreadGroup(set, i, ++groupCount);
   }
-  if (groupCount >= 2) {
-    std::stable_sort(set.faceGroups.begin(), set.faceGroups.end(),
-                     [](const auto& p, const auto& q) { return p.second < q.second; });
-  }
+  if (groupCount >= 2) SortByGroup(set.faceGroups, groupCount);
 }
 
 // --- The contact polygon of one face ---
@@ -86,6 +95,7 @@ struct FacePolygon {
 struct PlanePoint {
   double a, b;
   Vector3 p;
+  double angle = 0.0;  // about the pivot, radians
 };
 
 // The points projected onto the coordinate plane that drops the normal's largest axis, in
@@ -105,17 +115,17 @@ std::pmr::vector<PlanePoint> OrderAroundPivot(const ContactPointList& points, in
   const PlanePoint origin = out.front();
   // Every other point lies at an angle in [0, pi] about the pivot: sorting by angle is sorting
   // by the sign of the cross product, and stays a strict order on collinear and repeated points.
-  auto angle = [&](const PlanePoint& p) { return std::atan2(p.b - origin.b, p.a - origin.a); };
+  // Each point's angle is worked out once, not at every comparison; the distance only breaks ties.
+  for (auto p = out.begin() + 1; p != out.end(); ++p) p->angle = std::atan2(p->b - origin.b, p->a - origin.a);
   auto distance = [&](const PlanePoint& p) { return std::hypot(p.a - origin.a, p.b - origin.b); };
   std::sort(out.begin() + 1, out.end(), [&](const PlanePoint& p, const PlanePoint& q) {
-    const double ap = angle(p), aq = angle(q);
-    return ap != aq ? ap < aq : distance(p) < distance(q);
+    return p.angle != q.angle ? p.angle < q.angle : distance(p) < distance(q);
   });
   // Points on the closing ray back to the pivot are walked from the far end.
   if (out.size() > 2) {
-    const double closing = angle(out.back());
+    const double closing = out.back().angle;
     auto first = out.end() - 1;
-    while (first - 1 != out.begin() && angle(*(first - 1)) == closing) --first;
+    while (first - 1 != out.begin() && (first - 1)->angle == closing) --first;
     std::reverse(first, out.end());
   }
   return out;

@@ -2,6 +2,7 @@
 // contact searches against another mesh shape and against a sphere.
 #include "scene/mesh_vb.h"
 
+#include <array>
 #include <cmath>
 
 #include "scene/contact_point_set.h"
@@ -15,6 +16,21 @@ constexpr double kGeometryTolerance = 1e-32;
 // The circle of a sphere's cut is sampled every 45 degrees.
 constexpr int kCirclePoints = 8;
 constexpr double kCircleStep = 3.14159265358979323846 / 4.0;
+
+// Cosine and sine of every sample's angle, worked out once for all cuts (made before main, so
+// read-only while contacts are searched).
+struct CircleSample {
+  double cos, sin;
+};
+std::array<CircleSample, kCirclePoints> MakeCircleSamples() {
+  std::array<CircleSample, kCirclePoints> samples{};
+  for (int k = 0; k < kCirclePoints; ++k) {
+    const double a = k * kCircleStep;
+    samples[static_cast<std::size_t>(k)] = {std::cos(a), std::sin(a)};
+  }
+  return samples;
+}
+const std::array<CircleSample, kCirclePoints> kCircleSamples = MakeCircleSamples();
 
 }  // namespace
 
@@ -69,7 +85,7 @@ bool CMeshVB::BuildShadowVolume(ShadowVolumeTarget& target, const Vector3& light
 
 bool CMeshVB::IsFlat(ContactPointSet& contacts) const {
   contacts.degenerate = 0;
-  const Vector3 size = SizeCopy();
+  const Vector3& size = OwnSize();
   if (size.x > kGeometryTolerance && size.y > kGeometryTolerance && size.z > kGeometryTolerance) return false;
   contacts.degenerate = 1;
   return true;
@@ -89,9 +105,8 @@ void CMeshVB::CollideMeshVB(CMeshVB& other, ContactPointSet& contacts) {
   for (const MeshFace& face : mesh_->Faces()) {
     const Vector3& n = face.world.normal;
     for (const MeshEdge& edge : other.Mesh().Edges()) {
-      const double length = std::sqrt(Vec3Dot(edge.worldDirection, edge.worldDirection));
-      if (length <= kGeometryTolerance) continue;
-      const Vector3 d = edge.worldDirection * (1.0 / length);
+      if (edge.worldLength <= kGeometryTolerance) continue;
+      const Vector3& d = edge.worldUnit;
       const double h = Vec3Dot(n, d);
       if (std::fabs(h) < kGeometryTolerance) continue;  // parallel to the face
       const double t = -(Vec3Dot(n, edge.worldStart) + face.world.w) / h;
@@ -118,9 +133,8 @@ void CMeshVB::CollideSphere(const Vector3& centre, double radius, ContactPointSe
     Vector3 u;
     Vector3 v;
     MakePerpendicularBasis(n, u, v);
-    for (int k = 0; k < kCirclePoints; ++k) {
-      const double a = k * kCircleStep;
-      const Vector3 p = circleCentre + (u * std::cos(a) + v * std::sin(a)) * rho;
+    for (const CircleSample& sample : kCircleSamples) {
+      const Vector3 p = circleCentre + (u * sample.cos + v * sample.sin) * rho;
       if (ContainsWorldPoint(p, &face)) contacts.AddFacePoint(face.number, p);
     }
   }

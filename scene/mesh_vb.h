@@ -2,8 +2,13 @@
 // mesh's world coordinates in step with the placement, records and replays the mesh's deformed
 // vertices, and finds where another mesh shape or a sphere pierces it.
 //
-// Threads: the contact searches and the world update run on the script thread inside the
-// simulation run; the mesh is read without a lock of its own.
+// Threads: the world update runs on the script thread inside the simulation run; the mesh is read
+// without a lock of its own. The contact searches (CollideMeshVB, CollideSphere, the solids'
+// ContainsWorldPoint) write nothing in the bodies once UpdateWorldMesh has brought each one up to
+// date with its placement (world coordinates and both matrices), so after the run has called it
+// for every body, several searches may run at once, on one body too. Before that, their first
+// call after a move makes the update itself. A full model's point test by rays draws its
+// directions from the calling thread's script generator.
 #pragma once
 
 #include <memory>

@@ -63,9 +63,8 @@ void CPolyMesh::AppendEdge(const Vector3& direction, const Vector3& start, doubl
                            int ref1, int ref2) {
   MeshEdge& edge = edges_.emplace_back();
   edge.modelDirection = direction;
-  edge.worldDirection = direction;
   edge.modelStart = start;
-  edge.worldStart = start;
+  SetWorldEdge(edge, direction, start);
   edge.length = length;
   edge.first = first;
   edge.second = second;
@@ -83,10 +82,8 @@ void CPolyMesh::UpdateWorldCoordinates(const Matrix4& world, const Matrix4& inve
   if (worldCurrent_) return;
   worldCurrent_ = true;
   for (MeshVertex& vertex : vertices_) vertex.world = Vec3TransformPoint(vertex.model, world);
-  for (MeshEdge& edge : edges_) {
-    edge.worldDirection = Vec3TransformDirection(edge.modelDirection, world);
-    edge.worldStart = Vec3TransformPoint(edge.modelStart, world);
-  }
+  for (MeshEdge& edge : edges_)
+    SetWorldEdge(edge, Vec3TransformDirection(edge.modelDirection, world), Vec3TransformPoint(edge.modelStart, world));
   for (MeshFace& face : faces_) face.world = TransformPlane(face.model, inverseWorld);
 }
 
@@ -126,8 +123,14 @@ void CPolyMesh::RefreshEdge(MeshEdge& edge) {
   const Vector3& start = vertices_[edge.first].model;
   const Vector3 d = vertices_[edge.second].model - start;
   edge.modelStart = start;
-  edge.worldStart = start;
-  edge.worldDirection = d;
+  SetWorldEdge(edge, d, start);
   edge.length = Vec3Length(d);
   edge.modelDirection = edge.length > kGeometryTolerance ? d * (1.0 / edge.length) : d;
+}
+
+void CPolyMesh::SetWorldEdge(MeshEdge& edge, const Vector3& direction, const Vector3& start) {
+  edge.worldDirection = direction;
+  edge.worldStart = start;
+  edge.worldLength = Vec3Length(direction);
+  edge.worldUnit = edge.worldLength > kGeometryTolerance ? direction * (1.0 / edge.worldLength) : Vector3{};
 }

@@ -57,6 +57,11 @@ struct MeshEdge {
   Vector3 modelStart;      // the first vertex
   Vector3 worldDirection;  // first to second in world space, not normalised
   Vector3 worldStart;
+  // worldDirection's length (m) and worldDirection over it (zero while the length is at most
+  // 1e-32): kept with the direction, so that the contact search, which crosses every edge with
+  // every face of the other body, divides once per edge and placement, not once per face.
+  double worldLength = 0.0;
+  Vector3 worldUnit;
   double length = 0.0;  // m
   int first = 0;        // vertex indexes; an edge with a negative index is never refreshed
   int second = 0;
@@ -193,6 +198,8 @@ public:
 protected:
   // Fills the edge's geometry from its vertices' model positions.
   void RefreshEdge(MeshEdge& edge);
+  // Sets the edge's world start and direction, with the direction's length and unit vector.
+  static void SetWorldEdge(MeshEdge& edge, const Vector3& direction, const Vector3& start);
 
   int surfaceVertexCount_ = 0;
   int surfaceEdgeCount_ = 0;

@@ -5,7 +5,8 @@
 //
 // Threads: the script thread sets the size, the material and the dirty flag; the render thread
 // reads them while it draws. All three are guarded by the object's draw-state mutex, so a frame
-// never draws a colour or a size half-written.
+// never draws a colour or a size half-written. The writing thread reads the size without it
+// (OwnSize).
 #pragma once
 
 #include <ostream>
@@ -76,6 +77,10 @@ public:
   // --- For the derived classes, the export and tests (any thread) ---
   platform::gfx::Material MaterialCopy() const;
   Vector3 SizeCopy() const;
+  // The size without the lock, for the thread that sets it and the contact searches it runs
+  // while no size changes: only that thread writes the size, so its reads race with nothing,
+  // and the lock is for the render thread's reads. The searches read it for every point tested.
+  const Vector3& OwnSize() const { return size_; }
 
 protected:
   // Takes the dirty flag (clearing it); true when the vertices must be rebuilt.

@@ -5,11 +5,42 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
+#include <new>
+#include <set>
 #include <vector>
 
 #include "scene/poly_mesh.h"
 #include "script/vector3_ops.h"
+
+namespace {
+
+// Counts the heap allocations of the test thread while a count is set.
+thread_local std::size_t* t_allocations = nullptr;
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (t_allocations) ++*t_allocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (t_allocations) ++*t_allocations;
+  return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+// Every form that frees what the forms above allocate, or the address sanitizer's own would.
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -268,6 +299,42 @@ TEST(ContactRegions, FiveFacesInTwoClustersFormTwoRegions) {
   EXPECT_NEAR(regions[1].area, 3.0, kTol);
   ExpectVector(regions[1].point, {0.5, 0.5, 0});
   ExpectVector(regions[1].normal, kDown);
+}
+
+// A box resting on a floor as the contact search files it: the box's four bottom corners inside
+// the floor, under their three faces each, and a ring of 24 crossings on the floor's top (a
+// face with that many points orders them in a list too long for the small blocks). Once the
+// thread's scratch has served one such contact, the next ones take nothing from the heap, and
+// give the same regions to the bit.
+TEST(ContactScratch, AWarmedUpContactAllocatesNothing) {
+  Body floor{{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  Body box{{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  const std::set<int> cornerFaces[4] = {{2, 4, 6}, {1, 4, 6}, {1, 4, 5}, {2, 4, 5}};
+  const Vector3 corners[4] = {{-1, -0.01, -1}, {1, -0.01, -1}, {1, -0.01, 1}, {-1, -0.01, 1}};
+  const std::set<int> ringFaces{4, -5};
+  std::vector<ContactRegion> regions;
+  std::vector<ContactSpread> spreads;
+  const auto contact = [&] {
+    ContactPointSet set;
+    for (int k = 0; k < 4; ++k) set.AddVertexPoint(k + 1, cornerFaces[k], corners[k]);
+    for (int k = 0; k < 24; ++k) {
+      const double a = k * 3.14159265358979323846 / 12;
+      set.AddCrossing(ringFaces, 3, {std::cos(a), 0.0, std::sin(a)});
+    }
+    regions.clear();
+    spreads.clear();
+    BuildContactRegions(set, floor.mesh, box.mesh, regions, &spreads);
+  };
+  contact();
+  const std::vector<ContactRegion> first = regions;
+  ASSERT_FALSE(first.empty());
+  std::size_t allocations = 0;
+  t_allocations = &allocations;
+  for (int round = 0; round < 3; ++round) contact();
+  t_allocations = nullptr;
+  EXPECT_EQ(allocations, 0u);
+  ASSERT_EQ(regions.size(), first.size());
+  EXPECT_EQ(std::memcmp(regions.data(), first.data(), first.size() * sizeof(ContactRegion)), 0);
 }
 
 TEST(ContactRegions, DegenerateOrEmptySetsGiveNoRegions) {

@@ -17,6 +17,14 @@ void ExpectVector(const Vector3& v, const Vector3& e, double tol = kTol) {
   EXPECT_NEAR(v.z, e.z, tol);
 }
 
+// The edge's world length and unit vector are those of its world direction, as the contact
+// search reads them in place of the direction.
+void ExpectWorldLengthAndUnit(const MeshEdge& edge) {
+  EXPECT_NEAR(edge.worldLength, Vec3Length(edge.worldDirection), kTol);
+  EXPECT_NEAR(Vec3Length(edge.worldUnit), 1.0, kTol);
+  ExpectVector(edge.worldUnit * edge.worldLength, edge.worldDirection);
+}
+
 // A placement: turned by q, then moved to t; and its inverse.
 void Placement(const Quaternion& q, const Vector3& t, Matrix4& world, Matrix4& inverse) {
   QuaternionToMatrix(q, world);
@@ -55,6 +63,8 @@ TEST_F(PlacedCube, WorldCoordinatesFollowThePlacement) {
   for (const MeshEdge& edge : cube_.Edges()) {
     ExpectVector(edge.worldStart, cube_.Vertices()[edge.first].world);
     ExpectVector(edge.worldStart + edge.worldDirection * edge.length, cube_.Vertices()[edge.second].world);
+    ExpectWorldLengthAndUnit(edge);
+    EXPECT_NEAR(edge.worldLength, Vec3Length(edge.modelDirection), kTol);  // a placement keeps lengths
   }
   // Every world plane still holds its face's corners and points away from the placed centre.
   const Vector3 centre = Vec3TransformPoint({0.5, 0.5, 0.5}, world_);
@@ -87,7 +97,12 @@ TEST_F(PlacedCube, TransformVerticesCarriesWorldPositionsBackIntoTheModel) {
   QuaternionToMatrix(qi, unturn);
   cube_.TransformVertices(unturn, t_);
   for (std::size_t i = 0; i < before.size(); ++i) ExpectVector(cube_.Vertices()[i].model, before[i].model);
-  for (const MeshEdge& edge : cube_.Edges()) ExpectVector(edge.modelStart, cube_.Vertices()[edge.first].model);
+  for (const MeshEdge& edge : cube_.Edges()) {
+    ExpectVector(edge.modelStart, cube_.Vertices()[edge.first].model);
+    // Until the next world update the world edge is the re-based model edge, its unit with it.
+    ExpectVector(edge.worldDirection, cube_.Vertices()[edge.second].model - edge.modelStart);
+    ExpectWorldLengthAndUnit(edge);
+  }
 }
 
 // A deformation carried back into the model takes the faces and bounds along: every plane holds
@@ -143,6 +158,11 @@ TEST(PlainModel, ShapeBuildersAppendWithoutWelding) {
   mesh.AppendVertex({0, 0, 0}, 1, 0, 3);
   mesh.AppendVertex({0, 0, 0}, -2, 0, 0);
   mesh.AppendEdge({1, 0, 0}, {0, 0, 0}, 2.0, 0, 1, 4, 0);
+  // A zero-length edge has no direction: its unit stays zero, and the contact search skips it.
+  mesh.AppendEdge({0, 0, 0}, {0, 0, 0}, 0.0, 0, 1, 0, 0);
+  ExpectWorldLengthAndUnit(mesh.Edges()[0]);
+  EXPECT_EQ(mesh.Edges()[1].worldLength, 0.0);
+  ExpectVector(mesh.Edges()[1].worldUnit, {0, 0, 0}, 0.0);
   EXPECT_EQ(mesh.Vertices().size(), 2u);
   EXPECT_EQ(mesh.Vertices()[0].faces, (std::set<int>{1, 3}));
   EXPECT_TRUE(mesh.Vertices()[1].faces.empty());
