@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mechanics/broad_phase.h"
+#include "mechanics/contact_search.h"
 #include "mechanics/mechanics_body.h"
 #include "mechanics/runge_kutta.h"
 #include "mechanics/sim_collection.h"
@@ -118,7 +119,9 @@ struct RunWork {
   std::vector<CScriptObject*> forceElements;
   std::vector<BoundingBox> boxes;  // the bodies' world boxes at the evaluation
   BoxPairs pairs;                  // the indices into bodies of those that overlap
+  BoxPairs tested;                 // those of them whose contact test is asked
   CBroadPhase broadPhase;
+  CContactSearch search{bodies};
   std::vector<ContactMap::node_type> spareContacts;  // nodes of ended contacts, for new ones
 };
 
@@ -128,8 +131,14 @@ void Flatten(const Map& map, std::vector<Element*>& list) {
   for (const auto& [id, object] : map) list.push_back(object);
 }
 
-RunWork::RunWork(const CSimCollection& collection) {
-  Flatten(collection.bodies, bodies);
+// The bodies come first: the contact search is made for them.
+std::vector<CMechanicsBody*> Flattened(const std::map<std::int32_t, CMechanicsBody*>& map) {
+  std::vector<CMechanicsBody*> list;
+  Flatten(map, list);
+  return list;
+}
+
+RunWork::RunWork(const CSimCollection& collection) : bodies(Flattened(collection.bodies)) {
   Flatten(collection.integratedBodies, integratedBodies);
   Flatten(collection.feBodies, feBodies);
   Flatten(collection.forceElements, forceElements);
@@ -200,14 +209,16 @@ bool MayTouch(CMechanicsBody& first, CMechanicsBody& second) {
   return !(first.IsStatic() && second.IsStatic());
 }
 
-// Visits every pair whose boxes overlap and whose contact test is asked, first body first, in the
-// collection's order.
+// Tests every pair whose boxes overlap and whose contact test is asked, and visits it with the
+// test's result (Collide's), first body first, in the collection's order.
 template <typename Visit>
 void ForEachPairThatMayTouch(RunWork& work, Visit visit) {
   FindCandidatePairs(work);
   const std::vector<CMechanicsBody*>& bodies = work.bodies;
+  work.tested.clear();
   for (const auto& [i, j] : work.pairs)
-    if (MayTouch(*bodies[i], *bodies[j])) visit(*bodies[i], *bodies[j]);
+    if (MayTouch(*bodies[i], *bodies[j])) work.tested.emplace_back(i, j);
+  work.search.Run(work.tested, visit);
 }
 
 void DetectContacts(CRootContext& root, RunWork& work);
@@ -218,7 +229,7 @@ void EvaluateForces(CRootContext& root, RunWork& work);
 // found only at the next step, it was entered deeper and faster than its stiffness allows.
 void ProbeContacts(RunWork& work) {
   const CMechanicsBody::ContactProbe probe;
-  ForEachPairThatMayTouch(work, [](CMechanicsBody& first, CMechanicsBody& second) { first.Collide(&second); });
+  ForEachPairThatMayTouch(work, [](CMechanicsBody&, CMechanicsBody&, int) {});
 }
 
 // What a run steps, with its settings.
@@ -417,7 +428,9 @@ void Step(const RunParts& run, StepControl& step) {
 }
 
 // The pairs (i < j) of the ordered bodies whose world boxes overlap, in (i, j) order. The boxes
-// come from the current placement, since bodies move between force evaluations.
+// come from the current placement, since bodies move between force evaluations. Every body is
+// made ready for the contact search here, on the run's thread: the finds that may follow on
+// other threads only read it.
 void FindCandidatePairs(RunWork& work) {
   const std::vector<CMechanicsBody*>& bodies = work.bodies;
   std::vector<BoundingBox>& boxes = work.boxes;
@@ -426,6 +439,7 @@ void FindCandidatePairs(RunWork& work) {
     boxes[i] = bodies[i]->GetWorldBounds();
     // Boxes are placed in cells and compared: a body that left the finite numbers ends the step.
     if (!Vec3IsFinite(boxes[i].min) || !Vec3IsFinite(boxes[i].max)) throw NonFiniteState{bodies[i], L"position"};
+    PrepareForContactSearch(*bodies[i]);
   }
   work.broadPhase.FindPairs(boxes, work.pairs);
 }
@@ -434,8 +448,8 @@ void DetectContacts(CRootContext& root, RunWork& work) {
   for (CMechanicsBody* body : work.integratedBodies) body->StartForceEvaluation();
   // The pairs come in the bodies' order, which is the identifiers' and so the map's.
   CContactMerge merge(root.contacts, work.spareContacts);
-  ForEachPairThatMayTouch(work, [&](CMechanicsBody& first, CMechanicsBody& second) {
-    if (first.Collide(&second) == 2) merge.Found({first.id, second.id});
+  ForEachPairThatMayTouch(work, [&](CMechanicsBody& first, CMechanicsBody& second, int result) {
+    if (result == 2) merge.Found({first.id, second.id});
   });
 }
 
