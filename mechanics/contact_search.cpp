@@ -26,7 +26,21 @@ CContactSearch::~CContactSearch() {
     pool->RunOnAll([this](int k) { threads_[static_cast<std::size_t>(k)].records.clear(); });
 }
 
+void CContactSearch::Prepare(const BoxPairs& pairs) {
+  prepared_.assign(bodies_.size(), 0);
+  const auto prepare = [this](std::size_t k) {
+    if (prepared_[k]) return;
+    prepared_[k] = 1;
+    PrepareForContactSearch(*bodies_[k]);
+  };
+  for (const auto& [i, j] : pairs) {
+    prepare(i);
+    prepare(j);
+  }
+}
+
 void CContactSearch::Find(const BoxPairs& pairs) {
+  Prepare(pairs);
   slots_.resize(pairs.size());
   for (ThreadFinds& own : threads_) {
     own.used = 0;

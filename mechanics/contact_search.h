@@ -62,6 +62,9 @@ private:
     std::exception_ptr failure;
   };
 
+  // Brings every body of the pairs up to date for the finds, on the calling thread: the finds
+  // only read them.
+  void Prepare(const BoxPairs& pairs);
   void Find(const BoxPairs& pairs);
   // The finds of pairs [begin, end) on thread k.
   void FindRange(const BoxPairs& pairs, std::size_t begin, std::size_t end, int k);
@@ -70,6 +73,7 @@ private:
 
   const std::vector<CMechanicsBody*>& bodies_;
   std::vector<ContactShape> shapes_;  // one per body
+  std::vector<std::uint8_t> prepared_;  // one per body: made ready in this evaluation
   CPoolLease lease_;
   std::vector<ThreadFinds> threads_;  // one per thread of the pool, or one
   std::vector<Slot> slots_;           // one per pair of the evaluation

@@ -37,8 +37,8 @@ enum class ContactShape : std::uint8_t { kOther, kSphere, kPolySolid };
 ContactShape ContactShapeOf(CMechanicsBody& body);
 
 // Brings up to date what a find reads of the body and would otherwise fill on first use: its
-// world box, world matrix and inverse, and its world mesh. Call on the run's thread for every
-// body before finds start.
+// world box, world matrix and inverse, and its world mesh (with its face planes). Call on the
+// run's thread for every body of the pairs before their finds start.
 void PrepareForContactSearch(CMechanicsBody& body);
 
 // The find of the pair (first, second) as first.Collide(&second) would make it. Pairs with a body

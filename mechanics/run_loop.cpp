@@ -428,9 +428,7 @@ void Step(const RunParts& run, StepControl& step) {
 }
 
 // The pairs (i < j) of the ordered bodies whose world boxes overlap, in (i, j) order. The boxes
-// come from the current placement, since bodies move between force evaluations. Every body is
-// made ready for the contact search here, on the run's thread: the finds that may follow on
-// other threads only read it.
+// come from the current placement, since bodies move between force evaluations.
 void FindCandidatePairs(RunWork& work) {
   const std::vector<CMechanicsBody*>& bodies = work.bodies;
   std::vector<BoundingBox>& boxes = work.boxes;
@@ -439,7 +437,6 @@ void FindCandidatePairs(RunWork& work) {
     boxes[i] = bodies[i]->GetWorldBounds();
     // Boxes are placed in cells and compared: a body that left the finite numbers ends the step.
     if (!Vec3IsFinite(boxes[i].min) || !Vec3IsFinite(boxes[i].max)) throw NonFiniteState{bodies[i], L"position"};
-    PrepareForContactSearch(*bodies[i]);
   }
   work.broadPhase.FindPairs(boxes, work.pairs);
 }
