@@ -1,6 +1,7 @@
 #include "mechanics/worker_pool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -10,9 +11,10 @@
 
 namespace {
 
-// A force evaluation hands the pool a task every few hundred microseconds: a worker that waits
-// this many rounds for the next one before it sleeps wakes without the scheduler's delay.
-constexpr int kSpinRounds = 4000;
+// A force evaluation of a small scene hands the pool a task every hundred microseconds or so: a
+// thread that waits this long for the next one (or for the others to finish) before it sleeps
+// goes on without the scheduler's delay; a longer wait would only take the core from others.
+constexpr auto kSpinTime = std::chrono::microseconds(100);
 constexpr int kMaxThreads = 256;
 
 void CpuRelax() {
@@ -21,6 +23,19 @@ void CpuRelax() {
 #else
   std::this_thread::yield();
 #endif
+}
+
+// Spins while waiting() holds, for kSpinTime at the most; whether it still holds.
+template <typename Waiting>
+bool SpinWhile(Waiting waiting) {
+  const auto end = std::chrono::steady_clock::now() + kSpinTime;
+  for (;;) {
+    for (int round = 0; round < 64; ++round) {
+      if (!waiting()) return false;
+      CpuRelax();
+    }
+    if (std::chrono::steady_clock::now() >= end) return waiting();
+  }
 }
 
 }  // namespace
@@ -59,8 +74,7 @@ void CWorkerPool::Dispatch(Task task, void* work) {
   }
   Call(0);
   // The workers' writes happen before their decrement (release), so before this load (acquire).
-  for (int round = 0; round < kSpinRounds && remaining_.load(std::memory_order_acquire) > 0; ++round) CpuRelax();
-  if (remaining_.load(std::memory_order_acquire) > 0) {
+  if (SpinWhile([this] { return remaining_.load(std::memory_order_acquire) > 0; })) {
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [this] { return remaining_.load(std::memory_order_acquire) == 0; });
   }
@@ -75,8 +89,7 @@ void CWorkerPool::Dispatch(Task task, void* work) {
 void CWorkerPool::WorkerLoop(int worker) {
   std::uint64_t seen = 0;
   for (;;) {
-    for (int round = 0; round < kSpinRounds && generation_.load(std::memory_order_acquire) == seen; ++round)
-      CpuRelax();
+    SpinWhile([&] { return generation_.load(std::memory_order_acquire) == seen; });
     {
       std::unique_lock<std::mutex> lock(mutex_);
       if (generation_.load(std::memory_order_relaxed) == seen && !stopping_) {
