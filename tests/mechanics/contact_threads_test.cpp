@@ -80,11 +80,11 @@ public:
     MakeStatic(Box({0.2, 20, 3.4}, {3.05, 10, 1.35}));
     MakeStatic(Box({3.4, 20, 0.2}, {1.35, 10, -0.35}));
     MakeStatic(Box({3.4, 20, 0.2}, {1.35, 10, 3.05}));
-    // Two layers of 50, the lower 5 cm above the floor, the upper landing on it; every other
-    // body of the upper layer a little off its column so that it lands on an edge.
+    // Two layers of 50, the lower 1 cm above the floor (resting by 0.1 s), the upper 10 cm above
+    // it; every other body of the upper layer a little off its column so that it lands on an edge.
     for (int i = 0; i < 100; ++i) {
       const double shift = i >= 50 && i % 2 ? 0.07 : 0.0;
-      const double x = (i % 10) * 0.3 + shift, y = 0.15 + (i / 50) * 0.3, z = (i / 10 % 5) * 0.3;
+      const double x = (i % 10) * 0.3 + shift, y = 0.11 + (i / 50) * 0.3, z = (i / 10 % 5) * 0.3;
       if (kind == Kind::kBalls)
         Hold(std::make_unique<CSphere>(ValueList{value(0.1), NumberArray({x, y, z})}));
       else
@@ -180,7 +180,8 @@ std::vector<double> EndState(Kind kind, const char* threads, double duration) {
   return scene.State();
 }
 
-// Sanitizer builds run the scenes for a shorter time, in which the lower layer lands.
+// Sanitizer builds run the scenes for a shorter time, in which the lower layer and the
+// finite-element box land.
 #ifdef ORX_SHORT_THREAD_SCENES
 constexpr double kDuration = 0.12;
 #else
@@ -211,8 +212,8 @@ TEST(ContactThreadsSceneTest, BodiesLandOnTheFloorAndOnEachOther) {
   scene.Run(kDuration);
   EXPECT_GE(scene.Contacts(), 50u);
   const std::size_t fe = scene.FirstFiniteElementBody();
-  EXPECT_LT(scene.Height(5), 0.15) << "a box of the lower layer fell";
-  EXPECT_LT(scene.Height(fe), 0.65) << "the finite-element box fell onto its box";
+  EXPECT_LT(scene.Height(5), 0.105) << "a box of the lower layer fell";
+  EXPECT_LT(scene.Height(fe), 0.62) << "the finite-element box fell onto its box";
   g_simTime = 0.0;
 }
 
