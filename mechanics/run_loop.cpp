@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <utility>
@@ -121,7 +123,7 @@ struct RunWork {
   BoxPairs pairs;                  // the indices into bodies of those that overlap
   BoxPairs tested;                 // those of them whose contact test is asked
   CBroadPhase broadPhase;
-  CContactSearch search{bodies};
+  CContactSearch search{bodies};  // the pairs' contact tests, spread over the pool's threads
   std::vector<ContactMap::node_type> spareContacts;  // nodes of ended contacts, for new ones
 };
 
