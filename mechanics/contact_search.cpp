@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 
 #include "mechanics/mechanics_body.h"
 
@@ -14,7 +15,17 @@ constexpr std::size_t kMinChunk = 4;
 
 }  // namespace
 
-CContactSearch::CContactSearch(const std::vector<CMechanicsBody*>& bodies) : bodies_(bodies) {
+std::size_t ConfiguredMinPairsForThreads() {
+  if (const char* text = std::getenv("ORX_THREADS_MIN_PAIRS")) {
+    char* end = nullptr;
+    const long long count = std::strtoll(text, &end, 10);
+    if (end != text && *end == '\0' && count >= 1) return static_cast<std::size_t>(count);
+  }
+  return CContactSearch::kMinPairsForThreads;
+}
+
+CContactSearch::CContactSearch(const std::vector<CMechanicsBody*>& bodies)
+    : bodies_(bodies), minPairsForThreads_(ConfiguredMinPairsForThreads()) {
   shapes_.reserve(bodies.size());
   for (CMechanicsBody* body : bodies) shapes_.push_back(ContactShapeOf(*body));
   threads_.resize(lease_.Pool() ? static_cast<std::size_t>(lease_.Pool()->Threads()) : 1);
@@ -48,7 +59,7 @@ void CContactSearch::Find(const BoxPairs& pairs) {
     own.failure = nullptr;
   }
   CWorkerPool* pool = lease_.Pool();
-  if (!pool || pairs.size() < kMinPairsForThreads) {
+  if (!pool || pairs.size() < minPairsForThreads_) {
     FindRange(pairs, 0, pairs.size(), 0);
   } else {
     const std::size_t chunk = std::max(kMinChunk, pairs.size() / (kChunksPerThread * threads_.size()));

@@ -41,9 +41,10 @@ public:
     }
   }
 
-  // Below this many pairs the find stays on the calling thread: waking the workers would cost
-  // more than the pairs' geometry.
-  static constexpr std::size_t kMinPairsForThreads = 48;
+  // Below this many pairs the find stays on the calling thread: waking the workers and moving
+  // the records between cores cost more than the pairs' geometry (100 balls or boxes on a floor,
+  // some 100 pairs, ran slower on 8 threads than on one). ORX_THREADS_MIN_PAIRS overrides it.
+  static constexpr std::size_t kMinPairsForThreads = 256;
 
 private:
   // Where the find of a pair left what its apply needs.
@@ -78,4 +79,9 @@ private:
   std::vector<ThreadFinds> threads_;  // one per thread of the pool, or one
   std::vector<Slot> slots_;           // one per pair of the evaluation
   std::size_t failedPair_ = SIZE_MAX;  // the first pair whose find threw
+  std::size_t minPairsForThreads_;
 };
+
+// From how many pairs an evaluation spreads its finds over the threads: ORX_THREADS_MIN_PAIRS when
+// it is a whole number from 1 on, else kMinPairsForThreads. Read once per run.
+std::size_t ConfiguredMinPairsForThreads();

@@ -1,10 +1,10 @@
 // The contact search spread over threads gives the bits of the search on one thread: grids of
 // balls and of boxes dropped inside the bench's four walls (two layers, so that bodies land on the
 // floor and on each other), with a finite-element box landing on a box and a ball landing on the
-// finite-element box, run with ORX_THREADS = 1, 2 and 8. Every body's position, orientation,
-// velocity and turning, every finite-element node, and the contact map (keys, start times, flags)
-// must be equal bit for bit. Run under ThreadSanitizer too: the finds of many pairs that share a
-// body run at once.
+// finite-element box, run with ORX_THREADS = 1, 2 and 8, the threads taking every evaluation's
+// pairs however few. Every body's position, orientation, velocity and turning, every
+// finite-element node, and the contact map (keys, start times, flags) must be equal bit for bit.
+// Run under ThreadSanitizer too: the finds of many pairs that share a body run at once.
 //
 // And the worker pool itself: every thread runs its share once, each on the same thread every
 // time, and a share that throws is thrown again to the caller.
@@ -172,9 +172,11 @@ private:
   CStartedRoot started_;  // declared last, so it lets go of the bodies before they go
 };
 
-// The scene's end state after a run on that many threads.
+// The scene's end state after a run on that many threads, which take every evaluation's pairs
+// however few.
 std::vector<double> EndState(Kind kind, const char* threads, double duration) {
   const CScopedEnvironment environment("ORX_THREADS", threads);
+  const CScopedEnvironment fewPairs("ORX_THREADS_MIN_PAIRS", "1");
   CScene scene(kind);
   scene.Run(duration);
   return scene.State();
@@ -208,6 +210,7 @@ INSTANTIATE_TEST_SUITE_P(Grids, ContactThreadsTest, ::testing::Values(Kind::kBal
 // are on the floor or their box, and contacts are in the map.
 TEST(ContactThreadsSceneTest, BodiesLandOnTheFloorAndOnEachOther) {
   const CScopedEnvironment environment("ORX_THREADS", "8");
+  const CScopedEnvironment fewPairs("ORX_THREADS_MIN_PAIRS", "1");
   CScene scene(Kind::kBoxes);
   scene.Run(kDuration);
   EXPECT_GE(scene.Contacts(), 50u);
