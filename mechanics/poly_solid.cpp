@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "mechanics/material.h"
+#include "mechanics/pair_contact.h"
 #include "mechanics/sphere.h"
 #include "platform/gfx/device.h"
 #include "scene/contact_point_set.h"
@@ -287,26 +288,45 @@ int CPolySolid::Collide(CScriptObject* other) { return other->CollideWithPolySol
 int CPolySolid::CollideWithSphere(CSphere* sphere) { return sphere->CollideWithPolySolid(this); }
 
 int CPolySolid::CollideWithPolySolid(CPolySolid* other) {
+  // The thread's record, kept with its room from one contact to the next (no force below starts
+  // another contact search); its point set goes back to the scratch pool at once.
+  thread_local PairContact found;
+  struct DropPoints {
+    PairContact& found;
+    ~DropPoints() { found.points.reset(); }
+  } drop{found};
+  FindSolidContact(*other, found);
+  return ApplySolidContact(*other, found);
+}
+
+void CPolySolid::FindSolidContact(CPolySolid& other, PairContact& found) {
   CPolySolid& a = *this;
-  CPolySolid& b = *other;
-  if (!a.GetMaterialObject() || !b.GetMaterialObject()) return 0;
-  if (!BoundingBoxOverlap(a.GetWorldBounds(), b.GetWorldBounds())) return 0;
+  CPolySolid& b = other;
+  found.outcome = PairContact::kApart;
+  found.points.reset();
+  found.regions.clear();
+  found.spreads.clear();
+  if (!a.GetMaterialObject() || !b.GetMaterialObject()) return;
+  if (!BoundingBoxOverlap(a.GetWorldBounds(), b.GetWorldBounds())) return;
+  found.outcome = PairContact::kTouching;
   // A collects B's vertices inside it and B's edges through its faces, then the other way round.
-  ContactPointSet contacts;
+  ContactPointSet& contacts = found.points.emplace();
   contacts.sign = 1;
   a.CollideMeshVB(b, contacts);
-  if (contacts.degenerate) return 1;
+  if (contacts.degenerate) return;
   contacts.sign = -1;
   b.CollideMeshVB(a, contacts);
-  if (contacts.degenerate || contacts.points.empty()) return 1;
-  // The thread's lists, kept with their room from one contact to the next (no force below
-  // starts another contact search).
-  thread_local std::vector<ContactRegion> regions;
-  thread_local std::vector<ContactSpread> spreads;
-  regions.clear();
-  spreads.clear();
-  BuildContactRegions(contacts, a.Mesh(), b.Mesh(), regions, &spreads);
-  if (regions.empty()) return 1;
+  if (contacts.degenerate || contacts.points.empty()) return;
+  BuildContactRegions(contacts, a.Mesh(), b.Mesh(), found.regions, &found.spreads);
+  if (!found.regions.empty()) found.outcome = PairContact::kFound;
+}
+
+int CPolySolid::ApplySolidContact(CPolySolid& other, PairContact& found) {
+  if (found.outcome != PairContact::kFound) return found.outcome;
+  CPolySolid& a = *this;
+  CPolySolid& b = other;
+  ContactPointSet& contacts = *found.points;
+  std::vector<ContactRegion>& regions = found.regions;
   int result = 1;
   // A finite-element body reads its own faces of the point set: A's are filed positive, B's
   // negative, so the set's sign tells each body which are its own; the region's normal tells it
@@ -321,13 +341,13 @@ int CPolySolid::CollideWithPolySolid(CPolySolid* other) {
     if (!CMechanicsBody::ContactForce(region, force, a, b)) {
       // A probe records the couple's coupling too; it pushes nothing.
       Vector3 unused;
-      CMechanicsBody::ContactCouple(region, spreads[i], unused, a, b);
+      CMechanicsBody::ContactCouple(region, found.spreads[i], unused, a, b);
       continue;
     }
     a.ApplyForceAtPoint(force, region.point, asA());
     b.ApplyForceAtPoint(-force, region.point, asB());
     Vector3 couple;
-    if (CMechanicsBody::ContactCouple(region, spreads[i], couple, a, b)) {
+    if (CMechanicsBody::ContactCouple(region, found.spreads[i], couple, a, b)) {
       a.AddTorque(couple);
       b.AddTorque(-couple);
     }

@@ -15,6 +15,8 @@
 #include "mechanics/mechanics_body.h"
 #include "scene/mesh_vb.h"
 
+struct PairContact;
+
 class CPolySolid : public CMeshVB, public CMechanicsBody {
 public:
   // Triangles and vertices of one chunk: no buffer of a solid holds more than 60000 vertices.
@@ -61,6 +63,10 @@ public:
   // The contact of this solid (A) with the other (B): 0 when they cannot touch (no material, the
   // boxes apart), 1 when they touch without a force, 2 when contact forces were applied.
   int CollideWithPolySolid(CPolySolid* other) override;
+  // Its two halves: the geometry alone, safe beside other finds once both solids are prepared
+  // for the search; then the velocities, forces and couplings.
+  void FindSolidContact(CPolySolid& other, PairContact& found);
+  int ApplySolidContact(CPolySolid& other, PairContact& found);
   // The sphere's CollideWithPolySolid with this solid: the sphere's code handles that pair.
   int CollideWithSphere(CSphere* sphere) override;
   // The mesh model's volume (m^3).

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "mechanics/broad_phase.h"
+#include "mechanics/contact_search.h"
 #include "mechanics/mechanics_body.h"
 #include "mechanics/runge_kutta.h"
 #include "mechanics/sim_collection.h"
@@ -118,7 +121,9 @@ struct RunWork {
   std::vector<CScriptObject*> forceElements;
   std::vector<BoundingBox> boxes;  // the bodies' world boxes at the evaluation
   BoxPairs pairs;                  // the indices into bodies of those that overlap
+  BoxPairs tested;                 // those of them whose contact test is asked
   CBroadPhase broadPhase;
+  CContactSearch search{bodies};  // the pairs' contact tests, spread over the pool's threads
   std::vector<ContactMap::node_type> spareContacts;  // nodes of ended contacts, for new ones
 };
 
@@ -128,8 +133,14 @@ void Flatten(const Map& map, std::vector<Element*>& list) {
   for (const auto& [id, object] : map) list.push_back(object);
 }
 
-RunWork::RunWork(const CSimCollection& collection) {
-  Flatten(collection.bodies, bodies);
+// The bodies come first: the contact search is made for them.
+std::vector<CMechanicsBody*> Flattened(const std::map<std::int32_t, CMechanicsBody*>& map) {
+  std::vector<CMechanicsBody*> list;
+  Flatten(map, list);
+  return list;
+}
+
+RunWork::RunWork(const CSimCollection& collection) : bodies(Flattened(collection.bodies)) {
   Flatten(collection.integratedBodies, integratedBodies);
   Flatten(collection.feBodies, feBodies);
   Flatten(collection.forceElements, forceElements);
@@ -200,14 +211,16 @@ bool MayTouch(CMechanicsBody& first, CMechanicsBody& second) {
   return !(first.IsStatic() && second.IsStatic());
 }
 
-// Visits every pair whose boxes overlap and whose contact test is asked, first body first, in the
-// collection's order.
+// Tests every pair whose boxes overlap and whose contact test is asked, and visits it with the
+// test's result (Collide's), first body first, in the collection's order.
 template <typename Visit>
 void ForEachPairThatMayTouch(RunWork& work, Visit visit) {
   FindCandidatePairs(work);
   const std::vector<CMechanicsBody*>& bodies = work.bodies;
+  work.tested.clear();
   for (const auto& [i, j] : work.pairs)
-    if (MayTouch(*bodies[i], *bodies[j])) visit(*bodies[i], *bodies[j]);
+    if (MayTouch(*bodies[i], *bodies[j])) work.tested.emplace_back(i, j);
+  work.search.Run(work.tested, visit);
 }
 
 void DetectContacts(CRootContext& root, RunWork& work);
@@ -218,7 +231,7 @@ void EvaluateForces(CRootContext& root, RunWork& work);
 // found only at the next step, it was entered deeper and faster than its stiffness allows.
 void ProbeContacts(RunWork& work) {
   const CMechanicsBody::ContactProbe probe;
-  ForEachPairThatMayTouch(work, [](CMechanicsBody& first, CMechanicsBody& second) { first.Collide(&second); });
+  ForEachPairThatMayTouch(work, [](CMechanicsBody&, CMechanicsBody&, int) {});
 }
 
 // What a run steps, with its settings.
@@ -434,8 +447,8 @@ void DetectContacts(CRootContext& root, RunWork& work) {
   for (CMechanicsBody* body : work.integratedBodies) body->StartForceEvaluation();
   // The pairs come in the bodies' order, which is the identifiers' and so the map's.
   CContactMerge merge(root.contacts, work.spareContacts);
-  ForEachPairThatMayTouch(work, [&](CMechanicsBody& first, CMechanicsBody& second) {
-    if (first.Collide(&second) == 2) merge.Found({first.id, second.id});
+  ForEachPairThatMayTouch(work, [&](CMechanicsBody& first, CMechanicsBody& second, int result) {
+    if (result == 2) merge.Found({first.id, second.id});
   });
 }
 

@@ -15,6 +15,7 @@
 
 class CMeshVB;
 struct ContactPointSet;
+struct PairContact;
 
 class CSphere : public CVB, public CMechanicsBody {
 public:
@@ -73,6 +74,13 @@ public:
   // the solid's vertices and edges inside the ball, then the ball's points on the solid's faces,
   // grouped into regions. 0: apart, 1: touching without force, 2: forces applied.
   int CollideWithMesh(CMeshVB& mesh, CMechanicsBody& body);
+  // The halves of CollideWithSphere (this ball the first of the lens) and of CollideWithMesh:
+  // the geometry alone, safe beside other finds once both bodies are prepared for the search;
+  // then the velocities and forces.
+  void FindSphereContact(CSphere& other, PairContact& found);
+  int ApplySphereContact(CSphere& other, PairContact& found);
+  void FindMeshContact(CMeshVB& mesh, CMechanicsBody& body, PairContact& found);
+  int ApplyMeshContact(CMechanicsBody& body, PairContact& found);
   // Whether the world point lies inside the ball; with an axis index 0 to 2 that coordinate
   // (relative to the centre) is left out.
   bool ContainsPoint(const Vector3& point, int axis = -1);

@@ -7,6 +7,7 @@
 #include <numbers>
 #include <vector>
 
+#include "mechanics/pair_contact.h"
 #include "mechanics/poly_solid.h"
 #include "scene/contact_point_set.h"
 #include "scene/contact_region.h"
@@ -15,8 +16,8 @@
 namespace {
 
 constexpr double kGeometryTolerance = 1e-32;
-constexpr int kApart = 0;
-constexpr int kTouching = 1;
+constexpr int kApart = PairContact::kApart;
+constexpr int kTouching = PairContact::kTouching;
 constexpr int kPushed = 2;
 
 Vector3 CentreOf(CScriptObject& object) {
@@ -33,19 +34,43 @@ bool InsideBall(const Vector3& point, const Vector3& centre, const Vector3& size
   return x * x + y * y + z * z < 1;
 }
 
+PairContact& ThreadRecord() {
+  thread_local PairContact found;
+  return found;
+}
+
+// Drops the record's point set when the contact is done.
+struct PointsDropper {
+  PairContact& found;
+  ~PointsDropper() { found.points.reset(); }
+};
+
 }  // namespace
 
 int CSphere::Collide(CScriptObject* other) { return other->CollideWithSphere(this); }
 
+// Both collide through the thread's record, kept with its room from one contact to the next (no
+// force below starts another contact search); its point set goes back to the scratch pool at once.
 int CSphere::CollideWithSphere(CSphere* other) {
+  PairContact& found = ThreadRecord();
+  const PointsDropper drop{found};
+  FindSphereContact(*other, found);
+  return ApplySphereContact(*other, found);
+}
+
+void CSphere::FindSphereContact(CSphere& other, PairContact& found) {
+  found.outcome = kApart;
+  found.points.reset();
+  found.regions.clear();
   const double rS = ContactRadius();
-  const double rO = other->ContactRadius();
+  const double rO = other.ContactRadius();
   const Vector3 cS = CentreOf(*this);
-  const Vector3 d = CentreOf(*other) - cS;
+  const Vector3 d = CentreOf(other) - cS;
   const double dist = Vec3Length(d);
   const double overlap = rS + rO - dist;
-  if (overlap < 0) return kApart;
+  if (overlap < 0) return;
 
+  found.outcome = kTouching;
   ContactRegion region;
   if (dist != 0) {
     // The force acts in the middle of the overlapping stretch of the centre line, along it; the
@@ -54,7 +79,7 @@ int CSphere::CollideWithSphere(CSphere* other) {
     region.point = cS + d * ((rS + dist - rO) / (2 * dist));
     const double h = (rS * rS - rO * rO + dist * dist) / (2 * dist);
     const double q = rS * rS - h * h;
-    if (q <= kGeometryTolerance) return kTouching;
+    if (q <= kGeometryTolerance) return;
     region.area = 2 * std::numbers::pi * std::sqrt(q);
     region.volume = region.area * overlap;
   } else {
@@ -64,46 +89,65 @@ int CSphere::CollideWithSphere(CSphere* other) {
     region.area = 2 * std::numbers::pi * rs;
     region.volume = rs * region.area;
   }
-  if (region.area < kGeometryTolerance || region.volume < kGeometryTolerance) return kTouching;
+  if (region.area < kGeometryTolerance || region.volume < kGeometryTolerance) return;
+  found.regions.push_back(region);
+  found.outcome = PairContact::kFound;
+}
 
-  region.relativeVelocity = other->GetPointVelocity(region.point) - GetPointVelocity(region.point);
+int CSphere::ApplySphereContact(CSphere& other, PairContact& found) {
+  if (found.outcome != PairContact::kFound) return found.outcome;
+  ContactRegion& region = found.regions.front();
+  region.relativeVelocity = other.GetPointVelocity(region.point) - GetPointVelocity(region.point);
   Vector3 force;
   // The lens's area grows as the square root of the overlap, so the volume term as its 3/2 power.
-  if (!ContactForce(region, force, *this, *other, 1.5)) return kTouching;
+  if (!ContactForce(region, force, *this, other, 1.5)) return kTouching;
   ApplyForceAtPoint(force, region.point);
-  other->ApplyForceAtPoint(force * -1.0, region.point);
+  other.ApplyForceAtPoint(force * -1.0, region.point);
   return kPushed;
 }
 
 int CSphere::CollideWithPolySolid(CPolySolid* solid) { return CollideWithMesh(*solid, *solid); }
 
 int CSphere::CollideWithMesh(CMeshVB& mesh, CMechanicsBody& body) {
+  PairContact& found = ThreadRecord();
+  const PointsDropper drop{found};
+  FindMeshContact(mesh, body, found);
+  return ApplyMeshContact(body, found);
+}
+
+void CSphere::FindMeshContact(CMeshVB& mesh, CMechanicsBody& body, PairContact& found) {
+  found.outcome = kApart;
+  found.points.reset();
+  found.regions.clear();
   const Vector3 centre = CentreOf(*this);
   const double r = SizeCopy().x;
-  if (!GetMaterialObject() || !body.GetMaterialObject()) return kApart;
-  if (!BoundingBoxContainsWithMargin(body.GetWorldBounds(), centre, r)) return kApart;
+  if (!GetMaterialObject() || !body.GetMaterialObject()) return;
+  if (!BoundingBoxContainsWithMargin(body.GetWorldBounds(), centre, r)) return;
 
   // The mesh's points in the ball on the mesh's faces (+), then the ball's points on them (-).
-  ContactPointSet contacts;
+  found.outcome = kTouching;
+  ContactPointSet& contacts = found.points.emplace();
   contacts.sign = 1;
   CollectMeshContacts(mesh, contacts);
   if (!contacts.degenerate) {
     contacts.sign = -1;
     mesh.CollideSphere(centre, r, contacts);
   }
-  if (contacts.degenerate || contacts.points.empty()) return kTouching;
+  if (contacts.degenerate || contacts.points.empty()) return;
 
   // Every face reference, of either sign, names a face of the mesh.
-  // The thread's list, kept with its room from one contact to the next (no force below starts
-  // another contact search).
-  thread_local std::vector<ContactRegion> regions;
-  regions.clear();
-  BuildContactRegions(contacts, mesh.Mesh(), mesh.Mesh(), regions);
+  BuildContactRegions(contacts, mesh.Mesh(), mesh.Mesh(), found.regions);
   // The mesh's faces were all filed negative: with the sign -1 they are the mesh body's own, so a
   // finite-element body meets the ball with its nodes there. The ball has no nodes.
   contacts.sign = -1;
+  if (!found.regions.empty()) found.outcome = PairContact::kFound;
+}
+
+int CSphere::ApplyMeshContact(CMechanicsBody& body, PairContact& found) {
+  if (found.outcome != PairContact::kFound) return found.outcome;
+  ContactPointSet& contacts = *found.points;
   int result = kTouching;
-  for (ContactRegion& region : regions) {
+  for (ContactRegion& region : found.regions) {
     contacts.normal = region.normal;
     region.relativeVelocity = body.GetPointVelocity(region.point, &contacts) - GetPointVelocity(region.point);
     Vector3 force;
