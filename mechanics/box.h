@@ -45,6 +45,7 @@ public:
   // Within the box (or the face's rectangle, with a face) after the inverse placement; the
   // finite-element surface answers for itself.
   bool ContainsWorldPoint(const Vector3& point, const MeshFace* face) override;
+  bool ContainmentCastsRays() override { return UsesFEMesh(); }
 
   // --- Mechanics table: closed formulas until a finite-element surface is built ---
   bool IsSimpleShape() override { return true; }

@@ -42,6 +42,7 @@ public:
   // Within the elliptic section and between the caps, after the inverse placement; on a cap face
   // the height does not count.
   bool ContainsWorldPoint(const Vector3& point, const MeshFace* face) override;
+  bool ContainmentCastsRays() override { return false; }
 
   // --- Mechanics table: the exact cylinder ---
   bool IsSimpleShape() override { return true; }

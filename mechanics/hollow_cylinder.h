@@ -41,6 +41,7 @@ public:
   CTexture* GetPartTexture(int part) override { return parts_.Texture(part); }
   // In the wall: inside the outer section, outside the inner one, between the ends.
   bool ContainsWorldPoint(const Vector3& point, const MeshFace* face) override;
+  bool ContainmentCastsRays() override { return false; }
 
   // --- Mechanics table: the outer solid less the inner one ---
   bool IsSimpleShape() override { return true; }

@@ -6,7 +6,8 @@
 ContactShape ContactShapeOf(CMechanicsBody& body) {
   // Neither class's contact functions are overridden further down: the class decides the code.
   if (dynamic_cast<CSphere*>(&body)) return ContactShape::kSphere;
-  if (dynamic_cast<CPolySolid*>(&body)) return ContactShape::kPolySolid;
+  if (auto* solid = dynamic_cast<CPolySolid*>(&body))
+    return solid->ContainmentCastsRays() ? ContactShape::kOther : ContactShape::kPolySolid;
   return ContactShape::kOther;
 }
 

@@ -32,7 +32,8 @@ struct PairContact {
 };
 
 // Which contact code a body's pairs take: a ball's and a polyhedral solid's split into find and
-// apply; any other body's contact runs whole, in its Collide, during the apply.
+// apply; any other body's contact runs whole, in its Collide, during the apply, as does a solid's
+// whose containment test casts rays (a finite-element body, an imported mesh).
 enum class ContactShape : std::uint8_t { kOther, kSphere, kPolySolid };
 ContactShape ContactShapeOf(CMechanicsBody& body);
 

@@ -45,6 +45,10 @@ public:
   void GetBoundingBox(BoundingBox& box) override { box = GetWorldBounds(); }
   // Inside the solid (no face) or within the face, by the mesh model with the current placement.
   bool ContainsWorldPoint(const Vector3& point, const MeshFace* face) override;
+  // Whether that test may cast rays, whose directions come from the calling thread's script
+  // generator (a polyhedral model's test does): such a solid's contacts are searched on the
+  // run's thread, in the pairs' order, so that the script's random numbers stay as they were.
+  virtual bool ContainmentCastsRays() { return true; }
 
   // --- Mechanics table: the mass properties of the mesh model ---
   void UpdateMassProperties() override;

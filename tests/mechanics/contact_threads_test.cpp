@@ -30,6 +30,7 @@
 #include "mechanics/simulator.h"
 #include "mechanics/sphere.h"
 #include "mechanics/worker_pool.h"
+#include "script/script_random.h"
 #include "script/root_context.h"
 #include "script/simulation_time.h"
 #include "tests/support/fake_run_services.h"
@@ -178,8 +179,13 @@ std::vector<double> EndState(Kind kind, const char* threads, double duration) {
   const CScopedEnvironment environment("ORX_THREADS", threads);
   const CScopedEnvironment fewPairs("ORX_THREADS_MIN_PAIRS", "1");
   CScene scene(kind);
+  // A solid whose containment test casts rays draws their directions from the run thread's
+  // script generator: the script's later random numbers must not depend on the threads either.
+  SeedScriptRandom(1);
   scene.Run(duration);
-  return scene.State();
+  std::vector<double> state = scene.State();
+  state.push_back(NextScriptRandom());
+  return state;
 }
 
 // Sanitizer builds run the scenes for a shorter time, in which the lower layer and the
