@@ -338,6 +338,9 @@ private:
   [[gnu::noinline]] void RunCallHere(value& result, const CUserFunction& function, std::span<const value> args);
   // The body run, its value (that of a `return` too) into result.
   void RunFunctionBody(value& result, const CUserFunction& function);
+  // The function's body prepared, kept in the function from its first call on; null for a body
+  // without the BODY shape, which runs by its rule.
+  static LineNodeCache* PreparedBody(const CUserFunction& function);
 
   // --- Call frames (script_walker_frames.cpp) ---
   // Whether the function's body runs in a call frame; worked out on its first call, when its
