@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "interp/script_walker_support.h"
 #include "script/array.h"
 #include "script/int_operations.h"
 #include "script/messages.h"
@@ -104,6 +105,9 @@ CArray* PlainArray(const value& container) {
   CScriptObject* object = resolved.ToObject();
   return object && object->IsArray() ? static_cast<CArray*>(object) : nullptr;
 }
+
+// The room of this thread's printed text as print's arguments make it (CPrintRoom).
+thread_local std::wstring t_printText;
 
 }  // namespace
 
@@ -441,13 +445,15 @@ void CScriptWalker::EvaluatePrint(CScriptWalker& walker, LineNodeCache& node, in
   // Each argument's text as soon as it is evaluated; the result is the integer 0.
   node.MakeCurrent();
   r.SetInt(0);
-  std::wstring text;
+  // In the room a print on this thread had before; a print inside an argument (a function that
+  // prints) finds none and makes its own.
+  CPrintRoom text(t_printText);
   for (Node* argument : node.list) {
     value a;
     argument->EvaluateInto(walker, 0, a);
-    a.AppendString(text);
+    a.AppendString(text.Text());
   }
-  Print(text);
+  Print(text.Text());
 }
 
 void CScriptWalker::EvaluateChain(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
