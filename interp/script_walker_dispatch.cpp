@@ -139,6 +139,7 @@ void CScriptWalker::EvaluateLiteral(CScriptWalker&, LineNodeCache& node, int, va
       case NUM_INT: node.literal = DecimalLiteral(handle); break;
       case NUM_HEX: node.literal = HexLiteral(handle); break;
       case NUM_FLOAT: node.literal = FloatLiteral(handle); break;
+      case LITERAL_newline: node.literal = value(L"\n"); break;
       default: node.literal = TextLiteral(handle); break;
     }
   }
