@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace value_memory {
@@ -25,8 +26,11 @@ void* AllocateLarge(std::size_t bytes) {
   if (const std::size_t after = start + kHugePage - aligned; after > 0)
     munmap(reinterpret_cast<void*>(aligned + size), after);
   auto* block = reinterpret_cast<void*>(aligned);
+  // Huge pages only for the first half: a list that doubles fills that half at once as it moves
+  // here, and puts its next element at the start of the second. A huge page there would hold 2 MiB
+  // for that one element while the old list is still mapped; small pages fill as it grows.
   // Only advice: a system without huge pages maps small ones as for any block.
-  madvise(block, size, MADV_HUGEPAGE);
+  madvise(block, std::min<std::size_t>(size, RoundUpToHugePage(bytes / 2)), MADV_HUGEPAGE);
   return block;
 }
 
