@@ -13,6 +13,8 @@ header "post_include_cpp" {
 #include "script/root_context.h"
 #include "script/script_com_object.h"
 #include "script/vector_builtins.h"
+
+#include <utility>
 }
 
 header "pre_include_hpp" {
@@ -54,6 +56,9 @@ public:
   // Runs the statements from first on in the current scope, as long as they are statements; the
   // value of the last one that ran, dereferenced (empty when none ran).
   value Program(const SyntaxTree& first);
+  // Program for a tree that runs again (an eval text kept parsed): its statements keep what
+  // preparing them made.
+  value ProgramRunAgain(const SyntaxTree& first);
   // The value of one expression subtree; mode 0 asks for a value, 1 for a place, 2 for a callee.
   value EvaluateExpression(const SyntaxTree& node, int mode) override;
   // Runs a function or class body in the current scope; result receives the value of its last
@@ -156,6 +161,8 @@ private:
   // A script function's body is running (not a class body): a block there passes a returnState
   // of 1 on, so a `return` inside braces ends the body as one directly in it does.
   bool m_inFunctionBody = false;
+  // The next program (the rule) keeps its statements prepared: its tree runs again.
+  bool m_keepPrepared = false;
 
   // --- Expressions (script_walker_expressions.cpp) ---
   // The value of a literal or named constant node.
@@ -331,6 +338,9 @@ private:
   [[gnu::noinline]] void RunCallHere(value& result, const CUserFunction& function, std::span<const value> args);
   // The body run, its value (that of a `return` too) into result.
   void RunFunctionBody(value& result, const CUserFunction& function);
+  // The function's body prepared, kept in the function from its first call on; null for a body
+  // without the BODY shape, which runs by its rule.
+  static LineNodeCache* PreparedBody(const CUserFunction& function);
 
   // --- Call frames (script_walker_frames.cpp) ---
   // Whether the function's body runs in a call frame; worked out on its first call, when its
@@ -408,12 +418,16 @@ private:
 // ---------------------------------------------------------------------------------------------
 
 // The statements of a program, from the first node on, while they are statements. Each runs
-// once, so what preparing it made goes as soon as it has run (ReleasePrepared).
+// once, so what preparing it made goes as soon as it has run (ReleasePrepared), unless the tree
+// runs again (m_keepPrepared, for this program only: one that its statements run is another tree).
 program returns [value r]
-{ int returnState = 0; MakePositionCurrent(_t); const LineAST* statement = nullptr; }
+{
+  int returnState = 0; MakePositionCurrent(_t); const LineAST* statement = nullptr;
+  const bool keepPrepared = std::exchange(m_keepPrepared, false);
+}
   : ( { statement = LineAST::AsLine(_t.get()); }
       r=executeStatement[returnState]
-      { ReleasePrepared(statement); }
+      { if (!keepPrepared) ReleasePrepared(statement); }
     )*
   ;
 

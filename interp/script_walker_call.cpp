@@ -116,10 +116,24 @@ void CScriptWalker::CallFunction(value& result, CContext* callingScope, const CU
   RunCall(result, callingScope, function, args);
 }
 
+LineNodeCache* CScriptWalker::PreparedBody(const CUserFunction& function) {
+  if (void* body = function.GetFrameBody()) [[likely]]
+    return static_cast<LineNodeCache*>(body);
+  const LineAST* line = LineAST::AsLine(function.GetBody().get());
+  if (!line || line->NodeType() != BODY) return nullptr;
+  LineNodeCache& body = Prepared(line);
+  function.SetFrameBody(&body);
+  return &body;
+}
+
 [[gnu::always_inline]] inline void CScriptWalker::RunFunctionBody(value& result, const CUserFunction& function) {
   value yielded;
   try {
-    RunBodyValue(function.GetBody(), true, yielded);
+    // Straight to the prepared body when there is one: what RunBodyValue finds through the tree.
+    if (LineNodeCache* body = PreparedBody(function))
+      RunFrameBodyValue(*body, yielded);
+    else
+      RunBodyValue(function.GetBody(), true, yielded);
   } catch (const CReturn& returned) {
     yielded = returned.GetValue();
   }

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "interp/script_walker_support.h"
 #include "script/array.h"
 #include "script/int_operations.h"
 #include "script/messages.h"
@@ -105,6 +106,9 @@ CArray* PlainArray(const value& container) {
   return object && object->IsArray() ? static_cast<CArray*>(object) : nullptr;
 }
 
+// The room of this thread's printed text as print's arguments make it (CPrintRoom).
+thread_local std::wstring t_printText;
+
 }  // namespace
 
 bool CScriptWalker::EvaluateDirect(const LineAST* line, int mode, value& r) {
@@ -135,6 +139,7 @@ void CScriptWalker::EvaluateLiteral(CScriptWalker&, LineNodeCache& node, int, va
       case NUM_INT: node.literal = DecimalLiteral(handle); break;
       case NUM_HEX: node.literal = HexLiteral(handle); break;
       case NUM_FLOAT: node.literal = FloatLiteral(handle); break;
+      case LITERAL_newline: node.literal = value(L"\n"); break;
       default: node.literal = TextLiteral(handle); break;
     }
   }
@@ -441,13 +446,15 @@ void CScriptWalker::EvaluatePrint(CScriptWalker& walker, LineNodeCache& node, in
   // Each argument's text as soon as it is evaluated; the result is the integer 0.
   node.MakeCurrent();
   r.SetInt(0);
-  std::wstring text;
+  // In the room a print on this thread had before; a print inside an argument (a function that
+  // prints) finds none and makes its own.
+  CPrintRoom text(t_printText);
   for (Node* argument : node.list) {
     value a;
     argument->EvaluateInto(walker, 0, a);
-    a.AppendString(text);
+    a.AppendString(text.Text());
   }
-  Print(text);
+  Print(text.Text());
 }
 
 void CScriptWalker::EvaluateChain(CScriptWalker& walker, LineNodeCache& node, int, value& r) {

@@ -15,6 +15,9 @@ namespace {
 
 // "E118: %s: Unknown type": what a kind of node reports whose evaluation is not available.
 
+// The room of this thread's printed text with its line breaks as CR LF (CPrintRoom).
+thread_local std::wstring t_printLines;
+
 }  // namespace
 
 // --- Literals and names ----------------------------------------------------------------------
@@ -116,7 +119,10 @@ void CScriptWalker::FindNamedMember(const value& object, const antlr::RefAST& na
 // --- Output and what is not there yet --------------------------------------------------------
 
 void CScriptWalker::Print(const std::wstring& text) {
-  if (g_mainFrame) g_mainFrame->PrintOutput(WithCrLfLineBreaks(text));
+  if (!g_mainFrame) return;
+  CPrintRoom lines(t_printLines);
+  AppendWithCrLfLineBreaks(lines.Text(), text);
+  g_mainFrame->PrintOutput(lines.Text());
 }
 
 void CScriptWalker::RaiseNotYetAvailable(const antlr::RefAST& node) {

@@ -120,6 +120,7 @@ void CScriptWalker::PrepareExpression(LineNodeCache& node) {
     case NUM_FLOAT:
     case STRING_LITERAL:
     case CHAR_LITERAL:
+    case LITERAL_newline:
       node.SetEvaluate(&EvaluateLiteral);
       node.operand = Node::kLiteral;
       return;

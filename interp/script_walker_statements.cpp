@@ -15,6 +15,11 @@ value CScriptWalker::Program(const SyntaxTree& first) {
   return program(first).Deref();
 }
 
+value CScriptWalker::ProgramRunAgain(const SyntaxTree& first) {
+  m_keepPrepared = true;
+  return Program(first);
+}
+
 value CScriptWalker::EvaluateExpression(const SyntaxTree& node, int mode) {
   return evaluateExpression(node, mode);
 }

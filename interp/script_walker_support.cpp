@@ -100,6 +100,11 @@ std::int32_t NamedConstantValue(int tokenType) {
 std::wstring WithCrLfLineBreaks(std::wstring_view text) {
   std::wstring result;
   result.reserve(text.size() + 2);
+  AppendWithCrLfLineBreaks(result, text);
+  return result;
+}
+
+void AppendWithCrLfLineBreaks(std::wstring& result, std::wstring_view text) {
   // Whole stretches between breaks at a time: printed text has few.
   std::size_t start = 0;
   for (std::size_t at = 0; at < text.size(); ++at) {
@@ -111,5 +116,4 @@ std::wstring WithCrLfLineBreaks(std::wstring_view text) {
     start = at + 1;
   }
   result.append(text.substr(start));
-  return result;
 }

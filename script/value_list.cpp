@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace value_memory {
@@ -25,8 +26,15 @@ void* AllocateLarge(std::size_t bytes) {
   if (const std::size_t after = start + kHugePage - aligned; after > 0)
     munmap(reinterpret_cast<void*>(aligned + size), after);
   auto* block = reinterpret_cast<void*>(aligned);
-  // Only advice: a system without huge pages maps small ones as for any block.
-  madvise(block, size, MADV_HUGEPAGE);
+  // Huge pages for all but the first 2 MiB of the second half: a list that doubles fills the first
+  // half at once as it moves here, and puts its next element at the start of the second. A huge
+  // page there would take 2 MiB for that one element while the old list is still mapped; small
+  // pages fill it as the list grows. Only advice: a system without huge pages maps small ones as
+  // for any block.
+  const std::size_t firstHalf = std::min<std::size_t>(size, RoundUpToHugePage(bytes / 2));
+  madvise(block, firstHalf, MADV_HUGEPAGE);
+  if (const std::size_t rest = firstHalf + kHugePage; rest < size)
+    madvise(static_cast<char*>(block) + rest, size - rest, MADV_HUGEPAGE);
   return block;
 }
 

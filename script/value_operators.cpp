@@ -276,12 +276,23 @@ void AssignElements(Compound op, ValueList& elements, const value& right, const 
     CompoundAssign(op, elements[i], r ? (*r)[i] : right, opText);
 }
 
+// The shared text left with right's text after it, as a text of its own, built where it will
+// stay: a text built with += (a line to print, a label) is most often shared at its first `+=`
+// (with the literal it started as), and its own text then grows in place, with room to spare
+// after this append for the next ones.
+value JoinedText(const value& left, const value& right) {
+  value joined(L"");
+  joined.AppendTextOf(left);
+  joined.AppendTextOf(right);
+  return joined;
+}
+
 // Changes a resolved value that is no array in place.
 void AssignScalar(Compound op, value& place, const value& right, const wchar_t* opText) {
   const value::Type type = place.GetType();
   if (op == Compound::kAdd && type == value::kString) {
     // Any right operand; empty appends "?". A text no other value shares grows where it is.
-    if (!place.AppendTextOf(right)) place = value(place.ToString() + right.ToString());
+    if (!place.AppendTextOf(right)) place = JoinedText(place, right);
     return;
   }
   // "%=" between a number and a non-number, or with an empty side, empties the target silently.

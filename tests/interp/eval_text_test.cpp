@@ -80,6 +80,29 @@ TEST_F(EvalTextTest, ErrorsNameTheCallingFileAndTheLineWithinTheText) {
   EXPECT_EQ(ErrorOf({L"#include \"other.orx\""}), Prefix(1) + L"1): Including not possible");
 }
 
+TEST_F(EvalTextTest, ATextEvaluatedAgainRunsWhereItIsCalledAndRaisesItsErrorsAgain) {
+  // Declared in each calling scope; read from each.
+  CContext* first = CContext::NewChild(&root_, nullptr);
+  CContext* second = CContext::NewChild(first, nullptr);
+  EvaluateTexts(Walker(), {L"var t = 3;"}, first);
+  EvaluateTexts(Walker(), {L"var t = 4;"}, second);
+  EXPECT_EQ(EvaluateTexts(Walker(), {L"t * 2"}, second).ToString(), L"8");
+  EXPECT_EQ(EvaluateTexts(Walker(), {L"t * 2"}, first).ToString(), L"6");
+  second->Pop();
+  first->Pop();
+  // Where the name is not, the text that found it before raises E119, at the text's own position.
+  const std::wstring unknown = ErrorOf({L"t * 2"});
+  EXPECT_EQ(unknown, Prefix(1) + L"1): E119: Unknown variable: 't'");
+  // A text that does not parse raises the same error each time.
+  const std::wstring syntax = ErrorOf({L"1 +"});
+  EXPECT_FALSE(syntax.empty());
+  EXPECT_EQ(ErrorOf({L"1 +"}), syntax);
+  // Under another file's index, the same text's errors name that file.
+  const std::int32_t other = frame_.GetFileIndex(L"other.orx");
+  SetSourcePosition(other, 2, 1);
+  EXPECT_EQ(ErrorOf({L"t * 2"}), L"other.orx (1, 1): E119: Unknown variable: 't'");
+}
+
 TEST_F(EvalTextTest, StatementsOfTheTextAreMarkedAsEvalTextForTheHook) {
   CEvalRecordingHook hook;
   Walker().SetStatementHook(&hook);
