@@ -148,16 +148,21 @@ private:
     Set(&CScriptObject::SetFeDamperConstant, soft_, value(0.2));
     Hold(Box({0.4, 0.4, 0.4}, {1.35, 0.2, 2.0}));
     firstFE_ = bodies_.size();
-    Hold(Box({0.4, 0.4, 0.4}, {1.4, 0.65, 2.0}), &soft_);
+    Hold(Box({0.4, 0.4, 0.4}, {1.4, 0.65, 2.0}), soft_);
     Hold(std::make_unique<CSphere>(ValueList{value(0.1), NumberArray({1.3, 1.05, 2.0})}));
   }
 
   // A body the run sees: the root holds it in a variable. Identifiers from 201 on.
   template <typename Body>
-  CMechanicsBody& Hold(std::unique_ptr<Body> body, CMaterial* material = nullptr) {
+  CMechanicsBody& Hold(std::unique_ptr<Body> body) {
+    return Hold(std::move(body), material_);
+  }
+  template <typename Body>
+  CMechanicsBody& Hold(std::unique_ptr<Body> body, CMaterial& material) {
     Body& held = *body;
     held.id = 201 + static_cast<std::int32_t>(held_.size());
-    Set(&CScriptObject::SetMaterial, held, value(static_cast<CScriptObject*>(material ? material : &material_)));
+    CScriptObject& materialObject = material;
+    Set(&CScriptObject::SetMaterial, held, value(&materialObject));
     started_.root.DeclareVariable(L"body" + std::to_wstring(held_.size()), value(&held), true);
     bodies_.push_back(&held);
     held_.push_back(std::move(body));
