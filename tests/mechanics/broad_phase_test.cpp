@@ -15,32 +15,7 @@
 #include <vector>
 
 #include "script/vector3_ops.h"
-
-namespace {
-
-// Counts the heap allocations of the test thread while a count is set.
-thread_local std::size_t* t_allocations = nullptr;
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (t_allocations) ++*t_allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  if (t_allocations) ++*t_allocations;
-  return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-// Every form that frees what the forms above allocate, or the address sanitizer's own would.
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#include "tests/support/counting_new.h"
 
 namespace {
 
