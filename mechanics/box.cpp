@@ -206,7 +206,7 @@ bool CBox::ContainsWorldPoint(const Vector3& point, const MeshFace* face) {
   // A point computed on a face of a turned box comes back through the inverse placement a few
   // units of rounding off it: that much (relative to the box's size) still counts as on it. The
   // size is read without the lock: no size changes while contacts are searched.
-  const Vector3 h = OwnSize() * 0.5;
+  const Vector3 h = OwnHalfExtents();
   const double margin = kRoundingMargin * std::max({h.x, h.y, h.z});
   return std::fabs(p.x) <= h.x + margin && std::fabs(p.y) <= h.y + margin && std::fabs(p.z) <= h.z + margin;
 }
@@ -221,7 +221,7 @@ double CBox::ComputeVolume() {
 
 BoundingBox CBox::GetLocalBounds() {
   if (UsesFEMesh()) return CPolySolid::GetLocalBounds();
-  const Vector3 h = HalfExtents();
+  const Vector3 h = OwnHalfExtents();
   BoundingBox box;
   BoundingBoxFromCorners(box, -h, h);
   return box;

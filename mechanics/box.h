@@ -64,7 +64,11 @@ public:
   // surface as one face set over its nodes.
   void WriteVrml(std::ostream& out, int indent, ObjectIdSet& written, std::int32_t scopeId) override;
 
+  // Half the edge lengths, for any thread (the render thread's drawing).
   Vector3 HalfExtents() const { return SizeCopy() * 0.5; }
+  // The same without the draw-state lock, for the thread that sets the size: the world box asks
+  // for it once per body and evaluation.
+  Vector3 OwnHalfExtents() const { return OwnSize() * 0.5; }
 
 private:
   // The eight corners, six planes and twelve edges of the box into the mesh model.

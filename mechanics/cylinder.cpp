@@ -35,6 +35,11 @@ Vector3 CCylinder::HalfExtents() const {
   return {size.x, size.y, size.z * 0.5};
 }
 
+Vector3 CCylinder::OwnHalfExtents() const {
+  const Vector3& size = OwnSize();
+  return {size.x, size.y, size.z * 0.5};
+}
+
 // --- The polyhedral model --------------------------------------------------------------------------
 
 void CCylinder::BuildCylinderMesh(const Vector3& half) {
@@ -143,7 +148,7 @@ bool CCylinder::ContainsWorldPoint(const Vector3& point, const MeshFace* face) {
   Vector3 p = inverse ? Vec3TransformPoint(point, *inverse) : point;
   // On a cap only the two coordinates across the axis count.
   if (face && face->tag >= 0 && face->tag < 3) Vec3Component(p, face->tag) = 0.0;
-  const Vector3 half = HalfExtents();
+  const Vector3 half = OwnHalfExtents();
   // A point computed on a cap of a turned cylinder comes back a few units of rounding off it.
   const double margin = kRoundingMargin * std::max({half.x, half.y, half.z});
   const double rx = p.x / half.x;
@@ -159,7 +164,7 @@ double CCylinder::ComputeVolume() {
 }
 
 BoundingBox CCylinder::GetLocalBounds() {
-  const Vector3 half = HalfExtents();
+  const Vector3 half = OwnHalfExtents();
   BoundingBox box;
   BoundingBoxFromCorners(box, -half, half);
   return box;

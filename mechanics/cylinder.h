@@ -58,8 +58,11 @@ public:
   // do not all share one texture.
   void WriteVrml(std::ostream& out, int indent, ObjectIdSet& written, std::int32_t scopeId) override;
 
-  // (a, b, c): the semi-axes and half the height.
+  // (a, b, c): the semi-axes and half the height, for any thread (the render thread's drawing).
   Vector3 HalfExtents() const;
+  // The same without the draw-state lock, for the thread that sets the size: the contact tests
+  // and the world box ask for it per point and per evaluation.
+  Vector3 OwnHalfExtents() const;
 
 private:
   // The 2n rim points, n side faces, the bottom and top faces and 3n edges into the mesh model.

@@ -37,6 +37,30 @@ void AddScaled(SpatialVector& sum, const SpatialVector& v, double s) {
   sum.angular += v.angular * s;
 }
 
+// The quaternion product and the turns q v q* and q* v q, and I v for a symmetric tensor, with
+// the very products and sums, in the same order, of QuaternionMultiply, QuaternionRotateVector,
+// QuaternionInvRotateVector and CMassProperties::MultiplyVector, so the same bits: written out
+// here, where the compiler sees them, for the turns every body makes in every stage.
+Quaternion Times(const Quaternion& a, const Quaternion& b) {
+  return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+          a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
+
+Vector3 Turned(const Quaternion& q, const Vector3& v) {
+  const Quaternion p = Times(Times(q, {v.x, v.y, v.z, 0.0}), {-q.x, -q.y, -q.z, q.w});
+  return {p.x, p.y, p.z};
+}
+
+Vector3 TurnedBack(const Quaternion& q, const Vector3& v) {
+  const Quaternion p = Times(Times({-q.x, -q.y, -q.z, q.w}, {v.x, v.y, v.z, 0.0}), q);
+  return {p.x, p.y, p.z};
+}
+
+Vector3 TensorTimes(const CMassProperties& m, const Vector3& v) {
+  return {m.ixx * v.x + m.ixy * v.y + m.ixz * v.z, m.ixy * v.x + m.iyy * v.y + m.iyz * v.z,
+          m.ixz * v.x + m.iyz * v.y + m.izz * v.z};
+}
+
 // h x the weighted sum of the first count rows.
 SpatialVector Weighted(const SpatialVector* rows, const double* weights, int count, double h) {
   SpatialVector sum;
@@ -91,7 +115,7 @@ Vector3 GyroscopicTerm(const CMassProperties& inertia, Vector3 w) {
   shifted.ixx -= s;
   shifted.iyy -= s;
   shifted.izz -= s;
-  return Vec3Cross(w, shifted.MultiplyVector(w));
+  return Vec3Cross(w, TensorTimes(shifted, w));
 }
 
 // dexp^-1 of the turn theta applied to w, to second order in theta: the rate at which the
@@ -100,6 +124,35 @@ Vector3 GyroscopicTerm(const CMassProperties& inertia, Vector3 w) {
 Vector3 RotationVectorRate(const Vector3& theta, const Vector3& w) {
   const Vector3 tw = Vec3Cross(theta, w);
   return w - tw * 0.5 + Vec3Cross(theta, tw) * (1.0 / 12);
+}
+
+// The box round the eight corners of the local box carried by the matrix, as BoundingBoxTransform
+// makes it (the same corners in the same order, so the same bits, down to the sign of a zero),
+// here where the compiler sees the whole loop: the broad phase asks for every body's box in every
+// evaluation.
+BoundingBox WorldBoxOf(const BoundingBox& local, const Matrix4& world) {
+  if (local.max.x < local.min.x) return local;  // empty
+  const Vector3 first = Vec3TransformPoint(local.min, world);
+  BoundingBox box{first, first};
+  const auto extend = [](double& lo, double& hi, double p) {
+    if (p < lo) {
+      lo = p;
+    } else if (p > hi) {
+      hi = p;
+    }
+  };
+  // Corners 1 to 7: bit 0 picks max.x, bit 1 max.y, bit 2 max.z.
+  for (int i = 1; i < 8; ++i) {
+    const Vector3 corner{(i & 1) ? local.max.x : local.min.x, (i & 2) ? local.max.y : local.min.y,
+                         (i & 4) ? local.max.z : local.min.z};
+    // The box never turns empty here (min only falls, max only rises), so BoundingBoxExtend's
+    // fresh start from an empty box never happens.
+    const Vector3 p = Vec3TransformPoint(corner, world);
+    extend(box.min.x, box.max.x, p.x);
+    extend(box.min.y, box.max.y, p.y);
+    extend(box.min.z, box.max.z, p.z);
+  }
+  return box;
 }
 
 // The image of the inspect pane's "mechanics" node.
@@ -316,8 +369,7 @@ BoundingBox CMechanicsBody::GetWorldBounds() {
   if (placed && worldBounds_.valid && worldBounds_.placementVersion == placed->PlacementVersion() &&
       std::memcmp(&worldBounds_.local, &local, sizeof local) == 0)
     return worldBounds_.world;
-  BoundingBox box = local;
-  BoundingBoxTransform(box, *world);
+  const BoundingBox box = WorldBoxOf(local, *world);
   if (placed) worldBounds_ = WorldBoundsCache{local, box, placed->PlacementVersion(), true};
   return box;
 }
@@ -385,17 +437,15 @@ double CMechanicsBody::TurnInverseMass(const Vector3& arm, const Vector3& direct
   const CMassProperties& inverse = inverseMassProperties_;
   if (Vec3LengthSquared(direction) > 0) {
     // The turn a unit force along the direction gives the point: (a x d) . I^-1 (a x d).
-    Vector3 lever;
-    QuaternionInvRotateVector(orientation, Vec3Cross(arm, direction), lever);
-    return Vec3Dot(lever, inverse.MultiplyVector(lever));
+    const Vector3 lever = TurnedBack(orientation, Vec3Cross(arm, direction));
+    return Vec3Dot(lever, TensorTimes(inverse, lever));
   }
   const double t[3][3] = {{inverse.ixx, inverse.ixy, inverse.ixz},
                           {inverse.ixy, inverse.iyy, inverse.iyz},
                           {inverse.ixz, inverse.iyz, inverse.izz}};
   // The worst direction: the largest eigenvalue of [a]x^T I^-1 [a]x, bounded by its largest row
   // sum of magnitudes (exact when the matrix is diagonal).
-  Vector3 a;
-  QuaternionInvRotateVector(orientation, arm, a);
+  const Vector3 a = TurnedBack(orientation, arm);
   const double cross[3][3] = {{0, -a.z, a.y}, {a.z, 0, -a.x}, {-a.y, a.x, 0}};
   double product[3][3] = {};  // I^-1 [a]x
   for (int i = 0; i < 3; ++i)
@@ -502,16 +552,13 @@ void CMechanicsBody::DropRoundOffForces() {
 Vector3 CMechanicsBody::AngularAcceleration() {
   Quaternion orientation{0, 0, 0, 1};
   if (Placement* placement = GetPlacement()) orientation = placement->orientation;
-  Vector3 bodyTorque, bodyVelocity;
-  QuaternionInvRotateVector(orientation, torque_, bodyTorque);
-  QuaternionInvRotateVector(orientation, velocity_.angular, bodyVelocity);
+  const Vector3 bodyTorque = TurnedBack(orientation, torque_);
+  const Vector3 bodyVelocity = TurnedBack(orientation, velocity_.angular);
   // In the turning body axes the momentum I w changes by w x I w even without a torque; it is 0
   // for a spin about a principal axis.
   const Vector3 gyroscopic = GyroscopicTerm(massProperties_, bodyVelocity);
-  const Vector3 bodyAcceleration = inverseMassProperties_.MultiplyVector(bodyTorque - gyroscopic);
-  Vector3 world;
-  QuaternionRotateVector(orientation, bodyAcceleration, world);
-  return world;
+  const Vector3 bodyAcceleration = TensorTimes(inverseMassProperties_, bodyTorque - gyroscopic);
+  return Turned(orientation, bodyAcceleration);
 }
 
 void CMechanicsBody::StoreStage(int row) {
@@ -532,7 +579,10 @@ void CMechanicsBody::StoreStage(int row) {
 
 void CMechanicsBody::MoveBy(const SpatialVector& d) {
   RestorePlacement();
-  RotateBodyAroundPoint(GetWorldCenterOfMass(), d.angular);
+  // A zero rotation vector turns nothing, and the centre it would turn about costs a world matrix
+  // of the restored placement: a body that does not spin skips both.
+  const Vector3& w = d.angular;
+  if (w.x != 0.0 || w.y != 0.0 || w.z != 0.0) RotateBodyAroundPoint(GetWorldCenterOfMass(), w);
   TranslateBody(d.linear);
 }
 

@@ -46,7 +46,8 @@ public:
   // A member tells its parent that it leaves.
   virtual void DetachMember(CMechanicsBody* /*member*/) {}
   // Moves or turns the body without touching its mass properties. The rotation vector (rad,
-  // world axes) stands for one turn by its length about its direction; zero turns nothing.
+  // world axes) stands for one turn by its length about its direction; zero turns nothing (the
+  // run skips the call for it, so an override must do nothing then either).
   virtual void TranslateBody(const Vector3& displacement);
   virtual void RotateBodyAroundPoint(const Vector3& point, const Vector3& rotation);
   // With notify, the old parent hears that this body leaves.

@@ -119,7 +119,9 @@ bool CSphere::SetPartTexture(CTexture* texture, int part, int flags, float scale
 void CSphere::SetSizeVector(const Vector3& size) { CVB::SetSizeVector(Vector3{size.x, size.x, size.x}); }
 
 void CSphere::GetBoundingBox(BoundingBox& box) {
-  box = GetLocalBounds();
+  // Any thread asks: the size under the lock and the published placement.
+  const Vector3 s = SizeCopy();
+  BoundingBoxFromCorners(box, s * -1.0, s);
   BoundingBoxTransform(box, WorldMatrixCopy());
 }
 
@@ -171,7 +173,7 @@ bool CSphere::BuildShadowVolume(ShadowVolumeTarget& target, const Vector3& light
 // --- Mechanics -------------------------------------------------------------------------------------
 
 BoundingBox CSphere::GetLocalBounds() {
-  const Vector3 s = SizeCopy();
+  const Vector3& s = OwnSize();
   BoundingBox box;
   BoundingBoxFromCorners(box, s * -1.0, s);
   return box;
@@ -200,6 +202,6 @@ double CSphere::ComputeVolume() {
 }
 
 double CSphere::ContactRadius() const {
-  const Vector3 s = SizeCopy();
+  const Vector3& s = OwnSize();
   return std::max({s.x, s.y, s.z});
 }

@@ -88,7 +88,9 @@ public:
   // the ball's surface; a ball without radius marks the set degenerate.
   void CollectMeshContacts(CMeshVB& mesh, ContactPointSet& contacts);
 
-  // The radius contacts between two balls use: the largest size component (m).
+  // The radius contacts between two balls use: the largest size component (m). Like every
+  // contact and mass function here it reads the size and the placement without a lock: only the
+  // run's thread changes them, and not while the finds read them.
   double ContactRadius() const;
 
 private:

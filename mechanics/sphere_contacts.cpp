@@ -20,11 +20,6 @@ constexpr int kApart = PairContact::kApart;
 constexpr int kTouching = PairContact::kTouching;
 constexpr int kPushed = 2;
 
-Vector3 CentreOf(CScriptObject& object) {
-  Vector3 c;
-  return object.GetPositionVector(c);
-}
-
 // Whether the point lies inside the ellipsoid of that centre and size (m), as ContainsPoint
 // tests it; the caller reads the centre and the size once for all the points it tests.
 bool InsideBall(const Vector3& point, const Vector3& centre, const Vector3& size) {
@@ -64,8 +59,8 @@ void CSphere::FindSphereContact(CSphere& other, PairContact& found) {
   found.regions.clear();
   const double rS = ContactRadius();
   const double rO = other.ContactRadius();
-  const Vector3 cS = CentreOf(*this);
-  const Vector3 d = CentreOf(other) - cS;
+  const Vector3& cS = Position();
+  const Vector3 d = other.Position() - cS;
   const double dist = Vec3Length(d);
   const double overlap = rS + rO - dist;
   if (overlap < 0) return;
@@ -119,8 +114,8 @@ void CSphere::FindMeshContact(CMeshVB& mesh, CMechanicsBody& body, PairContact& 
   found.outcome = kApart;
   found.points.reset();
   found.regions.clear();
-  const Vector3 centre = CentreOf(*this);
-  const double r = SizeCopy().x;
+  const Vector3& centre = Position();
+  const double r = OwnSize().x;
   if (!GetMaterialObject() || !body.GetMaterialObject()) return;
   if (!BoundingBoxContainsWithMargin(body.GetWorldBounds(), centre, r)) return;
 
@@ -160,16 +155,16 @@ int CSphere::ApplyMeshContact(CMechanicsBody& body, PairContact& found) {
 }
 
 bool CSphere::ContainsPoint(const Vector3& point, int axis) {
-  const Vector3 s = SizeCopy();
+  const Vector3& s = OwnSize();
   if (s.x == 0) return false;
-  Vector3 p = point - CentreOf(*this);
+  Vector3 p = point - Position();
   if (axis >= 0 && axis < 3) Vec3Component(p, axis) = 0;
   const double x = p.x / s.x, y = p.y / s.y, z = p.z / s.z;
   return x * x + y * y + z * z < 1;
 }
 
 void CSphere::CollectMeshContacts(CMeshVB& mesh, ContactPointSet& contacts) {
-  const Vector3 size = SizeCopy();
+  const Vector3& size = OwnSize();
   const double r = size.x;
   if (r <= kGeometryTolerance) {
     contacts.degenerate = 1;
@@ -178,7 +173,7 @@ void CSphere::CollectMeshContacts(CMeshVB& mesh, ContactPointSet& contacts) {
   contacts.degenerate = 0;
   mesh.UpdateWorldMesh();
   const CPolyMesh& model = mesh.Mesh();
-  const Vector3 centre = CentreOf(*this);
+  const Vector3& centre = Position();
 
   // The mesh's corners inside the ball.
   const std::vector<MeshVertex>& vertices = model.Vertices();
@@ -192,14 +187,15 @@ void CSphere::CollectMeshContacts(CMeshVB& mesh, ContactPointSet& contacts) {
   const int edgeCount = std::min(model.SurfaceEdgeCount(), static_cast<int>(edges.size()));
   for (int k = 0; k < edgeCount; ++k) {
     const MeshEdge& edge = edges[static_cast<std::size_t>(k)];
-    const double length = Vec3Length(edge.worldDirection);
-    if (length <= kGeometryTolerance) continue;
-    const Vector3 e = edge.worldDirection * (1.0 / length);
+    // The world mesh keeps the edge's length and unit vector, as |d| and d (1 / |d|).
+    if (edge.worldLength <= kGeometryTolerance) continue;
+    const Vector3& e = edge.worldUnit;
     const Vector3 w = edge.worldStart - centre;
     const double f = Vec3Dot(w, e);
     const double disc = f * f + r * r - Vec3Dot(w, w);
     if (disc <= 0) continue;
-    for (const double s : {std::sqrt(disc) - f, -std::sqrt(disc) - f}) {
+    const double root = std::sqrt(disc);
+    for (const double s : {root - f, -root - f}) {
       if (s >= -kGeometryTolerance && s <= edge.length) contacts.AddVertexPoint(0, edge.faces, edge.worldStart + e * s);
     }
   }

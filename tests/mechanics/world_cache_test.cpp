@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <numbers>
@@ -137,6 +138,39 @@ TEST_F(WorldCacheTest, ACompoundCarriesItsMembersWorldBoxesAlong) {
   // Half round about z through (0, 5, 0) the member goes from x = 1 to x = -1.
   compound.RotateAroundAxis({0, 5, 0}, {0, 0, 1}, std::numbers::pi, true);
   ExpectBounds(member->GetWorldBounds(), {-2, 4, -1}, {0, 6, 1});
+}
+
+// The world box is made where the broad phase can inline it, but it must be BoundingBoxTransform's
+// box to the bit: which pairs are tested may not change. Turns whose matrices hold zeros of both
+// signs and entries a rounding step off zero, a ball and a flat box.
+TEST_F(WorldCacheTest, TheWorldBoxHasTheBitsOfTheLocalBoxCarriedByTheWorldMatrix) {
+  const double quarter = std::numbers::pi / 2;
+  struct Turn {
+    const char* name;
+    Vector3 axis;
+    double angle;  // rad
+  };
+  const std::vector<Turn> turns{{"none", {0, 0, 1}, 0.0},
+                                {"a quarter about x", {1, 0, 0}, quarter},
+                                {"half round about y", {0, 1, 0}, std::numbers::pi},
+                                {"a third about (1, 1, 1)", {1, 1, 1}, 2 * std::numbers::pi / 3},
+                                {"0.7 about (-0.3, 2, 0.5)", {-0.3, 2, 0.5}, 0.7}};
+  std::vector<std::unique_ptr<CMechanicsBody>> bodies;
+  bodies.push_back(MakeBox({0.2, 0.4, 0.6}, {1.5, -0.25, 3}));
+  bodies.push_back(MakeBox({2, 0, 2}, {0, -1e-3, 0}));
+  bodies.push_back(std::make_unique<CSphere>(ValueList{value(0.1), NumberArray({-2, 0.75, 1e5})}));
+  for (const Turn& turn : turns) {
+    SCOPED_TRACE(turn.name);
+    for (auto& body : bodies) {
+      body->RotateAroundAxis(body->GetPlacement()->position, turn.axis, turn.angle, true);
+      BoundingBox expected = body->GetLocalBounds();
+      BoundingBoxTransform(expected, *body->GetWorldMatrix());
+      const BoundingBox world = body->GetWorldBounds();
+      EXPECT_EQ(std::memcmp(&world, &expected, sizeof world), 0)
+          << world.min.x << " " << world.min.y << " " << world.min.z << " / " << expected.min.x << " "
+          << expected.min.y << " " << expected.min.z;
+    }
+  }
 }
 
 // Contact searches between moves: the bodies' world boxes, matrices and face planes must be the
