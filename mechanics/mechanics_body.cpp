@@ -41,22 +41,22 @@ void AddScaled(SpatialVector& sum, const SpatialVector& v, double s) {
 // the very products and sums, in the same order, of QuaternionMultiply, QuaternionRotateVector,
 // QuaternionInvRotateVector and CMassProperties::MultiplyVector, so the same bits: written out
 // here, where the compiler sees them, for the turns every body makes in every stage.
-Quaternion Times(const Quaternion& a, const Quaternion& b) {
+inline Quaternion Times(const Quaternion& a, const Quaternion& b) {
   return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
           a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
 }
 
-Vector3 Turned(const Quaternion& q, const Vector3& v) {
+inline Vector3 Turned(const Quaternion& q, const Vector3& v) {
   const Quaternion p = Times(Times(q, {v.x, v.y, v.z, 0.0}), {-q.x, -q.y, -q.z, q.w});
   return {p.x, p.y, p.z};
 }
 
-Vector3 TurnedBack(const Quaternion& q, const Vector3& v) {
+inline Vector3 TurnedBack(const Quaternion& q, const Vector3& v) {
   const Quaternion p = Times(Times({-q.x, -q.y, -q.z, q.w}, {v.x, v.y, v.z, 0.0}), q);
   return {p.x, p.y, p.z};
 }
 
-Vector3 TensorTimes(const CMassProperties& m, const Vector3& v) {
+inline Vector3 TensorTimes(const CMassProperties& m, const Vector3& v) {
   return {m.ixx * v.x + m.ixy * v.y + m.ixz * v.z, m.ixy * v.x + m.iyy * v.y + m.iyz * v.z,
           m.ixz * v.x + m.iyz * v.y + m.izz * v.z};
 }
@@ -126,31 +126,32 @@ Vector3 RotationVectorRate(const Vector3& theta, const Vector3& w) {
   return w - tw * 0.5 + Vec3Cross(theta, tw) * (1.0 / 12);
 }
 
-// The box round the eight corners of the local box carried by the matrix, as BoundingBoxTransform
-// makes it (the same corners in the same order, so the same bits, down to the sign of a zero),
-// here where the compiler sees the whole loop: the broad phase asks for every body's box in every
-// evaluation.
+// The box round the eight corners of the local box carried by the matrix, to the bit as
+// BoundingBoxTransform makes it: each coordinate of a corner is ((x m0 + y m4) + z m8) + m12 as
+// there, from the same six products, which are worked out once instead of once per corner, and
+// the corners widen the box in the same order (which matters to the sign of a zero). The broad
+// phase asks for every moving body's box in every evaluation.
 BoundingBox WorldBoxOf(const BoundingBox& local, const Matrix4& world) {
   if (local.max.x < local.min.x) return local;  // empty
-  const Vector3 first = Vec3TransformPoint(local.min, world);
-  BoundingBox box{first, first};
-  const auto extend = [](double& lo, double& hi, double p) {
-    if (p < lo) {
-      lo = p;
-    } else if (p > hi) {
-      hi = p;
+  const double* m = world.m;
+  BoundingBox box;
+  for (int a = 0; a < 3; ++a) {
+    const double xs[2] = {local.min.x * m[a], local.max.x * m[a]};
+    const double ys[2] = {local.min.y * m[4 + a], local.max.y * m[4 + a]};
+    const double zs[2] = {local.min.z * m[8 + a], local.max.z * m[8 + a]};
+    const double t = m[12 + a];
+    double lo = xs[0] + ys[0] + zs[0] + t;
+    double hi = lo;
+    // Corners 1 to 7: bit 0 picks max.x, bit 1 max.y, bit 2 max.z. A corner below the low end
+    // cannot be above the high end, so the two tests are BoundingBoxExtend's if-else; a NaN
+    // passes neither.
+    for (int i = 1; i < 8; ++i) {
+      const double p = xs[i & 1] + ys[(i >> 1) & 1] + zs[(i >> 2) & 1] + t;
+      lo = p < lo ? p : lo;
+      hi = p > hi ? p : hi;
     }
-  };
-  // Corners 1 to 7: bit 0 picks max.x, bit 1 max.y, bit 2 max.z.
-  for (int i = 1; i < 8; ++i) {
-    const Vector3 corner{(i & 1) ? local.max.x : local.min.x, (i & 2) ? local.max.y : local.min.y,
-                         (i & 4) ? local.max.z : local.min.z};
-    // The box never turns empty here (min only falls, max only rises), so BoundingBoxExtend's
-    // fresh start from an empty box never happens.
-    const Vector3 p = Vec3TransformPoint(corner, world);
-    extend(box.min.x, box.max.x, p.x);
-    extend(box.min.y, box.max.y, p.y);
-    extend(box.min.z, box.max.z, p.z);
+    Vec3Component(box.min, a) = lo;
+    Vec3Component(box.max, a) = hi;
   }
   return box;
 }
