@@ -362,14 +362,16 @@ Vector3 CMechanicsBody::GetWorldCenterOfMass() {
 
 BoundingBox CMechanicsBody::GetWorldBounds() {
   const BoundingBox local = GetLocalBounds();
-  const Matrix4* world = GetWorldMatrix();
-  if (!world) return local;
   // The broad phase and every contact test of a stage ask for the box: it is carried into the
   // world again only when the placement or the local box (a deforming or compound body's) changed.
+  // A box of this placement was made with its world matrix, which is still cached then (the two
+  // go stale together), so a find on another thread that reads the box finds the matrix made.
   const CGraphicObject* placed = AsGraphicObject();
   if (placed && worldBounds_.valid && worldBounds_.placementVersion == placed->PlacementVersion() &&
       std::memcmp(&worldBounds_.local, &local, sizeof local) == 0)
     return worldBounds_.world;
+  const Matrix4* world = GetWorldMatrix();
+  if (!world) return local;
   const BoundingBox box = WorldBoxOf(local, *world);
   if (placed) worldBounds_ = WorldBoundsCache{local, box, placed->PlacementVersion(), true};
   return box;
