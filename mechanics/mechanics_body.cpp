@@ -142,14 +142,20 @@ BoundingBox WorldBoxOf(const BoundingBox& local, const Matrix4& world) {
     const double t = m[12 + a];
     double lo = xs[0] + ys[0] + zs[0] + t;
     double hi = lo;
-    // Corners 1 to 7: bit 0 picks max.x, bit 1 max.y, bit 2 max.z. A corner below the low end
-    // cannot be above the high end, so the two tests are BoundingBoxExtend's if-else; a NaN
-    // passes neither.
-    for (int i = 1; i < 8; ++i) {
-      const double p = xs[i & 1] + ys[(i >> 1) & 1] + zs[(i >> 2) & 1] + t;
+    // A corner below the low end cannot be above the high end, so the two tests are
+    // BoundingBoxExtend's if-else; a NaN passes neither.
+    const auto widen = [&lo, &hi](double p) {
       lo = p < lo ? p : lo;
       hi = p > hi ? p : hi;
-    }
+    };
+    // Corners 1 to 7 in their order: bit 0 picks max.x, bit 1 max.y, bit 2 max.z.
+    widen(xs[1] + ys[0] + zs[0] + t);
+    widen(xs[0] + ys[1] + zs[0] + t);
+    widen(xs[1] + ys[1] + zs[0] + t);
+    widen(xs[0] + ys[0] + zs[1] + t);
+    widen(xs[1] + ys[0] + zs[1] + t);
+    widen(xs[0] + ys[1] + zs[1] + t);
+    widen(xs[1] + ys[1] + zs[1] + t);
     Vec3Component(box.min, a) = lo;
     Vec3Component(box.max, a) = hi;
   }
