@@ -73,6 +73,3 @@ void CMassProperties::Invert() {
   iyz = (old.ixy * old.ixz - old.iyz * old.ixx) / det;
 }
 
-Vector3 CMassProperties::MultiplyVector(const Vector3& v) const {
-  return {ixx * v.x + ixy * v.y + ixz * v.z, ixy * v.x + iyy * v.y + iyz * v.z, ixz * v.x + iyz * v.y + izz * v.z};
-}

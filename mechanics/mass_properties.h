@@ -26,7 +26,9 @@ struct CMassProperties {
   // Becomes the inverse record (1/mass, inverse tensor); a zero mass or a singular tensor gives
   // zeros there, so the body neither accelerates nor turns.
   void Invert();
-  // The tensor applied to v.
-  Vector3 MultiplyVector(const Vector3& v) const;
+  // The tensor applied to v (here, where the run's every stage sees it).
+  Vector3 MultiplyVector(const Vector3& v) const {
+    return {ixx * v.x + ixy * v.y + ixz * v.z, ixy * v.x + iyy * v.y + iyz * v.z, ixz * v.x + iyz * v.y + izz * v.z};
+  }
 };
 static_assert(sizeof(CMassProperties) == 7 * sizeof(double));

@@ -37,30 +37,6 @@ void AddScaled(SpatialVector& sum, const SpatialVector& v, double s) {
   sum.angular += v.angular * s;
 }
 
-// The quaternion product and the turns q v q* and q* v q, and I v for a symmetric tensor, with
-// the very products and sums, in the same order, of QuaternionMultiply, QuaternionRotateVector,
-// QuaternionInvRotateVector and CMassProperties::MultiplyVector, so the same bits: written out
-// here, where the compiler sees them, for the turns every body makes in every stage.
-inline Quaternion Times(const Quaternion& a, const Quaternion& b) {
-  return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-          a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
-}
-
-inline Vector3 Turned(const Quaternion& q, const Vector3& v) {
-  const Quaternion p = Times(Times(q, {v.x, v.y, v.z, 0.0}), {-q.x, -q.y, -q.z, q.w});
-  return {p.x, p.y, p.z};
-}
-
-inline Vector3 TurnedBack(const Quaternion& q, const Vector3& v) {
-  const Quaternion p = Times(Times({-q.x, -q.y, -q.z, q.w}, {v.x, v.y, v.z, 0.0}), q);
-  return {p.x, p.y, p.z};
-}
-
-inline Vector3 TensorTimes(const CMassProperties& m, const Vector3& v) {
-  return {m.ixx * v.x + m.ixy * v.y + m.ixz * v.z, m.ixy * v.x + m.iyy * v.y + m.iyz * v.z,
-          m.ixz * v.x + m.iyz * v.y + m.izz * v.z};
-}
-
 // h x the weighted sum of the first count rows.
 SpatialVector Weighted(const SpatialVector* rows, const double* weights, int count, double h) {
   SpatialVector sum;
@@ -115,7 +91,7 @@ Vector3 GyroscopicTerm(const CMassProperties& inertia, Vector3 w) {
   shifted.ixx -= s;
   shifted.iyy -= s;
   shifted.izz -= s;
-  return Vec3Cross(w, TensorTimes(shifted, w));
+  return Vec3Cross(w, shifted.MultiplyVector(w));
 }
 
 // dexp^-1 of the turn theta applied to w, to second order in theta: the rate at which the
@@ -124,42 +100,6 @@ Vector3 GyroscopicTerm(const CMassProperties& inertia, Vector3 w) {
 Vector3 RotationVectorRate(const Vector3& theta, const Vector3& w) {
   const Vector3 tw = Vec3Cross(theta, w);
   return w - tw * 0.5 + Vec3Cross(theta, tw) * (1.0 / 12);
-}
-
-// The box round the eight corners of the local box carried by the matrix, to the bit as
-// BoundingBoxTransform makes it: each coordinate of a corner is ((x m0 + y m4) + z m8) + m12 as
-// there, from the same six products, which are worked out once instead of once per corner, and
-// the corners widen the box in the same order (which matters to the sign of a zero). The broad
-// phase asks for every moving body's box in every evaluation.
-BoundingBox WorldBoxOf(const BoundingBox& local, const Matrix4& world) {
-  if (local.max.x < local.min.x) return local;  // empty
-  const double* m = world.m;
-  BoundingBox box;
-  for (int a = 0; a < 3; ++a) {
-    const double xs[2] = {local.min.x * m[a], local.max.x * m[a]};
-    const double ys[2] = {local.min.y * m[4 + a], local.max.y * m[4 + a]};
-    const double zs[2] = {local.min.z * m[8 + a], local.max.z * m[8 + a]};
-    const double t = m[12 + a];
-    double lo = xs[0] + ys[0] + zs[0] + t;
-    double hi = lo;
-    // A corner below the low end cannot be above the high end, so the two tests are
-    // BoundingBoxExtend's if-else; a NaN passes neither.
-    const auto widen = [&lo, &hi](double p) {
-      lo = p < lo ? p : lo;
-      hi = p > hi ? p : hi;
-    };
-    // Corners 1 to 7 in their order: bit 0 picks max.x, bit 1 max.y, bit 2 max.z.
-    widen(xs[1] + ys[0] + zs[0] + t);
-    widen(xs[0] + ys[1] + zs[0] + t);
-    widen(xs[1] + ys[1] + zs[0] + t);
-    widen(xs[0] + ys[0] + zs[1] + t);
-    widen(xs[1] + ys[0] + zs[1] + t);
-    widen(xs[0] + ys[1] + zs[1] + t);
-    widen(xs[1] + ys[1] + zs[1] + t);
-    Vec3Component(box.min, a) = lo;
-    Vec3Component(box.max, a) = hi;
-  }
-  return box;
 }
 
 // The image of the inspect pane's "mechanics" node.
@@ -378,7 +318,8 @@ BoundingBox CMechanicsBody::GetWorldBounds() {
     return worldBounds_.world;
   const Matrix4* world = GetWorldMatrix();
   if (!world) return local;
-  const BoundingBox box = WorldBoxOf(local, *world);
+  BoundingBox box = local;
+  BoundingBoxTransform(box, *world);
   if (placed) worldBounds_ = WorldBoundsCache{local, box, placed->PlacementVersion(), true};
   return box;
 }
@@ -446,15 +387,17 @@ double CMechanicsBody::TurnInverseMass(const Vector3& arm, const Vector3& direct
   const CMassProperties& inverse = inverseMassProperties_;
   if (Vec3LengthSquared(direction) > 0) {
     // The turn a unit force along the direction gives the point: (a x d) . I^-1 (a x d).
-    const Vector3 lever = TurnedBack(orientation, Vec3Cross(arm, direction));
-    return Vec3Dot(lever, TensorTimes(inverse, lever));
+    Vector3 lever;
+    QuaternionInvRotateVector(orientation, Vec3Cross(arm, direction), lever);
+    return Vec3Dot(lever, inverse.MultiplyVector(lever));
   }
   const double t[3][3] = {{inverse.ixx, inverse.ixy, inverse.ixz},
                           {inverse.ixy, inverse.iyy, inverse.iyz},
                           {inverse.ixz, inverse.iyz, inverse.izz}};
   // The worst direction: the largest eigenvalue of [a]x^T I^-1 [a]x, bounded by its largest row
   // sum of magnitudes (exact when the matrix is diagonal).
-  const Vector3 a = TurnedBack(orientation, arm);
+  Vector3 a;
+  QuaternionInvRotateVector(orientation, arm, a);
   const double cross[3][3] = {{0, -a.z, a.y}, {a.z, 0, -a.x}, {-a.y, a.x, 0}};
   double product[3][3] = {};  // I^-1 [a]x
   for (int i = 0; i < 3; ++i)
@@ -561,13 +504,16 @@ void CMechanicsBody::DropRoundOffForces() {
 Vector3 CMechanicsBody::AngularAcceleration() {
   Quaternion orientation{0, 0, 0, 1};
   if (Placement* placement = GetPlacement()) orientation = placement->orientation;
-  const Vector3 bodyTorque = TurnedBack(orientation, torque_);
-  const Vector3 bodyVelocity = TurnedBack(orientation, velocity_.angular);
+  Vector3 bodyTorque, bodyVelocity;
+  QuaternionInvRotateVector(orientation, torque_, bodyTorque);
+  QuaternionInvRotateVector(orientation, velocity_.angular, bodyVelocity);
   // In the turning body axes the momentum I w changes by w x I w even without a torque; it is 0
   // for a spin about a principal axis.
   const Vector3 gyroscopic = GyroscopicTerm(massProperties_, bodyVelocity);
-  const Vector3 bodyAcceleration = TensorTimes(inverseMassProperties_, bodyTorque - gyroscopic);
-  return Turned(orientation, bodyAcceleration);
+  const Vector3 bodyAcceleration = inverseMassProperties_.MultiplyVector(bodyTorque - gyroscopic);
+  Vector3 world;
+  QuaternionRotateVector(orientation, bodyAcceleration, world);
+  return world;
 }
 
 void CMechanicsBody::StoreStage(int row) {

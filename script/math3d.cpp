@@ -1,5 +1,7 @@
 #include "script/math3d.h"
 
+#include "script/vector3_ops.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -10,33 +12,16 @@ double QuaternionNorm(const Quaternion& q) {
   return std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
 }
 
-Quaternion Conjugate(const Quaternion& q) { return {-q.x, -q.y, -q.z, q.w}; }
-
 Quaternion Product(const Quaternion& a, const Quaternion& b) {
-  return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-          a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-          a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
-          a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
-}
-
-// Vector part of l (v, 0) r.
-Vector3 Sandwich(const Quaternion& l, const Vector3& v, const Quaternion& r) {
-  const Quaternion p = Product(Product(l, {v.x, v.y, v.z, 0.0}), r);
-  return {p.x, p.y, p.z};
+  Quaternion p;
+  QuaternionMultiply(a, b, p);
+  return p;
 }
 
 // Rotation by angle about one coordinate axis, given by its unit components.
 Quaternion AxisRotation(double ax, double ay, double az, double angle) {
   const double s = std::sin(angle * 0.5);
   return {ax * s, ay * s, az * s, std::cos(angle * 0.5)};
-}
-
-// (p, 1) x m, keeping the first three components.
-Vector3 TransformPoint(const Vector3& p, const Matrix4& m) {
-  const double* e = m.m;
-  return {p.x * e[0] + p.y * e[4] + p.z * e[8] + e[12],
-          p.x * e[1] + p.y * e[5] + p.z * e[9] + e[13],
-          p.x * e[2] + p.y * e[6] + p.z * e[10] + e[14]};
 }
 
 // Widens [lo, hi] to contain p; a NaN p compares false both ways and changes nothing.
@@ -80,18 +65,6 @@ void QuaternionInverse(const Quaternion& src, Quaternion& dst) {
   const double n = QuaternionNorm(src);
   const double f = n == 0.0 ? 0.0 : 1.0 / n;
   dst = {-src.x * f, -src.y * f, -src.z * f, src.w * f};
-}
-
-void QuaternionMultiply(const Quaternion& a, const Quaternion& b, Quaternion& out) {
-  out = Product(a, b);
-}
-
-void QuaternionRotateVector(const Quaternion& q, const Vector3& v, Vector3& out) {
-  out = Sandwich(q, v, Conjugate(q));
-}
-
-void QuaternionInvRotateVector(const Quaternion& q, const Vector3& v, Vector3& out) {
-  out = Sandwich(Conjugate(q), v, q);
 }
 
 void QuaternionFromAxisAngle(double angle, const Vector3& axis, Quaternion& out) {
@@ -182,13 +155,35 @@ bool BoundingBoxContainsWithMargin(const BoundingBox& box, const Vector3& p, dou
 
 void BoundingBoxTransform(BoundingBox& box, const Matrix4& m) {
   if (BoundingBoxIsEmpty(box)) return;
-  const Vector3 first = TransformPoint(box.min, m);
-  BoundingBox result{first, first};
-  // Corners 1 to 7: bit 0 picks max.x, bit 1 max.y, bit 2 max.z.
-  for (int i = 1; i < 8; ++i) {
-    const Vector3 corner{(i & 1) ? box.max.x : box.min.x, (i & 2) ? box.max.y : box.min.y,
-                         (i & 4) ? box.max.z : box.min.z};
-    BoundingBoxExtend(result, TransformPoint(corner, m));
+  // Each coordinate of a corner is ((x m0 + y m4) + z m8) + m12, as Vec3TransformPoint makes it, from
+  // six products per axis worked out once instead of once per corner; the corners widen the box in
+  // the order 0 to 7 (bit 0 picks max.x, bit 1 max.y, bit 2 max.z), as ExtendAxis would, since the
+  // order decides the sign of a zero. The broad phase asks for every moving body's box in every
+  // evaluation.
+  const double* e = m.m;
+  BoundingBox result;
+  for (int a = 0; a < 3; ++a) {
+    const double xs[2] = {box.min.x * e[a], box.max.x * e[a]};
+    const double ys[2] = {box.min.y * e[4 + a], box.max.y * e[4 + a]};
+    const double zs[2] = {box.min.z * e[8 + a], box.max.z * e[8 + a]};
+    const double t = e[12 + a];
+    double lo = xs[0] + ys[0] + zs[0] + t;
+    double hi = lo;
+    // A corner below the low end cannot be above the high end, so the two tests are
+    // ExtendAxis's if-else; a NaN passes neither.
+    const auto widen = [&lo, &hi](double p) {
+      lo = p < lo ? p : lo;
+      hi = p > hi ? p : hi;
+    };
+    widen(xs[1] + ys[0] + zs[0] + t);
+    widen(xs[0] + ys[1] + zs[0] + t);
+    widen(xs[1] + ys[1] + zs[0] + t);
+    widen(xs[0] + ys[0] + zs[1] + t);
+    widen(xs[1] + ys[0] + zs[1] + t);
+    widen(xs[0] + ys[1] + zs[1] + t);
+    widen(xs[1] + ys[1] + zs[1] + t);
+    Vec3Component(result.min, a) = lo;
+    Vec3Component(result.max, a) = hi;
   }
   box = result;
 }

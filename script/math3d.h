@@ -60,13 +60,29 @@ void QuaternionNormalize(const Quaternion& src, Quaternion& dst);
 // dst = conjugate / norm (not norm squared): the unit quaternion of the inverse rotation; zero
 // gives zero.
 void QuaternionInverse(const Quaternion& src, Quaternion& dst);
+// The product and the two turns are defined here, where their callers see them: every body makes
+// several in every stage of a run.
 // out = a * b (Hamilton product); rotating by the result rotates by b first, then by a.
-void QuaternionMultiply(const Quaternion& a, const Quaternion& b, Quaternion& out);
+inline void QuaternionMultiply(const Quaternion& a, const Quaternion& b, Quaternion& out) {
+  out = {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+         a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
+// out = vector part of l (v, 0) r.
+inline void QuaternionSandwich(const Quaternion& l, const Vector3& v, const Quaternion& r, Vector3& out) {
+  Quaternion p;
+  QuaternionMultiply(l, {v.x, v.y, v.z, 0.0}, p);
+  QuaternionMultiply(p, r, p);
+  out = {p.x, p.y, p.z};
+}
 // out = vector part of q (v, 0) conj(q) with q as given: local to world for an orientation q; a
 // non-unit q also scales by its norm squared.
-void QuaternionRotateVector(const Quaternion& q, const Vector3& v, Vector3& out);
+inline void QuaternionRotateVector(const Quaternion& q, const Vector3& v, Vector3& out) {
+  QuaternionSandwich(q, v, {-q.x, -q.y, -q.z, q.w}, out);
+}
 // out = vector part of conj(q) (v, 0) q: world to local for an orientation q.
-void QuaternionInvRotateVector(const Quaternion& q, const Vector3& v, Vector3& out);
+inline void QuaternionInvRotateVector(const Quaternion& q, const Vector3& v, Vector3& out) {
+  QuaternionSandwich({-q.x, -q.y, -q.z, q.w}, v, q, out);
+}
 // out = rotation by angle (radians) about axis; the axis is normalised as Vec3Normalized does, so
 // a zero axis gives (0, 0, 0, cos(angle / 2)).
 void QuaternionFromAxisAngle(double angle, const Vector3& axis, Quaternion& out);

@@ -22,6 +22,7 @@
 #include "mechanics/sphere.h"
 #include "script/root_context.h"
 #include "script/simulation_time.h"
+#include "script/vector3_ops.h"
 #include "tests/mechanics/test_compound.h"
 #include "tests/support/fake_run_services.h"
 #include "tests/support/number_values.h"
@@ -140,9 +141,10 @@ TEST_F(WorldCacheTest, ACompoundCarriesItsMembersWorldBoxesAlong) {
   ExpectBounds(member->GetWorldBounds(), {-2, 4, -1}, {0, 6, 1});
 }
 
-// The world box is made where the broad phase can inline it, but it must be BoundingBoxTransform's
-// box to the bit: which pairs are tested may not change. Turns whose matrices hold zeros of both
-// signs and entries a rounding step off zero, a ball and a flat box.
+// The world box is worked out from products shared by the corners, but it must be the box of the
+// eight corners carried into the world one by one, to the bit: which pairs are tested may not
+// change. Turns whose matrices hold zeros of both signs and entries a rounding step off zero, a
+// ball and a flat box.
 TEST_F(WorldCacheTest, TheWorldBoxHasTheBitsOfTheLocalBoxCarriedByTheWorldMatrix) {
   const double quarter = std::numbers::pi / 2;
   struct Turn {
@@ -163,8 +165,13 @@ TEST_F(WorldCacheTest, TheWorldBoxHasTheBitsOfTheLocalBoxCarriedByTheWorldMatrix
     SCOPED_TRACE(turn.name);
     for (auto& body : bodies) {
       body->RotateAroundAxis(body->GetPlacement()->position, turn.axis, turn.angle, true);
-      BoundingBox expected = body->GetLocalBounds();
-      BoundingBoxTransform(expected, *body->GetWorldMatrix());
+      const BoundingBox local = body->GetLocalBounds();
+      BoundingBox expected;
+      for (int i = 0; i < 8; ++i) {
+        const Vector3 corner{(i & 1) ? local.max.x : local.min.x, (i & 2) ? local.max.y : local.min.y,
+                             (i & 4) ? local.max.z : local.min.z};
+        BoundingBoxExtend(expected, Vec3TransformPoint(corner, *body->GetWorldMatrix()));
+      }
       const BoundingBox world = body->GetWorldBounds();
       EXPECT_EQ(std::memcmp(&world, &expected, sizeof world), 0)
           << world.min.x << " " << world.min.y << " " << world.min.z << " / " << expected.min.x << " "
