@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -11,10 +12,11 @@
 
 namespace {
 
-// A force evaluation of a small scene hands the pool a task every hundred microseconds or so: a
-// thread that waits this long for the next one (or for the others to finish) before it sleeps
-// goes on without the scheduler's delay; a longer wait would only take the core from others.
-constexpr auto kSpinTime = std::chrono::microseconds(100);
+// A force evaluation hands the pool a task every few tens of microseconds (the boxes of the
+// bodies, their meshes, the pairs' finds, the stages): a thread that waits this long for the next
+// one (or for the others to finish) goes on without the kernel's wake-up; a longer spin would
+// only take the core from others while the run thread applies the contacts alone.
+constexpr auto kSpinTime = std::chrono::microseconds(50);
 constexpr int kMaxThreads = 256;
 
 void CpuRelax() {
@@ -45,11 +47,9 @@ CWorkerPool::CWorkerPool(int threads) : errors_(static_cast<std::size_t>(std::ma
 }
 
 CWorkerPool::~CWorkerPool() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
+  stopping_.store(true, std::memory_order_relaxed);
+  generation_.fetch_add(1, std::memory_order_release);
+  generation_.notify_all();
   for (std::thread& worker : workers_) worker.join();
 }
 
@@ -62,21 +62,19 @@ void CWorkerPool::Call(int worker) {
 }
 
 void CWorkerPool::Dispatch(Task task, void* work) {
-  {
-    // The task is set under the mutex before the generation moves on: a worker that sees the new
-    // generation (acquire) sees the task.
-    std::lock_guard<std::mutex> lock(mutex_);
-    task_ = task;
-    work_ = work;
-    remaining_.store(static_cast<int>(workers_.size()), std::memory_order_relaxed);
-    generation_.fetch_add(1, std::memory_order_release);
-    if (sleeping_ > 0) wake_.notify_all();
-  }
+  // Every worker of the last task has counted itself done: none reads these any more.
+  task_ = task;
+  work_ = work;
+  remaining_.store(static_cast<std::uint32_t>(workers_.size()), std::memory_order_relaxed);
+  // A worker that sees the new generation (acquire) sees the task and the count.
+  generation_.fetch_add(1, std::memory_order_release);
+  // Costs a system call only when a worker sleeps.
+  generation_.notify_all();
   Call(0);
-  // The workers' writes happen before their decrement (release), so before this load (acquire).
+  // The workers' writes happen before their decrement (release), so before these loads (acquire).
   if (SpinWhile([this] { return remaining_.load(std::memory_order_acquire) > 0; })) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return remaining_.load(std::memory_order_acquire) == 0; });
+    for (std::uint32_t left; (left = remaining_.load(std::memory_order_acquire)) > 0;)
+      remaining_.wait(left, std::memory_order_acquire);
   }
   for (std::exception_ptr& error : errors_) {
     if (!error) continue;
@@ -87,26 +85,16 @@ void CWorkerPool::Dispatch(Task task, void* work) {
 }
 
 void CWorkerPool::WorkerLoop(int worker) {
-  std::uint64_t seen = 0;
+  std::uint32_t seen = 0;
   for (;;) {
     SpinWhile([&] { return generation_.load(std::memory_order_acquire) == seen; });
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      if (generation_.load(std::memory_order_relaxed) == seen && !stopping_) {
-        ++sleeping_;
-        wake_.wait(lock, [&] { return generation_.load(std::memory_order_relaxed) != seen || stopping_; });
-        --sleeping_;
-      }
-      if (stopping_) return;
-      seen = generation_.load(std::memory_order_relaxed);
-    }
+    std::uint32_t now;
+    while ((now = generation_.load(std::memory_order_acquire)) == seen) generation_.wait(seen, std::memory_order_acquire);
+    seen = now;
+    if (stopping_.load(std::memory_order_relaxed)) return;
     Call(worker);
-    // The last worker out tells a caller that may have gone to sleep; it locks first, so the
-    // caller is either before its check of the count or already waiting.
-    if (remaining_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      done_.notify_one();
-    }
+    // The last worker out wakes the caller if it went to sleep.
+    if (remaining_.fetch_sub(1, std::memory_order_acq_rel) == 1) remaining_.notify_one();
   }
 }
 
