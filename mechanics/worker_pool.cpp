@@ -61,27 +61,34 @@ void CWorkerPool::Call(int worker) {
   }
 }
 
-void CWorkerPool::Dispatch(Task task, void* work) {
-  // Every worker of the last task has counted itself done: none reads these any more.
+void CWorkerPool::Dispatch(Task task, void* work, bool everyone) {
+  // Every worker that joined the last task has finished it: none reads these any more.
   task_ = task;
   work_ = work;
-  remaining_.store(static_cast<std::uint32_t>(workers_.size()), std::memory_order_relaxed);
-  // A worker that sees the new generation (acquire) sees the task and the count.
-  generation_.fetch_add(1, std::memory_order_release);
+  finished_.store(0, std::memory_order_relaxed);
+  const std::uint32_t generation = generation_.load(std::memory_order_relaxed) + 1;
+  // A worker that joins (acquire) sees the task and the count.
+  entry_.store(std::uint64_t{generation} << 32, std::memory_order_release);
+  generation_.store(generation, std::memory_order_release);
   // Costs a system call only when a worker sleeps.
   generation_.notify_all();
   Call(0);
-  // The workers' writes happen before their decrement (release), so before these loads (acquire).
-  if (SpinWhile([this] { return remaining_.load(std::memory_order_acquire) > 0; })) {
-    for (std::uint32_t left; (left = remaining_.load(std::memory_order_acquire)) > 0;)
-      remaining_.wait(left, std::memory_order_acquire);
-  }
+  std::uint32_t joined = static_cast<std::uint32_t>(workers_.size());
+  if (!everyone) joined = static_cast<std::uint32_t>(entry_.fetch_or(kClosed, std::memory_order_acq_rel) & kJoined);
+  AwaitFinished(joined);
   for (std::exception_ptr& error : errors_) {
     if (!error) continue;
     const std::exception_ptr first = error;
     for (std::exception_ptr& e : errors_) e = nullptr;
     std::rethrow_exception(first);
   }
+}
+
+void CWorkerPool::AwaitFinished(std::uint32_t joined) {
+  // The workers' writes happen before their count (release), so before these loads (acquire).
+  if (!SpinWhile([&] { return finished_.load(std::memory_order_acquire) < joined; })) return;
+  for (std::uint32_t finished; (finished = finished_.load(std::memory_order_acquire)) < joined;)
+    finished_.wait(finished, std::memory_order_acquire);
 }
 
 void CWorkerPool::WorkerLoop(int worker) {
@@ -92,9 +99,16 @@ void CWorkerPool::WorkerLoop(int worker) {
     while ((now = generation_.load(std::memory_order_acquire)) == seen) generation_.wait(seen, std::memory_order_acquire);
     seen = now;
     if (stopping_.load(std::memory_order_relaxed)) return;
+    // Joins the generation unless the caller closed it or has gone on to another.
+    std::uint64_t entry = entry_.load(std::memory_order_acquire);
+    bool joined = false;
+    while (!joined && (entry >> 32) == seen && !(entry & kClosed))
+      joined = entry_.compare_exchange_weak(entry, entry + 1, std::memory_order_acq_rel, std::memory_order_acquire);
+    if (!joined) continue;
     Call(worker);
-    // The last worker out wakes the caller if it went to sleep.
-    if (remaining_.fetch_sub(1, std::memory_order_acq_rel) == 1) remaining_.notify_one();
+    finished_.fetch_add(1, std::memory_order_release);
+    // Wakes the caller if it went to sleep.
+    finished_.notify_one();
   }
 }
 

@@ -3,11 +3,14 @@
 // time uses it. ORX_THREADS sets how many threads take part, the calling thread included;
 // without it, the machine's cores.
 //
-// Threads: the caller stores the task, then moves the generation on (release); a worker that sees
-// the new generation (acquire) sees the task, and counts itself done through an atomic (release)
+// Threads: the caller stores the task, then opens its generation (release); a worker that joins
+// the generation (acquire) sees the task, and counts itself finished through an atomic (release)
 // that the caller reads (acquire) before it returns, so whatever a worker wrote is the caller's to
-// read then. A thread that finds nothing to do spins for a few microseconds, then sleeps in the
-// kernel on the atomic it waits for (std::atomic::wait): a busy machine gets its cores back.
+// read then. A task split into chunks is closed by the caller once it has taken the last chunk: a
+// worker that wakes late (the machine is busy) then finds it closed and does not join, and the
+// caller waits only for the workers that joined. A thread that finds nothing to do spins for a few
+// microseconds, then sleeps in the kernel on the atomic it waits for (std::atomic::wait): a busy
+// machine gets its cores back.
 #pragma once
 
 #include <algorithm>
@@ -35,7 +38,8 @@ public:
   template <typename Work>
   void RunOnAll(Work&& work) {
     using Body = std::remove_reference_t<Work>;
-    Dispatch([](void* w, int k) { (*static_cast<Body*>(w))(k); }, const_cast<void*>(static_cast<const void*>(&work)));
+    Dispatch([](void* w, int k) { (*static_cast<Body*>(w))(k); }, const_cast<void*>(static_cast<const void*>(&work)),
+             true);
   }
   // Calls work(begin, end, k) over [0, count) in runs of chunk items that every thread takes in
   // turn from a shared counter: items that cost more than others (pairs in deep contact) hold up
@@ -45,18 +49,23 @@ public:
   void ForEachChunk(std::size_t count, std::size_t chunk, Work&& work) {
     chunk = std::max<std::size_t>(chunk, 1);
     std::atomic<std::size_t> next{0};
-    RunOnAll([&](int k) {
+    auto share = [&](int k) {
       for (;;) {
         const std::size_t begin = next.fetch_add(chunk, std::memory_order_relaxed);
         if (begin >= count) return;
         work(begin, std::min(begin + chunk, count), k);
       }
-    });
+    };
+    Dispatch([](void* w, int k) { (*static_cast<decltype(share)*>(w))(k); }, &share, false);
   }
 
 private:
   using Task = void (*)(void* work, int worker);
-  void Dispatch(Task task, void* work);
+  // Runs the task on the calling thread and on the workers that join it: every worker when
+  // everyone, else those that join before the caller's own call returns.
+  void Dispatch(Task task, void* work, bool everyone);
+  // Waits for that many workers to have finished the task.
+  void AwaitFinished(std::uint32_t joined);
   void WorkerLoop(int worker);
   // Runs the task as worker k and keeps what it throws.
   void Call(int worker);
@@ -66,8 +75,13 @@ private:
   void* work_ = nullptr;
   // 32 bits: the kernel's wait works on words of that size, so waiting on it needs no proxy.
   std::atomic<std::uint32_t> generation_{0};  // the workers wait for it to move on
-  std::atomic<std::uint32_t> remaining_{0};   // workers still in this generation's task; the caller waits for 0
-  std::atomic<bool> stopping_{false};         // stored before the last generation
+  // The open generation in the high half; in the low, how many workers joined it and whether the
+  // caller closed it to the others.
+  std::atomic<std::uint64_t> entry_{0};
+  static constexpr std::uint64_t kClosed = std::uint64_t{1} << 31;
+  static constexpr std::uint64_t kJoined = kClosed - 1;
+  std::atomic<std::uint32_t> finished_{0};  // workers that joined and finished; the caller waits on it
+  std::atomic<bool> stopping_{false};       // stored before the last generation
   std::vector<std::exception_ptr> errors_;    // one per thread, each written by its own
 };
 

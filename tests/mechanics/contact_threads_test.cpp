@@ -9,7 +9,8 @@
 // ThreadSanitizer too: the finds of many pairs that share a body run at once.
 //
 // And the worker pool itself: every thread runs its share once, each on the same thread every
-// time, and a share that throws is thrown again to the caller.
+// time, every item of a task split into chunks runs once, and a share that throws is thrown again
+// to the caller.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -291,6 +292,26 @@ TEST(WorkerPoolTest, EveryThreadRunsItsShareOnceOnItsOwnThreadEveryTime) {
     EXPECT_EQ(ids, first);
   }
   EXPECT_EQ(std::set<std::thread::id>(first.begin(), first.end()).size(), 4u);
+}
+
+// Chunks of a task go to the threads that join it before the caller has taken the last one; the
+// others, woken late, must neither run a closed task nor miss the next task that needs them all.
+TEST(WorkerPoolTest, ChunksRunEachItemOnceAndLateThreadsStillJoinTheNextTaskForAll) {
+  CWorkerPool pool(4);
+  for (int round = 0; round < 200; ++round) {
+    const std::size_t count = static_cast<std::size_t>(round % 7 == 0 ? 3 : 100 + round);
+    std::vector<std::atomic<int>> calls(count);
+    std::atomic<int> badThread{0};
+    pool.ForEachChunk(count, 4, [&](std::size_t begin, std::size_t end, int k) {
+      if (k < 0 || k >= 4) ++badThread;
+      for (std::size_t i = begin; i < end; ++i) ++calls[i];
+    });
+    EXPECT_EQ(badThread.load(), 0);
+    for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(calls[i].load(), 1) << "round " << round << ", item " << i;
+    std::vector<std::atomic<int>> shares(4);
+    pool.RunOnAll([&](int k) { ++shares[static_cast<std::size_t>(k)]; });
+    for (int k = 0; k < 4; ++k) ASSERT_EQ(shares[static_cast<std::size_t>(k)].load(), 1) << "round " << round;
+  }
 }
 
 TEST(WorkerPoolTest, AShareThatThrowsIsThrownAgainAfterAllHaveReturned) {
