@@ -305,6 +305,13 @@ void Undo(const RunParts& run, double t0, bool statesUpdated) {
     for (CState* state : run.states.states) state->RejectStep();
 }
 
+// Brings the world box of a body just moved up to date on the thread that moved it, when the
+// loops are spread: the boxes of the next force evaluation are then read from the bodies' caches,
+// and the run thread does not make them alone.
+void WarmWorldBounds(const RunWork& work, CMechanicsBody& body) {
+  if (work.loops.Spreads(work.integratedBodies.size())) body.GetWorldBounds();
+}
+
 // Finishes the step of every integrated body, gathering their error norms into the attempt, until
 // tooLarge() rejects the step: the first body in order that makes it too large stops the bodies
 // after it. Spread over the threads, every body finishes with norms of its own, and the norms are
@@ -356,7 +363,10 @@ Attempt TryStep(const RunParts& run, const StepControl& step, bool errorTest, bo
     statesUpdated = true;
     if (judge) Observe(run, h, watchLonger, attempt);
     for (int k = 0; k < method.stages && !attempt.unstable; ++k) {
-      work.loops.ForEach(work.integratedBodies, [&](CMechanicsBody& body, std::size_t) { body.EvaluateStage(method, k); });
+      work.loops.ForEach(work.integratedBodies, [&](CMechanicsBody& body, std::size_t) {
+        body.EvaluateStage(method, k);
+        WarmWorldBounds(work, body);
+      });
       for (CState* state : run.states.states) state->EvaluateStage(method, k);
       g_simTime = t0 + method.rows[k].c * h;
       run.root.ReevaluateBindings(run.bindings, run.states);
@@ -379,8 +389,10 @@ Attempt TryStep(const RunParts& run, const StepControl& step, bool errorTest, bo
     }
     if (!attempt.rejected)
       if (const std::optional<NonFiniteState> bad = FindNonFinite(run)) throw *bad;
-    work.loops.ForEach(work.integratedBodies,
-                       [&](CMechanicsBody& body, std::size_t) { body.CommitStep(attempt.rejected); });
+    work.loops.ForEach(work.integratedBodies, [&](CMechanicsBody& body, std::size_t) {
+      body.CommitStep(attempt.rejected);
+      WarmWorldBounds(work, body);
+    });
     if (probe && !attempt.rejected) {
       ProbeContacts(run.work);
       Observe(run, h, false, attempt);
@@ -468,10 +480,11 @@ void FindCandidatePairs(RunWork& work) {
   const std::vector<CMechanicsBody*>& bodies = work.bodies;
   std::vector<BoundingBox>& boxes = work.boxes;
   boxes.resize(bodies.size());
-  work.loops.ForEach(bodies, [&](CMechanicsBody& body, std::size_t i) { boxes[i] = body.GetWorldBounds(); });
-  // Boxes are placed in cells and compared: a body that left the finite numbers ends the step.
-  for (std::size_t i = 0; i < bodies.size(); ++i)
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    boxes[i] = bodies[i]->GetWorldBounds();
+    // Boxes are placed in cells and compared: a body that left the finite numbers ends the step.
     if (!Vec3IsFinite(boxes[i].min) || !Vec3IsFinite(boxes[i].max)) throw NonFiniteState{bodies[i], L"position"};
+  }
   work.broadPhase.FindPairs(boxes, work.pairs);
 }
 
@@ -490,7 +503,7 @@ void EvaluateForces(CRootContext& root, RunWork& work) {
   for (CMechanicsBody* body : work.feBodies) body->EvaluateFEForces();
   const Vector3 g = SceneGravity(root);
   if (g.x != 0 || g.y != 0 || g.z != 0)
-    work.loops.ForEach(work.integratedBodies, [&](CMechanicsBody& body, std::size_t) { body.AddGravity(g); });
+    for (CMechanicsBody* body : work.integratedBodies) body->AddGravity(g);
 }
 
 }  // namespace

@@ -12,11 +12,17 @@
 
 namespace {
 
-// A force evaluation hands the pool a task every few tens of microseconds (the boxes of the
-// bodies, their meshes, the pairs' finds, the stages): a thread that waits this long for the next
-// one (or for the others to finish) goes on without the kernel's wake-up; a longer spin would
-// only take the core from others while the run thread applies the contacts alone.
+using Clock = std::chrono::steady_clock;
+
+// A force evaluation hands the pool a task every few tens of microseconds (the bodies' meshes,
+// the pairs' finds, the stages): a thread that waits this long for the next one (or for the
+// others to finish) goes on without the kernel's wake-up; a longer spin would only take the core
+// from others while the run thread applies the contacts alone.
 constexpr auto kSpinTime = std::chrono::microseconds(50);
+// A worker whose last wait outlasted its spin spins half as long the next time, down to this:
+// between the tasks of a large scene's evaluation the run thread works alone for longer than
+// any spin, and a spinning thread would only burn a core that the machine may need.
+constexpr auto kMinSpinTime = std::chrono::microseconds(2);
 constexpr int kMaxThreads = 256;
 
 void CpuRelax() {
@@ -27,16 +33,16 @@ void CpuRelax() {
 #endif
 }
 
-// Spins while waiting() holds, for kSpinTime at the most; whether it still holds.
+// Spins while waiting() holds, for the time at the most; whether it still holds.
 template <typename Waiting>
-bool SpinWhile(Waiting waiting) {
-  const auto end = std::chrono::steady_clock::now() + kSpinTime;
+bool SpinWhile(Waiting waiting, Clock::duration time = kSpinTime) {
+  const auto end = Clock::now() + time;
   for (;;) {
     for (int round = 0; round < 64; ++round) {
       if (!waiting()) return false;
       CpuRelax();
     }
-    if (std::chrono::steady_clock::now() >= end) return waiting();
+    if (Clock::now() >= end) return waiting();
   }
 }
 
@@ -93,11 +99,18 @@ void CWorkerPool::AwaitFinished(std::uint32_t joined) {
 
 void CWorkerPool::WorkerLoop(int worker) {
   std::uint32_t seen = 0;
+  Clock::duration spin = kSpinTime;
   for (;;) {
-    SpinWhile([&] { return generation_.load(std::memory_order_acquire) == seen; });
-    std::uint32_t now;
-    while ((now = generation_.load(std::memory_order_acquire)) == seen) generation_.wait(seen, std::memory_order_acquire);
-    seen = now;
+    const auto start = Clock::now();
+    if (SpinWhile([&] { return generation_.load(std::memory_order_acquire) == seen; }, spin)) {
+      std::uint32_t now;
+      while ((now = generation_.load(std::memory_order_acquire)) == seen) generation_.wait(seen, std::memory_order_acquire);
+      // A wait that a whole spin would have covered earns it back.
+      spin = Clock::now() - start <= kSpinTime ? kSpinTime : std::max<Clock::duration>(spin / 2, kMinSpinTime);
+    } else {
+      spin = kSpinTime;
+    }
+    seen = generation_.load(std::memory_order_acquire);
     if (stopping_.load(std::memory_order_relaxed)) return;
     // Joins the generation unless the caller closed it or has gone on to another.
     std::uint64_t entry = entry_.load(std::memory_order_acquire);
