@@ -1,7 +1,6 @@
 #include "mechanics/contact_search.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 
 #include "mechanics/mechanics_body.h"
@@ -24,30 +23,31 @@ std::size_t ConfiguredMinPairsForThreads() {
   return CContactSearch::kMinPairsForThreads;
 }
 
-CContactSearch::CContactSearch(const std::vector<CMechanicsBody*>& bodies)
-    : bodies_(bodies), minPairsForThreads_(ConfiguredMinPairsForThreads()) {
+CContactSearch::CContactSearch(const std::vector<CMechanicsBody*>& bodies, CWorkerPool* pool, CBodyLoops& loops)
+    : bodies_(bodies), pool_(pool), loops_(loops), minPairsForThreads_(ConfiguredMinPairsForThreads()) {
   shapes_.reserve(bodies.size());
   for (CMechanicsBody* body : bodies) shapes_.push_back(ContactShapeOf(*body));
-  threads_.resize(lease_.Pool() ? static_cast<std::size_t>(lease_.Pool()->Threads()) : 1);
+  threads_.resize(pool_ ? static_cast<std::size_t>(pool_->Threads()) : 1);
 }
 
 CContactSearch::~CContactSearch() {
   // A record's point set gives its nodes back to the scratch pool of the thread that found it.
-  if (CWorkerPool* pool = lease_.Pool())
-    pool->RunOnAll([this](int k) { threads_[static_cast<std::size_t>(k)].records.clear(); });
+  if (pool_) pool_->RunOnAll([this](int k) { threads_[static_cast<std::size_t>(k)].records.clear(); });
 }
 
 void CContactSearch::Prepare(const BoxPairs& pairs) {
   prepared_.assign(bodies_.size(), 0);
-  const auto prepare = [this](std::size_t k) {
+  toPrepare_.clear();
+  const auto add = [this](std::size_t k) {
     if (prepared_[k]) return;
     prepared_[k] = 1;
-    PrepareForContactSearch(*bodies_[k]);
+    toPrepare_.push_back(bodies_[k]);
   };
   for (const auto& [i, j] : pairs) {
-    prepare(i);
-    prepare(j);
+    add(i);
+    add(j);
   }
+  loops_.ForEach(toPrepare_, [](CMechanicsBody& body, std::size_t) { PrepareForContactSearch(body); });
 }
 
 void CContactSearch::Find(const BoxPairs& pairs) {
@@ -58,19 +58,12 @@ void CContactSearch::Find(const BoxPairs& pairs) {
     own.failedPair = SIZE_MAX;
     own.failure = nullptr;
   }
-  CWorkerPool* pool = lease_.Pool();
-  if (!pool || pairs.size() < minPairsForThreads_) {
+  if (!pool_ || pairs.size() < minPairsForThreads_) {
     FindRange(pairs, 0, pairs.size(), 0);
   } else {
     const std::size_t chunk = std::max(kMinChunk, pairs.size() / (kChunksPerThread * threads_.size()));
-    std::atomic<std::size_t> next{0};
-    pool->RunOnAll([&](int k) {
-      for (;;) {
-        const std::size_t begin = next.fetch_add(chunk, std::memory_order_relaxed);
-        if (begin >= pairs.size()) return;
-        FindRange(pairs, begin, std::min(begin + chunk, pairs.size()), k);
-      }
-    });
+    pool_->ForEachChunk(pairs.size(), chunk,
+                        [&](std::size_t begin, std::size_t end, int k) { FindRange(pairs, begin, end, k); });
   }
   failedPair_ = SIZE_MAX;
   for (const ThreadFinds& own : threads_) failedPair_ = std::min(failedPair_, own.failedPair);

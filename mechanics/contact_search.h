@@ -5,7 +5,8 @@
 // the other, in the same order, so the results have the same bits whatever the number of threads.
 //
 // Threads: during the find each thread writes only its own records and the slots of the pairs it
-// claimed; the pool's return orders all of it before the applies read it.
+// claimed; the pool's return orders all of it before the applies read it. The bodies are made
+// ready for the finds before, each by one thread (CBodyLoops).
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "mechanics/body_loops.h"
 #include "mechanics/broad_phase.h"
 #include "mechanics/pair_contact.h"
 #include "mechanics/worker_pool.h"
@@ -22,8 +24,9 @@ class CMechanicsBody;
 
 class CContactSearch {
 public:
-  // The bodies of the run, in its order; the pool is borrowed for the search's life.
-  explicit CContactSearch(const std::vector<CMechanicsBody*>& bodies);
+  // The bodies of the run, in its order, the run's pool (null: none) and its loops over the
+  // bodies, both borrowed for the search's life.
+  CContactSearch(const std::vector<CMechanicsBody*>& bodies, CWorkerPool* pool, CBodyLoops& loops);
   // Drops every thread's records on that thread.
   ~CContactSearch();
   CContactSearch(const CContactSearch&) = delete;
@@ -63,8 +66,8 @@ private:
     std::exception_ptr failure;
   };
 
-  // Brings every body of the pairs up to date for the finds, on the calling thread: the finds
-  // only read them.
+  // Brings every body of the pairs up to date for the finds, before they start: the finds only
+  // read them.
   void Prepare(const BoxPairs& pairs);
   void Find(const BoxPairs& pairs);
   // The finds of pairs [begin, end) on thread k.
@@ -75,7 +78,9 @@ private:
   const std::vector<CMechanicsBody*>& bodies_;
   std::vector<ContactShape> shapes_;  // one per body
   std::vector<std::uint8_t> prepared_;  // one per body: made ready in this evaluation
-  CPoolLease lease_;
+  std::vector<CMechanicsBody*> toPrepare_;  // the bodies of the pairs, each once
+  CWorkerPool* pool_;
+  CBodyLoops& loops_;
   std::vector<ThreadFinds> threads_;  // one per thread of the pool, or one
   std::vector<Slot> slots_;           // one per pair of the evaluation
   std::size_t failedPair_ = SIZE_MAX;  // the first pair whose find threw

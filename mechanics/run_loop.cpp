@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "mechanics/body_loops.h"
 #include "mechanics/broad_phase.h"
 #include "mechanics/contact_search.h"
 #include "mechanics/mechanics_body.h"
@@ -19,6 +20,7 @@
 #include "mechanics/simulator.h"
 #include "mechanics/state.h"
 #include "mechanics/step_stability.h"
+#include "mechanics/worker_pool.h"
 #include "scene/scene.h"
 #include "script/root_context.h"
 #include "script/error.h"
@@ -123,8 +125,11 @@ struct RunWork {
   BoxPairs pairs;                  // the indices into bodies of those that overlap
   BoxPairs tested;                 // those of them whose contact test is asked
   CBroadPhase broadPhase;
-  CContactSearch search{bodies};  // the pairs' contact tests, spread over the pool's threads
+  CPoolLease lease;                                // the process's threads, when no other run has them
+  CBodyLoops loops{lease.Pool(), bodies};         // the per-body loops, spread over them
+  CContactSearch search{bodies, lease.Pool(), loops};  // the pairs' contact tests, likewise
   std::vector<ContactMap::node_type> spareContacts;  // nodes of ended contacts, for new ones
+  std::vector<double> stepErrors;  // two per integrated body: its errAbs and errRel of the step
 };
 
 template <typename Map, typename Element>
@@ -300,6 +305,42 @@ void Undo(const RunParts& run, double t0, bool statesUpdated) {
     for (CState* state : run.states.states) state->RejectStep();
 }
 
+// Brings the world box of a body just moved up to date on the thread that moved it, when the
+// loops are spread: the boxes of the next force evaluation are then read from the bodies' caches,
+// and the run thread does not make them alone.
+void WarmWorldBounds(const RunWork& work, CMechanicsBody& body) {
+  if (work.loops.Spreads(work.integratedBodies.size())) body.GetWorldBounds();
+}
+
+// Finishes the step of every integrated body, gathering their error norms into the attempt, until
+// tooLarge() rejects the step: the first body in order that makes it too large stops the bodies
+// after it. Spread over the threads, every body finishes with norms of its own, and the norms are
+// gathered in the bodies' order: their maximum does not depend on the order, and the body that
+// rejects the step is the same.
+template <typename TooLarge>
+void FinishBodies(RunWork& work, const RungeKuttaMethod& method, Attempt& attempt, TooLarge tooLarge) {
+  const std::vector<CMechanicsBody*>& bodies = work.integratedBodies;
+  if (!work.loops.Spreads(bodies.size())) {
+    for (CMechanicsBody* body : bodies) {
+      body->FinishStep(method, attempt.errAbs, attempt.errRel);
+      if ((attempt.rejected = tooLarge())) return;
+    }
+    return;
+  }
+  std::vector<double>& errors = work.stepErrors;
+  errors.assign(2 * bodies.size(), 0.0);
+  work.loops.ForEach(bodies, [&](CMechanicsBody& body, std::size_t i) {
+    body.FinishStep(method, errors[2 * i], errors[2 * i + 1]);
+  });
+  // The bodies after a rejecting one finished too: a rejected step takes every body back to its
+  // start, and the next attempt stores its stages anew.
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    attempt.errAbs = std::max(attempt.errAbs, errors[2 * i]);
+    attempt.errRel = std::max(attempt.errRel, errors[2 * i + 1]);
+    if ((attempt.rejected = tooLarge())) return;
+  }
+}
+
 // One attempt at a step of h = g_simStep from g_simTime. An unstable attempt stops at the first
 // evaluation that shows it and is undone, as is one the adaptive error test rejects (only asked
 // while the step is undivided, errorTest); an accepted one is committed, with g_simTime back at
@@ -313,7 +354,8 @@ Attempt TryStep(const RunParts& run, const StepControl& step, bool errorTest, bo
   // Methods whose last stage does not stand at the step's end look at the contacts there.
   const bool probe = judge && (method.stages == 0 || method.rows[method.stages - 1].c < 1.0);
   try {
-    for (CMechanicsBody* body : run.work.integratedBodies) body->BeginStep();
+    RunWork& work = run.work;
+    work.loops.ForEach(work.integratedBodies, [](CMechanicsBody& body, std::size_t) { body.BeginStep(); });
     for (CState* state : run.states.states) state->BeginStep();
     run.root.ReevaluateBindings(run.bindings, run.states);
     EvaluateForces(run.root, run.work);
@@ -321,7 +363,10 @@ Attempt TryStep(const RunParts& run, const StepControl& step, bool errorTest, bo
     statesUpdated = true;
     if (judge) Observe(run, h, watchLonger, attempt);
     for (int k = 0; k < method.stages && !attempt.unstable; ++k) {
-      for (CMechanicsBody* body : run.work.integratedBodies) body->EvaluateStage(method, k);
+      work.loops.ForEach(work.integratedBodies, [&](CMechanicsBody& body, std::size_t) {
+        body.EvaluateStage(method, k);
+        WarmWorldBounds(work, body);
+      });
       for (CState* state : run.states.states) state->EvaluateStage(method, k);
       g_simTime = t0 + method.rows[k].c * h;
       run.root.ReevaluateBindings(run.bindings, run.states);
@@ -336,10 +381,7 @@ Attempt TryStep(const RunParts& run, const StepControl& step, bool errorTest, bo
       return errorTest && h > step.hMin &&
              (h * attempt.errAbs > run.settings.absError || attempt.errRel > run.settings.relError);
     };
-    for (CMechanicsBody* body : run.work.integratedBodies) {
-      body->FinishStep(method, attempt.errAbs, attempt.errRel);
-      if ((attempt.rejected = tooLarge())) break;
-    }
+    FinishBodies(work, method, attempt, tooLarge);
     // The States are finished only when no body rejected the step.
     for (std::size_t i = 0; !attempt.rejected && i < run.states.states.size(); ++i) {
       run.states.states[i]->FinishStep(method, attempt.errAbs, attempt.errRel);
@@ -347,7 +389,10 @@ Attempt TryStep(const RunParts& run, const StepControl& step, bool errorTest, bo
     }
     if (!attempt.rejected)
       if (const std::optional<NonFiniteState> bad = FindNonFinite(run)) throw *bad;
-    for (CMechanicsBody* body : run.work.integratedBodies) body->CommitStep(attempt.rejected);
+    work.loops.ForEach(work.integratedBodies, [&](CMechanicsBody& body, std::size_t) {
+      body.CommitStep(attempt.rejected);
+      WarmWorldBounds(work, body);
+    });
     if (probe && !attempt.rejected) {
       ProbeContacts(run.work);
       Observe(run, h, false, attempt);

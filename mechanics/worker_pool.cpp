@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -11,10 +12,17 @@
 
 namespace {
 
-// A force evaluation of a small scene hands the pool a task every hundred microseconds or so: a
-// thread that waits this long for the next one (or for the others to finish) before it sleeps
-// goes on without the scheduler's delay; a longer wait would only take the core from others.
-constexpr auto kSpinTime = std::chrono::microseconds(100);
+using Clock = std::chrono::steady_clock;
+
+// A force evaluation hands the pool a task every few tens of microseconds (the bodies' meshes,
+// the pairs' finds, the stages): a thread that waits this long for the next one (or for the
+// others to finish) goes on without the kernel's wake-up; a longer spin would only take the core
+// from others while the run thread applies the contacts alone.
+constexpr auto kSpinTime = std::chrono::microseconds(50);
+// A worker whose last wait outlasted its spin spins half as long the next time, down to this:
+// between the tasks of a large scene's evaluation the run thread works alone for longer than
+// any spin, and a spinning thread would only burn a core that the machine may need.
+constexpr auto kMinSpinTime = std::chrono::microseconds(2);
 constexpr int kMaxThreads = 256;
 
 void CpuRelax() {
@@ -25,16 +33,16 @@ void CpuRelax() {
 #endif
 }
 
-// Spins while waiting() holds, for kSpinTime at the most; whether it still holds.
+// Spins while waiting() holds, for the time at the most; whether it still holds.
 template <typename Waiting>
-bool SpinWhile(Waiting waiting) {
-  const auto end = std::chrono::steady_clock::now() + kSpinTime;
+bool SpinWhile(Waiting waiting, Clock::duration time = kSpinTime) {
+  const auto end = Clock::now() + time;
   for (;;) {
     for (int round = 0; round < 64; ++round) {
       if (!waiting()) return false;
       CpuRelax();
     }
-    if (std::chrono::steady_clock::now() >= end) return waiting();
+    if (Clock::now() >= end) return waiting();
   }
 }
 
@@ -45,11 +53,9 @@ CWorkerPool::CWorkerPool(int threads) : errors_(static_cast<std::size_t>(std::ma
 }
 
 CWorkerPool::~CWorkerPool() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
+  stopping_.store(true, std::memory_order_relaxed);
+  generation_.fetch_add(1, std::memory_order_release);
+  generation_.notify_all();
   for (std::thread& worker : workers_) worker.join();
 }
 
@@ -61,23 +67,21 @@ void CWorkerPool::Call(int worker) {
   }
 }
 
-void CWorkerPool::Dispatch(Task task, void* work) {
-  {
-    // The task is set under the mutex before the generation moves on: a worker that sees the new
-    // generation (acquire) sees the task.
-    std::lock_guard<std::mutex> lock(mutex_);
-    task_ = task;
-    work_ = work;
-    remaining_.store(static_cast<int>(workers_.size()), std::memory_order_relaxed);
-    generation_.fetch_add(1, std::memory_order_release);
-    if (sleeping_ > 0) wake_.notify_all();
-  }
+void CWorkerPool::Dispatch(Task task, void* work, bool everyone) {
+  // Every worker that joined the last task has finished it: none reads these any more.
+  task_ = task;
+  work_ = work;
+  finished_.store(0, std::memory_order_relaxed);
+  const std::uint32_t generation = generation_.load(std::memory_order_relaxed) + 1;
+  // A worker that joins (acquire) sees the task and the count.
+  entry_.store(std::uint64_t{generation} << 32, std::memory_order_release);
+  generation_.store(generation, std::memory_order_release);
+  // Costs a system call only when a worker sleeps.
+  generation_.notify_all();
   Call(0);
-  // The workers' writes happen before their decrement (release), so before this load (acquire).
-  if (SpinWhile([this] { return remaining_.load(std::memory_order_acquire) > 0; })) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return remaining_.load(std::memory_order_acquire) == 0; });
-  }
+  std::uint32_t joined = static_cast<std::uint32_t>(workers_.size());
+  if (!everyone) joined = static_cast<std::uint32_t>(entry_.fetch_or(kClosed, std::memory_order_acq_rel) & kJoined);
+  AwaitFinished(joined);
   for (std::exception_ptr& error : errors_) {
     if (!error) continue;
     const std::exception_ptr first = error;
@@ -86,27 +90,38 @@ void CWorkerPool::Dispatch(Task task, void* work) {
   }
 }
 
+void CWorkerPool::AwaitFinished(std::uint32_t joined) {
+  // The workers' writes happen before their count (release), so before these loads (acquire).
+  if (!SpinWhile([&] { return finished_.load(std::memory_order_acquire) < joined; })) return;
+  for (std::uint32_t finished; (finished = finished_.load(std::memory_order_acquire)) < joined;)
+    finished_.wait(finished, std::memory_order_acquire);
+}
+
 void CWorkerPool::WorkerLoop(int worker) {
-  std::uint64_t seen = 0;
+  std::uint32_t seen = 0;
+  Clock::duration spin = kSpinTime;
   for (;;) {
-    SpinWhile([&] { return generation_.load(std::memory_order_acquire) == seen; });
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      if (generation_.load(std::memory_order_relaxed) == seen && !stopping_) {
-        ++sleeping_;
-        wake_.wait(lock, [&] { return generation_.load(std::memory_order_relaxed) != seen || stopping_; });
-        --sleeping_;
-      }
-      if (stopping_) return;
-      seen = generation_.load(std::memory_order_relaxed);
+    const auto start = Clock::now();
+    if (SpinWhile([&] { return generation_.load(std::memory_order_acquire) == seen; }, spin)) {
+      std::uint32_t now;
+      while ((now = generation_.load(std::memory_order_acquire)) == seen) generation_.wait(seen, std::memory_order_acquire);
+      // A wait that a whole spin would have covered earns it back.
+      spin = Clock::now() - start <= kSpinTime ? kSpinTime : std::max<Clock::duration>(spin / 2, kMinSpinTime);
+    } else {
+      spin = kSpinTime;
     }
+    seen = generation_.load(std::memory_order_acquire);
+    if (stopping_.load(std::memory_order_relaxed)) return;
+    // Joins the generation unless the caller closed it or has gone on to another.
+    std::uint64_t entry = entry_.load(std::memory_order_acquire);
+    bool joined = false;
+    while (!joined && (entry >> 32) == seen && !(entry & kClosed))
+      joined = entry_.compare_exchange_weak(entry, entry + 1, std::memory_order_acq_rel, std::memory_order_acquire);
+    if (!joined) continue;
     Call(worker);
-    // The last worker out tells a caller that may have gone to sleep; it locks first, so the
-    // caller is either before its check of the count or already waiting.
-    if (remaining_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      done_.notify_one();
-    }
+    finished_.fetch_add(1, std::memory_order_release);
+    // Wakes the caller if it went to sleep.
+    finished_.notify_one();
   }
 }
 

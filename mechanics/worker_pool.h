@@ -3,16 +3,21 @@
 // time uses it. ORX_THREADS sets how many threads take part, the calling thread included;
 // without it, the machine's cores.
 //
-// Threads: the pool's mutex guards the task and its generation; a worker takes a task when the
-// generation moves on and counts itself done through an atomic, and the caller returns only when
-// every worker has counted itself done, so whatever a worker wrote is the caller's to read then.
+// Threads: the caller stores the task, then opens its generation (release); a worker that joins
+// the generation (acquire) sees the task, and counts itself finished through an atomic (release)
+// that the caller reads (acquire) before it returns, so whatever a worker wrote is the caller's to
+// read then. A task split into chunks is closed by the caller once it has taken the last chunk: a
+// worker that wakes late (the machine is busy) then finds it closed and does not join, and the
+// caller waits only for the workers that joined. A thread that finds nothing to do spins for a few
+// microseconds, then sleeps in the kernel on the atomic it waits for (std::atomic::wait): a busy
+// machine gets its cores back.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
-#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <mutex>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -33,27 +38,51 @@ public:
   template <typename Work>
   void RunOnAll(Work&& work) {
     using Body = std::remove_reference_t<Work>;
-    Dispatch([](void* w, int k) { (*static_cast<Body*>(w))(k); }, const_cast<void*>(static_cast<const void*>(&work)));
+    Dispatch([](void* w, int k) { (*static_cast<Body*>(w))(k); }, const_cast<void*>(static_cast<const void*>(&work)),
+             true);
+  }
+  // Calls work(begin, end, k) over [0, count) in runs of chunk items that every thread takes in
+  // turn from a shared counter: items that cost more than others (pairs in deep contact) hold up
+  // only the thread that met them while the others take the rest. Which thread does an item
+  // differs from call to call.
+  template <typename Work>
+  void ForEachChunk(std::size_t count, std::size_t chunk, Work&& work) {
+    chunk = std::max<std::size_t>(chunk, 1);
+    std::atomic<std::size_t> next{0};
+    auto share = [&](int k) {
+      for (;;) {
+        const std::size_t begin = next.fetch_add(chunk, std::memory_order_relaxed);
+        if (begin >= count) return;
+        work(begin, std::min(begin + chunk, count), k);
+      }
+    };
+    Dispatch([](void* w, int k) { (*static_cast<decltype(share)*>(w))(k); }, &share, false);
   }
 
 private:
   using Task = void (*)(void* work, int worker);
-  void Dispatch(Task task, void* work);
+  // Runs the task on the calling thread and on the workers that join it: every worker when
+  // everyone, else those that join before the caller's own call returns.
+  void Dispatch(Task task, void* work, bool everyone);
+  // Waits for that many workers to have finished the task.
+  void AwaitFinished(std::uint32_t joined);
   void WorkerLoop(int worker);
   // Runs the task as worker k and keeps what it throws.
   void Call(int worker);
 
-  std::mutex mutex_;
-  std::condition_variable wake_;  // the workers wait here for the next generation
-  std::condition_variable done_;  // the caller waits here for the last worker
   std::vector<std::thread> workers_;
-  Task task_ = nullptr;  // under mutex_
-  void* work_ = nullptr;  // under mutex_
-  std::atomic<std::uint64_t> generation_{0};  // moved on under mutex_, read by spinning workers
-  std::atomic<int> remaining_{0};  // workers still in this generation's task
-  int sleeping_ = 0;  // under mutex_: workers waiting on wake_
-  bool stopping_ = false;  // under mutex_
-  std::vector<std::exception_ptr> errors_;  // one per thread, each written by its own
+  Task task_ = nullptr;  // written by the caller before the generation moves on
+  void* work_ = nullptr;
+  // 32 bits: the kernel's wait works on words of that size, so waiting on it needs no proxy.
+  std::atomic<std::uint32_t> generation_{0};  // the workers wait for it to move on
+  // The open generation in the high half; in the low, how many workers joined it and whether the
+  // caller closed it to the others.
+  std::atomic<std::uint64_t> entry_{0};
+  static constexpr std::uint64_t kClosed = std::uint64_t{1} << 31;
+  static constexpr std::uint64_t kJoined = kClosed - 1;
+  std::atomic<std::uint32_t> finished_{0};  // workers that joined and finished; the caller waits on it
+  std::atomic<bool> stopping_{false};       // stored before the last generation
+  std::vector<std::exception_ptr> errors_;    // one per thread, each written by its own
 };
 
 // How many threads a run may search contacts on: ORX_THREADS when it is a whole number from 1 on,

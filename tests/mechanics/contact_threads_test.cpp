@@ -2,12 +2,15 @@
 // balls and of boxes dropped inside the bench's four walls (two layers, so that bodies land on the
 // floor and on each other), with a finite-element box landing on a box and a ball landing on the
 // finite-element box, run with ORX_THREADS = 1, 2 and 8, the threads taking every evaluation's
-// pairs however few. Every body's position, orientation, velocity and turning, every
-// finite-element node, and the contact map (keys, start times, flags) must be equal bit for bit.
-// Run under ThreadSanitizer too: the finds of many pairs that share a body run at once.
+// pairs and every per-body loop (stages, steps, world boxes) however few, under classical RK4 and
+// under the adaptive Kutta-Merson whose steps are rejected and whose error norms the bodies gather
+// on the threads. Every body's position, orientation, velocity and turning, every finite-element
+// node, and the contact map (keys, start times, flags) must be equal bit for bit. Run under
+// ThreadSanitizer too: the finds of many pairs that share a body run at once.
 //
 // And the worker pool itself: every thread runs its share once, each on the same thread every
-// time, and a share that throws is thrown again to the caller.
+// time, every item of a task split into chunks runs once, and a share that throws is thrown again
+// to the caller.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +24,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "mechanics/box.h"
@@ -66,6 +70,7 @@ void Set(value& (CScriptObject::*setter)(value&, const value&, bool), CScriptObj
 }
 
 enum class Kind { kBalls, kBoxes };
+enum class Method { kRK4, kKuttaMerson };
 
 void PrintTo(Kind kind, std::ostream* out) { *out << (kind == Kind::kBalls ? "balls" : "boxes"); }
 
@@ -94,16 +99,26 @@ public:
     if (kind == Kind::kBoxes) AddFiniteElementScene();
   }
 
-  // Runs the scene for the time (s) under RK4, h = 1 ms.
-  void Run(double duration) {
+  // Runs the scene for the time (s) under RK4, h = 1 ms, or under Kutta-Merson with steps from
+  // 0.1 to 2 ms.
+  void Run(double duration, Method method = Method::kRK4) {
     g_simTime = 0.0;
     g_simPrevTime = 0.0;
     g_simStep = 0.001;
     SimulationSettings settings;
     settings.duration = duration;
-    settings.method = 3;  // RK4
+    settings.method = 3;
+    if (method == Method::kKuttaMerson) {
+      settings.method = 4;
+      settings.adaptive = true;
+      settings.stepSize = 0.002;
+      settings.minStepsize = 1e-4;
+    }
     RunSimulation(started_.root, settings);
+    steps_ = g_simStep;
   }
+  // The step the run ended with (s).
+  double LastStep() const { return steps_; }
 
   // Everything the run computes, as the numbers' bits.
   std::vector<double> State() {
@@ -175,21 +190,24 @@ private:
   std::vector<std::unique_ptr<CScriptObject>> held_;
   std::vector<CMechanicsBody*> bodies_;
   std::size_t firstFE_ = 0;
+  double steps_ = 0.0;
   CStartedRoot started_;  // declared last, so it lets go of the bodies before they go
 };
 
 // The scene's end state after a run on that many threads, which take every evaluation's pairs
-// however few.
-std::vector<double> EndState(Kind kind, const char* threads, double duration) {
+// and every loop over the bodies however few, with the step the run ended with.
+std::vector<double> EndState(Kind kind, Method method, const char* threads, double duration) {
   const CScopedEnvironment environment("ORX_THREADS", threads);
   const CScopedEnvironment fewPairs("ORX_THREADS_MIN_PAIRS", "1");
+  const CScopedEnvironment fewBodies("ORX_THREADS_MIN_BODIES", "1");
   CScene scene(kind);
   // A solid whose containment test casts rays draws their directions from the run thread's
   // script generator: the script's later random numbers must not depend on the threads either.
   SeedScriptRandom(1);
-  scene.Run(duration);
+  scene.Run(duration, method);
   std::vector<double> state = scene.State();
   state.push_back(NextScriptRandom());
+  state.push_back(scene.LastStep());
   return state;
 }
 
@@ -200,22 +218,35 @@ constexpr double kDuration = 0.12;
 #else
 constexpr double kDuration = 0.3;
 #endif
+// The adaptive steps shrink many times over once the lower layer lands (at 45 ms): the run ends
+// soon after.
+constexpr double kAdaptiveDuration = 0.06;
 
-class ContactThreadsTest : public ::testing::TestWithParam<Kind> {};
+double Duration(Method method) { return method == Method::kRK4 ? kDuration : kAdaptiveDuration; }
+
+class ContactThreadsTest : public ::testing::TestWithParam<std::tuple<Kind, Method>> {};
 
 TEST_P(ContactThreadsTest, OneTwoAndEightThreadsGiveTheSameBits) {
-  const std::vector<double> one = EndState(GetParam(), "1", kDuration);
+  const auto [kind, method] = GetParam();
+  const std::vector<double> one = EndState(kind, method, "1", Duration(method));
   for (const char* threads : {"2", "8"}) {
     SCOPED_TRACE(threads);
-    const std::vector<double> many = EndState(GetParam(), threads, kDuration);
+    const std::vector<double> many = EndState(kind, method, threads, Duration(method));
     ASSERT_EQ(many.size(), one.size());
     EXPECT_EQ(std::memcmp(many.data(), one.data(), one.size() * sizeof(double)), 0);
   }
   g_simTime = 0.0;
 }
 
-INSTANTIATE_TEST_SUITE_P(Grids, ContactThreadsTest, ::testing::Values(Kind::kBalls, Kind::kBoxes),
-                         [](const auto& row) { return row.param == Kind::kBalls ? "Balls" : "Boxes"; });
+std::string RowName(const ::testing::TestParamInfo<std::tuple<Kind, Method>>& row) {
+  return std::string(std::get<0>(row.param) == Kind::kBalls ? "Balls" : "Boxes") +
+         (std::get<1>(row.param) == Method::kRK4 ? "RK4" : "KuttaMerson");
+}
+
+INSTANTIATE_TEST_SUITE_P(Grids, ContactThreadsTest,
+                         ::testing::Combine(::testing::Values(Kind::kBalls, Kind::kBoxes),
+                                            ::testing::Values(Method::kRK4, Method::kKuttaMerson)),
+                         RowName);
 
 // The scene does what the comparison above relies on: the lower layer and the finite-element box
 // are on the floor or their box, and contacts are in the map.
@@ -228,6 +259,17 @@ TEST(ContactThreadsSceneTest, BodiesLandOnTheFloorAndOnEachOther) {
   const std::size_t fe = scene.FirstFiniteElementBody();
   EXPECT_LT(scene.Height(5), 0.105) << "a box of the lower layer fell";
   EXPECT_LT(scene.Height(fe), 0.62) << "the finite-element box fell onto its box";
+  g_simTime = 0.0;
+}
+
+// The adaptive run lands the lower layer and shortens its step for it: the error norms the bodies
+// gather decide the run's course.
+TEST(ContactThreadsSceneTest, TheAdaptiveRunShortensItsStepOnLanding) {
+  const CScopedEnvironment environment("ORX_THREADS", "8");
+  CScene scene(Kind::kBalls);
+  scene.Run(kAdaptiveDuration, Method::kKuttaMerson);
+  EXPECT_GE(scene.Contacts(), 50u);
+  EXPECT_LT(scene.LastStep(), 0.002);
   g_simTime = 0.0;
 }
 
@@ -250,6 +292,26 @@ TEST(WorkerPoolTest, EveryThreadRunsItsShareOnceOnItsOwnThreadEveryTime) {
     EXPECT_EQ(ids, first);
   }
   EXPECT_EQ(std::set<std::thread::id>(first.begin(), first.end()).size(), 4u);
+}
+
+// Chunks of a task go to the threads that join it before the caller has taken the last one; the
+// others, woken late, must neither run a closed task nor miss the next task that needs them all.
+TEST(WorkerPoolTest, ChunksRunEachItemOnceAndLateThreadsStillJoinTheNextTaskForAll) {
+  CWorkerPool pool(4);
+  for (int round = 0; round < 200; ++round) {
+    const std::size_t count = static_cast<std::size_t>(round % 7 == 0 ? 3 : 100 + round);
+    std::vector<std::atomic<int>> calls(count);
+    std::atomic<int> badThread{0};
+    pool.ForEachChunk(count, 4, [&](std::size_t begin, std::size_t end, int k) {
+      if (k < 0 || k >= 4) ++badThread;
+      for (std::size_t i = begin; i < end; ++i) ++calls[i];
+    });
+    EXPECT_EQ(badThread.load(), 0);
+    for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(calls[i].load(), 1) << "round " << round << ", item " << i;
+    std::vector<std::atomic<int>> shares(4);
+    pool.RunOnAll([&](int k) { ++shares[static_cast<std::size_t>(k)]; });
+    for (int k = 0; k < 4; ++k) ASSERT_EQ(shares[static_cast<std::size_t>(k)].load(), 1) << "round " << round;
+  }
 }
 
 TEST(WorkerPoolTest, AShareThatThrowsIsThrownAgainAfterAllHaveReturned) {
