@@ -37,6 +37,11 @@ test: build
 # in about one run of a graphics test in ten under load. It leaves dynamic TLS alone; static TLS,
 # where our own thread-local data lives, is still scanned.
 SANITIZE_BUILD ?= build-sanitize
+# The long physics cases (grids of a hundred bodies settling for seconds, finite-element boxes
+# coming to rest) check laws, not memory: the plain stage runs them, and the sanitizers see the
+# same contact and finite-element code in the short cases of the suite (the threads tests run the
+# grid scenes briefly). Under the sanitizers they took a third of the stage.
+SANITIZE_SKIP = ^(Methods/GridSettling|Types/FELandingTest)\.
 SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan.supp
@@ -44,7 +49,7 @@ test-sanitize: deps
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DORX_SANITIZE=ON -DORX_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1"
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
-	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) $(XVFB_RUN) $(CTEST) --timeout 1200
+	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) $(XVFB_RUN) $(CTEST) --timeout 1200 -E '$(SANITIZE_SKIP)'
 
 # The threaded tests (execution control, the external lock, the run thread, the synchronisation
 # primitives, the graphics device's threading, the render thread drawing objects that script

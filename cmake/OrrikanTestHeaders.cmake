@@ -2,7 +2,7 @@
 # standard library and, in the GUI tests, Qt Widgets and QTest). They are parsed once per build
 # folder into two precompiled headers, the plain one and the GUI one, and every test program and
 # test library starts from one of them: one per program took a quarter of the whole build.
-set(ORX_TEST_HEADERS <gtest/gtest.h> <algorithm> <cmath> <functional> <map> <memory> <string> <vector>)
+set(ORX_TEST_HEADERS <gtest/gtest.h> ${ORX_LIBRARY_HEADERS})
 set(ORX_GUI_TEST_HEADERS ${ORX_TEST_HEADERS} <QtWidgets> <QtTest>)
 
 # The test targets defined in `directory` and below it, into the list named by `out`, each as
@@ -64,6 +64,11 @@ function(orx_precompile_test_headers directory)
     list(GET parts 0 kind)
     list(GET parts 1 target)
     if(target STREQUAL "orx_test_headers" OR target STREQUAL "orx_gui_test_headers")
+      continue()
+    endif()
+    # A target that does not link GoogleTest lacks the macros its header was made with.
+    get_target_property(without ${target} ORX_WITHOUT_TEST_HEADERS)
+    if(without)
       continue()
     endif()
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)

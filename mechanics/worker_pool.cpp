@@ -1,5 +1,7 @@
 #include "mechanics/worker_pool.h"
 
+#include "platform/sync/stack_thread.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -131,8 +133,7 @@ int ConfiguredThreads() {
     const long count = std::strtol(text, &end, 10);
     if (end != text && *end == '\0' && count >= 1) return static_cast<int>(std::min<long>(count, kMaxThreads));
   }
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores > 0 ? static_cast<int>(std::min<unsigned>(cores, kMaxThreads)) : 1;
+  return std::min(platform::UsableProcessorCount(), kMaxThreads);
 }
 
 namespace {

@@ -86,7 +86,8 @@ private:
 };
 
 // How many threads a run may search contacts on: ORX_THREADS when it is a whole number from 1 on,
-// else the machine's cores. Read at every call, so that a process may change it between runs.
+// else the processors the process may run on. Read at every call, so that a process may change it
+// between runs.
 int ConfiguredThreads();
 
 // The process's pool lent to one run at a time, made with the configured count of threads. A run

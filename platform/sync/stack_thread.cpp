@@ -1,5 +1,8 @@
 #include "platform/sync/stack_thread.h"
 
+#include <sched.h>
+#include <unistd.h>
+
 #include <exception>
 #include <memory>
 #include <system_error>
@@ -53,6 +56,17 @@ void StackThread::detach() {
   if (!started_) throw std::system_error(std::make_error_code(std::errc::invalid_argument));
   if (int error = pthread_detach(thread_)) throw std::system_error(error, std::generic_category());
   started_ = false;
+}
+
+int UsableProcessorCount() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    const int count = CPU_COUNT(&allowed);
+    if (count > 0) return count;
+  }
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<int>(online) : 1;
 }
 
 }  // namespace platform

@@ -32,4 +32,9 @@ private:
   bool started_ = false;
 };
 
+// How many processors this process may run on: the affinity mask's count (taskset, a container's
+// cpuset), which can be fewer than the machine's; at least 1. std::thread::hardware_concurrency
+// counts the machine's, and threads beyond the allowed processors only take turns.
+int UsableProcessorCount();
+
 }  // namespace platform

@@ -12,6 +12,7 @@
 // time, every item of a task split into chunks runs once, and a share that throws is thrown again
 // to the caller.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -34,6 +35,7 @@
 #include "mechanics/simulator.h"
 #include "mechanics/sphere.h"
 #include "mechanics/worker_pool.h"
+#include "platform/sync/stack_thread.h"
 #include "script/script_random.h"
 #include "script/root_context.h"
 #include "script/simulation_time.h"
@@ -335,7 +337,7 @@ TEST(WorkerPoolTest, AShareThatThrowsIsThrownAgainAfterAllHaveReturned) {
 }
 
 TEST(WorkerPoolTest, TheThreadCountComesFromOrxThreadsElseTheCores) {
-  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int cores = platform::UsableProcessorCount();
   const struct {
     const char* text;
     int threads;
@@ -344,6 +346,22 @@ TEST(WorkerPoolTest, TheThreadCountComesFromOrxThreadsElseTheCores) {
     const CScopedEnvironment environment("ORX_THREADS", row.text);
     EXPECT_EQ(ConfiguredThreads(), row.threads) << '"' << row.text << '"';
   }
+}
+
+// Under taskset or a container's cpuset the process may use fewer processors than the machine
+// has; more threads than those would only take turns, each spinning while it waits.
+TEST(WorkerPoolTest, WithoutOrxThreadsTheCountIsTheProcessorsTheProcessMayRunOn) {
+  const CScopedEnvironment environment("ORX_THREADS", "");
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(sched_getcpu(), &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const int alone = ConfiguredThreads();
+  ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+  EXPECT_EQ(alone, 1);
+  EXPECT_EQ(ConfiguredThreads(), std::min(CPU_COUNT(&before), 256));
 }
 
 }  // namespace
