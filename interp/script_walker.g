@@ -394,6 +394,15 @@ private:
     return frame ? &frame->slots[node.PreparedFacts().slot] : nullptr;
   }
   static void EvaluateParameter(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
+  // A kField operand's place: while its method's frame is unmade, the field its cached lookup
+  // found, if that holds; else the place its cached lookup gives from the current scope. Null
+  // when neither holds; nothing is evaluated.
+  template <bool kCallFree>
+  [[gnu::always_inline]] value* FieldInPlace(const LineNodeCache& node) {
+    if (CallFrame* frame = m_callFrames.UnmadeRunning(node.PreparedFacts().frameBody))
+      return frame->members->CachedOwnField(node.PreparedFacts().lookup);
+    return m_scope->CachedPlace<kCallFree>(node.PreparedFacts().lookup);
+  }
   // A name in a method frame's body that is no parameter or local: while the frame is unmade, the
   // field of its instance that the name's cached lookup found; else, or when that does not hold,
   // the name looked up in the method's scope, made first.

@@ -192,6 +192,7 @@ template <bool kCallFree>
     return m_scope->CachedPlace<kCallFree>(node.PreparedFacts().lookup);
   }
   if (node.operand == Node::kLiteral && node.literal.GetType() != value::kEmpty) return &node.literal;
+  if (node.operand == Node::kField) return FieldInPlace<kCallFree>(node);
   return nullptr;
 }
 
@@ -208,9 +209,10 @@ template <bool kCallFree>
 // A target as a place: a name found where it was last time gives the reference its lookup
 // would give, without the lookup's call; anything else is evaluated in place mode.
 [[gnu::always_inline]] inline void CScriptWalker::PlaceOf(LineNodeCache& node, value& place) {
-  if (node.operand == Node::kName) {
+  if (node.operand == Node::kName || node.operand == Node::kField) {
     node.MakeCurrent();
-    if (value* found = m_scope->CachedPlace(node.PreparedFacts().lookup)) {
+    if (value* found = node.operand == Node::kName ? m_scope->CachedPlace(node.PreparedFacts().lookup)
+                                                    : FieldInPlace<false>(node)) {
       place = value::MakeReference(found);
       return;
     }
@@ -219,7 +221,9 @@ template <bool kCallFree>
 }
 
 [[gnu::always_inline]] inline const value& CScriptWalker::BorrowBefore(LineNodeCache& node, const LineNodeCache& next, value& temp) {
-  if (next.operand != Node::kComputed) return Borrow(node, temp);
+  // A field whose cached lookup does not hold makes its frame's scope, moving the locals a
+  // borrowed operand could lie in.
+  if (next.operand != Node::kComputed && next.operand != Node::kField) return Borrow(node, temp);
   node.evaluate(*this, node, 0, temp);
   return temp;
 }
@@ -320,8 +324,9 @@ void CScriptWalker::EvaluateAssignment(CScriptWalker& walker, LineNodeCache& nod
   walker.FinishAssignment(b, pendingAtEntry, r);
 }
 
-// A plain `=` whose target is a name: as EvaluateAssignment does it, with the common case, a number
-// into a variable that holds none of the things Assign lets go of, written straight into it.
+// A plain `=` whose target is a name (or a field in a method's frame): as EvaluateAssignment does
+// it, with the common case, a number into a variable that holds none of the things Assign lets go
+// of, written straight into it.
 void CScriptWalker::EvaluateAssignToName(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
   node.MakeCurrent();
   const std::size_t pendingAtEntry = walker.GetPendingWriteBackCount();
@@ -329,7 +334,8 @@ void CScriptWalker::EvaluateAssignToName(CScriptWalker& walker, LineNodeCache& n
   node.first->EvaluateInto(walker, 0, a);
   Node& target = *node.second;
   target.MakeCurrent();
-  value* place = walker.m_scope->CachedPlace(target.PreparedFacts().lookup);
+  value* place = target.operand == Node::kField ? walker.FieldInPlace<false>(target)
+                                                : walker.m_scope->CachedPlace(target.PreparedFacts().lookup);
   const value& from = a.Resolved();
   if (place && (from.GetType() == value::kInt || from.GetType() == value::kDouble) && place->IsPlainPlace() &&
       r.IsPlainPlace() && walker.GetPendingWriteBackCount() == pendingAtEntry) {

@@ -267,9 +267,9 @@ void CScriptWalker::MarkParameters(LineNodeCache& node, const CContext::NameList
                                    bool inMethod) {
   if (node.evaluate == &EvaluateName) {
     if (inMethod && !Contains(names, node.Facts().text)) {
-      // Read by its operation, never where it lies: the current scope is not the method's.
+      // Read where it lies in its instance's member scope: the current scope is not the method's.
       node.Facts().frameBody = body;
-      node.operand = Node::kComputed;
+      node.operand = Node::kField;
       node.SetEvaluate(&EvaluateFrameField);
       return;
     }
@@ -312,9 +312,8 @@ void CScriptWalker::MarkParameters(LineNodeCache& node, const CContext::NameList
 void CScriptWalker::SettleMarkedOperation(LineNodeCache& node) {
   if (IsBinaryOperation(node) && node.first->operand == Node::kParameter && node.second->operand == Node::kLiteral)
     node.Set(BinaryOperation(node.node->NodeType(), Operands::kParameterAndInt));
-  // An assignment to a name assumes the name is looked up.
-  if (node.evaluate == &EvaluateAssignToName &&
-      (node.second->operand == Node::kParameter || node.second->evaluate == &EvaluateFrameField))
+  // An assignment to a name assumes the name is looked up, or is a field (kField).
+  if (node.evaluate == &EvaluateAssignToName && node.second->operand == Node::kParameter)
     node.SetEvaluate(&EvaluateAssignment);
 }
 
