@@ -115,6 +115,11 @@ public:
   void EnterMethod(const CUserFunction& method, CContext* members);
 
 private:
+  // The end of a method's frame, out of line: the calls of functions, inline, stay small.
+  [[gnu::noinline]] void EndMethod() {
+    CCallFrames::End<CDeferredScopes::Ending::kMethodFrame>(walker_, deferred_, frames_, frame_, outerFrame_);
+  }
+
   IScriptWalker& walker_;
   CDeferredScopes& deferred_;
   CCallFrames& frames_;
@@ -148,8 +153,8 @@ private:
 
 [[gnu::always_inline]] inline CCallFrameScope::~CCallFrameScope() {
   if (entered_) {
-    if (frame_.members)
-      CCallFrames::End<CDeferredScopes::Ending::kMethodFrame>(walker_, deferred_, frames_, frame_, outerFrame_);
+    if (frame_.members) [[unlikely]]
+      EndMethod();
     else
       CCallFrames::End<CDeferredScopes::Ending::kCallFrame>(walker_, deferred_, frames_, frame_, outerFrame_);
   } else {
