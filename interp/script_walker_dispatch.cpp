@@ -209,10 +209,15 @@ template <bool kCallFree>
 // A target as a place: a name found where it was last time gives the reference its lookup
 // would give, without the lookup's call; anything else is evaluated in place mode.
 [[gnu::always_inline]] inline void CScriptWalker::PlaceOf(LineNodeCache& node, value& place) {
-  if (node.operand == Node::kName || node.operand == Node::kField) {
+  if (node.operand == Node::kName) {
     node.MakeCurrent();
-    if (value* found = node.operand == Node::kName ? m_scope->CachedPlace(node.PreparedFacts().lookup)
-                                                    : FieldInPlace<false>(node)) {
+    if (value* found = m_scope->CachedPlace(node.PreparedFacts().lookup)) {
+      place = value::MakeReference(found);
+      return;
+    }
+  } else if (node.operand == Node::kField) {
+    node.MakeCurrent();
+    if (value* found = FieldInPlace<false>(node)) {
       place = value::MakeReference(found);
       return;
     }
@@ -324,9 +329,8 @@ void CScriptWalker::EvaluateAssignment(CScriptWalker& walker, LineNodeCache& nod
   walker.FinishAssignment(b, pendingAtEntry, r);
 }
 
-// A plain `=` whose target is a name (or a field in a method's frame): as EvaluateAssignment does
-// it, with the common case, a number into a variable that holds none of the things Assign lets go
-// of, written straight into it.
+// A plain `=` whose target is a name: as EvaluateAssignment does it, with the common case, a number
+// into a variable that holds none of the things Assign lets go of, written straight into it.
 void CScriptWalker::EvaluateAssignToName(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
   node.MakeCurrent();
   const std::size_t pendingAtEntry = walker.GetPendingWriteBackCount();
@@ -334,8 +338,7 @@ void CScriptWalker::EvaluateAssignToName(CScriptWalker& walker, LineNodeCache& n
   node.first->EvaluateInto(walker, 0, a);
   Node& target = *node.second;
   target.MakeCurrent();
-  value* place = target.operand == Node::kField ? walker.FieldInPlace<false>(target)
-                                                : walker.m_scope->CachedPlace(target.PreparedFacts().lookup);
+  value* place = walker.m_scope->CachedPlace(target.PreparedFacts().lookup);
   const value& from = a.Resolved();
   if (place && (from.GetType() == value::kInt || from.GetType() == value::kDouble) && place->IsPlainPlace() &&
       r.IsPlainPlace() && walker.GetPendingWriteBackCount() == pendingAtEntry) {

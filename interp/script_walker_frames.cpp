@@ -312,8 +312,9 @@ void CScriptWalker::MarkParameters(LineNodeCache& node, const CContext::NameList
 void CScriptWalker::SettleMarkedOperation(LineNodeCache& node) {
   if (IsBinaryOperation(node) && node.first->operand == Node::kParameter && node.second->operand == Node::kLiteral)
     node.Set(BinaryOperation(node.node->NodeType(), Operands::kParameterAndInt));
-  // An assignment to a name assumes the name is looked up, or is a field (kField).
-  if (node.evaluate == &EvaluateAssignToName && node.second->operand == Node::kParameter)
+  // An assignment to a name assumes the name is looked up from the current scope.
+  if (node.evaluate == &EvaluateAssignToName &&
+      (node.second->operand == Node::kParameter || node.second->operand == Node::kField))
     node.SetEvaluate(&EvaluateAssignment);
 }
 
