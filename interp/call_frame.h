@@ -49,6 +49,8 @@ struct CallFrame {
   std::uint32_t declared = 0;     // the locals declared so far, in the slots after the parameters'
   const LineAST* body = nullptr;  // the function's body, or the block
   CContext* scope = nullptr;      // the call's scope once made real, else null
+  // A method's call: the member scope of its instance, which its scope is made below; else null.
+  CContext* members = nullptr;
 };
 
 // The walker's call frames, innermost last. A call nests at most 21 deep (CCallDepth), so they
@@ -107,8 +109,17 @@ public:
   LineNodeCache& Body() const { return *body_; }
   // The call's body runs in the frame (CScriptWalker::RunsInFrame) from the current scope.
   void Enter(const CUserFunction& function);
+  // The call of a method whose body runs in a method frame (CScriptWalker::RunsInMethodFrame),
+  // for the instance whose member scope members is: as Enter, with the scope, once made, below
+  // members, and the angle unit its factory copy would have while the body runs.
+  void EnterMethod(const CUserFunction& method, CContext* members);
 
 private:
+  // The end of a method's frame, out of line: the calls of functions, inline, stay small.
+  [[gnu::noinline]] void EndMethod() {
+    CCallFrames::End<CDeferredScopes::Ending::kMethodFrame>(walker_, deferred_, frames_, frame_, outerFrame_);
+  }
+
   IScriptWalker& walker_;
   CDeferredScopes& deferred_;
   CCallFrames& frames_;
@@ -133,9 +144,19 @@ private:
   for (std::size_t i = 0; i < bound; ++i) frame_.slots[i].DerefInPlace();
 }
 
+[[gnu::always_inline]] inline void CCallFrameScope::EnterMethod(const CUserFunction& method, CContext* members) {
+  Enter(method);
+  frame_.members = members;
+  // What the call's scope below the member scope would load: the unit of the factory it copies.
+  LoadAngleUnit(members);
+}
+
 [[gnu::always_inline]] inline CCallFrameScope::~CCallFrameScope() {
   if (entered_) {
-    CCallFrames::End<CDeferredScopes::Ending::kCallFrame>(walker_, deferred_, frames_, frame_, outerFrame_);
+    if (frame_.members) [[unlikely]]
+      EndMethod();
+    else
+      CCallFrames::End<CDeferredScopes::Ending::kCallFrame>(walker_, deferred_, frames_, frame_, outerFrame_);
   } else {
     for (std::size_t i = 0; i < arguments_; ++i) frame_.slots[i] = value();
   }
@@ -149,6 +170,7 @@ private:
   frame.function = function;
   frame.parameters = parameters;
   frame.body = body;
+  frame.members = nullptr;
   deferred.DeferFrame(deferred.current_, &frame, bits);
   CallFrame* outer = frames.innermost_;
   frames.innermost_ = &frame;
@@ -168,6 +190,7 @@ template <CDeferredScopes::Ending kEnding>
   for (std::size_t i = 0; i < count; ++i) frame.slots[i] = value();
   frame.declared = 0;
   frame.scope = nullptr;
+  frame.members = nullptr;
   frames.innermost_ = outer;
 }
 

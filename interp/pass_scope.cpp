@@ -94,7 +94,11 @@ void CPassScope::EndMadeScope() {
 CContext* CDeferredScopes::EndMade() {
   DeferredScope entry = entries_.back();
   entries_.pop_back();
-  if (entry.made) return entry.made->PopChild();
+  if (entry.made) {
+    CContext* up = entry.made->PopChild();
+    // A method's scope lies below its instance's member scope; the caller's scope is current again.
+    return entry.frame && entry.frame->members ? entry.outer : up;
+  }
   if (entry.prepared) {
     // Made for a change of the enclosing factory, and left before it became current.
     --prepared_;
@@ -167,7 +171,7 @@ void CDeferredScopes::MakeReal(IScriptWalker& walker) {
       entry.prepared = nullptr;
       --prepared_;
     } else {
-      entry.made = MakeScopeOf(entry, entry.outer);
+      entry.made = MakeScopeOf(entry, entry.frame && entry.frame->members ? entry.frame->members : entry.outer);
       LeaveUnmadeFrame(entry);
     }
     walker.SetCurrentScope(entry.made);

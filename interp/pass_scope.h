@@ -122,14 +122,15 @@ private:
     ++unmadeFrames_;
   }
   // What ends, at the end of an unmade deferred scope: a pass's or a block's scope, which has no
-  // frame, or a block's or a call's frame.
-  enum class Ending { kPass, kBlockFrame, kCallFrame };
+  // frame, or a block's, a call's or a method's frame.
+  enum class Ending { kPass, kBlockFrame, kCallFrame, kMethodFrame };
   // Ends the innermost deferred scope when it stayed unmade and none is prepared, and then the
   // scope it was deferred in is current again (SetCurrentScope would find nothing to make
   // current); false, changing nothing, otherwise. A call's frame ends without loading the angle
   // unit again: its entry loaded the enclosing scope's, and nothing that runs in a call's unmade
   // frame changes it (its body touches no object, and any code that could makes the frame's scope
-  // first). A block's frame runs any statement of the block, which may set a factory's unit.
+  // first). A block's frame runs any statement of the block, which may set a factory's unit; a
+  // method's frame had the unit of its instance's member scope.
   template <Ending kEnding>
   bool EndUnmade() {
     if (prepared_ != 0 || entries_.back().made) return false;
@@ -156,10 +157,10 @@ private:
     --unmadeFrames_;
   }
   // Ends the innermost deferred scope that was made or prepared: pops it, and gives the scope it
-  // was made in.
+  // was deferred in, which was current when it was made.
   CContext* EndMade();
-  // Makes the scope of an entry below parent: a call's with its parameters bound to its frame's
-  // slots, where they stay.
+  // Makes the scope of an entry below parent (a method's below its instance's member scope): a
+  // call's with its parameters bound to its frame's slots, where they stay.
   static CContext* MakeScopeOf(DeferredScope& entry, CContext* parent);
 
   CContext*& current_;

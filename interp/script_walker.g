@@ -347,23 +347,36 @@ private:
   // parameters become kParameter operands.
   bool RunsInFrame(const CUserFunction& function) {
     if (function.GetFrameUse() == 0) [[unlikely]] WorkOutFrameUse(function);
-    return function.GetFrameUse() > 0;
+    return function.GetFrameUse() == 1;
   }
   void WorkOutFrameUse(const CUserFunction& function);
-  // Whether the body runs in a frame; if so, its parameters and locals marked as kParameter
-  // operands and its locals' declarations as ExecuteFrameDeclaration, the locals' names and the
-  // frame's name bits kept in the body.
-  static bool WorkOutFrameBody(LineNodeCache& body, const CContext::NameList& parameters);
-  // names: the parameters, then the locals declared before the node.
-  static bool IsFrameStatement(const LineNodeCache& node, const CContext::NameList& names);
-  static bool IsFrameExpression(const LineNodeCache& node, const CContext::NameList& names);
-  static void MarkParameters(LineNodeCache& node, const CContext::NameList& names, const LineAST* body);
+  // Whether a method's body runs in a method frame: as a function's in a call frame, its other
+  // names read as its instance's fields (EvaluateFrameField), assigned to as well, and its calls
+  // by name as its instance's methods (EvaluateMethodFrameCall). Worked out on its first call as
+  // a method; a function body serves only one of the two kinds of frame.
+  bool RunsInMethodFrame(const CUserFunction& method) {
+    if (method.GetFrameUse() == 0) [[unlikely]] WorkOutMethodFrameUse(method);
+    return method.GetFrameUse() == 2;
+  }
+  void WorkOutMethodFrameUse(const CUserFunction& method);
+  // Whether the body runs in a frame (a method's frame when inMethod); if so, its parameters and
+  // locals marked as kParameter operands and its locals' declarations as ExecuteFrameDeclaration,
+  // the locals' names and the frame's name bits kept in the body.
+  static bool WorkOutFrameBody(LineNodeCache& body, const CContext::NameList& parameters, bool inMethod = false);
+  // names: the parameters, then the locals declared before the node. In a method's body
+  // (inMethod) any other name is a field's, which may be assigned to.
+  static bool IsFrameStatement(const LineNodeCache& node, const CContext::NameList& names, bool inMethod);
+  static bool IsFrameExpression(const LineNodeCache& node, const CContext::NameList& names, bool inMethod);
+  // inMethod: any other name read is marked as a field's, and calls by name as a method frame's.
+  static void MarkParameters(LineNodeCache& node, const CContext::NameList& names, const LineAST* body,
+                             bool inMethod = false);
   // The node's operation once its operands are marked: a binary operator of a parameter and an
   // integer literal takes that path; an assignment to a parameter looks it up.
   static void SettleMarkedOperation(LineNodeCache& node);
   // Marks the statements of a body or block that runs in a frame, whose slots hold names (the
   // parameters) and then the locals as they are declared; keeps the locals and the names' bits.
-  static void MarkFrame(LineNodeCache& statements, CContext::NameList names, CContext::NameList locals);
+  static void MarkFrame(LineNodeCache& statements, CContext::NameList names, CContext::NameList locals,
+                        bool inMethod = false);
   // Whether the block's locals live in a frame (CBlockFrameScope); worked out on its first run,
   // when the names that read them become kParameter operands and its declarations
   // ExecuteFrameDeclaration.
@@ -381,6 +394,23 @@ private:
     return frame ? &frame->slots[node.PreparedFacts().slot] : nullptr;
   }
   static void EvaluateParameter(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
+  // A kField operand's place: while its method's frame is unmade, the field its cached lookup
+  // found, if that holds; else the place its cached lookup gives from the current scope. Null
+  // when neither holds; nothing is evaluated.
+  template <bool kCallFree>
+  [[gnu::always_inline]] value* FieldInPlace(const LineNodeCache& node) {
+    if (CallFrame* frame = m_callFrames.UnmadeRunning(node.PreparedFacts().frameBody))
+      return frame->members->CachedOwnField(node.PreparedFacts().lookup);
+    return m_scope->CachedPlace<kCallFree>(node.PreparedFacts().lookup);
+  }
+  // A name in a method frame's body that is no parameter or local: while the frame is unmade, the
+  // field of its instance that the name's cached lookup found; else, or when that does not hold,
+  // the name looked up in the method's scope, made first.
+  static void EvaluateFrameField(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
+  // A call by name in a method frame's body: while the frame is unmade, the method of its
+  // instance that the callee's cached lookup found; else, or when that does not hold, the call
+  // as EvaluateCall makes it, in the method's scope, made first.
+  static void EvaluateMethodFrameCall(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   CCallFrames m_callFrames;
   // Calls with at most this many arguments evaluate them in place.
   static constexpr std::size_t kDirectArguments = 4;

@@ -14,7 +14,9 @@
 // that a call by name runs its body without further calls.
 //
 // A function whose body only computes (call_frame.h) is called in a frame instead: its scope is
-// deferred, made only when something needs it, and its parameters are read from the frame.
+// deferred, made only when something needs it, and its parameters are read from the frame. So is
+// a method whose body only computes and reads and sets its instance's fields
+// (script_walker_frames.cpp): its scope, once made, lies below the instance's member scope.
 #include "interp/script_walker.h"
 
 #include <cstddef>
@@ -240,14 +242,48 @@ void CScriptWalker::EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int
 // What the general call does for such a callee, without the calls through the member reference
 // and the instance: the arguments, the deferred scopes made, the call-depth check, then the call
 // in a scope below the member scope. The running method's call holds the instance, and with it
-// its class and the method, until this call has returned.
+// its class and the method, until this call has returned. A method whose body runs in a method
+// frame takes its arguments in the frame, and the deferred scopes stay as they are: nothing in
+// its body looks past its own frame but through its member scope, or after making its scope.
 void CScriptWalker::CallMethodByName(CScriptWalker& walker, LineNodeCache& node, const CUserFunction& method,
                                      CContext* members, value& r) {
+  if (walker.m_callFrames.HasRoom() && walker.RunsInMethodFrame(method)) {
+    CCallFrameScope frame(walker, walker.m_deferredScopes, walker.m_callFrames);
+    for (Node* argument : node.list) argument->EvaluateInto(walker, 0, frame.NextArgument());
+    const CCallDepth depth;
+    frame.EnterMethod(method, members);
+    // Straight into the call's result, which nothing else sees until the call has returned.
+    try {
+      walker.RunFrameBodyValue(frame.Body(), r);
+    } catch (const CReturn& returned) {
+      r = value();
+      returned.GetValue().CopyTo(r);
+    }
+    return;
+  }
   CDirectArguments<kDirectArguments> arguments;
   for (Node* argument : node.list) argument->EvaluateInto(walker, 0, arguments.Next());
   if (walker.m_deferredScopes.HasUnmadeFrames()) walker.MakeDeferredScopesReal();
   const CCallDepth depth;
   walker.RunCall(r, members, method, arguments.Values());
+}
+
+void CScriptWalker::EvaluateMethodFrameCall(CScriptWalker& walker, LineNodeCache& node, int mode, value& r) {
+  if (CallFrame* frame = walker.m_callFrames.UnmadeRunning(node.PreparedFacts().frameBody)) {
+    // As EvaluateCall finds a method by name from the method's scope (the arguments fit, the
+    // callee's position current), from the member scope that lookup would reach.
+    Node& callee = *node.first;
+    if (node.list.size() <= kDirectArguments) {
+      callee.MakeCurrent();
+      if (const CUserFunction* method = frame->members->CachedOwnMethod(callee.PreparedFacts().lookup);
+          method && RunsCalls(walker)) {
+        CallMethodByName(walker, node, *method, frame->members, r);
+        return;
+      }
+    }
+    walker.MakeDeferredScopesReal();
+  }
+  EvaluateCall(walker, node, mode, r);
 }
 
 void CScriptWalker::EvaluateMemberCall(CScriptWalker& walker, LineNodeCache& node, value& r) {

@@ -192,6 +192,7 @@ template <bool kCallFree>
     return m_scope->CachedPlace<kCallFree>(node.PreparedFacts().lookup);
   }
   if (node.operand == Node::kLiteral && node.literal.GetType() != value::kEmpty) return &node.literal;
+  if (node.operand == Node::kField) return FieldInPlace<kCallFree>(node);
   return nullptr;
 }
 
@@ -214,12 +215,20 @@ template <bool kCallFree>
       place = value::MakeReference(found);
       return;
     }
+  } else if (node.operand == Node::kField) {
+    node.MakeCurrent();
+    if (value* found = FieldInPlace<false>(node)) {
+      place = value::MakeReference(found);
+      return;
+    }
   }
   node.evaluate(*this, node, 1, place);
 }
 
 [[gnu::always_inline]] inline const value& CScriptWalker::BorrowBefore(LineNodeCache& node, const LineNodeCache& next, value& temp) {
-  if (next.operand != Node::kComputed) return Borrow(node, temp);
+  // A field whose cached lookup does not hold makes its frame's scope, moving the locals a
+  // borrowed operand could lie in.
+  if (next.operand != Node::kComputed && next.operand != Node::kField) return Borrow(node, temp);
   node.evaluate(*this, node, 0, temp);
   return temp;
 }

@@ -17,6 +17,14 @@
 // rule runs, which would look the name up. Anything else its statements do is left as it is:
 // what could look at the scopes makes the block's first.
 //
+// A method's body qualifies for a method frame by the same rules, except that any other name it
+// reads is taken for a field of its instance, and such a name may be assigned to (`=`, `+=` ...):
+// while the frame is unmade, each is read through its cached lookup from the instance's member
+// scope, and each call by name is a method's found so. A lookup from the method's scope, below the
+// member scope, would find the same: a cached field or method is one that no script class and, for
+// a field, no method of that name hides. When a cached lookup does not hold, the frame's scope is
+// made below the member scope and the name looked up there.
+//
 // Each node is checked by the operation its preparation chose, so that a node the rule runs never
 // counts.
 #include <algorithm>
@@ -66,79 +74,99 @@ void CScriptWalker::WorkOutFrameUse(const CUserFunction& function) {
   function.SetFrameUse(node.runsInFrame);
 }
 
-bool CScriptWalker::WorkOutFrameBody(LineNodeCache& body, const CContext::NameList& parameters) {
+void CScriptWalker::WorkOutMethodFrameUse(const CUserFunction& method) {
+  const LineAST* body = LineAST::AsLine(method.GetBody().get());
+  if (!body || body->NodeType() != BODY) {
+    method.SetFrameUse(-1);
+    return;
+  }
+  LineNodeCache& node = Prepared(body);
+  if (node.runsInFrame == 0) node.runsInFrame = WorkOutFrameBody(node, method.GetParameterNames(), true) ? 2 : -1;
+  method.SetFrameBody(&node);
+  method.SetFrameUse(node.runsInFrame);
+}
+
+bool CScriptWalker::WorkOutFrameBody(LineNodeCache& body, const CContext::NameList& parameters, bool inMethod) {
   // The names each statement sees in the frame: the parameters, then the locals before it.
   CContext::NameList names = parameters;
   CContext::NameList locals;
   for (const Node* statement : body.list) {
     if (statement->execute != &ExecuteDeclaration) {
-      if (!IsFrameStatement(*statement, names)) return false;
+      if (!IsFrameStatement(*statement, names, inMethod)) return false;
       continue;
     }
     const std::wstring& name = statement->first->Facts().text;
     if (Contains(names, name)) return false;  // an error, or a second local
-    if (statement->second && !IsFrameExpression(*statement->second, names)) return false;
+    if (statement->second && !IsFrameExpression(*statement->second, names, inMethod)) return false;
     names.push_back(name);
     locals.push_back(name);
   }
   if (names.size() > CallFrame::kSlots) return false;
   names.resize(parameters.size());
-  MarkFrame(body, std::move(names), std::move(locals));
+  MarkFrame(body, std::move(names), std::move(locals), inMethod);
   return true;
 }
 
-void CScriptWalker::MarkFrame(LineNodeCache& statements, CContext::NameList names, CContext::NameList locals) {
+void CScriptWalker::MarkFrame(LineNodeCache& statements, CContext::NameList names, CContext::NameList locals,
+                              bool inMethod) {
   for (Node* statement : statements.list) {
     if (statement->execute == &ExecuteDeclaration) {
-      if (statement->second) MarkParameters(*statement->second, names, statements.node);
+      if (statement->second) MarkParameters(*statement->second, names, statements.node, inMethod);
       statement->Facts().frameBody = statements.node;
       statement->Facts().slot = static_cast<std::uint32_t>(names.size());
       statement->execute = &ExecuteFrameDeclaration;
       names.push_back(statement->first->Facts().text);
       continue;
     }
-    MarkParameters(*statement, names, statements.node);
+    MarkParameters(*statement, names, statements.node, inMethod);
   }
   for (const std::wstring& name : names) statements.Facts().frameBits |= NameFilterBit(name);
   statements.Facts().frameLocals = std::move(locals);
 }
 
-bool CScriptWalker::IsFrameStatement(const LineNodeCache& node, const CContext::NameList& names) {
+bool CScriptWalker::IsFrameStatement(const LineNodeCache& node, const CContext::NameList& names, bool inMethod) {
   // ExecuteIf names the rule's member too: the prepared operation is the one of this type.
   constexpr LineNodeCache::Execute kIf = &ExecuteIf;
-  if (node.execute == &ExecuteExpressionStatement) return IsFrameExpression(node, names);
+  if (node.execute == &ExecuteExpressionStatement) return IsFrameExpression(node, names, inMethod);
   if (node.execute == &ExecuteEmpty) return true;
-  if (node.execute == &ExecuteReturnStatement) return !node.first || IsFrameExpression(*node.first, names);
+  if (node.execute == &ExecuteReturnStatement) return !node.first || IsFrameExpression(*node.first, names, inMethod);
   if (node.execute == kIf)
-    return IsFrameExpression(*node.first, names) && IsFrameStatement(*node.second, names) &&
-           (!node.third || IsFrameStatement(*node.third, names));
+    return IsFrameExpression(*node.first, names, inMethod) && IsFrameStatement(*node.second, names, inMethod) &&
+           (!node.third || IsFrameStatement(*node.third, names, inMethod));
   if (node.execute == &ExecuteBlock) {
     if (CPassScope::NeedsOwnScope(node.node)) return false;
     return std::all_of(node.list.begin(), node.list.end(),
-                       [&](const Node* statement) { return IsFrameStatement(*statement, names); });
+                       [&](const Node* statement) { return IsFrameStatement(*statement, names, inMethod); });
   }
   return false;
 }
 
-bool CScriptWalker::IsFrameExpression(const LineNodeCache& node, const CContext::NameList& names) {
+bool CScriptWalker::IsFrameExpression(const LineNodeCache& node, const CContext::NameList& names, bool inMethod) {
   if (node.evaluate == &EvaluateLiteral || node.evaluate == &EvaluateTruth) return true;
-  if (node.evaluate == &EvaluateName) return Contains(names, node.Facts().text);
-  if (node.evaluate == &EvaluateUnary) return IsFrameExpression(*node.first, names);
+  // In a method any other name is its instance's field, or looked up in its scope, made.
+  if (node.evaluate == &EvaluateName) return inMethod || Contains(names, node.Facts().text);
+  if (node.evaluate == &EvaluateUnary) return IsFrameExpression(*node.first, names, inMethod);
   if (node.evaluate == &EvaluateChoice)
-    return IsFrameExpression(*node.first, names) && IsFrameExpression(*node.second, names) &&
-           IsFrameExpression(*node.third, names);
+    return IsFrameExpression(*node.first, names, inMethod) && IsFrameExpression(*node.second, names, inMethod) &&
+           IsFrameExpression(*node.third, names, inMethod);
   if (node.evaluate == &EvaluateCall) {
     const Node& callee = *node.first;
     return callee.evaluate == &EvaluateName && !Contains(names, callee.Facts().text) &&
            std::all_of(node.list.begin(), node.list.end(),
-                       [&](const Node* argument) { return IsFrameExpression(*argument, names); });
+                       [&](const Node* argument) { return IsFrameExpression(*argument, names, inMethod); });
+  }
+  if (inMethod && (node.evaluate == &EvaluateAssignToName || node.evaluate == &EvaluateAssignment)) {
+    // A field's: a parameter or local stays in its slot, which an assignment does not write.
+    const Node* target = node.second;
+    return target && target->evaluate == &EvaluateName && !Contains(names, target->Facts().text) &&
+           IsFrameExpression(*node.first, names, inMethod);
   }
   if (IsBinaryOperation(node)) {
     // A chain's left edge in a loop, its right operands on the way down.
     const Node* link = &node;
     for (; IsBinaryOperation(*link); link = link->first)
-      if (!IsFrameExpression(*link->second, names)) return false;
-    return IsFrameExpression(*link, names);
+      if (!IsFrameExpression(*link->second, names, inMethod)) return false;
+    return IsFrameExpression(*link, names, inMethod);
   }
   return false;
 }
@@ -235,8 +263,16 @@ bool CScriptWalker::ReadsLocalsInFrame(const LineNodeCache& node, const CContext
   return !MentionsAny(*node.node, locals);
 }
 
-void CScriptWalker::MarkParameters(LineNodeCache& node, const CContext::NameList& names, const LineAST* body) {
+void CScriptWalker::MarkParameters(LineNodeCache& node, const CContext::NameList& names, const LineAST* body,
+                                   bool inMethod) {
   if (node.evaluate == &EvaluateName) {
+    if (inMethod && !Contains(names, node.Facts().text)) {
+      // Read where it lies in its instance's member scope: the current scope is not the method's.
+      node.Facts().frameBody = body;
+      node.operand = Node::kField;
+      node.SetEvaluate(&EvaluateFrameField);
+      return;
+    }
     // Of equal names the last one is the parameter.
     if (node.operand != Node::kName || !Contains(names, node.Facts().text)) return;
     const auto last = std::find(names.rbegin(), names.rend(), node.Facts().text);
@@ -248,7 +284,11 @@ void CScriptWalker::MarkParameters(LineNodeCache& node, const CContext::NameList
   }
   // A callee is no parameter; everything else below a frame body's statement is walked.
   if (node.evaluate == &EvaluateCall) {
-    for (Node* argument : node.list) MarkParameters(*argument, names, body);
+    for (Node* argument : node.list) MarkParameters(*argument, names, body, inMethod);
+    if (inMethod) {
+      node.Facts().frameBody = body;
+      node.SetEvaluate(&EvaluateMethodFrameCall);
+    }
     return;
   }
   if (IsBinaryOperation(node) && IsBinaryOperation(*node.first)) {
@@ -256,24 +296,25 @@ void CScriptWalker::MarkParameters(LineNodeCache& node, const CContext::NameList
     // right operand and its operator.
     std::vector<Node*> edge;
     for (Node* link = &node; IsBinaryOperation(*link); link = link->first) edge.push_back(link);
-    MarkParameters(*edge.back()->first, names, body);
+    MarkParameters(*edge.back()->first, names, body, inMethod);
     for (auto link = edge.rbegin(); link != edge.rend(); ++link) {
-      MarkParameters(*(*link)->second, names, body);
+      MarkParameters(*(*link)->second, names, body, inMethod);
       SettleMarkedOperation(**link);
     }
     return;
   }
   for (Node* child : {node.first, node.second, node.third})
-    if (child) MarkParameters(*child, names, body);
-  for (Node* statement : node.list) MarkParameters(*statement, names, body);
+    if (child) MarkParameters(*child, names, body, inMethod);
+  for (Node* statement : node.list) MarkParameters(*statement, names, body, inMethod);
   SettleMarkedOperation(node);
 }
 
 void CScriptWalker::SettleMarkedOperation(LineNodeCache& node) {
   if (IsBinaryOperation(node) && node.first->operand == Node::kParameter && node.second->operand == Node::kLiteral)
     node.Set(BinaryOperation(node.node->NodeType(), Operands::kParameterAndInt));
-  // An assignment to a name assumes the name is looked up.
-  if (node.evaluate == &EvaluateAssignToName && node.second->operand == Node::kParameter)
+  // An assignment to a name assumes the name is looked up from the current scope.
+  if (node.evaluate == &EvaluateAssignToName &&
+      (node.second->operand == Node::kParameter || node.second->operand == Node::kField))
     node.SetEvaluate(&EvaluateAssignment);
 }
 
@@ -282,6 +323,18 @@ void CScriptWalker::EvaluateParameter(CScriptWalker& walker, LineNodeCache& node
     node.MakeCurrent();
     CContext::CopyPlace(slot, r, mode);
     return;
+  }
+  EvaluateName(walker, node, mode, r);
+}
+
+void CScriptWalker::EvaluateFrameField(CScriptWalker& walker, LineNodeCache& node, int mode, value& r) {
+  if (CallFrame* frame = walker.m_callFrames.UnmadeRunning(node.PreparedFacts().frameBody)) {
+    if (value* place = frame->members->CachedOwnField(node.PreparedFacts().lookup)) {
+      node.MakeCurrent();
+      CContext::CopyPlace(place, r, mode);
+      return;
+    }
+    walker.MakeDeferredScopesReal();
   }
   EvaluateName(walker, node, mode, r);
 }

@@ -55,8 +55,10 @@ struct LineNodeCache : PooledAllocation<LineNodeCache> {
   bool Holds(CScriptWalker& walker, value& scratch) { return test(walker, *this, scratch); }
   // What evaluating the node as an operand does: kComputed for anything; a name, a literal or a
   // parameter of a body that runs in a call frame (call_frame.h) only reads, so an operand of
-  // any of these kinds can be read where it lies.
-  enum Operand : std::uint8_t { kComputed, kName, kLiteral, kParameter };
+  // any of these kinds can be read where it lies. So can a field read in a method's frame
+  // (kField) when its cached lookup holds; when it does not, evaluating it makes the frame's scope,
+  // which moves the frame's locals.
+  enum Operand : std::uint8_t { kComputed, kName, kLiteral, kParameter, kField };
   Operand operand = kComputed;
   // A function body's: whether it runs in a call frame (1), or not (-1); 0 until worked out.
   std::int8_t runsInFrame = 0;

@@ -543,6 +543,41 @@ TEST_F(ExecutionControlTest, ABreakInACallSeesItsLocalsOnceDeclaredAndWhatALineA
   EXPECT_EQ(host_.OutputLines(), (std::vector<std::wstring>{kBanner, L"", L"13 9", kReady}));
 }
 
+TEST_F(ExecutionControlTest, ABreakInAMethodSeesItsParameterLocalAndFieldsAndWhatALineAssignsThem) {
+  // A method that only computes and sets its instance's fields runs without a scope of its own
+  // once its lookups are known: a break makes it below the member scope, where a line sees and
+  // assigns the parameter, the local and the field, and the method goes on with what it assigned.
+  const std::int32_t document = Document("main.orx",
+                                         L"class Acc(start) {\n"
+                                         L"  var total = start;\n"
+                                         L"  function add(k) {\n"
+                                         L"    var twice = k * 2;\n"
+                                         L"    total = total + twice;\n"
+                                         L"    return total;\n"
+                                         L"  };\n"
+                                         L"};\n"
+                                         L"var a = Acc(100);\n"
+                                         L"var i;\n"
+                                         L"for (i = 1; i <= 4; i++) a.add(i);\n"
+                                         L"print(a.total, newline);\n");
+  host_.breakpoints.Set(document, 5, true);
+  ASSERT_TRUE(control_->Start(document));
+  EXPECT_EQ(WaitForBreak(1), (SourcePosition{5, 5, document}));
+  EXPECT_EQ(Immediate(L"total + twice * 10 + k"), L"121\r\n");
+  ASSERT_TRUE(control_->Start(document));
+  EXPECT_EQ(WaitForBreak(2), (SourcePosition{5, 5, document}));
+  EXPECT_EQ(Immediate(L"total * 100 + twice * 10 + k"), L"10242\r\n");
+  Immediate(L"twice = 50");
+  Immediate(L"total = 1000");
+  ASSERT_TRUE(control_->Start(document));
+  EXPECT_EQ(WaitForBreak(3), (SourcePosition{5, 5, document}));
+  EXPECT_EQ(Immediate(L"total + k"), L"1053\r\n");
+  host_.breakpoints.Set(document, 5, false);
+  RunToEnd(document);
+  // 1000 + 50, then + 6 and + 8.
+  EXPECT_EQ(host_.OutputLines(), (std::vector<std::wstring>{kBanner, L"", L"1064", kReady}));
+}
+
 TEST_F(ExecutionControlTest, ABreakInALoopSeesTheVariablesOfItsPassAndWhatALineAssignsThem) {
   // A pass's variables live without a scope until a break needs one: there the pass's scope
   // shows them, and the pass reads what a line assigns.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "lang/script_parsing.h"
 #include "mechanics/class_instance.h"
@@ -138,6 +139,28 @@ TEST_F(WalkerClassTest, RememberedMemberPlacesGoWithTheirNames) {
   Walker().Program(read);
   Walker().Program(read);
   EXPECT_EQ(frame_.PaneText(kOutputPane).substr(before), L"3 3;10 10;11 11;");
+}
+
+TEST_F(WalkerClassTest, MethodsRunWithoutScopesTakeTheIdentifiersTheirScopesWould) {
+  // The same calls of methods that only compute and set fields, which run without scopes of their
+  // own, and of the same methods with a print, which makes their scopes at once: an object made
+  // after them has the same identifier, as has the instance's next member scope.
+  const auto run = [&](const std::wstring& extra) {
+    EXPECT_EQ(Output(L"class C(s) { var t = s;"
+                     L" function add(a) { " + extra + L"t = t + a; return t; };"
+                     L" function twice(a) { " + extra + L"add(a); return add(a + 1); }; };\n"
+                     L"var c = C(1); var i; var before = {0};\n"
+                     L"for (i = 0; i < 3; i++) c.twice(i);\n"
+                     L"var after = {c.t}; var d = C(2);"),
+              L"");
+    // Counted from an object made before the calls: the counter goes on from run to run.
+    const std::int32_t start = RootVariable(L"before").ToObject()->id;
+    auto* d = dynamic_cast<CClassInstance*>(RootVariable(L"d").ToObject());
+    return std::pair{RootVariable(L"after").ToObject()->id - start, d ? d->GetMemberScope()->id - start : -1};
+  };
+  const auto withoutScopes = run(L"");
+  const auto withScopes = run(L"print(\"\"); ");
+  EXPECT_EQ(withoutScopes, withScopes);
 }
 
 TEST_F(WalkerClassTest, InstancesThatHoldThemselvesGoAtTheNextRun) {
