@@ -22,12 +22,7 @@ bool ReachesNoOtherBody(CMechanicsBody& body) {
 }  // namespace
 
 std::size_t ConfiguredMinBodiesForThreads() {
-  if (const char* text = std::getenv("ORX_THREADS_MIN_BODIES")) {
-    char* end = nullptr;
-    const long long count = std::strtoll(text, &end, 10);
-    if (end != text && *end == '\0' && count >= 1) return static_cast<std::size_t>(count);
-  }
-  return CBodyLoops::kMinBodiesForThreads;
+  return static_cast<std::size_t>(CountFromEnvironment("ORX_THREADS_MIN_BODIES", static_cast<long long>(CBodyLoops::kMinBodiesForThreads)));
 }
 
 CBodyLoops::CBodyLoops(CWorkerPool* pool, const std::vector<CMechanicsBody*>& bodies)

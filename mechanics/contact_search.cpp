@@ -15,12 +15,7 @@ constexpr std::size_t kMinChunk = 4;
 }  // namespace
 
 std::size_t ConfiguredMinPairsForThreads() {
-  if (const char* text = std::getenv("ORX_THREADS_MIN_PAIRS")) {
-    char* end = nullptr;
-    const long long count = std::strtoll(text, &end, 10);
-    if (end != text && *end == '\0' && count >= 1) return static_cast<std::size_t>(count);
-  }
-  return CContactSearch::kMinPairsForThreads;
+  return static_cast<std::size_t>(CountFromEnvironment("ORX_THREADS_MIN_PAIRS", static_cast<long long>(CContactSearch::kMinPairsForThreads)));
 }
 
 CContactSearch::CContactSearch(const std::vector<CMechanicsBody*>& bodies, CWorkerPool* pool, CBodyLoops& loops)

@@ -127,13 +127,18 @@ void CWorkerPool::WorkerLoop(int worker) {
   }
 }
 
-int ConfiguredThreads() {
-  if (const char* text = std::getenv("ORX_THREADS")) {
+long long CountFromEnvironment(const char* name, long long fallback) {
+  if (const char* text = std::getenv(name)) {
     char* end = nullptr;
-    const long count = std::strtol(text, &end, 10);
-    if (end != text && *end == '\0' && count >= 1) return static_cast<int>(std::min<long>(count, kMaxThreads));
+    const long long count = std::strtoll(text, &end, 10);
+    if (end != text && *end == '\0' && count >= 1) return count;
   }
-  return std::min(platform::UsableProcessorCount(), kMaxThreads);
+  return fallback;
+}
+
+int ConfiguredThreads() {
+  const long long cores = std::min(platform::UsableProcessorCount(), kMaxThreads);
+  return static_cast<int>(std::min<long long>(CountFromEnvironment("ORX_THREADS", cores), kMaxThreads));
 }
 
 namespace {

@@ -85,6 +85,10 @@ private:
   std::vector<std::exception_ptr> errors_;    // one per thread, each written by its own
 };
 
+// The whole number from 1 on that the environment variable name holds, or fallback when it is
+// unset or holds anything else (the threads' settings: ORX_THREADS and the thresholds).
+long long CountFromEnvironment(const char* name, long long fallback);
+
 // How many threads a run may search contacts on: ORX_THREADS when it is a whole number from 1 on,
 // else the processors the process may run on. Read at every call, so that a process may change it
 // between runs.
