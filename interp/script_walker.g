@@ -412,8 +412,9 @@ private:
   // as EvaluateCall makes it, in the method's scope, made first.
   static void EvaluateMethodFrameCall(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   CCallFrames m_callFrames;
-  // Calls with at most this many arguments evaluate them in place.
-  static constexpr std::size_t kDirectArguments = 4;
+  // Calls with at most this many arguments evaluate them in place: as many as a call frame takes,
+  // so that every call of a function whose body runs in a frame takes its arguments there.
+  static constexpr std::size_t kDirectArguments = CallFrame::kSlots;
   static void EvaluateBuiltInMethod(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateBuiltInProperty(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateNamedMember(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);

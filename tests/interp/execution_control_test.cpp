@@ -543,6 +543,26 @@ TEST_F(ExecutionControlTest, ABreakInACallSeesItsLocalsOnceDeclaredAndWhatALineA
   EXPECT_EQ(host_.OutputLines(), (std::vector<std::wstring>{kBanner, L"", L"13 9", kReady}));
 }
 
+TEST_F(ExecutionControlTest, ABreakInACallOfSixArgumentsSeesThemAllAndWhatALineAssignsThem) {
+  // Calls of up to eight arguments take them in a frame: a line at a break there sees every
+  // parameter and the local, and the call goes on with what it assigns them.
+  const std::int32_t document = Document("main.orx",
+                                         L"function f(a, b, c, d, e, f) {\n"
+                                         L"  var s = a + b + c;\n"
+                                         L"  return s * 1000 + d * 100 + e * 10 + f;\n"
+                                         L"};\n"
+                                         L"print(f(1, 2, 3, 4, 5, 6), \" \", f(0, 0, 1, 2, 3, 4), newline);\n");
+  host_.breakpoints.Set(document, 3, true);
+  ASSERT_TRUE(control_->Start(document));
+  EXPECT_EQ(WaitForBreak(1), (SourcePosition{3, 3, document}));
+  EXPECT_EQ(Immediate(L"s * 100000 + a * 10000 + b * 1000 + d * 100 + e * 10 + f"), L"612456\r\n");
+  Immediate(L"e = 9");
+  Immediate(L"s = 7");
+  host_.breakpoints.Set(document, 3, false);
+  RunToEnd(document);
+  EXPECT_EQ(host_.OutputLines(), (std::vector<std::wstring>{kBanner, L"", L"7496 1234", kReady}));
+}
+
 TEST_F(ExecutionControlTest, ABreakInAMethodSeesItsParameterLocalAndFieldsAndWhatALineAssignsThem) {
   // A method that only computes and sets its instance's fields runs without a scope of its own
   // once its lookups are known: a break makes it below the member scope, where a line sees and
