@@ -318,7 +318,19 @@ private:
   // cached lookup; members is the instance's member scope), or after a dot (obj.name(...)).
   [[gnu::noinline]] static void CallMethodByName(CScriptWalker& walker, LineNodeCache& node,
                                                  const CUserFunction& method, CContext* members, value& r);
+  // CallMethodByName of a method whose body runs in a method frame, when there is room for one:
+  // the arguments in the frame's slots, the frame entered (unheld as CCallFrameScope::EnterMethod
+  // takes it), the body run.
+  static void CallMethodInFrame(CScriptWalker& walker, LineNodeCache& node, const CUserFunction& method,
+                                CContext* members, CScriptObject* unheld, value& r);
   [[gnu::noinline]] static void EvaluateMemberCall(CScriptWalker& walker, LineNodeCache& node, value& r);
+  // The place of the variable that a member call's receiver reads, when it holds an object the
+  // call may use without a hold of its own (CallFrame::unheldInstance): a variable of a scope that
+  // is no instance's member scope, or a parameter in a frame, found where it was last time, and
+  // arguments that only read. Null otherwise; nothing is evaluated.
+  const value* UnheldReceiver(LineNodeCache& call);
+  // Whether the expression only reads: literals, names and the operators on them, `?:`.
+  static bool OnlyReads(const LineNodeCache& node);
   // The member of an object named by the member node, as value::GetMember finds it (mode as
   // there): through the node's cached lookup for an instance of a script class.
   static void FindMemberOf(const value& object, LineNodeCache& member, int mode, value& r);

@@ -598,6 +598,37 @@ TEST_F(ExecutionControlTest, ABreakInAMethodSeesItsParameterLocalAndFieldsAndWha
   EXPECT_EQ(host_.OutputLines(), (std::vector<std::wstring>{kBanner, L"", L"1064", kReady}));
 }
 
+TEST_F(ExecutionControlTest, AMethodWhoseVariableALineDropsAtABreakGoesOnWithItsInstance) {
+  // From its second call on, the method runs on the instance its variable holds, without a hold
+  // of the call's own until its scope is made: the break makes it, so the instance outlives a line
+  // that drops the variable and makes objects enough for a collection.
+  const std::int32_t document = Document("main.orx",
+                                         L"class Acc(start) {\n"
+                                         L"  var total = start;\n"
+                                         L"  function add(k) {\n"
+                                         L"    total = total + k;\n"
+                                         L"    return total;\n"
+                                         L"  };\n"
+                                         L"};\n"
+                                         L"var a = Acc(100);\n"
+                                         L"var i;\n"
+                                         L"var s = 0;\n"
+                                         L"for (i = 1; i <= 3; i++) s = s + a.add(i);\n"
+                                         L"print(s, \" \", a, newline);\n");
+  host_.breakpoints.Set(document, 4, true);
+  for (std::size_t n = 1; n <= 3; ++n) {
+    ASSERT_TRUE(control_->Start(document));
+    EXPECT_EQ(WaitForBreak(n), (SourcePosition{4, 5, document}));
+  }
+  host_.breakpoints.Set(document, 4, false);
+  Immediate(L"a = 0");
+  Immediate(L"var n; for (n = 0; n < 3000; n++) { var made = {n}; }");
+  EXPECT_EQ(Immediate(L"total * 10 + k"), L"1033\r\n");
+  RunToEnd(document);
+  // 101, 103, then 106.
+  EXPECT_EQ(host_.OutputLines(), (std::vector<std::wstring>{kBanner, L"", L"310 0", kReady}));
+}
+
 TEST_F(ExecutionControlTest, ABreakInALoopSeesTheVariablesOfItsPassAndWhatALineAssignsThem) {
   // A pass's variables live without a scope until a break needs one: there the pass's scope
   // shows them, and the pass reads what a line assigns.
