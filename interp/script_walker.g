@@ -301,6 +301,7 @@ private:
   static void EvaluateChain(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateAssignment(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateAssignToName(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
+  static void EvaluateAssignToField(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateStep(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   // EvaluateStep past its common path.
   [[gnu::noinline]] static void StepAtLength(CScriptWalker& walker, LineNodeCache& node, std::int32_t step, value& r);
