@@ -332,6 +332,9 @@ private:
   const value* UnheldReceiver(LineNodeCache& call);
   // Whether the expression only reads: literals, names and the operators on them, `?:`.
   static bool OnlyReads(const LineNodeCache& node);
+  // An argument's value into its slot, as evaluating it does: a literal whose value is known, or a
+  // name or a parameter found where it was last time, copied without a call.
+  void ArgumentInto(LineNodeCache& argument, value& slot);
   // The member of an object named by the member node, as value::GetMember finds it (mode as
   // there): through the node's cached lookup for an instance of a script class.
   static void FindMemberOf(const value& object, LineNodeCache& member, int mode, value& r);

@@ -204,6 +204,25 @@ void CScriptWalker::RunCallHere(value& result, const CUserFunction& function, st
 
 // --- The call expression ------------------------------------------------------------------------
 
+[[gnu::always_inline]] inline void CScriptWalker::ArgumentInto(LineNodeCache& argument, value& slot) {
+  // EvaluateLiteral, EvaluateName and EvaluateParameter on their common paths.
+  if (argument.operand == Node::kLiteral && argument.literal.GetType() != value::kEmpty) {
+    argument.MakeCurrent();
+    slot = value(argument.literal);
+    return;
+  }
+  if (argument.operand == Node::kName || argument.operand == Node::kParameter) {
+    const value* place = argument.operand == Node::kParameter ? FrameSlot(argument) : nullptr;
+    if (!place) place = m_scope->CachedPlace<true>(argument.PreparedFacts().lookup);
+    if (place) {
+      argument.MakeCurrent();
+      place->CopyTo(slot);
+      return;
+    }
+  }
+  argument.EvaluateInto(*this, 0, slot);
+}
+
 inline const CUserFunction* CScriptWalker::DirectCallee(const value& callee) const {
   const CUserFunction* function = callee.PeekPlainFunction();
   return function && RunsCalls(*this) ? function : nullptr;
@@ -234,7 +253,7 @@ void CScriptWalker::EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int
         // take them all).
         if (walker.m_callFrames.HasRoom()) {
           CCallFrameScope frame(walker, walker.m_deferredScopes, walker.m_callFrames);
-          for (Node* argument : node.list) argument->EvaluateInto(walker, 0, frame.NextArgument());
+          for (Node* argument : node.list) walker.ArgumentInto(*argument, frame.NextArgument());
           walker.RunClaimedCall(r, *function, frame);
           return;
         }
@@ -267,7 +286,7 @@ void CScriptWalker::EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int
                                                                     const CUserFunction& method, CContext* members,
                                                                     CScriptObject* unheld, value& r) {
   CCallFrameScope frame(walker, walker.m_deferredScopes, walker.m_callFrames);
-  for (Node* argument : node.list) argument->EvaluateInto(walker, 0, frame.NextArgument());
+  for (Node* argument : node.list) walker.ArgumentInto(*argument, frame.NextArgument());
   const CCallDepth depth;
   frame.EnterMethod(method, members, unheld);
   // Straight into the call's result, which nothing else sees until the call has returned.
