@@ -349,7 +349,8 @@ bool CScriptWalker::OnlyReads(const LineNodeCache& node) {
 
 const value* CScriptWalker::UnheldReceiver(LineNodeCache& call) {
   if (call.argumentsOnlyRead == 0) [[unlikely]]
-    call.argumentsOnlyRead = std::all_of(call.list.begin(), call.list.end(), [](const Node* a) { return OnlyReads(*a); }) ? 1 : -1;
+    call.argumentsOnlyRead =
+        std::all_of(call.list.begin(), call.list.end(), [](const Node* a) { return OnlyReads(*a); }) ? 1 : -1;
   if (call.argumentsOnlyRead < 0) return nullptr;
   Node& receiver = *call.first->first;
   const value* place = nullptr;
