@@ -51,6 +51,12 @@ struct CallFrame {
   CContext* scope = nullptr;      // the call's scope once made real, else null
   // A method's call: the member scope of its instance, which its scope is made below; else null.
   CContext* members = nullptr;
+  // A method's call whose instance a plain variable holds, read without a hold of the call's own
+  // (CScriptWalker::EvaluateMemberCall): while the frame is unmade nothing can assign that
+  // variable, since its body assigns only its instance's fields and anything else first makes
+  // the scope. The scope, made, takes the hold (instanceHold) until the frame ends.
+  CScriptObject* unheldInstance = nullptr;
+  value instanceHold;
 };
 
 // The walker's call frames, innermost last. A call nests at most 21 deep (CCallDepth), so they
@@ -111,13 +117,17 @@ public:
   void Enter(const CUserFunction& function);
   // The call of a method whose body runs in a method frame (CScriptWalker::RunsInMethodFrame),
   // for the instance whose member scope members is: as Enter, with the scope, once made, below
-  // members, and the angle unit its factory copy would have while the body runs.
-  void EnterMethod(const CUserFunction& method, CContext* members);
+  // members, and the angle unit its factory copy would have while the body runs. unheld: the
+  // instance, when the call holds it not (CallFrame::unheldInstance), else null.
+  void EnterMethod(const CUserFunction& method, CContext* members, CScriptObject* unheld);
 
 private:
   // The end of a method's frame, out of line: the calls of functions, inline, stay small.
   [[gnu::noinline]] void EndMethod() {
     CCallFrames::End<CDeferredScopes::Ending::kMethodFrame>(walker_, deferred_, frames_, frame_, outerFrame_);
+    // After the scope, as the call's own copy of the instance went after the call.
+    frame_.unheldInstance = nullptr;
+    frame_.instanceHold = value();
   }
 
   IScriptWalker& walker_;
@@ -144,9 +154,11 @@ private:
   for (std::size_t i = 0; i < bound; ++i) frame_.slots[i].DerefInPlace();
 }
 
-[[gnu::always_inline]] inline void CCallFrameScope::EnterMethod(const CUserFunction& method, CContext* members) {
+[[gnu::always_inline]] inline void CCallFrameScope::EnterMethod(const CUserFunction& method, CContext* members,
+                                                                CScriptObject* unheld) {
   Enter(method);
   frame_.members = members;
+  frame_.unheldInstance = unheld;
   // What the call's scope below the member scope would load: the unit of the factory it copies.
   LoadAngleUnit(members);
 }

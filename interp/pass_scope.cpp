@@ -1,5 +1,6 @@
 #include "interp/pass_scope.h"
 
+#include <utility>
 #include <vector>
 
 #include "CScriptWalkerTokenTypes.hpp"
@@ -129,6 +130,9 @@ CContext* CDeferredScopes::MakeScopeOf(DeferredScope& entry, CContext* parent) {
   }
   entry.frame->declared = 0;
   entry.frame->scope = scope;
+  // From here on anything may run, and may assign the variable that held the instance.
+  if (CScriptObject* instance = std::exchange(entry.frame->unheldInstance, nullptr))
+    entry.frame->instanceHold = value(instance);
   return scope;
 }
 

@@ -301,6 +301,7 @@ private:
   static void EvaluateChain(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateAssignment(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateAssignToName(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
+  static void EvaluateAssignToField(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateStep(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   // EvaluateStep past its common path.
   [[gnu::noinline]] static void StepAtLength(CScriptWalker& walker, LineNodeCache& node, std::int32_t step, value& r);
@@ -318,7 +319,22 @@ private:
   // cached lookup; members is the instance's member scope), or after a dot (obj.name(...)).
   [[gnu::noinline]] static void CallMethodByName(CScriptWalker& walker, LineNodeCache& node,
                                                  const CUserFunction& method, CContext* members, value& r);
+  // CallMethodByName of a method whose body runs in a method frame, when there is room for one:
+  // the arguments in the frame's slots, the frame entered (unheld as CCallFrameScope::EnterMethod
+  // takes it), the body run.
+  static void CallMethodInFrame(CScriptWalker& walker, LineNodeCache& node, const CUserFunction& method,
+                                CContext* members, CScriptObject* unheld, value& r);
   [[gnu::noinline]] static void EvaluateMemberCall(CScriptWalker& walker, LineNodeCache& node, value& r);
+  // The place of the variable that a member call's receiver reads, when it holds an object the
+  // call may use without a hold of its own (CallFrame::unheldInstance): a variable of a scope that
+  // is no instance's member scope, or a parameter in a frame, found where it was last time, and
+  // arguments that only read. Null otherwise; nothing is evaluated.
+  const value* UnheldReceiver(LineNodeCache& call);
+  // Whether the expression only reads: literals, names and the operators on them, `?:`.
+  static bool OnlyReads(const LineNodeCache& node);
+  // An argument's value into its slot, as evaluating it does: a literal whose value is known, or a
+  // name or a parameter found where it was last time, copied without a call.
+  void ArgumentInto(LineNodeCache& argument, value& slot);
   // The member of an object named by the member node, as value::GetMember finds it (mode as
   // there): through the node's cached lookup for an instance of a script class.
   static void FindMemberOf(const value& object, LineNodeCache& member, int mode, value& r);
@@ -412,8 +428,9 @@ private:
   // as EvaluateCall makes it, in the method's scope, made first.
   static void EvaluateMethodFrameCall(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   CCallFrames m_callFrames;
-  // Calls with at most this many arguments evaluate them in place.
-  static constexpr std::size_t kDirectArguments = 4;
+  // Calls with at most this many arguments evaluate them in place: as many as a call frame takes,
+  // so that every call of a function whose body runs in a frame takes its arguments there.
+  static constexpr std::size_t kDirectArguments = CallFrame::kSlots;
   static void EvaluateBuiltInMethod(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateBuiltInProperty(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateNamedMember(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);

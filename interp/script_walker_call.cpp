@@ -19,6 +19,7 @@
 // (script_walker_frames.cpp): its scope, once made, lies below the instance's member scope.
 #include "interp/script_walker.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <new>
@@ -64,6 +65,23 @@ private:
 CContext* ClassMembers(CScriptObject* object) {
   IClassInstance* instance = object ? object->AsClassInstance() : nullptr;
   return instance && instance->GetDefinition() ? instance->GetMemberScope() : nullptr;
+}
+
+// The member scope of the object (ClassMembers), remembered at the call site for the object last
+// called on.
+CContext* CallSiteMembers(LineNodeCache::NameFacts& facts, CScriptObject* object) {
+  const std::uint64_t epoch = g_bindingEpoch.load(std::memory_order_relaxed);
+  if (object && object == facts.receiver && object->id == facts.receiverId && facts.receiverEpoch == epoch)
+    return facts.receiverMembers;
+  CContext* members = ClassMembers(object);
+  // An object without an identifier may be another one at the same address next time.
+  if (object && object->id != 0) {
+    facts.receiver = object;
+    facts.receiverId = object->id;
+    facts.receiverEpoch = epoch;
+    facts.receiverMembers = members;
+  }
+  return members;
 }
 
 // Whether the root runs script functions' calls on this walker (CUserFunction::Call).
@@ -186,6 +204,25 @@ void CScriptWalker::RunCallHere(value& result, const CUserFunction& function, st
 
 // --- The call expression ------------------------------------------------------------------------
 
+[[gnu::always_inline]] inline void CScriptWalker::ArgumentInto(LineNodeCache& argument, value& slot) {
+  // EvaluateLiteral, EvaluateName and EvaluateParameter on their common paths.
+  if (argument.operand == Node::kLiteral && argument.literal.GetType() != value::kEmpty) {
+    argument.MakeCurrent();
+    slot = value(argument.literal);
+    return;
+  }
+  if (argument.operand == Node::kName || argument.operand == Node::kParameter) {
+    const value* place = argument.operand == Node::kParameter ? FrameSlot(argument) : nullptr;
+    if (!place) place = m_scope->CachedPlace<true>(argument.PreparedFacts().lookup);
+    if (place) {
+      argument.MakeCurrent();
+      place->CopyTo(slot);
+      return;
+    }
+  }
+  argument.EvaluateInto(*this, 0, slot);
+}
+
 inline const CUserFunction* CScriptWalker::DirectCallee(const value& callee) const {
   const CUserFunction* function = callee.PeekPlainFunction();
   return function && RunsCalls(*this) ? function : nullptr;
@@ -216,7 +253,7 @@ void CScriptWalker::EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int
         // take them all).
         if (walker.m_callFrames.HasRoom()) {
           CCallFrameScope frame(walker, walker.m_deferredScopes, walker.m_callFrames);
-          for (Node* argument : node.list) argument->EvaluateInto(walker, 0, frame.NextArgument());
+          for (Node* argument : node.list) walker.ArgumentInto(*argument, frame.NextArgument());
           walker.RunClaimedCall(r, *function, frame);
           return;
         }
@@ -245,20 +282,26 @@ void CScriptWalker::EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int
 // its class and the method, until this call has returned. A method whose body runs in a method
 // frame takes its arguments in the frame, and the deferred scopes stay as they are: nothing in
 // its body looks past its own frame but through its member scope, or after making its scope.
+[[gnu::always_inline]] inline void CScriptWalker::CallMethodInFrame(CScriptWalker& walker, LineNodeCache& node,
+                                                                    const CUserFunction& method, CContext* members,
+                                                                    CScriptObject* unheld, value& r) {
+  CCallFrameScope frame(walker, walker.m_deferredScopes, walker.m_callFrames);
+  for (Node* argument : node.list) walker.ArgumentInto(*argument, frame.NextArgument());
+  const CCallDepth depth;
+  frame.EnterMethod(method, members, unheld);
+  // Straight into the call's result, which nothing else sees until the call has returned.
+  try {
+    walker.RunFrameBodyValue(frame.Body(), r);
+  } catch (const CReturn& returned) {
+    r = value();
+    returned.GetValue().CopyTo(r);
+  }
+}
+
 void CScriptWalker::CallMethodByName(CScriptWalker& walker, LineNodeCache& node, const CUserFunction& method,
                                      CContext* members, value& r) {
   if (walker.m_callFrames.HasRoom() && walker.RunsInMethodFrame(method)) {
-    CCallFrameScope frame(walker, walker.m_deferredScopes, walker.m_callFrames);
-    for (Node* argument : node.list) argument->EvaluateInto(walker, 0, frame.NextArgument());
-    const CCallDepth depth;
-    frame.EnterMethod(method, members);
-    // Straight into the call's result, which nothing else sees until the call has returned.
-    try {
-      walker.RunFrameBodyValue(frame.Body(), r);
-    } catch (const CReturn& returned) {
-      r = value();
-      returned.GetValue().CopyTo(r);
-    }
+    CallMethodInFrame(walker, node, method, members, nullptr, r);
     return;
   }
   CDirectArguments<kDirectArguments> arguments;
@@ -286,6 +329,42 @@ void CScriptWalker::EvaluateMethodFrameCall(CScriptWalker& walker, LineNodeCache
   EvaluateCall(walker, node, mode, r);
 }
 
+bool CScriptWalker::OnlyReads(const LineNodeCache& node) {
+  const LineNodeCache::Evaluate evaluate = node.evaluate;
+  // A name's operation may become a parameter's or a field's (MarkParameters), which read too.
+  if (evaluate == &EvaluateLiteral || evaluate == &EvaluateTruth || evaluate == &EvaluateName ||
+      evaluate == &EvaluateParameter || evaluate == &EvaluateFrameField)
+    return true;
+  if (evaluate == &EvaluateUnary) return OnlyReads(*node.first);
+  if (evaluate == &EvaluateChoice) return OnlyReads(*node.first) && OnlyReads(*node.second) && OnlyReads(*node.third);
+  if (IsBinaryOperation(node)) {
+    // A chain's left edge in a loop, its right operands on the way down.
+    const Node* link = &node;
+    for (; IsBinaryOperation(*link); link = link->first)
+      if (!OnlyReads(*link->second)) return false;
+    return OnlyReads(*link);
+  }
+  return false;
+}
+
+const value* CScriptWalker::UnheldReceiver(LineNodeCache& call) {
+  if (call.argumentsOnlyRead == 0) [[unlikely]]
+    call.argumentsOnlyRead =
+        std::all_of(call.list.begin(), call.list.end(), [](const Node* a) { return OnlyReads(*a); }) ? 1 : -1;
+  if (call.argumentsOnlyRead < 0) return nullptr;
+  Node& receiver = *call.first->first;
+  const value* place = nullptr;
+  if (receiver.operand == Node::kParameter) place = FrameSlot(receiver);
+  if (!place && (receiver.operand == Node::kName || receiver.operand == Node::kParameter) && !m_scope->self) {
+    // Not a field: a member scope is some instance's, whose methods assign its fields.
+    const CLookupCache& cache = receiver.PreparedFacts().lookup;
+    if (cache.kind == CLookupCache::kInScope || cache.kind == CLookupCache::kOwnParameter ||
+        (cache.kind == CLookupCache::kInOutermost && !cache.scope->self))
+      place = m_scope->CachedPlace<true>(cache);
+  }
+  return place && place->GetType() == value::kObject ? place : nullptr;
+}
+
 void CScriptWalker::EvaluateMemberCall(CScriptWalker& walker, LineNodeCache& node, value& r) {
   // As EvaluateCallGenerally, with the callee evaluated as EvaluateNamedMember does it.
   r.SetInt(0);
@@ -293,13 +372,26 @@ void CScriptWalker::EvaluateMemberCall(CScriptWalker& walker, LineNodeCache& nod
   node.MakeCurrent();
   if (walker.m_deferredScopes.HasUnmadeFrames()) walker.MakeDeferredScopesReal();
   callee.MakeCurrent();
+  const bool direct = node.list.size() <= kDirectArguments && RunsCalls(walker);
+  // A plain variable's instance, for arguments that only read and a method that runs in a frame:
+  // read where it lies, as reading the name would, and held only once the frame's scope is made.
+  if (const value* place = direct ? walker.UnheldReceiver(node) : nullptr) {
+    callee.first->MakeCurrent();
+    CScriptObject* object = place->ToObject();
+    CContext* members = CallSiteMembers(callee.Facts(), object);
+    if (const CUserFunction* method = members ? members->CachedOwnMethod(callee.Facts().lookup) : nullptr;
+        method && walker.m_callFrames.HasRoom() && walker.RunsInMethodFrame(*method)) {
+      CallMethodInFrame(walker, node, *method, members, object, r);
+      return;
+    }
+  }
   // Holds the instance until the call has returned: an argument may drop every other value
   // naming it (inst.m(inst = 0)).
   value object;
   callee.first->EvaluateInto(walker, 0, object);
-  CContext* members = ClassMembers(object.ToObject());
+  CContext* members = CallSiteMembers(callee.Facts(), object.ToObject());
   const CUserFunction* method = members ? members->CachedOwnMethod(callee.Facts().lookup) : nullptr;
-  if (method && node.list.size() <= kDirectArguments && RunsCalls(walker)) {
+  if (method && direct) {
     CallMethodByName(walker, node, *method, members, r);
     return;
   }

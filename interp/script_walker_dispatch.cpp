@@ -352,6 +352,29 @@ void CScriptWalker::EvaluateAssignToName(CScriptWalker& walker, LineNodeCache& n
   walker.FinishAssignment(b, pendingAtEntry, r);
 }
 
+// A plain `=` whose target is a field in a method's frame (kField): as EvaluateAssignToName, with
+// the field's place found as PlaceOf finds it.
+void CScriptWalker::EvaluateAssignToField(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
+  node.MakeCurrent();
+  const std::size_t pendingAtEntry = walker.GetPendingWriteBackCount();
+  value a;
+  node.first->EvaluateInto(walker, 0, a);
+  Node& target = *node.second;
+  target.MakeCurrent();
+  value* place = walker.FieldInPlace<false>(target);
+  const value& from = a.Resolved();
+  if (place && (from.GetType() == value::kInt || from.GetType() == value::kDouble) && place->IsPlainPlace() &&
+      r.IsPlainPlace() && walker.GetPendingWriteBackCount() == pendingAtEntry) {
+    place->SetPlainNumber(from);
+    r = value::MakeReference(place);
+    return;
+  }
+  value b;
+  walker.PlaceOf(target, b);
+  b.Assign(a);
+  walker.FinishAssignment(b, pendingAtEntry, r);
+}
+
 void CScriptWalker::EvaluateStep(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
   const std::int32_t step = node.node->NodeType() == POST_INC ? 1 : -1;
   // A variable holding a plain integer, found where it was last time: the value before, then the

@@ -155,7 +155,8 @@ bool CScriptWalker::IsFrameExpression(const LineNodeCache& node, const CContext:
            std::all_of(node.list.begin(), node.list.end(),
                        [&](const Node* argument) { return IsFrameExpression(*argument, names, inMethod); });
   }
-  if (inMethod && (node.evaluate == &EvaluateAssignToName || node.evaluate == &EvaluateAssignment)) {
+  if (inMethod && (node.evaluate == &EvaluateAssignToName || node.evaluate == &EvaluateAssignToField ||
+                   node.evaluate == &EvaluateAssignment)) {
     // A field's: a parameter or local stays in its slot, which an assignment does not write.
     const Node* target = node.second;
     return target && target->evaluate == &EvaluateName && !Contains(names, target->Facts().text) &&
@@ -255,8 +256,8 @@ bool CScriptWalker::ReadsLocalsInFrame(const LineNodeCache& node, const CContext
     return reads(link);
   }
   if (evaluate == &EvaluateUnary || evaluate == &EvaluateAssignment || evaluate == &EvaluateAssignToName ||
-      evaluate == &EvaluateStep || evaluate == &EvaluateIndex || evaluate == &EvaluateChoice ||
-      evaluate == &EvaluateNewArray || evaluate == &EvaluatePrint)
+      evaluate == &EvaluateAssignToField || evaluate == &EvaluateStep || evaluate == &EvaluateIndex ||
+      evaluate == &EvaluateChoice || evaluate == &EvaluateNewArray || evaluate == &EvaluatePrint)
     return reads(node.first) && reads(node.second) && reads(node.third) &&
            std::all_of(node.list.begin(), node.list.end(), reads);
   // Anything else runs by its rule, which looks every name up.
@@ -313,9 +314,10 @@ void CScriptWalker::SettleMarkedOperation(LineNodeCache& node) {
   if (IsBinaryOperation(node) && node.first->operand == Node::kParameter && node.second->operand == Node::kLiteral)
     node.Set(BinaryOperation(node.node->NodeType(), Operands::kParameterAndInt));
   // An assignment to a name assumes the name is looked up from the current scope.
-  if (node.evaluate == &EvaluateAssignToName &&
-      (node.second->operand == Node::kParameter || node.second->operand == Node::kField))
+  if (node.evaluate == &EvaluateAssignToName && node.second->operand == Node::kParameter)
     node.SetEvaluate(&EvaluateAssignment);
+  else if (node.evaluate == &EvaluateAssignToName && node.second->operand == Node::kField)
+    node.SetEvaluate(&EvaluateAssignToField);
 }
 
 void CScriptWalker::EvaluateParameter(CScriptWalker& walker, LineNodeCache& node, int mode, value& r) {

@@ -15,6 +15,7 @@
 #include "script/source_position.h"
 #include "script/value.h"
 
+class CContext;
 class CScriptWalker;
 class LineAST;
 struct SwitchTable;
@@ -62,6 +63,9 @@ struct LineNodeCache : PooledAllocation<LineNodeCache> {
   Operand operand = kComputed;
   // A function body's: whether it runs in a call frame (1), or not (-1); 0 until worked out.
   std::int8_t runsInFrame = 0;
+  // A member call's: whether its arguments only read (1: literals, names and operators on them,
+  // which can neither assign a variable nor run code), or not (-1); 0 until worked out.
+  std::int8_t argumentsOnlyRead = 0;
   // A binary operator's: how many binary operators lie below it down its left operands.
   std::uint32_t chainDepth = 0;
 
@@ -100,6 +104,14 @@ struct LineNodeCache : PooledAllocation<LineNodeCache> {
     std::uint64_t frameBits = 0;
     // A `switch`'s groups and its labels by value, made when it first runs (interp/switch_table.h).
     std::shared_ptr<const SwitchTable> switchTable;
+    // A member call's callee: the object it was last called on, under that object's identifier
+    // and the binding epoch then, and the object's member scope (null when it is no instance of a
+    // script class). An address may be reused, but not an identifier under one epoch: a new root
+    // moves the epoch when it starts the identifiers again.
+    const void* receiver = nullptr;
+    std::int32_t receiverId = 0;
+    std::uint64_t receiverEpoch = 0;
+    CContext* receiverMembers = nullptr;
   };
   NameFacts& Facts() {
     if (!facts_) [[unlikely]]

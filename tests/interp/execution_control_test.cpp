@@ -543,6 +543,26 @@ TEST_F(ExecutionControlTest, ABreakInACallSeesItsLocalsOnceDeclaredAndWhatALineA
   EXPECT_EQ(host_.OutputLines(), (std::vector<std::wstring>{kBanner, L"", L"13 9", kReady}));
 }
 
+TEST_F(ExecutionControlTest, ABreakInACallOfSixArgumentsSeesThemAllAndWhatALineAssignsThem) {
+  // Calls of up to eight arguments take them in a frame: a line at a break there sees every
+  // parameter and the local, and the call goes on with what it assigns them.
+  const std::int32_t document = Document("main.orx",
+                                         L"function f(a, b, c, d, e, f) {\n"
+                                         L"  var s = a + b + c;\n"
+                                         L"  return s * 1000 + d * 100 + e * 10 + f;\n"
+                                         L"};\n"
+                                         L"print(f(1, 2, 3, 4, 5, 6), \" \", f(0, 0, 1, 2, 3, 4), newline);\n");
+  host_.breakpoints.Set(document, 3, true);
+  ASSERT_TRUE(control_->Start(document));
+  EXPECT_EQ(WaitForBreak(1), (SourcePosition{3, 3, document}));
+  EXPECT_EQ(Immediate(L"s * 100000 + a * 10000 + b * 1000 + d * 100 + e * 10 + f"), L"612456\r\n");
+  Immediate(L"e = 9");
+  Immediate(L"s = 7");
+  host_.breakpoints.Set(document, 3, false);
+  RunToEnd(document);
+  EXPECT_EQ(host_.OutputLines(), (std::vector<std::wstring>{kBanner, L"", L"7496 1234", kReady}));
+}
+
 TEST_F(ExecutionControlTest, ABreakInAMethodSeesItsParameterLocalAndFieldsAndWhatALineAssignsThem) {
   // A method that only computes and sets its instance's fields runs without a scope of its own
   // once its lookups are known: a break makes it below the member scope, where a line sees and
@@ -576,6 +596,37 @@ TEST_F(ExecutionControlTest, ABreakInAMethodSeesItsParameterLocalAndFieldsAndWha
   RunToEnd(document);
   // 1000 + 50, then + 6 and + 8.
   EXPECT_EQ(host_.OutputLines(), (std::vector<std::wstring>{kBanner, L"", L"1064", kReady}));
+}
+
+TEST_F(ExecutionControlTest, AMethodWhoseVariableALineDropsAtABreakGoesOnWithItsInstance) {
+  // From its second call on, the method runs on the instance its variable holds, without a hold
+  // of the call's own until its scope is made: the break makes it, so the instance outlives a line
+  // that drops the variable and makes objects enough for a collection.
+  const std::int32_t document = Document("main.orx",
+                                         L"class Acc(start) {\n"
+                                         L"  var total = start;\n"
+                                         L"  function add(k) {\n"
+                                         L"    total = total + k;\n"
+                                         L"    return total;\n"
+                                         L"  };\n"
+                                         L"};\n"
+                                         L"var a = Acc(100);\n"
+                                         L"var i;\n"
+                                         L"var s = 0;\n"
+                                         L"for (i = 1; i <= 3; i++) s = s + a.add(i);\n"
+                                         L"print(s, \" \", a, newline);\n");
+  host_.breakpoints.Set(document, 4, true);
+  for (std::size_t n = 1; n <= 3; ++n) {
+    ASSERT_TRUE(control_->Start(document));
+    EXPECT_EQ(WaitForBreak(n), (SourcePosition{4, 5, document}));
+  }
+  host_.breakpoints.Set(document, 4, false);
+  Immediate(L"a = 0");
+  Immediate(L"var n; for (n = 0; n < 3000; n++) { var made = {n}; }");
+  EXPECT_EQ(Immediate(L"total * 10 + k"), L"1033\r\n");
+  RunToEnd(document);
+  // 101, 103, then 106.
+  EXPECT_EQ(host_.OutputLines(), (std::vector<std::wstring>{kBanner, L"", L"310 0", kReady}));
 }
 
 TEST_F(ExecutionControlTest, ABreakInALoopSeesTheVariablesOfItsPassAndWhatALineAssignsThem) {
