@@ -2,10 +2,12 @@
 // vector (positions, colours, quaternions) are arrays.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "script/number_list.h"
 #include "script/script_object.h"
 
 class CArray final : public CScriptObject {
@@ -30,15 +32,34 @@ public:
   // inside itself shows as "{...}".
   std::wstring AsTypeName() override;
   void CollectSimulationObjects(CSimCollection& collection) override;
-  ValueList* GetArrayValues() override { return &elements; }
+  // The elements as values. An array of numbers turns into values here for good: the caller may
+  // keep references into the list.
+  ValueList* GetArrayValues() override { return &Elements(); }
+  ValueList& Elements() {
+    if (!general_) SpreadNumbers();
+    return elements_;
+  }
+  // Whether the elements are still kept as numbers (number_list.h).
+  bool InNumberForm() const { return !general_; }
+  // The number of elements, whichever form they are in.
+  std::size_t Count() const { return general_ ? elements_.size() : numbers_.size(); }
+  // Room for how many elements the array keeps when emptied.
+  std::size_t Capacity() const { return std::max(elements_.capacity(), numbers_.capacity()); }
+  // Settles each element as script assignment would have put it there (an array filled directly
+  // through Elements).
+  void SettleElements();
+  // Empties the array and gives its room back, keeping its form: references into its values may
+  // still be held (the end of a run, which breaks the cycles of arrays that hold each other).
+  void DropElements();
   InspectItem AddInspectItems(IInspectTree& tree, InspectItem parent, const std::wstring& name,
                               std::vector<CScriptObject*>& expanding, int category, bool display) override;
   // The element at the index (rounded); mode 1 gives a reference to it. E136 out of bounds.
   value& Index(value& result, const value& index, int mode) override;
   // Index with the index as an integer. Inline: the walker indexes arrays through it directly.
   value& ElementAt(value& result, std::int32_t index, int mode) {
-    if (index < 0 || static_cast<std::size_t>(index) >= elements.size()) OutOfBounds(index);
-    value& element = elements[static_cast<std::size_t>(index)];
+    if (!general_) return NumberAt(result, index, mode);
+    if (index < 0 || static_cast<std::size_t>(index) >= elements_.size()) OutOfBounds(index);
+    value& element = elements_[static_cast<std::size_t>(index)];
     if (mode == 1) {
       value::MakeReference(&element).CopyTo(result);
       return result;
@@ -66,11 +87,30 @@ public:
   value& copy(value& result, CContext* callingScope, const ValueList& args) override;
   value& clear(value& result, CContext* callingScope, const ValueList& args) override;
 
-  ValueList elements;
-
 private:
+  // ElementAt on the numbers. A reference to an element needs a value to refer to: the numbers
+  // turn into values for it.
+  value& NumberAt(value& result, std::int32_t index, int mode) {
+    if (mode == 1) {
+      SpreadNumbers();
+      return ElementAt(result, index, mode);
+    }
+    if (index < 0 || static_cast<std::size_t>(index) >= numbers_.size()) OutOfBounds(index);
+    numbers_.At(static_cast<std::size_t>(index)).CopyTo(result);
+    return result;
+  }
+  // Turns the numbers into values, for good (until the array is destroyed).
+  void SpreadNumbers();
+
   // Empties the array, its list keeping its room. The elements leave the array before they are
   // released: a release that reports an error reads the type text of the object, which may be
   // this array itself.
   void ReleaseElements();
+
+  // The elements are in one of two forms. An array starts with numbers_ (general_ false) and keeps
+  // them while every element it is given is a plain number and nothing asks for the elements as
+  // values; then they move to elements_ (general_ true), where they stay. The other list is empty.
+  ValueList elements_;
+  NumberList numbers_;
+  bool general_ = false;
 };
