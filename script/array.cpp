@@ -112,11 +112,6 @@ CArray::CArray(ValueList values) : CScriptObject(true), elements_(std::move(valu
 CArray::CArray(const CArray& other)
     : CScriptObject(true), elements_(other.elements_), numbers_(other.numbers_), general_(other.general_) {}
 
-void CArray::SettleElements() {
-  // Each element holds its value as script assignment would have put it there.
-  for (value& element : elements_) element.SettleAsAssigned();
-}
-
 void CArray::SpreadNumbers() {
   // Reserved first: when there is no room, the numbers stay as they are.
   elements_.reserve(numbers_.size());
@@ -211,6 +206,12 @@ InspectItem CArray::AddInspectItems(IInspectTree& tree, InspectItem parent, cons
 }
 
 value& CArray::Index(value& result, const value& index, int mode) { return ElementAt(result, index.ToInt(), mode); }
+
+value& CArray::ElementPastValues(value& result, std::int32_t index, int mode) {
+  if (!general_) SpreadNumbers();
+  if (index < 0 || static_cast<std::size_t>(index) >= elements_.size()) OutOfBounds(index);
+  return ValueAt(result, elements_[static_cast<std::size_t>(index)], mode);
+}
 
 void CArray::OutOfBounds(std::int32_t index) { throw CError(kMsgIndexOutOfBounds, index); }
 
