@@ -68,7 +68,7 @@ public:
   [[gnu::always_inline]] value& ElementAt(value& result, std::int32_t index, int mode) {
     // One test covers the common case of either form: an array kept as numbers has no values, so
     // each of its indexes takes the other side (a negative index is a large one here).
-    if (static_cast<std::size_t>(index) >= elements_.size()) {
+    if (static_cast<std::size_t>(index) >= elements_.size()) [[unlikely]] {
       if (!general_ && mode != 1) return NumberAt(result, index);
       return ElementPastValues(result, index, mode);
     }
