@@ -498,16 +498,22 @@ TEST(ArrayInspect, ShowsThreeLeadingElementsAnEllipsisAndTheLast) {
       {10, {L"a[0] = 1", L"a[1] = 2", L"a[2] = 3", L"...", L"a[9] = 10"}},
   };
   for (const auto& c : cases) {
-    CArray array(OneTo(c.n));
-    FakeInspectTree tree;
-    EXPECT_EQ(InspectArray(array, tree), 0u);
-    EXPECT_EQ(tree.At(1).text, L"a[" + std::to_wstring(c.n) + L"]");
-    EXPECT_EQ(tree.ChildTexts(1), c.children) << c.n << " elements";
-    for (const FakeInspectTree::Item& item : tree.items) {
-      if (item.text == L"...") {
-        EXPECT_EQ(item.image, 6);
+    // In either form: values, and numbers kept as numbers, which the pane must leave as they are.
+    CArray values(OneTo(c.n));
+    CArray numbers;
+    for (const value& n : OneTo(c.n)) Call(numbers, &CArray::append, {n});
+    for (CArray* array : {&values, &numbers}) {
+      FakeInspectTree tree;
+      EXPECT_EQ(InspectArray(*array, tree), 0u);
+      EXPECT_EQ(tree.At(1).text, L"a[" + std::to_wstring(c.n) + L"]");
+      EXPECT_EQ(tree.ChildTexts(1), c.children) << c.n << " elements";
+      for (const FakeInspectTree::Item& item : tree.items) {
+        if (item.text == L"...") {
+          EXPECT_EQ(item.image, 6);
+        }
       }
     }
+    EXPECT_TRUE(numbers.InNumberForm());
   }
 }
 
