@@ -216,7 +216,8 @@ value& CArray::ElementPastValues(value& result, std::int32_t index, int mode) {
 void CArray::OutOfBounds(std::int32_t index) { throw CError(kMsgIndexOutOfBounds, index); }
 
 void CArray::CollectBindings(CBindingList& list, CBindingScope& scope) {
-  ForEachElementObject(*this, elements_, Walk::kBindings, [&](CScriptObject& object) { object.CollectBindings(list, scope); });
+  ForEachElementObject(*this, elements_, Walk::kBindings,
+                       [&](CScriptObject& object) { object.CollectBindings(list, scope); });
 }
 
 void CArray::RecordChanges(RecordedFrame& frame) {

@@ -309,8 +309,9 @@ std::pair<value::Type, std::uint64_t> TypeAndBits(const value& v) {
 
 // Integers and doubles at their edges, which must come back with their type and bits.
 ValueList EdgeNumbers() {
-  return {0,    1,     -1,    INT32_MAX, INT32_MIN, 0.0, -0.0, 0.5, 3.0, -1e308, std::numeric_limits<double>::denorm_min(),
-          std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::quiet_NaN()};
+  using Limits = std::numeric_limits<double>;
+  return {0, 1, -1, INT32_MAX, INT32_MIN, 0.0, -0.0, 0.5, 3.0, -1e308, Limits::denorm_min(), Limits::infinity(),
+          -Limits::quiet_NaN()};
 }
 
 TEST(ArrayNumbers, ReadsGiveTheAppendedNumbersWithTheirTypesInEitherForm) {
