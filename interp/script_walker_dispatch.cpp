@@ -468,9 +468,12 @@ void CScriptWalker::EvaluateNewArray(CScriptWalker& walker, LineNodeCache& node,
       if (array) array->Destroy();
     }
   } making{CArray::Make()};
-  ValueList& elements = making.array->elements;
-  elements.reserve(node.list.size());
-  for (Node* element : node.list) element->EvaluateInto(walker, 0, elements.emplace_back());
+  // An empty list (`array()`, `{}`) leaves the new array in its form for numbers, for appending.
+  if (!node.list.empty()) {
+    ValueList& elements = making.array->Elements();
+    elements.reserve(node.list.size());
+    for (Node* element : node.list) element->EvaluateInto(walker, 0, elements.emplace_back());
+  }
   r = walker.AdoptArray(std::exchange(making.array, nullptr));
 }
 

@@ -74,13 +74,12 @@ value CScriptWalker::EvaluateConditional(const value& condition, const antlr::Re
 
 value CScriptWalker::NewArray(ValueList elements) {
   CArray* array = CArray::Make();
-  array->elements = std::move(elements);
+  array->Elements() = std::move(elements);
   return AdoptArray(array);
 }
 
 value CScriptWalker::AdoptArray(CArray* array) {
-  // Each element holds its value as script assignment would have put it there.
-  for (value& element : array->elements) element.SettleAsAssigned();
+  array->SettleElements();
   // The value holds the array before the registry has it: no collection ever finds it uncounted,
   // so registering is the only stretch that needs the scene mutex.
   value result(static_cast<CScriptObject*>(array));

@@ -63,16 +63,15 @@ private:
 // order. An array already inside the same walk is skipped silently: these walks run outside any
 // script statement, where an error would end the program.
 template <class F>
-void ForEachElementObject(CArray& array, Walk walk, F&& f) {
+void ForEachElementObject(CArray& array, const ValueList& elements, Walk walk, F&& f) {
   // Most arrays hold only numbers: with no element object there is nothing to enter or guard
   // (the reset of a run meets every array the run left behind).
-  if (std::none_of(array.elements.begin(), array.elements.end(), [](const value& v) { return v.ToObject(); }))
-    return;
+  if (std::none_of(elements.begin(), elements.end(), [](const value& v) { return v.ToObject(); })) return;
   const WalkGuard guard(&array, walk);
   if (!guard.IsFirstEntry()) return;
   // By index: a forwarded call must not be able to invalidate the loop.
-  for (std::size_t i = 0; i < array.elements.size(); ++i) {
-    if (CScriptObject* object = array.elements[i].ToObject()) f(*object);
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    if (CScriptObject* object = elements[i].ToObject()) f(*object);
   }
 }
 
@@ -99,26 +98,42 @@ std::size_t CheckedIndex(const value& index, std::size_t count) {
   return static_cast<std::size_t>(i);
 }
 
-value& SetCount(value& result, const ValueList& elements) {
-  result.SetInt(static_cast<std::int32_t>(elements.size()));
+value& SetCount(value& result, std::size_t count) {
+  result.SetInt(static_cast<std::int32_t>(count));
   return result;
 }
 
 }  // namespace
 
-CArray::CArray(ValueList values) : CScriptObject(true), elements(std::move(values)) {
-  // Each element holds its value as script assignment would have put it there.
-  for (value& element : elements) element.SettleAsAssigned();
+CArray::CArray(ValueList values) : CScriptObject(true), elements_(std::move(values)), general_(true) {
+  SettleElements();
 }
 
-CArray::CArray(const CArray& other) : CScriptObject(true), elements(other.elements) {}
+CArray::CArray(const CArray& other)
+    : CScriptObject(true), elements_(other.elements_), numbers_(other.numbers_), general_(other.general_) {}
 
-// Inline: a collection runs it for every array it destroys.
+void CArray::SpreadNumbers() {
+  // Reserved first: when there is no room, the numbers stay as they are.
+  elements_.reserve(numbers_.size());
+  for (std::size_t i = 0; i < numbers_.size(); ++i) elements_.push_back(numbers_.At(i));
+  numbers_.Free();
+  general_ = true;
+}
+
+void CArray::DropElements() {
+  ValueList released;
+  released.swap(elements_);
+  numbers_.Free();
+}
+
+// Inline: a collection runs it for every array it destroys. The array starts again in numbers.
 inline void CArray::ReleaseElements() {
   ValueList released;
-  released.swap(elements);
+  released.swap(elements_);
   released.clear();
-  elements.swap(released);
+  elements_.swap(released);
+  numbers_.clear();
+  general_ = false;
 }
 
 CArray::~CArray() { ReleaseElements(); }
@@ -137,42 +152,51 @@ void CArray::Destroy() {
 
 void CArray::Reset() {
   CScriptObject::Reset();
-  ForEachElementObject(*this, Walk::kReset, [](CScriptObject& object) { object.Reset(); });
+  ForEachElementObject(*this, elements_, Walk::kReset, [](CScriptObject& object) { object.Reset(); });
 }
 
 std::wstring CArray::AsTypeName() {
   const WalkGuard guard(this, Walk::kDisplay);
   if (!guard.IsFirstEntry()) return L"{...}";
-  const std::size_t n = elements.size();
+  const std::size_t n = Count();
   if (n == 0) return L"{ }";
+  // Read where the elements lie, in either form: the display must not change the array.
+  const auto elementText = [this](std::size_t i) {
+    return general_ ? elements_[i].ToString() : numbers_.At(i).ToString();
+  };
   const std::size_t shown = std::min(n, kShownElements);
   std::wstring text = L"{";
   for (std::size_t i = 0; i < shown; ++i) {
     if (i > 0) text += L", ";
-    text += elements[i].ToString();
+    text += elementText(i);
   }
   if (shown + 1 < n) {
-    text += L"..., " + elements[n - 1].ToString();
+    text += L"..., " + elementText(n - 1);
   } else if (shown < n) {
-    text += L", " + elements[n - 1].ToString();
+    text += L", " + elementText(n - 1);
   }
   return text + L"}";
 }
 
 void CArray::CollectSimulationObjects(CSimCollection& collection) {
-  ForEachElementObject(*this, Walk::kSimulation,
+  ForEachElementObject(*this, elements_, Walk::kSimulation,
                        [&](CScriptObject& object) { object.CollectSimulationObjects(collection); });
 }
 
 InspectItem CArray::AddInspectItems(IInspectTree& tree, InspectItem parent, const std::wstring& name,
                                     std::vector<CScriptObject*>& expanding, int category, bool display) {
   if (category != 0 && category != 6) return parent;
-  const std::size_t n = elements.size();
+  const std::size_t n = Count();
   const InspectItem item = InsertFormattedItem(kInspectImageArray, tree, parent, L"%s[%ld]", {name, n});
   // A refused item has nowhere to put the elements.
   if (n == 0 || item == 0) return parent;
   const auto addElement = [&](std::size_t i) {
-    elements[i].Inspect(expanding, tree, item, FormatTextOf(L"%s[%ld]", name, i), 0, display);
+    const std::wstring elementName = FormatTextOf(L"%s[%ld]", name, i);
+    // Read where the elements lie, in either form: the pane must not change the array.
+    if (general_)
+      elements_[i].Inspect(expanding, tree, item, elementName, 0, display);
+    else
+      numbers_.At(i).Inspect(expanding, tree, item, elementName, 0, display);
   };
   const std::size_t shown = std::min(n, kShownElements);
   for (std::size_t i = 0; i < shown; ++i) addElement(i);
@@ -183,18 +207,25 @@ InspectItem CArray::AddInspectItems(IInspectTree& tree, InspectItem parent, cons
 
 value& CArray::Index(value& result, const value& index, int mode) { return ElementAt(result, index.ToInt(), mode); }
 
+value& CArray::ElementPastValues(value& result, std::int32_t index, int mode) {
+  if (!general_) SpreadNumbers();
+  if (index < 0 || static_cast<std::size_t>(index) >= elements_.size()) OutOfBounds(index);
+  return ValueAt(result, elements_[static_cast<std::size_t>(index)], mode);
+}
+
 void CArray::OutOfBounds(std::int32_t index) { throw CError(kMsgIndexOutOfBounds, index); }
 
 void CArray::CollectBindings(CBindingList& list, CBindingScope& scope) {
-  ForEachElementObject(*this, Walk::kBindings, [&](CScriptObject& object) { object.CollectBindings(list, scope); });
+  ForEachElementObject(*this, elements_, Walk::kBindings,
+                       [&](CScriptObject& object) { object.CollectBindings(list, scope); });
 }
 
 void CArray::RecordChanges(RecordedFrame& frame) {
-  ForEachElementObject(*this, Walk::kRecord, [&](CScriptObject& object) { object.RecordChanges(frame); });
+  ForEachElementObject(*this, elements_, Walk::kRecord, [&](CScriptObject& object) { object.RecordChanges(frame); });
 }
 
 void CArray::WriteVrml(std::ostream& out, int indent, ObjectIdSet& written, std::int32_t scopeId) {
-  ForEachElementObject(*this, Walk::kVrml,
+  ForEachElementObject(*this, elements_, Walk::kVrml,
                        [&](CScriptObject& object) {
                          if (written.FirstOffer(&object, scopeId)) object.WriteVrml(out, indent, written, scopeId);
                        });
@@ -202,24 +233,26 @@ void CArray::WriteVrml(std::ostream& out, int indent, ObjectIdSet& written, std:
 
 value& CArray::count(value& result, CContext* /*callingScope*/, const ValueList& args) {
   ExpectNoArguments(L"count", args);
-  return SetCount(result, elements);
+  return SetCount(result, Count());
 }
 
 value& CArray::insertAt(value& result, CContext* /*callingScope*/, const ValueList& args) {
   if (args.size() != 2) throw CError(kMsgArgumentsExpected, L"insertAt", 2);
-  const std::size_t at = CheckedIndex(args[0], elements.size());
+  const std::size_t at = CheckedIndex(args[0], Count());
   // The new element takes its value before the vector moves: the argument may be a reference
   // into this array.
   value element = NewElement(args[1]);
+  ValueList& elements = Elements();
   elements.insert(elements.begin() + static_cast<std::ptrdiff_t>(at), std::move(element));
-  return SetCount(result, elements);
+  return SetCount(result, elements.size());
 }
 
 value& CArray::removeAt(value& result, CContext* /*callingScope*/, const ValueList& args) {
   ExpectOneArgument(L"removeAt", args);
-  const std::size_t at = CheckedIndex(args[0], elements.size());
+  const std::size_t at = CheckedIndex(args[0], Count());
+  ValueList& elements = Elements();
   elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(at));
-  return SetCount(result, elements);
+  return SetCount(result, elements.size());
 }
 
 value& CArray::append(value& result, CContext* /*callingScope*/, const ValueList& args) {
@@ -227,15 +260,17 @@ value& CArray::append(value& result, CContext* /*callingScope*/, const ValueList
   // The new element takes its value before the vector moves: the argument may be a reference
   // into this array.
   value element = NewElement(args[0]);
-  elements.push_back(std::move(element));
-  return SetCount(result, elements);
+  // A plain number stays a number while the array holds only numbers.
+  if (general_ || !numbers_.TryAppend(element)) Elements().push_back(std::move(element));
+  return SetCount(result, Count());
 }
 
 value& CArray::prepend(value& result, CContext* /*callingScope*/, const ValueList& args) {
   ExpectOneArgument(L"prepend", args);
   value element = NewElement(args[0]);
+  ValueList& elements = Elements();
   elements.insert(elements.begin(), std::move(element));
-  return SetCount(result, elements);
+  return SetCount(result, elements.size());
 }
 
 value& CArray::copy(value& result, CContext* callingScope, const ValueList& args) {
@@ -251,7 +286,11 @@ value& CArray::copy(value& result, CContext* callingScope, const ValueList& args
 
 value& CArray::clear(value& result, CContext* /*callingScope*/, const ValueList& args) {
   ExpectNoArguments(L"clear", args);
-  elements.clear();
+  // The array keeps its form: references into its values may still be held.
+  if (general_)
+    elements_.clear();
+  else
+    numbers_.clear();
   result.Clear(false);
   return result;
 }

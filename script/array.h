@@ -2,10 +2,12 @@
 // vector (positions, colours, quaternions) are arrays.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "script/number_list.h"
 #include "script/script_object.h"
 
 class CArray final : public CScriptObject {
@@ -30,27 +32,47 @@ public:
   // inside itself shows as "{...}".
   std::wstring AsTypeName() override;
   void CollectSimulationObjects(CSimCollection& collection) override;
-  ValueList* GetArrayValues() override { return &elements; }
+  // The elements as values. An array of numbers turns into values here for good: the caller may
+  // keep references into the list.
+  ValueList* GetArrayValues() override { return &Elements(); }
+  ValueList& Elements() {
+    // Inline for an array that never had numbers, as every brace list is made.
+    if (!general_) {
+      if (numbers_.capacity() == 0)
+        general_ = true;
+      else
+        SpreadNumbers();
+    }
+    return elements_;
+  }
+  // Whether the elements are still kept as numbers (number_list.h).
+  bool InNumberForm() const { return !general_; }
+  // The number of elements, whichever form they are in.
+  std::size_t Count() const { return general_ ? elements_.size() : numbers_.size(); }
+  // Room for how many elements the array keeps when emptied.
+  std::size_t Capacity() const { return std::max(elements_.capacity(), numbers_.capacity()); }
+  // Settles each element as script assignment would have put it there (an array filled directly
+  // through Elements).
+  void SettleElements() {
+    for (value& element : elements_) element.SettleAsAssigned();
+  }
+  // Empties the array and gives its room back, keeping its form: references into its values may
+  // still be held (the end of a run, which breaks the cycles of arrays that hold each other).
+  void DropElements();
   InspectItem AddInspectItems(IInspectTree& tree, InspectItem parent, const std::wstring& name,
                               std::vector<CScriptObject*>& expanding, int category, bool display) override;
   // The element at the index (rounded); mode 1 gives a reference to it. E136 out of bounds.
   value& Index(value& result, const value& index, int mode) override;
-  // Index with the index as an integer. Inline: the walker indexes arrays through it directly.
-  value& ElementAt(value& result, std::int32_t index, int mode) {
-    if (index < 0 || static_cast<std::size_t>(index) >= elements.size()) OutOfBounds(index);
-    value& element = elements[static_cast<std::size_t>(index)];
-    if (mode == 1) {
-      value::MakeReference(&element).CopyTo(result);
-      return result;
+  // Index with the index as an integer. Inline, in either form: the walker indexes arrays through
+  // it directly.
+  [[gnu::always_inline]] value& ElementAt(value& result, std::int32_t index, int mode) {
+    // One test covers the common case of either form: an array kept as numbers has no values, so
+    // each of its indexes takes the other side (a negative index is a large one here).
+    if (static_cast<std::size_t>(index) >= elements_.size()) [[unlikely]] {
+      if (!general_ && mode != 1) return NumberAt(result, index);
+      return ElementPastValues(result, index, mode);
     }
-    // The element's content itself, without an intermediate copy; a reference that leads nowhere
-    // reads as empty.
-    const value& content = element.Resolved();
-    if (content.IsReference())
-      value().CopyTo(result);
-    else
-      content.CopyTo(result);
-    return result;
+    return ValueAt(result, elements_[static_cast<std::size_t>(index)], mode);
   }
   // E136 for the index.
   [[noreturn]] static void OutOfBounds(std::int32_t index);
@@ -66,11 +88,43 @@ public:
   value& copy(value& result, CContext* callingScope, const ValueList& args) override;
   value& clear(value& result, CContext* callingScope, const ValueList& args) override;
 
-  ValueList elements;
-
 private:
+  // ElementAt's answer from an element value.
+  static value& ValueAt(value& result, value& element, int mode) {
+    if (mode == 1) {
+      value::MakeReference(&element).CopyTo(result);
+      return result;
+    }
+    // The element's content itself, without an intermediate copy; a reference that leads nowhere
+    // reads as empty.
+    const value& content = element.Resolved();
+    if (content.IsReference())
+      value().CopyTo(result);
+    else
+      content.CopyTo(result);
+    return result;
+  }
+  // ElementAt for an index past the values: a reference into an array kept as numbers, which
+  // turns them into values to refer to, or E136.
+  value& ElementPastValues(value& result, std::int32_t index, int mode);
+  // ElementAt's copy of an element kept as a number.
+  value& NumberAt(value& result, std::int32_t index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= numbers_.size()) OutOfBounds(index);
+    numbers_.At(static_cast<std::size_t>(index)).CopyTo(result);
+    return result;
+  }
+  // Turns the numbers into values, for good (until the array is destroyed).
+  void SpreadNumbers();
+
   // Empties the array, its list keeping its room. The elements leave the array before they are
   // released: a release that reports an error reads the type text of the object, which may be
   // this array itself.
   void ReleaseElements();
+
+  // The elements are in one of two forms. An array starts with numbers_ (general_ false) and keeps
+  // them while every element it is given is a plain number and nothing asks for the elements as
+  // values; then they move to elements_ (general_ true), where they stay. The other list is empty.
+  ValueList elements_;
+  NumberList numbers_;
+  bool general_ = false;
 };

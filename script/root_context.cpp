@@ -254,10 +254,7 @@ void CRootContext::ReleaseArraysOfEarlierRun(const std::vector<CScriptObject*>& 
   // registered until the collection that follows.
   for (CScriptObject* object : earlier) {
     if (object == GetFactory() || object == scene_ || object == simulator_) continue;
-    if (ValueList* elements = object->GetArrayValues()) {
-      ValueList released;
-      released.swap(*elements);
-    }
+    if (object->IsArray()) static_cast<CArray*>(object)->DropElements();
   }
 }
 

@@ -42,7 +42,7 @@ CArray* TakeArray() {
 
 bool KeepArray(CArray* array) {
   Kept& kept = t_kept;
-  if (!kKeeps || kept.ended || kept.count >= kKept || array->elements.capacity() > kMostKeptElements) return false;
+  if (!kKeeps || kept.ended || kept.count >= kKept || array->Capacity() > kMostKeptElements) return false;
   if (!kept.arrays) [[unlikely]] {
     // Taking the Ending's address makes it, so that it runs when the thread ends.
     [[maybe_unused]] Ending* volatile ending = &t_ending;

@@ -135,7 +135,7 @@ TEST_F(WalkerStatementTest, ObjectsKeepTheirIdentifiersWhetherOrNotAScopeIsMade)
   auto* keep = dynamic_cast<CArray*>(RootVariable(L"keep").ToObject());
   ASSERT_NE(keep, nullptr);
   std::vector<std::int32_t> offsets;
-  for (const value& element : keep->elements) {
+  for (const value& element : keep->Elements()) {
     ASSERT_NE(element.ToObject(), nullptr);
     offsets.push_back(element.ToObject()->id - keep->id);
     EXPECT_EQ(element.ToObject()->ownerScopeId, 0);

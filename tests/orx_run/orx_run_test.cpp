@@ -212,6 +212,15 @@ TEST_F(OrxRunTest, RunningOutOfMemoryEndsTheRunWithAPositionedError) {
   EXPECT_EQ(run.status, 1);
 }
 
+// An array of numbers, kept as numbers, grows in place until the system gives no more room: the
+// run ends with the same line.
+TEST_F(OrxRunTest, RunningOutOfMemoryInAnArrayOfNumbersEndsTheRunWithAPositionedError) {
+  const std::string script = Script("numbers.orx", "var a = {};\nwhile (1) a.append(a.count() * 0.5);\n");
+  const Outcome run = RunOrxRun(script, nullptr, rlim_t{320} << 20);
+  EXPECT_TRUE(EndsWith(run.out, "numbers.orx (2, 32): W200: Out of memory\n")) << run.out;
+  EXPECT_EQ(run.status, 1);
+}
+
 // Many small blocks fill the memory up to the last byte, and the script still holds them all when
 // the error line is made, written and shown: the line comes all the same, under limits as a user
 // sets them (every thread with its own malloc arena).
@@ -226,7 +235,9 @@ TEST_F(OrxRunTest, RunningOutOfMemoryInSmallBlocksStillEndsWithTheErrorLine) {
   };
   for (const rlim_t limit : {rlim_t{1536} << 20, rlim_t{2048} << 20}) {
     for (const auto& script : scripts) {
-      const std::string path = Script(script.name, std::string("var a = {};\n") + script.loop);
+      // An array that starts with a value keeps its elements as values (an array of numbers alone
+      // would hold twice as many before the memory ran out, and take as long again to get there).
+      const std::string path = Script(script.name, std::string("var a = {0};\n") + script.loop);
       const Outcome run = RunOrxRun(path, nullptr, limit, false);
       const std::string where = std::string(script.name) + " under " + std::to_string(limit >> 20) + " MiB";
       EXPECT_EQ(run.err, "") << where;

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <sstream>
+#include <utility>
 
 #include "script/error.h"
 #include "script/state_record.h"  // a recorded frame is made here
@@ -91,8 +95,8 @@ TEST(ArrayLifetime, ElementsTakeValuesNotReferences) {
   value variable(5);
   CArray array(ValueList{value::MakeReference(&variable)});
   variable.SetInt(6);
-  EXPECT_FALSE(array.elements[0].IsReference());
-  EXPECT_EQ(array.elements[0].ToInt(), 5);
+  EXPECT_FALSE(array.Elements()[0].IsReference());
+  EXPECT_EQ(array.Elements()[0].ToInt(), 5);
 }
 
 TEST(ArrayLifetime, ElementObjectsAreReleasedWithTheArray) {
@@ -115,7 +119,7 @@ TEST(ArrayLifetime, ClearReleasesTheElementsAndGivesAnEmptyResult) {
   CArray array(ValueList{1, value(&probe)});
   const value result = Call(array, &CArray::clear, {});
   EXPECT_EQ(result.GetType(), value::kEmpty);
-  EXPECT_TRUE(array.elements.empty());
+  EXPECT_TRUE(array.Elements().empty());
   EXPECT_EQ(probe.GetRefCount(), 0);
 }
 
@@ -189,11 +193,11 @@ TEST(ArrayIndex, AReadCopiesTheElementsContentWithItsOwnHold) {
             L"E103: Value is const, cannot perform operator '='");
   EXPECT_EQ(probe.GetRefCount(), 1);
   // An element that is a reference leading nowhere reads as empty.
-  array.elements[1] = value::MakeReference(nullptr);
+  array.Elements()[1] = value::MakeReference(nullptr);
   value dangling(5);
   array.Index(dangling, value(1), 0);
   EXPECT_EQ(dangling.GetType(), value::kEmpty);
-  array.elements.clear();
+  array.Elements().clear();
   EXPECT_EQ(probe.GetRefCount(), 0);
 }
 
@@ -223,12 +227,12 @@ TEST(ArrayMethods, InsertAtAcceptsOnlyExistingIndexes) {
   EXPECT_EQ(one.AsTypeName(), L"{7}");
   CArray empty;
   EXPECT_EQ(ErrorText([&] { Call(empty, &CArray::insertAt, {0, 8}); }), L"E136: Index '0' is out of bounds");
-  EXPECT_TRUE(empty.elements.empty());
+  EXPECT_TRUE(empty.Elements().empty());
 }
 
 TEST(ArrayMethods, AnArgumentReferringIntoTheArrayIsCopiedBeforeTheArrayGrows) {
   CArray array(ValueList{1, 2});
-  array.elements.shrink_to_fit();  // full, so that growing moves the elements
+  array.Elements().shrink_to_fit();  // full, so that growing moves the elements
   value second;
   array.Index(second, value(1), 1);  // a reference into the array, as a script argument may be
   Call(array, &CArray::append, {second});
@@ -291,6 +295,137 @@ TEST(ArrayMethods, WrongArgumentCountsFailBeforeAnyChange) {
   }
 }
 
+// --- Arrays of numbers ------------------------------------------------------------------------------
+// An array filled by appending plain numbers keeps them as numbers until it is given anything
+// else or asked for its elements as values; every reader sees the values appending them as values
+// would have left.
+
+// The type and the bits of a value's content: the two forms must agree on both.
+std::pair<value::Type, std::uint64_t> TypeAndBits(const value& v) {
+  if (v.GetType() == value::kInt) return {value::kInt, static_cast<std::uint32_t>(v.ToInt())};
+  if (v.GetType() == value::kDouble) return {value::kDouble, std::bit_cast<std::uint64_t>(v.ToDouble())};
+  return {v.GetType(), 0};
+}
+
+// Integers and doubles at their edges, which must come back with their type and bits.
+ValueList EdgeNumbers() {
+  using Limits = std::numeric_limits<double>;
+  return {0, 1, -1, INT32_MAX, INT32_MIN, 0.0, -0.0, 0.5, 3.0, -1e308, Limits::denorm_min(), Limits::infinity(),
+          -Limits::quiet_NaN()};
+}
+
+TEST(ArrayNumbers, ReadsGiveTheAppendedNumbersWithTheirTypesInEitherForm) {
+  const ValueList numbers = EdgeNumbers();
+  CArray array;
+  for (const value& n : numbers) Call(array, &CArray::append, {n});
+  ASSERT_TRUE(array.InNumberForm());
+  ASSERT_EQ(Call(array, &CArray::count, {}).ToInt(), static_cast<std::int32_t>(numbers.size()));
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    value read;
+    array.Index(read, value(static_cast<std::int32_t>(i)), 0);
+    EXPECT_EQ(TypeAndBits(read), TypeAndBits(numbers[i])) << i;
+  }
+  EXPECT_EQ(array.AsTypeName(), CArray(numbers).AsTypeName());
+  EXPECT_TRUE(array.InNumberForm());  // reading and showing leave the form as it is
+  const ValueList& values = array.Elements();
+  EXPECT_FALSE(array.InNumberForm());
+  ASSERT_EQ(values.size(), numbers.size());
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    EXPECT_EQ(TypeAndBits(values[i]), TypeAndBits(numbers[i])) << i;
+    EXPECT_FALSE(values[i].IsConst());
+  }
+}
+
+TEST(ArrayNumbers, AnythingButAPlainNumberTurnsTheArrayIntoValues) {
+  CProbeObject probe(L"Box");
+  CArray inner(OneTo(2));
+  // A double whose high half is the one the integers are kept under: kept as a double all the same.
+  const double nanLikeInteger = std::bit_cast<double>(std::uint64_t{0xFFF5'A17D'0000'0007});
+  const struct {
+    value element;
+    const wchar_t* text;
+  } cases[] = {
+      {value(L"x"), L"{1, 2.5, 3, x}"},
+      {value(&probe), L"{1, 2.5, 3, Box}"},
+      {value(&inner), L"{1, 2.5, 3, {1, 2}}"},
+      {value(), L"{1, 2.5, 3, ?}"},
+      {value(nanLikeInteger), L"{1, 2.5, 3, -nan}"},
+  };
+  for (const auto& c : cases) {
+    CArray array;
+    for (const value& n : ValueList{1, 2.5, 3}) Call(array, &CArray::append, {n});
+    Call(array, &CArray::append, {c.element});
+    EXPECT_FALSE(array.InNumberForm()) << c.text;
+    EXPECT_EQ(array.AsTypeName(), c.text);
+    value last;
+    array.Index(last, value(3), 0);
+    EXPECT_EQ(TypeAndBits(last), TypeAndBits(c.element)) << c.text;
+    // Numbers appended afterwards join the values.
+    Call(array, &CArray::append, {4});
+    EXPECT_EQ(TypeAndBits(array.Elements()[4]), TypeAndBits(value(4)));
+    array.Elements().clear();  // the probe's holds go before it does
+  }
+}
+
+TEST(ArrayNumbers, AReferenceToAnElementWritesIntoTheArray) {
+  CArray array;
+  for (const value& n : ValueList{10, 20, 30}) Call(array, &CArray::append, {n});
+  value place;
+  array.Index(place, value(1), 1);
+  ASSERT_TRUE(place.IsReference());
+  place.Assign(value(2.5));
+  EXPECT_EQ(array.AsTypeName(), L"{10, 2.5, 30}");
+  place.Assign(value(L"t"));
+  EXPECT_EQ(array.AsTypeName(), L"{10, t, 30}");
+  // Emptied, the array keeps its form: the reference still points into its list.
+  Call(array, &CArray::clear, {});
+  EXPECT_FALSE(array.InNumberForm());
+  Call(array, &CArray::append, {5});
+  EXPECT_EQ(array.AsTypeName(), L"{5}");
+}
+
+TEST(ArrayNumbers, MethodsThatMoveElementsGiveTheSameArrayAsOnValues) {
+  const struct {
+    ArrayMethod method;
+    ValueList args;
+    const wchar_t* text;
+  } cases[] = {
+      {&CArray::insertAt, {1, 7.5}, L"{1, 7.5, 2, 3}"},
+      {&CArray::prepend, {0}, L"{0, 1, 2, 3}"},
+      {&CArray::removeAt, {0}, L"{2, 3}"},
+      {&CArray::clear, {}, L"{ }"},
+  };
+  for (const auto& c : cases) {
+    CArray numbers;
+    for (const value& n : OneTo(3)) Call(numbers, &CArray::append, {n});
+    CArray values(OneTo(3));
+    EXPECT_EQ(Call(numbers, c.method, c.args).ToString(), Call(values, c.method, c.args).ToString()) << c.text;
+    EXPECT_EQ(numbers.AsTypeName(), c.text);
+    EXPECT_EQ(values.AsTypeName(), c.text);
+  }
+}
+
+// Large arrays of numbers grow in place past the size from which their room is mapped: every
+// number survives each move.
+TEST(ArrayNumbers, LargeArraysKeepEveryNumberAsTheyGrow) {
+  CArray array;
+  constexpr std::int32_t kCount = 300000;
+  for (std::int32_t i = 0; i < kCount; ++i) Call(array, &CArray::append, {i % 2 ? value(i) : value(i * 0.5)});
+  ASSERT_TRUE(array.InNumberForm());
+  CArray copy(array);
+  ASSERT_TRUE(copy.InNumberForm());
+  for (std::int32_t i = 0; i < kCount; ++i) {
+    const value expected = i % 2 ? value(i) : value(i * 0.5);
+    value read;
+    ASSERT_EQ(TypeAndBits(array.Index(read, value(i), 0)), TypeAndBits(expected)) << i;
+    ASSERT_EQ(TypeAndBits(copy.Index(read, value(i), 0)), TypeAndBits(expected)) << i;
+  }
+  // The copy is a list of its own.
+  Call(copy, &CArray::append, {L"x"});
+  EXPECT_EQ(Call(array, &CArray::count, {}).ToInt(), kCount);
+  EXPECT_TRUE(array.InNumberForm());
+}
+
 // --- copy -------------------------------------------------------------------------------------------
 
 class ArrayCopyTest : public ::testing::Test {
@@ -307,7 +442,7 @@ TEST_F(ArrayCopyTest, CopySharesElementObjectsButNotTheElementList) {
   auto* duplicate = dynamic_cast<CArray*>(result.ToObject());
   ASSERT_NE(duplicate, nullptr);
   EXPECT_NE(duplicate, &original);
-  EXPECT_EQ(duplicate->elements[1].ToObject(), &box_);
+  EXPECT_EQ(duplicate->Elements()[1].ToObject(), &box_);
   EXPECT_EQ(box_.GetRefCount(), 2);
   EXPECT_EQ(duplicate->GetRefCount(), 1);  // only the result holds it
 
@@ -364,16 +499,22 @@ TEST(ArrayInspect, ShowsThreeLeadingElementsAnEllipsisAndTheLast) {
       {10, {L"a[0] = 1", L"a[1] = 2", L"a[2] = 3", L"...", L"a[9] = 10"}},
   };
   for (const auto& c : cases) {
-    CArray array(OneTo(c.n));
-    FakeInspectTree tree;
-    EXPECT_EQ(InspectArray(array, tree), 0u);
-    EXPECT_EQ(tree.At(1).text, L"a[" + std::to_wstring(c.n) + L"]");
-    EXPECT_EQ(tree.ChildTexts(1), c.children) << c.n << " elements";
-    for (const FakeInspectTree::Item& item : tree.items) {
-      if (item.text == L"...") {
-        EXPECT_EQ(item.image, 6);
+    // In either form: values, and numbers kept as numbers, which the pane must leave as they are.
+    CArray values(OneTo(c.n));
+    CArray numbers;
+    for (const value& n : OneTo(c.n)) Call(numbers, &CArray::append, {n});
+    for (CArray* array : {&values, &numbers}) {
+      FakeInspectTree tree;
+      EXPECT_EQ(InspectArray(*array, tree), 0u);
+      EXPECT_EQ(tree.At(1).text, L"a[" + std::to_wstring(c.n) + L"]");
+      EXPECT_EQ(tree.ChildTexts(1), c.children) << c.n << " elements";
+      for (const FakeInspectTree::Item& item : tree.items) {
+        if (item.text == L"...") {
+          EXPECT_EQ(item.image, 6);
+        }
       }
     }
+    EXPECT_TRUE(numbers.InNumberForm());
   }
 }
 
@@ -419,7 +560,7 @@ TEST_F(SelfContainingArrayTest, DisplayShowsTheRepeatedArrayAsEllipsis) {
   Call(a, &CArray::append, {value(&b)});
   EXPECT_EQ(a.AsTypeName(), L"{{{...}}}");
   EXPECT_EQ(b.AsTypeName(), L"{{{...}}}");
-  a.elements.clear();  // b goes first; a must not release it afterwards
+  a.Elements().clear();  // b goes first; a must not release it afterwards
 }
 
 TEST_F(SelfContainingArrayTest, InspectExpandsItOnce) {
@@ -457,7 +598,7 @@ TEST_F(SelfContainingArrayTest, ForwardedOperationsReachEachElementObjectOnce) {
   }
   EXPECT_EQ(vrml.str(), "indent 4 scope 17;indent 4 scope 17;");
   // The elements stay through a reset.
-  EXPECT_EQ(array_.elements.size(), 4u);
+  EXPECT_EQ(array_.Elements().size(), 4u);
   Call(array_, &CArray::clear, {});  // break the cycle before `other` goes
 }
 

@@ -286,7 +286,7 @@ TEST_F(PropertyBindingTest, OnlyObjectsWithBindingsAreCollectedAndArraysContribu
   Assign(*direct, &CScriptObject::SetSpringConstant, FunctionValue(source));
   Assign(*element, &CScriptObject::SetSpringConstant, FunctionValue(source));
   auto* array = static_cast<CArray*>(NewArrayObject());
-  array->elements = {value(element), value(unbound), value(3)};
+  array->Elements() = {value(element), value(unbound), value(3)};
   root_.variables[L"a"] = value(direct);
   root_.variables[L"b"] = value(array);
   root_.variables[L"c"] = value(unbound);

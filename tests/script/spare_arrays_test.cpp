@@ -21,19 +21,19 @@ protected:
 TEST_F(SpareArrays, ADestroyedArrayComesBackAsNewWithItsRoomAndReleasesItsElements) {
   CArray* inner = CArray::Make();
   CArray* array = CArray::Make();
-  array->elements = ValueList{value(1), value(static_cast<CScriptObject*>(inner)), value(3)};
+  array->Elements() = ValueList{value(1), value(static_cast<CScriptObject*>(inner)), value(3)};
   array->id = 41;
   array->ownerScopeId = 7;
   array->changeBits = 8;
-  const value* room = array->elements.data();
+  const value* room = array->Elements().data();
   ASSERT_EQ(inner->GetRefCount(), 1);
 
   array->Destroy();
   EXPECT_EQ(inner->GetRefCount(), 0);
   CArray* again = CArray::Make();
   ASSERT_EQ(again, array);
-  EXPECT_TRUE(again->elements.empty());
-  EXPECT_EQ(again->elements.data(), room);
+  EXPECT_TRUE(again->Elements().empty());
+  EXPECT_EQ(again->Elements().data(), room);
   EXPECT_EQ(again->id, 0);
   EXPECT_EQ(again->ownerScopeId, 0);
   EXPECT_EQ(again->changeBits, 0);
@@ -45,7 +45,7 @@ TEST_F(SpareArrays, ADestroyedArrayComesBackAsNewWithItsRoomAndReleasesItsElemen
 
 TEST_F(SpareArrays, LongArraysAndArraysPastTheLimitAreNotKept) {
   auto* longArray = new CArray(ValueList(spare_arrays::kMostKeptElements + 1, value(7)));
-  longArray->elements.clear();
+  longArray->Elements().clear();
   EXPECT_FALSE(spare_arrays::KeepArray(longArray));
   delete longArray;
 
@@ -68,7 +68,7 @@ TEST(SpareArraysAcrossThreads, ArraysOfThreadsThatEndHoldWhatTheyWereMadeWith) {
   std::thread([&] {
     for (int i = 0; i < kArrays; ++i) {
       CArray* array = CArray::Make();
-      array->elements = ValueList{value(i), value(i + 1)};
+      array->Elements() = ValueList{value(i), value(i + 1)};
       made.push_back(array);
     }
   }).join();
@@ -78,9 +78,9 @@ TEST(SpareArraysAcrossThreads, ArraysOfThreadsThatEndHoldWhatTheyWereMadeWith) {
   std::thread([&] {
     for (int i = 0; i < kArrays; ++i) {
       CArray* array = CArray::Make();
-      array->elements.emplace_back(i);
-      ASSERT_EQ(array->elements.size(), 1u);
-      EXPECT_EQ(array->elements[0].ToInt(), i);
+      array->Elements().emplace_back(i);
+      ASSERT_EQ(array->Elements().size(), 1u);
+      EXPECT_EQ(array->Elements()[0].ToInt(), i);
       array->Destroy();
     }
   }).join();

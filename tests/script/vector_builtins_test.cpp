@@ -197,10 +197,10 @@ TEST_F(VectorBuiltinsTest, TwoVec3ReportsWhichVectorsWereRead) {
 
 TEST(VectorReaders, ArraysHoldingThemselvesReadAsNoVector) {
   CArray a, b;
-  a.elements.emplace_back(&b);
-  b.elements.emplace_back(&a);
+  a.Elements().emplace_back(&b);
+  b.Elements().emplace_back(&a);
   CArray self;
-  self.elements.emplace_back(&self);
+  self.Elements().emplace_back(&self);
   for (CArray* array : {&a, &self}) {
     const ValueList values{value(array)};
     Vector3 v;
@@ -209,9 +209,9 @@ TEST(VectorReaders, ArraysHoldingThemselvesReadAsNoVector) {
               L"E138: color argument should be an array of 3 or 4 elements or an RGBA value");
   }
   // The arrays hold each other: empty them before they go.
-  a.elements.clear();
-  b.elements.clear();
-  self.elements.clear();
+  a.Elements().clear();
+  b.Elements().clear();
+  self.Elements().clear();
 }
 
 // --- Built-in functions ------------------------------------------------------------------------------
