@@ -446,7 +446,10 @@ INSTANTIATE_TEST_SUITE_P(Types, FELandingTest,
 // the bottom's diagonal bounds twice the area), and such shares do work round a closed path of the
 // nodes. Shared evenly the tumble stays below 1e-12 through the bounces. Friction then turns the
 // tumble into the walk, and pulling on the mean velocity of the nodes that meet the floor it leaves
-// a turn about the normal alone: that mean is zero.
+// a turn about the normal alone: that mean is zero. Friction on each node at its own sliding velocity
+// under its share of the normal force brought the box to rest (5e-12 m/s at 10 s, RK4), but where it
+// ends still depends on the rounding the bounces blow up (0.08 mm in one build, 1.4 mm at 1.8 s in
+// another).
 INSTANTIATE_TEST_SUITE_P(DISABLED_Light, FELandingTest,
                          ::testing::Values(LandingRow{"Lattice", 2, 1e-3, 1.0}),
                          [](const ::testing::TestParamInfo<LandingRow>& row) { return std::string(row.param.name); });
