@@ -441,15 +441,16 @@ INSTANTIATE_TEST_SUITE_P(Types, FELandingTest,
 // horizontal axis along its bottom's diagonal, from rounding: the nodes' angular momentum about
 // their mean is 1e-15, 2e-10, 7e-5 and 8e-3 kg m^2/s after bounces one to four (RK4, 1 ms). It
 // grows alike without friction, and with steps of 2e-7 s through the second bounce (2e-9): the
-// contact law feeds it, not the step. The normal force (the region's volume term) is shared over the nodes inside the floor
-// by their depths, but a node's depth does not add to the volume in proportion to its share (one on
-// the bottom's diagonal bounds twice the area), and such shares do work round a closed path of the
-// nodes. Shared evenly the tumble stays below 1e-12 through the bounces. Friction then turns the
-// tumble into the walk, and pulling on the mean velocity of the nodes that meet the floor it leaves
-// a turn about the normal alone: that mean is zero. Friction on each node at its own sliding velocity
-// under its share of the normal force brought the box to rest (5e-12 m/s at 10 s, RK4), but where it
-// ends still depends on the rounding the bounces blow up (0.08 mm in one build, 1.4 mm at 1.8 s in
-// another).
+// contact law feeds it, not the step. The normal force (the region's volume term) is shared over
+// the nodes inside the floor by their depths, but a node's depth does not add to the volume in
+// proportion to its share (one on the bottom's diagonal bounds twice the area), and such shares do
+// work round a closed path of the nodes. Shared evenly the tumble stays below 1e-12 through the
+// bounces and the box walks 3e-7 m, but still moves at 1e-5 m/s at 10 s: evenly shared, the force
+// does not hold the box level. Friction then turns the tumble into the walk, and pulling on the
+// mean velocity of the nodes that meet the floor it leaves a turn about the normal alone: that mean
+// is zero. Friction on each node at its own sliding velocity under its share of the normal force
+// brought the box to rest (5e-12 m/s at 10 s, RK4), but where it ends still depends on the rounding
+// the bounces blow up (0.08 mm in one build, 1.4 mm at 1.8 s in another).
 INSTANTIATE_TEST_SUITE_P(DISABLED_Light, FELandingTest,
                          ::testing::Values(LandingRow{"Lattice", 2, 1e-3, 1.0}),
                          [](const ::testing::TestParamInfo<LandingRow>& row) { return std::string(row.param.name); });
