@@ -360,6 +360,7 @@ struct LandingRow {
   const char* name;
   int type;
   double sink;  // m, how far a bottom node may lie below the floor's top
+  double density = 1000.0;  // kg/m^3: the box's mass in kg
 };
 
 class FELandingTest : public FEBodyTest, public ::testing::WithParamInterface<LandingRow> {
@@ -396,7 +397,7 @@ protected:
 };
 
 TEST_P(FELandingTest, ABoxDroppedSquarelyOnAFloorWithFrictionComesToRestWhereItFell) {
-  material_.SetArguments(ValueList{value(1000.0), value(2e8), value(0.5), value(0.5)});
+  material_.SetArguments(ValueList{value(GetParam().density), value(2e8), value(0.5), value(0.5)});
   Set(&CScriptObject::SetType, value(GetParam().type));
   if (GetParam().type == 2) SetBracedCell();
   Set(&CScriptObject::SetFeSpringConstant, value(1e5));
@@ -430,6 +431,28 @@ TEST_P(FELandingTest, ABoxDroppedSquarelyOnAFloorWithFrictionComesToRestWhereItF
 INSTANTIATE_TEST_SUITE_P(Types, FELandingTest,
                          ::testing::Values(LandingRow{"Tetrahedra", 1, 1e-3}, LandingRow{"Lattice", 2, 0.015},
                                            LandingRow{"Corners", 7, 1e-3}),
+                         [](const ::testing::TestParamInfo<LandingRow>& row) { return std::string(row.param.name); });
+
+// The same landing of the braced lattice at 1 kg (the light corners and tetrahedra boxes are
+// tests/scripts/physics/fe_light_box_rests_*.orx). Disabled until the contact stops feeding the
+// box's tumble: at t = 10 s the nodes' mean lies 3.7 mm from the vertical and the box still turns
+// about it at 0.01 rad/s (corners 6.9 mm/s, edge nodes 4.9 mm/s); about 4 minutes of processor
+// time. The light box bounces four times, and each bounce multiplies its tumble about the
+// horizontal axis along its bottom's diagonal, from rounding: the nodes' angular momentum about
+// their mean is 1e-15, 2e-10, 7e-5 and 8e-3 kg m^2/s after bounces one to four (RK4, 1 ms). It
+// grows alike without friction, and with steps of 2e-7 s through the second bounce (2e-9): the
+// contact law feeds it, not the step. The normal force (the region's volume term) is shared over
+// the nodes inside the floor by their depths, but a node's depth does not add to the volume in
+// proportion to its share (one on the bottom's diagonal bounds twice the area), and such shares do
+// work round a closed path of the nodes. Shared evenly the tumble stays below 1e-12 through the
+// bounces and the box walks 3e-7 m, but still moves at 1e-5 m/s at 10 s: evenly shared, the force
+// does not hold the box level. Friction then turns the tumble into the walk, and pulling on the
+// mean velocity of the nodes that meet the floor it leaves a turn about the normal alone: that mean
+// is zero. Friction on each node at its own sliding velocity under its share of the normal force
+// brought the box to rest (5e-12 m/s at 10 s, RK4), but where it ends still depends on the rounding
+// the bounces blow up (0.08 mm in one build, 1.4 mm at 1.8 s in another).
+INSTANTIATE_TEST_SUITE_P(DISABLED_Light, FELandingTest,
+                         ::testing::Values(LandingRow{"Lattice", 2, 1e-3, 1.0}),
                          [](const ::testing::TestParamInfo<LandingRow>& row) { return std::string(row.param.name); });
 
 // After a step the contact tests see the deformed surface: every face's plane holds its corners
