@@ -495,7 +495,8 @@ void FindCandidatePairs(RunWork& work) {
   work.keys.resize(bodies.size());
   // Boxes are placed in cells and compared: a body that left the finite numbers ends the step.
   const auto finite = [](const BoundingBox& box) { return Vec3IsFinite(box.min) && Vec3IsFinite(box.max); };
-  if (!work.loops.Spreads(bodies.size())) {
+  const bool spread = work.loops.Spreads(bodies.size());
+  if (!spread) {
     for (std::size_t i = 0; i < bodies.size(); ++i) {
       boxes[i] = bodies[i]->GetWorldBounds();
       if (!finite(boxes[i])) throw NonFiniteState{bodies[i], L"position"};
@@ -510,7 +511,7 @@ void FindCandidatePairs(RunWork& work) {
     for (std::size_t i = 0; i < bodies.size(); ++i)
       if (!finite(boxes[i])) throw NonFiniteState{bodies[i], L"position"};
   }
-  work.broadPhase.FindPairs(boxes, work.pairs);
+  work.broadPhase.FindPairs(boxes, work.pairs, spread ? work.lease.Pool() : nullptr);
 }
 
 void DetectContacts(CRootContext& root, RunWork& work) {
