@@ -59,7 +59,14 @@ double CellSizeFor(const std::vector<BoundingBox>& boxes) {
 
 }  // namespace
 
-void CBroadPhase::FindPairs(const std::vector<BoundingBox>& boxes, BoxPairs& pairs, CWorkerPool* pool) {
+bool CBroadPhase::ReadyToSortAhead(std::size_t count) {
+  kinds_.resize(count);
+  stays_.resize(count);
+  return count == placements_.size() && cellSize_ != 0.0;
+}
+
+void CBroadPhase::FindPairs(const std::vector<BoundingBox>& boxes, BoxPairs& pairs, CWorkerPool* pool,
+                            bool sortedAhead) {
   if (boxes.size() != placements_.size() || cellSize_ == 0.0) Restart(boxes);
   const std::size_t count = boxes.size();
   large_.clear();
@@ -67,14 +74,12 @@ void CBroadPhase::FindPairs(const std::vector<BoundingBox>& boxes, BoxPairs& pai
   moved_.clear();
   if (pool) {
     // Each box's test reads its own placement; the grid changes below, in the boxes' order.
-    kinds_.resize(count);
-    stays_.resize(count);
-    pool->ForEachChunk(count, kRunOfBoxes, [&](std::size_t begin, std::size_t end, int) {
-      for (std::size_t i = begin; i < end; ++i) {
-        kinds_[i] = KindOf(boxes[i]);
-        stays_[i] = Stays(i, boxes[i], kinds_[i]);
-      }
-    });
+    if (!sortedAhead) {
+      ReadyToSortAhead(count);
+      pool->ForEachChunk(count, kRunOfBoxes, [&](std::size_t begin, std::size_t end, int) {
+        for (std::size_t i = begin; i < end; ++i) SortAhead(i, boxes[i]);
+      });
+    }
     for (std::size_t i = 0; i < count; ++i) Place(i, boxes[i], kinds_[i], stays_[i]);
   } else {
     for (std::size_t i = 0; i < count; ++i) {

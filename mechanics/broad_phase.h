@@ -30,7 +30,16 @@ public:
   // starts the grid afresh. With a pool, the test of each box against its kept box and each
   // box's partners are found on its threads (the grid is changed on the calling thread alone), and
   // the pairs are the same.
-  void FindPairs(const std::vector<BoundingBox>& boxes, BoxPairs& pairs, CWorkerPool* pool = nullptr);
+  void FindPairs(const std::vector<BoundingBox>& boxes, BoxPairs& pairs, CWorkerPool* pool = nullptr,
+                 bool sortedAhead = false);
+  // For a caller that makes the boxes on several threads: when the grid already stands for that
+  // many boxes (true), SortAhead may be called once for every box, on any thread, and FindPairs
+  // then given sortedAhead with a pool, the same boxes and the same count.
+  bool ReadyToSortAhead(std::size_t count);
+  void SortAhead(std::size_t i, const BoundingBox& box) {
+    kinds_[i] = KindOf(box);
+    stays_[i] = Stays(i, box, kinds_[i]);
+  }
 
 private:
   static constexpr std::uint32_t kNone = UINT32_MAX;  // no entry, no slot

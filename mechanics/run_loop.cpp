@@ -495,23 +495,26 @@ void FindCandidatePairs(RunWork& work) {
   work.keys.resize(bodies.size());
   // Boxes are placed in cells and compared: a body that left the finite numbers ends the step.
   const auto finite = [](const BoundingBox& box) { return Vec3IsFinite(box.min) && Vec3IsFinite(box.max); };
-  const bool spread = work.loops.Spreads(bodies.size());
-  if (!spread) {
+  if (!work.loops.Spreads(bodies.size())) {
     for (std::size_t i = 0; i < bodies.size(); ++i) {
       boxes[i] = bodies[i]->GetWorldBounds();
       if (!finite(boxes[i])) throw NonFiniteState{bodies[i], L"position"};
       work.keys[i] = DetectKeyOf(*bodies[i]);
     }
   } else {
-    // Each body's box is its own to make; the first that is not finite is the first in order.
+    // Each body's box is its own to make, and its place in the broad phase to find; the first
+    // that is not finite is the first in order, before any box goes into the grid.
+    const bool sortAhead = work.broadPhase.ReadyToSortAhead(bodies.size());
     work.loops.ForEach(bodies, [&](CMechanicsBody& body, std::size_t i) {
       boxes[i] = body.GetWorldBounds();
       work.keys[i] = DetectKeyOf(body);
+      if (sortAhead && finite(boxes[i])) work.broadPhase.SortAhead(i, boxes[i]);
     });
     for (std::size_t i = 0; i < bodies.size(); ++i)
       if (!finite(boxes[i])) throw NonFiniteState{bodies[i], L"position"};
+    return work.broadPhase.FindPairs(boxes, work.pairs, work.lease.Pool(), sortAhead);
   }
-  work.broadPhase.FindPairs(boxes, work.pairs, spread ? work.lease.Pool() : nullptr);
+  work.broadPhase.FindPairs(boxes, work.pairs);
 }
 
 void DetectContacts(CRootContext& root, RunWork& work) {

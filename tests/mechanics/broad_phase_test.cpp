@@ -162,7 +162,8 @@ TEST_P(BroadPhaseLayoutTest, OneOffAndReversedMovesFindTheSamePairs) {
 }
 
 // Spread over a pool's threads (the boxes in runs, the grid changed on the calling thread), the
-// kept grid finds the same pairs in the same order at every move.
+// kept grid finds the same pairs in the same order at every move, with every other move's boxes
+// sorted ahead by the caller as the run sorts them while it makes them.
 TEST_P(BroadPhaseLayoutTest, ThreadsFindTheAllPairsTestsPairsAtEveryMove) {
   const Layout& layout = GetParam();
   CWorkerPool pool(4);
@@ -171,7 +172,10 @@ TEST_P(BroadPhaseLayoutTest, ThreadsFindTheAllPairsTestsPairsAtEveryMove) {
   for (int k = 0; k < layout.moves; ++k) {
     SCOPED_TRACE(k);
     const Boxes boxes = layout.at(k);
-    broadPhase.FindPairs(boxes, pairs, &pool);
+    const bool ahead = k % 2 == 1 && broadPhase.ReadyToSortAhead(boxes.size());
+    if (ahead)
+      for (std::size_t i = 0; i < boxes.size(); ++i) broadPhase.SortAhead(i, boxes[i]);
+    broadPhase.FindPairs(boxes, pairs, &pool, ahead);
     EXPECT_EQ(pairs, AllPairs(boxes));
   }
 }
