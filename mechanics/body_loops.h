@@ -37,6 +37,9 @@ public:
   }
   // Whether a loop over that many bodies goes to the threads.
   bool Spreads(std::size_t count) const { return pool_ && independent_ && count >= minBodies_; }
+  // Whether no body reaches another: every body is its own root and the work on one touches it
+  // alone.
+  bool Independent() const { return independent_; }
 
   // Below this many bodies a loop stays on the calling thread: the work of one body is a
   // microsecond or less, about what waking a sleeping thread costs. ORX_THREADS_MIN_BODIES

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 
+#include "mechanics/worker_pool.h"
+
 namespace {
 
 // A box wider than this many cells is tested against every other box instead of filling cells:
@@ -17,6 +19,8 @@ constexpr double kFarthestCell = 1e15;
 constexpr double kMarginInCells = 0.1;
 // The table of cells never has fewer slots than this.
 constexpr std::size_t kFewestSlots = 64;
+// With a pool, the boxes go to the threads in runs of this many.
+constexpr std::size_t kRunOfBoxes = 64;
 
 double Extent(const BoundingBox& box) {
   return std::max({box.max.x - box.min.x, box.max.y - box.min.y, box.max.z - box.min.z});
@@ -55,12 +59,34 @@ double CellSizeFor(const std::vector<BoundingBox>& boxes) {
 
 }  // namespace
 
-void CBroadPhase::FindPairs(const std::vector<BoundingBox>& boxes, BoxPairs& pairs) {
+bool CBroadPhase::ReadyToSortAhead(std::size_t count) {
+  kinds_.resize(count);
+  stays_.resize(count);
+  return count == placements_.size() && cellSize_ != 0.0;
+}
+
+void CBroadPhase::FindPairs(const std::vector<BoundingBox>& boxes, BoxPairs& pairs, CWorkerPool* pool,
+                            bool sortedAhead) {
   if (boxes.size() != placements_.size() || cellSize_ == 0.0) Restart(boxes);
+  const std::size_t count = boxes.size();
   large_.clear();
   unbounded_.clear();
   moved_.clear();
-  for (std::size_t i = 0; i < boxes.size(); ++i) Place(i, boxes[i]);
+  if (pool) {
+    // Each box's test reads its own placement; the grid changes below, in the boxes' order.
+    if (!sortedAhead) {
+      ReadyToSortAhead(count);
+      pool->ForEachChunk(count, kRunOfBoxes, [&](std::size_t begin, std::size_t end, int) {
+        for (std::size_t i = begin; i < end; ++i) SortAhead(i, boxes[i]);
+      });
+    }
+    for (std::size_t i = 0; i < count; ++i) Place(i, boxes[i], kinds_[i], stays_[i]);
+  } else {
+    for (std::size_t i = 0; i < count; ++i) {
+      const Kind kind = KindOf(boxes[i]);
+      Place(i, boxes[i], kind, Stays(i, boxes[i], kind));
+    }
+  }
   // The boxes that moved drop their neighbours before any looks up new ones in the grid as it
   // now stands.
   for (const std::size_t i : moved_) Forget(i);
@@ -69,17 +95,32 @@ void CBroadPhase::FindPairs(const std::vector<BoundingBox>& boxes, BoxPairs& pai
     if (placements_[i].kind == Kind::kLarge) MeetAll(i);
   }
   for (const std::size_t i : moved_) isMoved_[i] = false;
-  // Each box's partners after it, in order: the pairs come out sorted.
   pairs.clear();
-  for (std::size_t i = 0; i < boxes.size(); ++i) {
-    partners_.clear();
+  if (!pool) return AddPairs(boxes, 0, count, partners_, pairs);
+  // Each run of boxes has its own list, and the lists follow each other in the runs' order.
+  const std::size_t runs = (count + kRunOfBoxes - 1) / kRunOfBoxes;
+  if (runPairs_.size() < runs) runPairs_.resize(runs);
+  threadPartners_.resize(static_cast<std::size_t>(pool->Threads()));
+  pool->ForEachChunk(count, kRunOfBoxes, [&](std::size_t begin, std::size_t end, int k) {
+    BoxPairs& run = runPairs_[begin / kRunOfBoxes];
+    run.clear();
+    AddPairs(boxes, begin, end, threadPartners_[static_cast<std::size_t>(k)], run);
+  });
+  for (std::size_t r = 0; r < runs; ++r) pairs.insert(pairs.end(), runPairs_[r].begin(), runPairs_[r].end());
+}
+
+// Each box's partners after it, in order: the pairs come out sorted.
+void CBroadPhase::AddPairs(const std::vector<BoundingBox>& boxes, std::size_t begin, std::size_t end,
+                           std::vector<std::size_t>& partners, BoxPairs& pairs) const {
+  for (std::size_t i = begin; i < end; ++i) {
+    partners.clear();
     if (placements_[i].kind == Kind::kUnbounded) {
-      for (std::size_t j = i + 1; j < boxes.size(); ++j) partners_.push_back(j);
+      for (std::size_t j = i + 1; j < boxes.size(); ++j) partners.push_back(j);
     } else {
-      Partners(i, boxes);
-      if (partners_.size() > 1) std::sort(partners_.begin(), partners_.end());
+      Partners(i, boxes, partners);
+      if (partners.size() > 1) std::sort(partners.begin(), partners.end());
     }
-    for (const std::size_t j : partners_) pairs.emplace_back(i, j);
+    for (const std::size_t j : partners) pairs.emplace_back(i, j);
   }
 }
 
@@ -98,25 +139,30 @@ void CBroadPhase::Restart(const std::vector<BoundingBox>& boxes) {
   visit_ = 0;
 }
 
-// Sorts box i into the unbounded, the large and the gridded boxes. A gridded box that left its
-// kept box, or the grid, has moved: it gets a new kept box, and enters other cells only when that
-// reaches other cells.
-void CBroadPhase::Place(std::size_t i, const BoundingBox& box) {
-  Placement& placement = placements_[i];
-  Kind kind = Kind::kGridded;
+CBroadPhase::Kind CBroadPhase::KindOf(const BoundingBox& box) const {
   const auto far = [this](const Vector3& p) {
     return std::fabs(p.x) > farthest_ || std::fabs(p.y) > farthest_ || std::fabs(p.z) > farthest_;
   };
-  if (BoundingBoxIsEmpty(box)) {
-    kind = Kind::kUnbounded;
-    unbounded_.push_back(i);
-  } else if (Extent(box) > kLargeInCells * cellSize_ || far(box.min) || far(box.max)) {
-    kind = Kind::kLarge;
-    large_.push_back(i);
-  }
+  if (BoundingBoxIsEmpty(box)) return Kind::kUnbounded;
+  if (Extent(box) > kLargeInCells * cellSize_ || far(box.min) || far(box.max)) return Kind::kLarge;
+  return Kind::kGridded;
+}
+
+bool CBroadPhase::Stays(std::size_t i, const BoundingBox& box, Kind kind) const {
+  const Placement& placement = placements_[i];
+  if (kind == Kind::kUnbounded) return placement.kind == Kind::kUnbounded;
+  return kind == placement.kind && Inside(box, placement.kept);
+}
+
+// Sorts box i into the unbounded, the large and the gridded boxes. A gridded box that left its
+// kept box, or the grid, has moved: it gets a new kept box, and enters other cells only when that
+// reaches other cells.
+void CBroadPhase::Place(std::size_t i, const BoundingBox& box, Kind kind, bool stays) {
+  if (kind == Kind::kUnbounded) unbounded_.push_back(i);
+  if (kind == Kind::kLarge) large_.push_back(i);
+  if (stays) return;
+  Placement& placement = placements_[i];
   const Kind was = placement.kind;
-  if (kind != Kind::kUnbounded && kind == was && Inside(box, placement.kept)) return;
-  if (kind == Kind::kUnbounded && was == Kind::kUnbounded) return;
   moved_.push_back(i);
   isMoved_[i] = true;
   placement.kind = kind;
@@ -259,13 +305,14 @@ CBroadPhase::Cell CBroadPhase::CellOf(const Vector3& p) const {
 
 // The boxes after box i that overlap it: among its neighbours, among the large boxes when it is
 // one, and those without a box.
-void CBroadPhase::Partners(std::size_t i, const std::vector<BoundingBox>& boxes) {
+void CBroadPhase::Partners(std::size_t i, const std::vector<BoundingBox>& boxes,
+                           std::vector<std::size_t>& partners) const {
   const BoundingBox& box = boxes[i];
   for (const std::uint32_t j : neighbours_[i])
-    if (j > i && Overlap(box, boxes[j])) partners_.push_back(j);
+    if (j > i && Overlap(box, boxes[j])) partners.push_back(j);
   if (placements_[i].kind == Kind::kLarge)
     for (const std::size_t j : large_)
-      if (j > i && Overlap(box, boxes[j])) partners_.push_back(j);
+      if (j > i && Overlap(box, boxes[j])) partners.push_back(j);
   for (const std::size_t j : unbounded_)
-    if (j > i) partners_.push_back(j);
+    if (j > i) partners.push_back(j);
 }

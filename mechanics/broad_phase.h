@@ -9,6 +9,8 @@
 
 #include "script/math3d.h"
 
+class CWorkerPool;
+
 using BoxPairs = std::vector<std::pair<std::size_t, std::size_t>>;
 
 // Finds the overlapping pairs of one list of boxes as it moves, evaluation after evaluation. Each
@@ -25,8 +27,19 @@ public:
   // Fills pairs (its storage reused) with the pairs (i < j) of boxes that overlap (touching
   // counts), in (i, j) order. An empty box stands for a body without a box of its own, which
   // pairs with every other. The boxes must be finite. A list of another length than the last
-  // starts the grid afresh.
-  void FindPairs(const std::vector<BoundingBox>& boxes, BoxPairs& pairs);
+  // starts the grid afresh. With a pool, the test of each box against its kept box and each
+  // box's partners are found on its threads (the grid is changed on the calling thread alone), and
+  // the pairs are the same.
+  void FindPairs(const std::vector<BoundingBox>& boxes, BoxPairs& pairs, CWorkerPool* pool = nullptr,
+                 bool sortedAhead = false);
+  // For a caller that makes the boxes on several threads: when the grid already stands for that
+  // many boxes (true), SortAhead may be called once for every box, on any thread, and FindPairs
+  // then given sortedAhead with a pool, the same boxes and the same count.
+  bool ReadyToSortAhead(std::size_t count);
+  void SortAhead(std::size_t i, const BoundingBox& box) {
+    kinds_[i] = KindOf(box);
+    stays_[i] = Stays(i, box, kinds_[i]);
+  }
 
 private:
   static constexpr std::uint32_t kNone = UINT32_MAX;  // no entry, no slot
@@ -58,7 +71,10 @@ private:
   };
 
   void Restart(const std::vector<BoundingBox>& boxes);
-  void Place(std::size_t i, const BoundingBox& box);
+  // Where the box belongs, and whether it stays where it stands (its kept box holds it).
+  Kind KindOf(const BoundingBox& box) const;
+  bool Stays(std::size_t i, const BoundingBox& box, Kind kind) const;
+  void Place(std::size_t i, const BoundingBox& box, Kind kind, bool stays);
   void Forget(std::size_t i);
   void MeetInCells(std::size_t i);
   void MeetAll(std::size_t i);
@@ -68,7 +84,10 @@ private:
   std::uint32_t SlotOf(const Cell& cell);
   void GrowTable();
   Cell CellOf(const Vector3& p) const;
-  void Partners(std::size_t i, const std::vector<BoundingBox>& boxes);
+  // Adds the pairs of boxes [begin, end) with their partners after them, in order.
+  void AddPairs(const std::vector<BoundingBox>& boxes, std::size_t begin, std::size_t end,
+                std::vector<std::size_t>& partners, BoxPairs& pairs) const;
+  void Partners(std::size_t i, const std::vector<BoundingBox>& boxes, std::vector<std::size_t>& partners) const;
 
   double cellSize_ = 0.0;  // m: the cells' edge
   double farthest_ = 0.0;  // m: a box further out from the origin is large
@@ -89,4 +108,10 @@ private:
   std::vector<std::uint64_t> seenBy_;
   std::uint64_t visit_ = 0;
   std::vector<std::size_t> partners_;
+  // With a pool: each box's kind and whether it stays, and the pairs of each run of boxes and
+  // a partner list per thread, all reused.
+  std::vector<Kind> kinds_;
+  std::vector<std::uint8_t> stays_;
+  std::vector<BoxPairs> runPairs_;
+  std::vector<std::vector<std::size_t>> threadPartners_;
 };

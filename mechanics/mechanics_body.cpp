@@ -26,6 +26,8 @@ constexpr double kDegree = 0.017453292519943295;
 
 // Whether a contact probe is active on this thread.
 thread_local bool t_probing = false;
+// Where the thread's contacts set their sums' terms aside, or null: they add them at once.
+thread_local std::vector<CMechanicsBody::SumTerm>* t_terms = nullptr;
 
 void Scale(SpatialVector& v, double s) {
   v.linear = v.linear * s;
@@ -330,15 +332,21 @@ void CMechanicsBody::ApplyForceAtPoint(const Vector3& force, const Vector3& poin
   if (root->feState_ && contacts) return root->feState_->ApplyForceAtPoint(point, force, *contacts);
   root->UpdateMassProperties();
   const Vector3 torque = Vec3Cross(point - root->GetWorldCenterOfMass(), force);
-  root->force_ += force;
-  root->torque_ += torque;
-  AddMagnitudes(root->forceMagnitude_, force);
-  AddMagnitudes(root->torqueMagnitude_, torque);
+  if (t_terms) return t_terms->push_back(SumTerm{root, SumTerm::Kind::kForce, force, torque});
+  root->AddForceAndTorque(force, torque);
+}
+
+void CMechanicsBody::AddForceAndTorque(const Vector3& force, const Vector3& torque) {
+  force_ += force;
+  torque_ += torque;
+  AddMagnitudes(forceMagnitude_, force);
+  AddMagnitudes(torqueMagnitude_, torque);
 }
 
 void CMechanicsBody::AddTorque(const Vector3& torque) {
   CMechanicsBody* root = GetRootBody();
   if (!root->calcMechanics_ || root->static_) return;
+  if (t_terms) return t_terms->push_back(SumTerm{root, SumTerm::Kind::kTorque, torque, {0, 0, 0}});
   root->torque_ += torque;
   AddMagnitudes(root->torqueMagnitude_, torque);
 }
@@ -417,6 +425,10 @@ double CMechanicsBody::TurnInverseMass(const Vector3& arm, const Vector3& direct
 }
 
 void CMechanicsBody::AddCouplingRates(double frequencySquared, double dampingRate, bool contact) {
+  if (t_terms) {
+    const SumTerm::Kind kind = contact ? SumTerm::Kind::kContactCoupling : SumTerm::Kind::kCoupling;
+    return t_terms->push_back(SumTerm{this, kind, {frequencySquared, dampingRate, 0}, {0, 0, 0}});
+  }
   couplingFrequencySquared_ += frequencySquared;
   couplingDampingRate_ += dampingRate;
   if (!contact) return;
@@ -730,7 +742,10 @@ double CMechanicsBody::LimitFriction(double inverseMass, CMechanicsBody& a, CMec
   double limited = rate > stopping ? stopping / inverseMass : friction;
   for (CMechanicsBody* root : roots) {
     if (root->lastFrictionRate_ > stopping) limited = std::min(limited, friction * stopping / root->lastFrictionRate_);
-    root->frictionRate_ += rate;
+    if (t_terms)
+      t_terms->push_back(SumTerm{root, SumTerm::Kind::kFriction, {rate, 0, 0}, {0, 0, 0}});
+    else
+      root->frictionRate_ += rate;
   }
   AddPairCoupling(a, b, inverseMass, 0.0, limited, true);
   return limited;
@@ -738,6 +753,28 @@ double CMechanicsBody::LimitFriction(double inverseMass, CMechanicsBody& a, CMec
 
 CMechanicsBody::ContactProbe::ContactProbe() { t_probing = true; }
 CMechanicsBody::ContactProbe::~ContactProbe() { t_probing = false; }
+
+bool CMechanicsBody::Probing() { return t_probing; }
+
+CMechanicsBody::DeferredSums::DeferredSums(std::vector<SumTerm>& terms) : outer_(t_terms) { t_terms = &terms; }
+CMechanicsBody::DeferredSums::~DeferredSums() { t_terms = outer_; }
+
+void CMechanicsBody::AddSumTerm(const SumTerm& term) {
+  CMechanicsBody& root = *term.root;
+  switch (term.kind) {
+    case SumTerm::Kind::kForce:
+      return root.AddForceAndTorque(term.first, term.second);
+    case SumTerm::Kind::kTorque:
+      root.torque_ += term.first;
+      return AddMagnitudes(root.torqueMagnitude_, term.first);
+    case SumTerm::Kind::kCoupling:
+    case SumTerm::Kind::kContactCoupling:
+      return root.AddCouplingRates(term.first.x, term.first.y, term.kind == SumTerm::Kind::kContactCoupling);
+    case SumTerm::Kind::kFriction:
+      root.frictionRate_ += term.first.x;
+      return;
+  }
+}
 
 void CMechanicsBody::StartForceEvaluation() {
   lastFrictionRate_ = frictionRate_;

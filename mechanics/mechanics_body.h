@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "mechanics/mass_properties.h"
 #include "script/script_object.h"
@@ -135,6 +136,38 @@ public:
     ContactProbe& operator=(const ContactProbe&) = delete;
   };
 
+  // Whether a contact probe is active on this thread.
+  static bool Probing();
+
+  // A term that a contact adds to a root's sums (force and torque, couplings, friction), set
+  // aside so that the applies of many pairs may run on several threads and the terms be added
+  // afterwards, each root's in the pairs' order: every sum then adds the same terms in the same
+  // order as when the applies ran one after the other, and has the same bits.
+  struct SumTerm {
+    enum class Kind : std::uint8_t { kForce, kTorque, kCoupling, kContactCoupling, kFriction };
+    CMechanicsBody* root = nullptr;
+    Kind kind = Kind::kForce;
+    // kForce: the force (N) and its torque about the root's centre of mass (N m); kTorque: the
+    // torque in first; the couplings: the squared frequency (1/s^2) and the damping rate (1/s) in
+    // first.x and first.y; kFriction: the friction rate (1/s) in first.x.
+    Vector3 first{0, 0, 0};
+    Vector3 second{0, 0, 0};
+  };
+  // While one exists on the thread, the terms contacts add to the roots' sums go to the list, in
+  // the order they come, instead of to the roots.
+  class DeferredSums {
+  public:
+    explicit DeferredSums(std::vector<SumTerm>& terms);
+    ~DeferredSums();
+    DeferredSums(const DeferredSums&) = delete;
+    DeferredSums& operator=(const DeferredSums&) = delete;
+
+  private:
+    std::vector<SumTerm>* outer_;
+  };
+  // Adds a term set aside to its root's sums, as the contact would have added it.
+  static void AddSumTerm(const SumTerm& term);
+
   // What of the body is not finite after a step was finished (before it is committed):
   // L"position", L"velocity" or L"force", or null when all is finite.
   const wchar_t* NonFiniteQuantity();
@@ -226,6 +259,8 @@ private:
   // that forces do not turn.
   static double AngularInverseMass(CMechanicsBody& body);
   void ClearForces();
+  // The force (N) at a point and its torque about the centre of mass (N m), added to the sums.
+  void AddForceAndTorque(const Vector3& force, const Vector3& torque);
   void DropRoundOffForces();
   // The friction constant (N s/m) a contact between a and b at the point may pull with: no more
   // than stops the sliding within one step, nor more than each body's share of that.

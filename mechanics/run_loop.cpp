@@ -111,6 +111,13 @@ private:
 
 using ContactMap = decltype(CRootContext::contacts);
 
+// What decides whether a body's contacts with another are tested, read once per evaluation.
+struct DetectKey {
+  std::int32_t mask = 0;
+  const CMechanicsBody* root = nullptr;
+  bool isStatic = false;
+};
+
 // What the force evaluations of a run work through, gathered once at its start: the collection's
 // sets as flat lists in their order, and the buffers every evaluation refills, so that once the run
 // has warmed up an evaluation allocates nothing here.
@@ -122,6 +129,7 @@ struct RunWork {
   std::vector<CMechanicsBody*> feBodies;
   std::vector<CScriptObject*> forceElements;
   std::vector<BoundingBox> boxes;  // the bodies' world boxes at the evaluation
+  std::vector<DetectKey> keys;     // and what decides whether their contacts are tested
   BoxPairs pairs;                  // the indices into bodies of those that overlap
   BoxPairs tested;                 // those of them whose contact test is asked
   CBroadPhase broadPhase;
@@ -208,12 +216,16 @@ void FireNewContacts(CRootContext& root, CSimCollection& collection) {
 
 void FindCandidatePairs(RunWork& work);
 
+DetectKey DetectKeyOf(CMechanicsBody& body) {
+  return DetectKey{body.GetDetectMask(), body.GetRootBody(), body.IsStatic()};
+}
+
 // Whether the contact test of the pair is asked at all: masks, compounds and static pairs.
-bool MayTouch(CMechanicsBody& first, CMechanicsBody& second) {
-  const std::int32_t mask = first.GetDetectMask() & second.GetDetectMask();
-  if ((first.GetDetectMask() & 0xffff) == 0 || (mask & ~0xffff) != 0 || (mask & 0xffff) == 0) return false;
-  if (first.GetRootBody() == second.GetRootBody()) return false;
-  return !(first.IsStatic() && second.IsStatic());
+bool MayTouch(const DetectKey& first, const DetectKey& second) {
+  const std::int32_t mask = first.mask & second.mask;
+  if ((first.mask & 0xffff) == 0 || (mask & ~0xffff) != 0 || (mask & 0xffff) == 0) return false;
+  if (first.root == second.root) return false;
+  return !(first.isStatic && second.isStatic);
 }
 
 // Tests every pair whose boxes overlap and whose contact test is asked, and visits it with the
@@ -221,10 +233,10 @@ bool MayTouch(CMechanicsBody& first, CMechanicsBody& second) {
 template <typename Visit>
 void ForEachPairThatMayTouch(RunWork& work, Visit visit) {
   FindCandidatePairs(work);
-  const std::vector<CMechanicsBody*>& bodies = work.bodies;
+  const std::vector<DetectKey>& keys = work.keys;
   work.tested.clear();
   for (const auto& [i, j] : work.pairs)
-    if (MayTouch(*bodies[i], *bodies[j])) work.tested.emplace_back(i, j);
+    if (MayTouch(keys[i], keys[j])) work.tested.emplace_back(i, j);
   work.search.Run(work.tested, visit);
 }
 
@@ -480,10 +492,27 @@ void FindCandidatePairs(RunWork& work) {
   const std::vector<CMechanicsBody*>& bodies = work.bodies;
   std::vector<BoundingBox>& boxes = work.boxes;
   boxes.resize(bodies.size());
-  for (std::size_t i = 0; i < bodies.size(); ++i) {
-    boxes[i] = bodies[i]->GetWorldBounds();
-    // Boxes are placed in cells and compared: a body that left the finite numbers ends the step.
-    if (!Vec3IsFinite(boxes[i].min) || !Vec3IsFinite(boxes[i].max)) throw NonFiniteState{bodies[i], L"position"};
+  work.keys.resize(bodies.size());
+  // Boxes are placed in cells and compared: a body that left the finite numbers ends the step.
+  const auto finite = [](const BoundingBox& box) { return Vec3IsFinite(box.min) && Vec3IsFinite(box.max); };
+  if (!work.loops.Spreads(bodies.size())) {
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+      boxes[i] = bodies[i]->GetWorldBounds();
+      if (!finite(boxes[i])) throw NonFiniteState{bodies[i], L"position"};
+      work.keys[i] = DetectKeyOf(*bodies[i]);
+    }
+  } else {
+    // Each body's box is its own to make, and its place in the broad phase to find; the first
+    // that is not finite is the first in order, before any box goes into the grid.
+    const bool sortAhead = work.broadPhase.ReadyToSortAhead(bodies.size());
+    work.loops.ForEach(bodies, [&](CMechanicsBody& body, std::size_t i) {
+      boxes[i] = body.GetWorldBounds();
+      work.keys[i] = DetectKeyOf(body);
+      if (sortAhead && finite(boxes[i])) work.broadPhase.SortAhead(i, boxes[i]);
+    });
+    for (std::size_t i = 0; i < bodies.size(); ++i)
+      if (!finite(boxes[i])) throw NonFiniteState{bodies[i], L"position"};
+    return work.broadPhase.FindPairs(boxes, work.pairs, work.lease.Pool(), sortAhead);
   }
   work.broadPhase.FindPairs(boxes, work.pairs);
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "mechanics/worker_pool.h"
 #include "script/vector3_ops.h"
 #include "tests/support/counting_new.h"
 
@@ -160,21 +161,43 @@ TEST_P(BroadPhaseLayoutTest, OneOffAndReversedMovesFindTheSamePairs) {
   }
 }
 
+// Spread over a pool's threads (the boxes in runs, the grid changed on the calling thread), the
+// kept grid finds the same pairs in the same order at every move, with every other move's boxes
+// sorted ahead by the caller as the run sorts them while it makes them.
+TEST_P(BroadPhaseLayoutTest, ThreadsFindTheAllPairsTestsPairsAtEveryMove) {
+  const Layout& layout = GetParam();
+  CWorkerPool pool(4);
+  CBroadPhase broadPhase;
+  BoxPairs pairs;
+  for (int k = 0; k < layout.moves; ++k) {
+    SCOPED_TRACE(k);
+    const Boxes boxes = layout.at(k);
+    const bool ahead = k % 2 == 1 && broadPhase.ReadyToSortAhead(boxes.size());
+    if (ahead)
+      for (std::size_t i = 0; i < boxes.size(); ++i) broadPhase.SortAhead(i, boxes[i]);
+    broadPhase.FindPairs(boxes, pairs, &pool, ahead);
+    EXPECT_EQ(pairs, AllPairs(boxes));
+  }
+}
+
 // Once the grid and the buffers have grown to what the moves need, following them again allocates
-// nothing: a run's evaluations stay off the heap.
+// nothing on the calling thread, alone or with a pool: a run's evaluations stay off the heap.
 TEST_P(BroadPhaseLayoutTest, WarmedUpCallsAllocateNothing) {
   const Layout& layout = GetParam();
   std::vector<Boxes> moves;
   for (int k = 0; k < layout.moves; ++k) moves.push_back(layout.at(k));
-  CBroadPhase broadPhase;
-  BoxPairs pairs;
-  for (int round = 0; round < 3; ++round)
-    for (const Boxes& boxes : moves) broadPhase.FindPairs(boxes, pairs);
-  std::size_t allocations = 0;
-  t_allocations = &allocations;
-  for (const Boxes& boxes : moves) broadPhase.FindPairs(boxes, pairs);
-  t_allocations = nullptr;
-  EXPECT_EQ(allocations, 0u);
+  CWorkerPool pool(4);
+  for (CWorkerPool* threads : {static_cast<CWorkerPool*>(nullptr), &pool}) {
+    CBroadPhase broadPhase;
+    BoxPairs pairs;
+    for (int round = 0; round < 3; ++round)
+      for (const Boxes& boxes : moves) broadPhase.FindPairs(boxes, pairs, threads);
+    std::size_t allocations = 0;
+    t_allocations = &allocations;
+    for (const Boxes& boxes : moves) broadPhase.FindPairs(boxes, pairs, threads);
+    t_allocations = nullptr;
+    EXPECT_EQ(allocations, 0u) << (threads ? "threads" : "one thread");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, BroadPhaseLayoutTest, ::testing::ValuesIn(Layouts()),

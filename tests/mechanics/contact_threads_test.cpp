@@ -1,12 +1,15 @@
 // The contact search spread over threads gives the bits of the search on one thread: grids of
-// balls and of boxes dropped inside the bench's four walls (two layers, so that bodies land on the
-// floor and on each other), with a finite-element box landing on a box and a ball landing on the
-// finite-element box, run with ORX_THREADS = 1, 2 and 8, the threads taking every evaluation's
-// pairs and every per-body loop (stages, steps, world boxes) however few, under classical RK4 and
-// under the adaptive Kutta-Merson whose steps are rejected and whose error norms the bodies gather
-// on the threads. Every body's position, orientation, velocity and turning, every finite-element
-// node, and the contact map (keys, start times, flags) must be equal bit for bit. Run under
-// ThreadSanitizer too: the finds of many pairs that share a body run at once.
+// balls, of boxes and of both mixed dropped inside the bench's four walls (two layers, so that
+// bodies land on the floor and on each other), the boxes with a finite-element box landing on a box
+// and a ball landing on the finite-element box, run with ORX_THREADS = 1, 2 and 8, the threads
+// taking every evaluation's pairs (their finds and applies) and every per-body loop (stages, steps,
+// world boxes) however few, under classical RK4, under the adaptive Kutta-Merson whose steps are
+// rejected and whose error norms the bodies gather on the threads, and under Euler, whose contact
+// probes at the step's end only record couplings. The balls and the mixed grid apply every pair on
+// the threads; the finite-element pairs apply on the run thread, and with them every pair of their
+// bodies (the floor's too). Every body's position, orientation, velocity and turning, every
+// finite-element node, and the contact map (keys, start times, flags) must be equal bit for bit.
+// Run under ThreadSanitizer too: the finds and applies of many pairs that share a body run at once.
 //
 // And the worker pool itself: every thread runs its share once, each on the same thread every
 // time, every item of a task split into chunks runs once, and a share that throws is thrown again
@@ -71,10 +74,19 @@ void Set(value& (CScriptObject::*setter)(value&, const value&, bool), CScriptObj
   (object.*setter)(ignored, v, false);
 }
 
-enum class Kind { kBalls, kBoxes };
-enum class Method { kRK4, kKuttaMerson };
+enum class Kind { kBalls, kBoxes, kMixed };
+enum class Method { kRK4, kKuttaMerson, kEuler };
 
-void PrintTo(Kind kind, std::ostream* out) { *out << (kind == Kind::kBalls ? "balls" : "boxes"); }
+const char* NameOf(Kind kind) {
+  switch (kind) {
+    case Kind::kBalls: return "Balls";
+    case Kind::kBoxes: return "Boxes";
+    case Kind::kMixed: return "BallsAndBoxes";
+  }
+  return "";
+}
+
+void PrintTo(Kind kind, std::ostream* out) { *out << NameOf(kind); }
 
 // One scene, built afresh for every run, with the same identifiers every time.
 class CScene {
@@ -93,7 +105,7 @@ public:
     for (int i = 0; i < 100; ++i) {
       const double shift = i >= 50 && i % 2 ? 0.07 : 0.0;
       const double x = (i % 10) * 0.3 + shift, y = 0.11 + (i / 50) * 0.3, z = (i / 10 % 5) * 0.3;
-      if (kind == Kind::kBalls)
+      if (kind == Kind::kBalls || (kind == Kind::kMixed && i % 3 == 0))
         Hold(std::make_unique<CSphere>(ValueList{value(0.1), NumberArray({x, y, z})}));
       else
         Hold(Box({0.2, 0.2, 0.2}, {x, y, z}));
@@ -101,15 +113,15 @@ public:
     if (kind == Kind::kBoxes) AddFiniteElementScene();
   }
 
-  // Runs the scene for the time (s) under RK4, h = 1 ms, or under Kutta-Merson with steps from
-  // 0.1 to 2 ms.
+  // Runs the scene for the time (s) under RK4 or Euler, h = 1 ms, or under Kutta-Merson with steps
+  // from 0.1 to 2 ms.
   void Run(double duration, Method method = Method::kRK4) {
     g_simTime = 0.0;
     g_simPrevTime = 0.0;
     g_simStep = 0.001;
     SimulationSettings settings;
     settings.duration = duration;
-    settings.method = 3;
+    settings.method = method == Method::kEuler ? 0 : 3;
     if (method == Method::kKuttaMerson) {
       settings.method = 4;
       settings.adaptive = true;
@@ -224,7 +236,7 @@ constexpr double kDuration = 0.3;
 // soon after.
 constexpr double kAdaptiveDuration = 0.06;
 
-double Duration(Method method) { return method == Method::kRK4 ? kDuration : kAdaptiveDuration; }
+double Duration(Method method) { return method == Method::kKuttaMerson ? kAdaptiveDuration : kDuration; }
 
 class ContactThreadsTest : public ::testing::TestWithParam<std::tuple<Kind, Method>> {};
 
@@ -241,13 +253,14 @@ TEST_P(ContactThreadsTest, OneTwoAndEightThreadsGiveTheSameBits) {
 }
 
 std::string RowName(const ::testing::TestParamInfo<std::tuple<Kind, Method>>& row) {
-  return std::string(std::get<0>(row.param) == Kind::kBalls ? "Balls" : "Boxes") +
-         (std::get<1>(row.param) == Method::kRK4 ? "RK4" : "KuttaMerson");
+  const Method method = std::get<1>(row.param);
+  return std::string(NameOf(std::get<0>(row.param))) +
+         (method == Method::kRK4 ? "RK4" : method == Method::kEuler ? "Euler" : "KuttaMerson");
 }
 
 INSTANTIATE_TEST_SUITE_P(Grids, ContactThreadsTest,
-                         ::testing::Combine(::testing::Values(Kind::kBalls, Kind::kBoxes),
-                                            ::testing::Values(Method::kRK4, Method::kKuttaMerson)),
+                         ::testing::Combine(::testing::Values(Kind::kBalls, Kind::kBoxes, Kind::kMixed),
+                                            ::testing::Values(Method::kRK4, Method::kKuttaMerson, Method::kEuler)),
                          RowName);
 
 // The scene does what the comparison above relies on: the lower layer and the finite-element box
