@@ -348,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(Contacts, FEContactPowerTest,
 
 // The boxes of tests/scripts/physics/fe_friction_*.orx node by node: a 1000 kg box (its 8
 // corners, its 15 tetrahedra nodes or 27 lattice nodes; feSpringConstant 1e5, feDamperConstant
-// 0.2) dropped 1 m squarely onto a static box with friction 0.5, RK4, h = 1 ms. By t = 10 s no
+// 0.2) dropped 1 m squarely onto a static box with friction 0.5, SIM_RK2A from h = 1 ms. By t = 10 s no
 // node moves faster than 1e-6 m/s (measured: below 2e-10 m/s), the nodes' mean lies within 1 mm
 // of the vertical it fell along (measured: 1e-15 m for the corners, 4e-9 m for the tetrahedra,
 // 6e-9 m for the lattice), the bottom nodes lie on the floor to 1 mm (the contact sinks them 2e-5
@@ -412,7 +412,7 @@ TEST_P(FELandingTest, ABoxDroppedSquarelyOnAFloorWithFrictionComesToRestWhereItF
   Assign(box);
   floor.id = 1;
   box.id = 2;
-  Run(10.0, 3);
+  Run(10.0, 3);  // SIM_RK2A
   const Vector3 centre = MeanNodePosition(box);
   EXPECT_LT(std::hypot(centre.x, centre.z), 1e-3);
   const std::vector<MeshVertex>& vertices = box.Mesh().Vertices();
