@@ -18,12 +18,12 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
 #include "bench/ode_scene.h"
 #include "bench/orx_scene.h"
+#include "platform/sync/stack_thread.h"
 
 using namespace sim_bench;
 
@@ -163,8 +163,10 @@ double Percent(double ours, double ode) { return ode != 0 ? 100.0 * (ours - ode)
 void PrintHeader(const Options& options) {
   const char* threads = std::getenv("ORX_THREADS");
   std::printf("orx-sim-bench: Orrikan beside ODE %s (quick step, 20 iterations, hash space)\n", ORX_ODE_VERSION);
-  std::printf("step %g s, %g simulated s per run, budget %g wall s per run; ORX_THREADS=%s; %u processors\n", kStep,
-              options.duration, options.budget, threads ? threads : "(unset)", std::thread::hardware_concurrency());
+  // The processors this process may run on (taskset, a container's CPU set), which is what the
+  // run's threads default to, not the machine's.
+  std::printf("step %g s, %g simulated s per run, budget %g wall s per run; ORX_THREADS=%s; %d processors\n", kStep,
+              options.duration, options.budget, threads ? threads : "(unset)", platform::UsableProcessorCount());
   std::printf("rates: simulated s per wall s and per CPU s (every thread of the process); "
               "ratio: ours / ODE, 1 or more: ours is faster\n\n");
   std::printf("%-7s %6s %-4s %6s | %9s %9s | %9s %9s | %6s %6s | %8s %8s %6s | %8s %6s | %7s\n", "scene", "bodies",
