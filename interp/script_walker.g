@@ -302,6 +302,9 @@ private:
   static void EvaluateAssignment(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateAssignToName(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateAssignToField(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
+  // Both: a number is written straight into the place findPlace(target) gives, when it has one.
+  template <typename FindPlace>
+  static void AssignPlainNumber(CScriptWalker& walker, LineNodeCache& node, value& r, FindPlace findPlace);
   static void EvaluateStep(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   // EvaluateStep past its common path.
   [[gnu::noinline]] static void StepAtLength(CScriptWalker& walker, LineNodeCache& node, std::int32_t step, value& r);

@@ -329,16 +329,18 @@ void CScriptWalker::EvaluateAssignment(CScriptWalker& walker, LineNodeCache& nod
   walker.FinishAssignment(b, pendingAtEntry, r);
 }
 
-// A plain `=` whose target is a name: as EvaluateAssignment does it, with the common case, a number
-// into a variable that holds none of the things Assign lets go of, written straight into it.
-void CScriptWalker::EvaluateAssignToName(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
+// A plain `=` whose target is a name or a field: as EvaluateAssignment does it, with the common
+// case, a number into a place that holds none of the things Assign lets go of, written straight
+// into it.
+template <typename FindPlace>
+void CScriptWalker::AssignPlainNumber(CScriptWalker& walker, LineNodeCache& node, value& r, FindPlace findPlace) {
   node.MakeCurrent();
   const std::size_t pendingAtEntry = walker.GetPendingWriteBackCount();
   value a;
   node.first->EvaluateInto(walker, 0, a);
   Node& target = *node.second;
   target.MakeCurrent();
-  value* place = walker.m_scope->CachedPlace(target.PreparedFacts().lookup);
+  value* place = findPlace(target);
   const value& from = a.Resolved();
   if (place && (from.GetType() == value::kInt || from.GetType() == value::kDouble) && place->IsPlainPlace() &&
       r.IsPlainPlace() && walker.GetPendingWriteBackCount() == pendingAtEntry) {
@@ -352,27 +354,15 @@ void CScriptWalker::EvaluateAssignToName(CScriptWalker& walker, LineNodeCache& n
   walker.FinishAssignment(b, pendingAtEntry, r);
 }
 
-// A plain `=` whose target is a field in a method's frame (kField): as EvaluateAssignToName, with
-// the field's place found as PlaceOf finds it.
+// The name's place through the scope's cached lookup.
+void CScriptWalker::EvaluateAssignToName(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
+  AssignPlainNumber(walker, node, r,
+                    [&walker](Node& target) { return walker.m_scope->CachedPlace(target.PreparedFacts().lookup); });
+}
+
+// A field in a method's frame (kField): its place found as PlaceOf finds it.
 void CScriptWalker::EvaluateAssignToField(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
-  node.MakeCurrent();
-  const std::size_t pendingAtEntry = walker.GetPendingWriteBackCount();
-  value a;
-  node.first->EvaluateInto(walker, 0, a);
-  Node& target = *node.second;
-  target.MakeCurrent();
-  value* place = walker.FieldInPlace<false>(target);
-  const value& from = a.Resolved();
-  if (place && (from.GetType() == value::kInt || from.GetType() == value::kDouble) && place->IsPlainPlace() &&
-      r.IsPlainPlace() && walker.GetPendingWriteBackCount() == pendingAtEntry) {
-    place->SetPlainNumber(from);
-    r = value::MakeReference(place);
-    return;
-  }
-  value b;
-  walker.PlaceOf(target, b);
-  b.Assign(a);
-  walker.FinishAssignment(b, pendingAtEntry, r);
+  AssignPlainNumber(walker, node, r, [&walker](Node& target) { return walker.FieldInPlace<false>(target); });
 }
 
 void CScriptWalker::EvaluateStep(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
