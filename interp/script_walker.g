@@ -78,11 +78,14 @@ private:
   void ExecuteSwitch(const antlr::RefAST& node);
   // Ends the body directly with the returned value r, dereferenced (returnState 1 becomes 2), or
   // throws CReturn with it. Inline: every call of a function that returns ends here.
-  static void ExecuteReturn(value& r, int& returnState) {
+  [[gnu::always_inline]] static void ExecuteReturn(value& r, int& returnState) {
     r.DerefInPlace();
-    if (returnState != 1) throw CReturn(r);
+    if (returnState != 1) [[unlikely]] ThrowReturn(r);
     returnState = 2;
   }
+  // The throw of ExecuteReturn, out of line: its unwinding would keep the common path from
+  // going inline.
+  [[noreturn, gnu::cold, gnu::noinline]] static void ThrowReturn(const value& r);
   // Declare in the current scope after checking that it does not define the name yet.
   void DeclareVariable(const antlr::RefAST& name, const value& initial, bool isIvar);
   void DeclareClass(const antlr::RefAST& name, const CContext::NameList& parameters, const antlr::RefAST& body);

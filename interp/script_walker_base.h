@@ -63,13 +63,13 @@ protected:
   // Inline: it runs before every statement, and a quiet statement needs no call.
   void BeginStatement(const LineAST* line) { BeginStatementAt(line->GetPosition()); }
   // The same for a prepared statement, whose position its cache holds.
-  void BeginStatement(const LineNodeCache& node) { BeginStatementFrom(node); }
+  [[gnu::always_inline]] void BeginStatement(const LineNodeCache& node) { BeginStatementFrom(node); }
   void BeginStatementAt(const SourcePosition& position) { BeginStatementFrom(position); }
   // The prologue for anything with the position's three fields. It becomes a SourcePosition only
   // for the hook's full path, and the fields are read again after that call: the common path
   // neither stores the position on the stack nor keeps it in registers across the call.
   template <typename Position>
-  void BeginStatementFrom(const Position& position) {
+  [[gnu::always_inline]] void BeginStatementFrom(const Position& position) {
     if (--m_statementsToFullHook <= 0 || !IsQuietAt(position))
       CallStatementHook(position.line, position.column, position.fileIndex);
     SetSourcePosition(position.fileIndex, position.line, position.column);

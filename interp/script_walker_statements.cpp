@@ -26,6 +26,8 @@ value CScriptWalker::EvaluateExpression(const SyntaxTree& node, int mode) {
 
 // --- Statements ------------------------------------------------------------------------------
 
+void CScriptWalker::ThrowReturn(const value& r) { throw CReturn(r); }
+
 value CScriptWalker::ExecuteIf(const antlr::RefAST& node, int& returnState) {
   const antlr::RefAST condition = FirstChildOf(node);
   const value test = evaluateExpression(condition, 0);

@@ -366,6 +366,8 @@ void value::AppendString(std::wstring& out) const {
 
 std::wstring value::GetTextPointer() const { return ToString(); }
 
+void value::DerefInPlaceHeld() { *this = Deref(); }
+
 void value::DerefInto(value& copy) const {
   const value& v = Resolved();
   if (v.type_ != kReference) copy.TakeContent(v);

@@ -63,7 +63,8 @@ public:
     other.type_ = kEmpty;
     return *this;
   }
-  ~value() {
+  // Always inline: a temporary that holds nothing, the common case, costs a test, not a call.
+  [[gnu::always_inline]] ~value() {
     if (HoldsSomething()) DropHoldQuietly();
   }
 
@@ -211,9 +212,9 @@ public:
     return copy;
   }
   // Makes the value its own Deref; a number that is not const is one already, and stays as it is.
-  void DerefInPlace() {
+  [[gnu::always_inline]] void DerefInPlace() {
     if ((type_ == kInt || type_ == kDouble) && !isConst_) return;
-    *this = Deref();
+    DerefInPlaceHeld();
   }
 
   // --- Operators: both operands already evaluated; results are new, non-const values ---
@@ -288,6 +289,8 @@ private:
   void CopyHeldTo(value& target) const;
   // Deref's general path: copy is empty.
   void DerefInto(value& copy) const;
+  // DerefInPlace of anything but a number that is not const.
+  [[gnu::noinline]] void DerefInPlaceHeld();
   void SetIntThroughPlace(std::int32_t i);
   void SetDoubleThroughPlace(double d);
   // Takes a counted hold on the text box, the object, or the member reference box and its object.
