@@ -142,13 +142,13 @@ private:
 
 // Inline: every such call comes here.
 [[gnu::always_inline]] inline void CCallFrameScope::Enter(const CUserFunction& function) {
-  const std::size_t parameters = function.GetParameterNames().size();
-  for (std::size_t i = parameters; i < arguments_; ++i) frame_.slots[i] = value();
+  const std::size_t parameters = function.GetParameterNameCount();
+  for (std::size_t i = parameters; i < arguments_; ++i) frame_.slots[i].ResetQuietly();
   // The scope's identifiers first, then the arguments, as a call's scope takes them. A body that
-  // runs in a frame is prepared (CScriptWalker::RunsInFrame), and keeps its names' bits.
+  // runs in a frame is prepared (CScriptWalker::RunsInFrame); the function keeps its names' bits.
   body_ = static_cast<LineNodeCache*>(function.GetFrameBody());
   outerFrame_ = CCallFrames::Begin(deferred_, frames_, frame_, &function, static_cast<std::uint32_t>(parameters), body_->node,
-                                   body_->Facts().frameBits);
+                                   function.GetFrameBits());
   entered_ = true;
   const std::size_t bound = std::min(parameters, arguments_);
   for (std::size_t i = 0; i < bound; ++i) frame_.slots[i].DerefInPlace();
@@ -170,7 +170,7 @@ private:
     else
       CCallFrames::End<CDeferredScopes::Ending::kCallFrame>(walker_, deferred_, frames_, frame_, outerFrame_);
   } else {
-    for (std::size_t i = 0; i < arguments_; ++i) frame_.slots[i] = value();
+    for (std::size_t i = 0; i < arguments_; ++i) frame_.slots[i].ResetQuietly();
   }
   --frames_.count_;
 }
@@ -199,7 +199,7 @@ template <CDeferredScopes::Ending kEnding>
   }
   // A made scope emptied the slots as it went; one by one, as a scope empties its parameters.
   const std::size_t count = frame.parameters + frame.declared;
-  for (std::size_t i = 0; i < count; ++i) frame.slots[i] = value();
+  for (std::size_t i = 0; i < count; ++i) frame.slots[i].ResetQuietly();
   frame.declared = 0;
   frame.scope = nullptr;
   frame.members = nullptr;

@@ -142,7 +142,7 @@ LineNodeCache* CScriptWalker::PreparedBody(const CUserFunction& function) {
   const LineAST* line = LineAST::AsLine(function.GetBody().get());
   if (!line || line->NodeType() != BODY) return nullptr;
   LineNodeCache& body = Prepared(line);
-  function.SetFrameBody(&body);
+  function.SetFrameBody(&body, body.Facts().frameBits);
   return &body;
 }
 

@@ -288,6 +288,9 @@ public:
   template <bool kCallFree = false>
   [[gnu::always_inline]] value* CachedPlace(const CLookupCache& cache) {
     if (cache.epoch != g_bindingEpoch.load(std::memory_order_relaxed)) return nullptr;
+    // The commonest kind tested on its own, before the switch's jump.
+    if (cache.kind == CLookupCache::kInScope) [[likely]]
+      return cache.scope == this && cache.scopeId == id ? cache.place : nullptr;
     switch (cache.kind) {
       case CLookupCache::kInScope: return cache.scope == this && cache.scopeId == id ? cache.place : nullptr;
       case CLookupCache::kOwnParameter:

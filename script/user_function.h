@@ -13,7 +13,8 @@ class CUserFunction : public CCallable {
 public:
   CUserFunction(std::vector<std::wstring> parameterNames, SyntaxTree body)
       : CCallable(true), parameterNames_(std::move(parameterNames)), body_(std::move(body)),
-        layoutId_(CParameterSlots::NewLayoutId()), parameterBits_(CParameterSlots::BitsOf(parameterNames_)) {}
+        layoutId_(CParameterSlots::NewLayoutId()), parameterBits_(CParameterSlots::BitsOf(parameterNames_)),
+        parameterCount_(static_cast<std::uint32_t>(parameterNames_.size())) {}
 
   // Runs the body in a new scope below the calling scope (dynamic scoping); `return` gives the
   // result. The caller's scope and angle unit are restored on every way out.
@@ -23,6 +24,8 @@ public:
                              int category) override;
   int GetParameterCount() const override { return static_cast<int>(parameterNames_.size()); }
   const std::vector<std::wstring>& GetParameterNames() const { return parameterNames_; }
+  // The number of parameter names, without dividing out the vector's length on every call.
+  std::uint32_t GetParameterNameCount() const { return parameterCount_; }
   const SyntaxTree& GetBody() const { return body_; }
   std::uint64_t GetLayoutId() const { return layoutId_; }
   std::uint64_t GetParameterBits() const { return parameterBits_; }
@@ -39,7 +42,12 @@ public:
   // the answer above: a call then reaches it without going through the tree. It lives as long as
   // the body, which the function keeps.
   void* GetFrameBody() const { return frameBody_; }
-  void SetFrameBody(void* body) const { frameBody_ = body; }
+  // bits: the filter bits of the names the body keeps in its frame, once it runs in one (0 until).
+  void SetFrameBody(void* body, std::uint64_t bits) const {
+    frameBody_ = body;
+    frameBits_ = bits;
+  }
+  std::uint64_t GetFrameBits() const { return frameBits_; }
 
 private:
   std::vector<std::wstring> parameterNames_;
@@ -47,9 +55,11 @@ private:
   // Names the parameter list, so that lookups of a parameter are remembered across calls.
   std::uint64_t layoutId_;
   std::uint64_t parameterBits_;  // the filter bits of the names, bound on every call
+  std::uint32_t parameterCount_;
   bool keptByRoot_ = false;
   mutable std::int8_t frameUse_ = 0;
   mutable void* frameBody_ = nullptr;
+  mutable std::uint64_t frameBits_ = 0;
 };
 
 inline const CUserFunction* CCallable::AsUserFunction() const {

@@ -87,6 +87,14 @@ public:
       type_ = kEmpty;
     }
   }
+  // Empties the value as assigning it an empty one would: what it holds let go of without a
+  // const check, the const flag dropped. Inline for a value that holds nothing.
+  [[gnu::always_inline]] void ResetQuietly() noexcept {
+    if (HoldsSomething()) DropHoldQuietly();
+    payload_.word = 0;
+    type_ = kEmpty;
+    isConst_ = false;
+  }
   // Empties the value, or with follow the end of its reference chain; E9002 on a const value.
   void Clear(bool follow);
   // The script's assignment "=": writes through references and member references. E103 on const.
