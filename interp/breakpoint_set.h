@@ -20,7 +20,7 @@ public:
   // False when the line whose filter bit this is certainly has no breakpoint; true when it may
   // have one (ask Has). Any thread, without a lock: the statement hook asks it before every
   // statement, whose bit a prepared statement keeps.
-  bool MayHaveAt(std::uint32_t filterBit) const {
+  [[gnu::always_inline]] bool MayHaveAt(std::uint32_t filterBit) const {
     return (filter_[filterBit / 64].load(std::memory_order_relaxed) >> (filterBit % 64) & 1) != 0;
   }
   // The filter's bit of a line: consecutive lines of a file take consecutive bits.

@@ -75,10 +75,10 @@ protected:
     SetSourcePosition(position.fileIndex, position.line, position.column);
     if (!m_pendingWriteBacks.empty()) DropPendingWriteBacks();
   }
-  bool IsQuietAt(const SourcePosition& position) const {
+  [[gnu::always_inline]] bool IsQuietAt(const SourcePosition& position) const {
     return m_statementHook->IsQuietAt(position.fileIndex, position.line);
   }
-  bool IsQuietAt(const LineNodeCache& node) const {
+  [[gnu::always_inline]] bool IsQuietAt(const LineNodeCache& node) const {
     return m_statementHook->IsQuietAtFilterBit(node.breakpointFilterBit);
   }
   // Makes the node's position the current source position; a missing node changes nothing.

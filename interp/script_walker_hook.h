@@ -25,7 +25,7 @@ public:
 
   // Whether no bit is set. A relaxed load: a request made on another thread is seen within a few
   // statements, which is all a request ever promised.
-  bool IsClear() const { return bits_.load(std::memory_order_relaxed) == 0; }
+  [[gnu::always_inline]] bool IsClear() const { return bits_.load(std::memory_order_relaxed) == 0; }
   void Set(std::uint32_t bit, bool on) {
     if (on) {
       bits_.fetch_or(bit);
@@ -85,11 +85,11 @@ public:
 
   // Whether the statement at the position may run without OnStatement: nothing is pending and
   // its line has no breakpoint. False whenever in doubt.
-  bool IsQuietAt(std::int32_t fileIndex, std::int32_t line) const {
+  [[gnu::always_inline]] bool IsQuietAt(std::int32_t fileIndex, std::int32_t line) const {
     return IsQuietAtFilterBit(CBreakpointSet::FilterBit(fileIndex, line));
   }
   // The same for a statement that keeps its line's filter bit (CBreakpointSet::FilterBit).
-  bool IsQuietAtFilterBit(std::uint32_t filterBit) const {
+  [[gnu::always_inline]] bool IsQuietAtFilterBit(std::uint32_t filterBit) const {
     // A clear word implies a breakpoint set (SetBreakpointFilter clears kAlways only with one).
     return attention_.IsClear() && !breakpoints_->MayHaveAt(filterBit);
   }

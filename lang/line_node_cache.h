@@ -75,7 +75,7 @@ struct LineNodeCache : PooledAllocation<LineNodeCache> {
   std::int32_t column = -1;
   std::int32_t fileIndex = -1;
   // Makes the node's position the current source position.
-  void MakeCurrent() const { SetSourcePosition(fileIndex, line, column); }
+  [[gnu::always_inline]] void MakeCurrent() const { SetSourcePosition(fileIndex, line, column); }
   // The position's bit in the statement hook's breakpoint filter.
   std::uint32_t breakpointFilterBit = 0;
   // The prepared children the operations use, by their place; a statement list, arguments or

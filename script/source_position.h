@@ -41,7 +41,7 @@ inline constexpr CurrentSourcePositionPart<&CurrentSourcePosition::Column> g_sou
 // Sets all three at once. Inline: the interpreter sets the position at every node it runs. The
 // stores are relaxed because whoever reads them from another thread first synchronises with the
 // script thread (it holds the thread or waits for its error).
-inline void SetSourcePosition(std::int32_t fileIndex, std::int32_t line, std::int32_t column) {
+[[gnu::always_inline]] inline void SetSourcePosition(std::int32_t fileIndex, std::int32_t line, std::int32_t column) {
   CurrentSourcePosition& current = g_currentSourcePosition;
   current.fileIndex.store(fileIndex, std::memory_order_relaxed);
   current.lineAndColumn.store(PackLineAndColumn(line, column), std::memory_order_relaxed);
