@@ -127,7 +127,7 @@ private:
     CCallFrames::End<CDeferredScopes::Ending::kMethodFrame>(walker_, deferred_, frames_, frame_, outerFrame_);
     // After the scope, as the call's own copy of the instance went after the call.
     frame_.unheldInstance = nullptr;
-    frame_.instanceHold = value();
+    frame_.instanceHold.ResetQuietly();
   }
 
   IScriptWalker& walker_;

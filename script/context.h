@@ -30,11 +30,11 @@ class CRootContext;
 class CTexture;
 
 // The started root context (root_context.h), or null.
-extern CRootContext* g_rootContext;
+[[gnu::visibility("hidden")]] extern CRootContext* g_rootContext;
 // The identifier counter shared by registered objects and scopes. Identifiers are taken only by
 // the thread that holds the interpreter (a run, an immediate line or external code, which hand
 // it over through locks and events); atomic, so that other threads may read it.
-extern std::atomic<std::int32_t> g_nextObjectId;
+[[gnu::visibility("hidden")]] extern std::atomic<std::int32_t> g_nextObjectId;
 // The next count identifiers, the first returned. A read and a write, not a locked add: only one
 // thread takes them at a time, and every call and loop pass takes some.
 inline std::int32_t TakeObjectIds(std::int32_t count) {
@@ -547,7 +547,7 @@ private:
 };
 
 // The angle unit of the code that is executing, loaded from the current scope's factory.
-extern bool g_useDegrees;
+[[gnu::visibility("hidden")]] extern bool g_useDegrees;
 // Makes the scope's angle unit the program's (unchanged for a scope without factory); done on
 // every switch of the current scope, so inline.
 inline void LoadAngleUnit(const CContext* scope) {

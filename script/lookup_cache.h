@@ -59,7 +59,7 @@ struct CLookupCache {
 };
 
 // Starts at 1, so an empty entry never matches.
-extern std::atomic<std::uint64_t> g_bindingEpoch;
+[[gnu::visibility("hidden")]] extern std::atomic<std::uint64_t> g_bindingEpoch;
 
 // Makes every cached lookup look again.
 inline void BumpBindingEpoch() { g_bindingEpoch.fetch_add(1, std::memory_order_relaxed); }

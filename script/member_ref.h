@@ -79,7 +79,7 @@ private:
 
 // Member-reference calls and evals in progress on the thread that runs script code (one runs at a
 // time).
-extern std::int32_t g_callDepth;
+[[gnu::visibility("hidden")]] extern std::int32_t g_callDepth;
 
 // Counts one nested call (or eval) for as long as it lives, whichever way it ends; the one that
 // would nest past the limit raises E125 instead of going on to exhaust the thread's stack.

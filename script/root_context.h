@@ -175,7 +175,7 @@ private:
 };
 
 // The started root context, or null.
-extern CRootContext* g_rootContext;
+[[gnu::visibility("hidden")]] extern CRootContext* g_rootContext;
 
 // A new empty array registered with the root (count 0), or null when no root is started. The
 // caller holds g_sceneMutex until a value holds the array.

@@ -24,7 +24,10 @@ struct CurrentSourcePosition {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(lineAndColumn.load(order) >> 32));
   }
 };
-extern CurrentSourcePosition g_currentSourcePosition;
+// Hidden, as the interpreter's other globals on its hot paths are: only programs that link the
+// interpreter statically use it, and position-independent code reaches a hidden variable directly
+// instead of reading its address from the table of global addresses first.
+[[gnu::visibility("hidden")]] extern CurrentSourcePosition g_currentSourcePosition;
 
 // The line or the column of the current position, read as the atomic each once was.
 template <std::int32_t (CurrentSourcePosition::*kPart)(std::memory_order) const>
