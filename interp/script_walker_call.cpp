@@ -24,6 +24,7 @@
 #include <memory>
 #include <new>
 #include <span>
+#include <utility>
 
 #include "interp/argument_list.h"
 #include "interp/statement_runners.h"
@@ -142,7 +143,7 @@ LineNodeCache* CScriptWalker::PreparedBody(const CUserFunction& function) {
   const LineAST* line = LineAST::AsLine(function.GetBody().get());
   if (!line || line->NodeType() != BODY) return nullptr;
   LineNodeCache& body = Prepared(line);
-  function.SetFrameBody(&body, body.Facts().frameBits);
+  function.SetFrameBody(&body, std::as_const(body).Facts().frameBits);
   return &body;
 }
 

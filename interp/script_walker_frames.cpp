@@ -70,7 +70,7 @@ void CScriptWalker::WorkOutFrameUse(const CUserFunction& function) {
   }
   LineNodeCache& node = Prepared(body);
   if (node.runsInFrame == 0) node.runsInFrame = WorkOutFrameBody(node, function.GetParameterNames()) ? 1 : -1;
-  function.SetFrameBody(&node, node.Facts().frameBits);
+  function.SetFrameBody(&node, std::as_const(node).Facts().frameBits);
   function.SetFrameUse(node.runsInFrame);
 }
 
@@ -82,7 +82,7 @@ void CScriptWalker::WorkOutMethodFrameUse(const CUserFunction& method) {
   }
   LineNodeCache& node = Prepared(body);
   if (node.runsInFrame == 0) node.runsInFrame = WorkOutFrameBody(node, method.GetParameterNames(), true) ? 2 : -1;
-  method.SetFrameBody(&node, node.Facts().frameBits);
+  method.SetFrameBody(&node, std::as_const(node).Facts().frameBits);
   method.SetFrameUse(node.runsInFrame);
 }
 
