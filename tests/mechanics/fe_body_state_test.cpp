@@ -438,18 +438,21 @@ INSTANTIATE_TEST_SUITE_P(Contacts, FEContactPowerTest,
 // The boxes of tests/scripts/physics/fe_friction_*.orx node by node: a 1000 kg box (its 8
 // corners, its 15 tetrahedra nodes or 27 lattice nodes; feSpringConstant 1e5, feDamperConstant
 // 0.2) dropped 1 m squarely onto a static box with friction 0.5, SIM_RK2A from h = 1 ms. By t = 10 s no
-// node moves faster than 1e-6 m/s (measured: below 2e-10 m/s), the nodes' mean lies within 1 mm
-// of the vertical it fell along (measured: 1e-15 m for the corners, 4e-9 m for the tetrahedra,
-// 6e-9 m for the lattice), the bottom nodes lie on the floor to 1 mm (the contact sinks them 2e-5
-// m) and the top ones are squashed by less than 3 cm (1.3 cm). The lattice's nodes inside its
-// bottom face are no corners of the surface that meets the floor: its springs alone hold them,
-// 9.6 mm deep (tolerance 15 mm). The lattice is braced by both diagonals of its cell's faces: a
-// cell of three orthogonal springs is a mechanism that no amount of damping brings to rest.
+// node moves faster than 1e-6 m/s (measured: 3e-13 m/s for the tetrahedra, 6e-13 m/s for the
+// lattice, 5e-8 m/s for the corners, whose bottom's warp the contact's dampers hold back), the
+// nodes' mean lies within 1 mm of the vertical it fell along (measured: 1e-17 m for the corners,
+// 4e-14 m for the tetrahedra, 5e-14 m for the lattice), the bottom nodes lie on the floor to 1 mm
+// (the contact sinks them 1e-5 to 5e-5 m) and the top ones are squashed by less than 3 cm (0.9 to
+// 1.2 cm). The lattice's nodes inside its bottom face are no corners of the surface that meets the
+// floor: its springs alone hold them, 9.6 mm deep (tolerance 15 mm). The lattice is braced by both
+// diagonals of its cell's faces: a cell of three orthogonal springs is a mechanism that no amount
+// of damping brings to rest.
 struct LandingRow {
   const char* name;
   int type;
   double sink;  // m, how far a bottom node may lie below the floor's top
   double density = 1000.0;  // kg/m^3: the box's mass in kg
+  double duration = 10.0;   // s
 };
 
 class FELandingTest : public FEBodyTest, public ::testing::WithParamInterface<LandingRow> {
@@ -501,7 +504,7 @@ TEST_P(FELandingTest, ABoxDroppedSquarelyOnAFloorWithFrictionComesToRestWhereItF
   Assign(box);
   floor.id = 1;
   box.id = 2;
-  Run(10.0, 3);  // SIM_RK2A
+  Run(GetParam().duration, 3);  // SIM_RK2A
   const Vector3 centre = MeanNodePosition(box);
   EXPECT_LT(std::hypot(centre.x, centre.z), 1e-3);
   const std::vector<MeshVertex>& vertices = box.Mesh().Vertices();
@@ -523,25 +526,15 @@ INSTANTIATE_TEST_SUITE_P(Types, FELandingTest,
                          [](const ::testing::TestParamInfo<LandingRow>& row) { return std::string(row.param.name); });
 
 // The same landing of the braced lattice at 1 kg (the light corners and tetrahedra boxes are
-// tests/scripts/physics/fe_light_box_rests_*.orx). Disabled until the contact stops feeding the
-// box's tumble: at t = 10 s the nodes' mean lies 3.7 mm from the vertical and the box still turns
-// about it at 0.01 rad/s (corners 6.9 mm/s, edge nodes 4.9 mm/s); about 4 minutes of processor
-// time. The light box bounces four times, and each bounce multiplies its tumble about the
-// horizontal axis along its bottom's diagonal, from rounding: the nodes' angular momentum about
-// their mean is 1e-15, 2e-10, 7e-5 and 8e-3 kg m^2/s after bounces one to four (RK4, 1 ms). It
-// grows alike without friction, and with steps of 2e-7 s through the second bounce (2e-9): the
-// contact law feeds it, not the step. The normal force (the region's volume term) is shared over
-// the nodes inside the floor by their depths, but a node's depth does not add to the volume in
-// proportion to its share (one on the bottom's diagonal bounds twice the area), and such shares do
-// work round a closed path of the nodes. Shared evenly the tumble stays below 1e-12 through the
-// bounces and the box walks 3e-7 m, but still moves at 1e-5 m/s at 10 s: evenly shared, the force
-// does not hold the box level. Friction then turns the tumble into the walk, and pulling on the
-// mean velocity of the nodes that meet the floor it leaves a turn about the normal alone: that mean
-// is zero. Friction on each node at its own sliding velocity under its share of the normal force
-// brought the box to rest (5e-12 m/s at 10 s, RK4), but where it ends still depends on the rounding
-// the bounces blow up (0.08 mm in one build, 1.4 mm at 1.8 s in another).
-INSTANTIATE_TEST_SUITE_P(DISABLED_Light, FELandingTest,
-                         ::testing::Values(LandingRow{"Lattice", 2, 1e-3, 1.0}),
+// tests/scripts/physics/fe_light_box_rests_*.orx), which bounces four times before it rests. Each
+// bounce would multiply a tumble about the horizontal axis along the bottom's diagonal, seeded by
+// rounding, where the floor's push did work round a closed path of the nodes (shared by depth) or
+// its dampers saw only the mean of the nodes' velocities: at 10 s the box used to stand 3.7 mm off
+// the vertical, still turning at 0.01 rad/s. The box is at rest by 3 s: run there, the test takes
+// a minute of processor time, not four. Measured at 3 s: every node below 7e-12 m/s, the mean
+// 3e-8 m off the vertical, the bottom 1e-5 m deep and the top 1e-5 m below 1 m: level.
+INSTANTIATE_TEST_SUITE_P(Light, FELandingTest,
+                         ::testing::Values(LandingRow{"Lattice", 2, 1e-3, 1.0, 3.0}),
                          [](const ::testing::TestParamInfo<LandingRow>& row) { return std::string(row.param.name); });
 
 // After a step the contact tests see the deformed surface: every face's plane holds its corners
