@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "mechanics/material.h"
@@ -91,28 +92,34 @@ bool PolygonAreaAndCentroid(const ContactPointList& points, const Vector3& n, do
 }
 
 // The corners of the face's triangle that holds the point (a polygon is taken as a fan from its
-// first corner) and the values there of their hat functions, the point's barycentric
-// coordinates; false for a face without a triangle.
+// first corner; the triangle it lies furthest inside of, when rounding puts it just outside all)
+// and the values there of their hat functions, the point's barycentric coordinates; false for a
+// face without a triangle.
 bool HatValues(const CPolyMesh& mesh, const MeshFace& face, const Vector3& point, int nodes[3], double hats[3]) {
   const std::vector<MeshCorner>& corners = face.corners;
-  if (corners.size() < 3) return false;
   const std::vector<MeshVertex>& vertices = mesh.Vertices();
   const Vector3& n = face.world.normal;
+  double best = -std::numeric_limits<double>::infinity();
   for (std::size_t t = 1; t + 1 < corners.size(); ++t) {
-    nodes[0] = corners[0].vertex;
-    nodes[1] = corners[t].vertex;
-    nodes[2] = corners[t + 1].vertex;
-    const Vector3& a = vertices[static_cast<std::size_t>(nodes[0])].world;
-    const Vector3& b = vertices[static_cast<std::size_t>(nodes[1])].world;
-    const Vector3& c = vertices[static_cast<std::size_t>(nodes[2])].world;
+    const int fan[3] = {corners[0].vertex, corners[t].vertex, corners[t + 1].vertex};
+    const Vector3& a = vertices[static_cast<std::size_t>(fan[0])].world;
+    const Vector3& b = vertices[static_cast<std::size_t>(fan[1])].world;
+    const Vector3& c = vertices[static_cast<std::size_t>(fan[2])].world;
     const double whole = Vec3Dot(Vec3Cross(b - a, c - a), n);
     if (!(std::fabs(whole) > kTolerance)) continue;
-    hats[0] = Vec3Dot(Vec3Cross(b - point, c - point), n) / whole;
-    hats[1] = Vec3Dot(Vec3Cross(c - point, a - point), n) / whole;
-    hats[2] = 1.0 - hats[0] - hats[1];
-    if (hats[1] >= 0.0 && hats[2] >= 0.0) return true;
+    const double ha = Vec3Dot(Vec3Cross(b - point, c - point), n) / whole;
+    const double hb = Vec3Dot(Vec3Cross(c - point, a - point), n) / whole;
+    const double hc = 1.0 - ha - hb;
+    const double inside = std::min({ha, hb, hc});
+    if (!(inside > best)) continue;
+    best = inside;
+    for (int k = 0; k < 3; ++k) nodes[k] = fan[k];
+    hats[0] = ha;
+    hats[1] = hb;
+    hats[2] = hc;
+    if (inside >= 0.0) break;
   }
-  return false;
+  return best > -std::numeric_limits<double>::infinity();
 }
 
 }  // namespace
