@@ -310,7 +310,7 @@ TEST_F(FEFloorContactTest, TheFacesInsideTheOtherBodyShareTheForceByArea) {
 // The normal force derives from a potential: taken round a closed path of two bottom corners
 // (one on the bottom's diagonal, one off it) it does no work. Along each straight leg the force
 // is linear in the displacement, so the trapezoid rule integrates it exactly. Shared by depth,
-// the force does work of the order of 1e-3 of |F| times the side of the path here.
+// the force did work round this path of 2e-2 of |F| times its side (7e-4 N m per N/m^3 of k).
 TEST_F(FEFloorContactTest, TheNormalForceDoesNoWorkRoundAClosedPathOfTwoCorners) {
   ASSERT_EQ(bottom_.size(), 4u);
   int a = -1, b = -1;
