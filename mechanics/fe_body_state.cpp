@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <set>
 #include <utility>
 
 #include "mechanics/material.h"
@@ -52,6 +51,76 @@ void SortUnique(std::vector<int>& nodes) {
 // evaluation allocates nothing once they have grown.
 thread_local std::vector<int> t_nodes;
 thread_local std::vector<std::pair<int, double>> t_shares;
+thread_local std::vector<double> t_weights;
+thread_local std::vector<std::pair<double, Vector3>> t_ring;
+
+// The area (m^2) and centroid of the convex polygon that the points bound on a plane of unit
+// normal n; false when they bound no area.
+bool PolygonAreaAndCentroid(const ContactPointList& points, const Vector3& n, double& area, Vector3& centroid) {
+  Vector3 mean{0, 0, 0};
+  for (const ContactPoint& p : points) mean += p.position;
+  mean = mean * (1.0 / static_cast<double>(points.size()));
+  // Axes in the plane, from the coordinate axis furthest from the normal.
+  const double nx = std::fabs(n.x), ny = std::fabs(n.y), nz = std::fabs(n.z);
+  const Vector3 axis = nx <= ny && nx <= nz ? Vector3{1, 0, 0} : (ny <= nz ? Vector3{0, 1, 0} : Vector3{0, 0, 1});
+  Vector3 u = Vec3Cross(n, axis);
+  u = u * (1.0 / Vec3Length(u));
+  const Vector3 v = Vec3Cross(n, u);
+  // The points in turn about the mean, counter-clockwise seen against the normal.
+  std::vector<std::pair<double, Vector3>>& ring = t_ring;
+  ring.clear();
+  for (const ContactPoint& p : points) {
+    const Vector3 d = p.position - mean;
+    ring.emplace_back(std::atan2(Vec3Dot(d, v), Vec3Dot(d, u)), p.position);
+  }
+  std::sort(ring.begin(), ring.end(), [](const auto& p, const auto& q) {
+    return p.first != q.first ? p.first < q.first : PositionLess{}(p.second, q.second);
+  });
+  // A fan about the mean.
+  area = 0.0;
+  Vector3 moment{0, 0, 0};
+  for (std::size_t k = 0; k < ring.size(); ++k) {
+    const Vector3& p = ring[k].second;
+    const Vector3& q = ring[(k + 1) % ring.size()].second;
+    const double a = 0.5 * Vec3Dot(Vec3Cross(p - mean, q - mean), n);
+    area += a;
+    moment += (mean + p + q) * (a / 3.0);
+  }
+  if (!(area > kTolerance)) return false;
+  centroid = moment * (1.0 / area);
+  return true;
+}
+
+// The corners of the face's triangle that holds the point (a polygon is taken as a fan from its
+// first corner; the triangle it lies furthest inside of, when rounding puts it just outside all)
+// and the values there of their hat functions, the point's barycentric coordinates; false for a
+// face without a triangle.
+bool HatValues(const CPolyMesh& mesh, const MeshFace& face, const Vector3& point, int nodes[3], double hats[3]) {
+  const std::vector<MeshCorner>& corners = face.corners;
+  const std::vector<MeshVertex>& vertices = mesh.Vertices();
+  const Vector3& n = face.world.normal;
+  double best = -std::numeric_limits<double>::infinity();
+  for (std::size_t t = 1; t + 1 < corners.size(); ++t) {
+    const int fan[3] = {corners[0].vertex, corners[t].vertex, corners[t + 1].vertex};
+    const Vector3& a = vertices[static_cast<std::size_t>(fan[0])].world;
+    const Vector3& b = vertices[static_cast<std::size_t>(fan[1])].world;
+    const Vector3& c = vertices[static_cast<std::size_t>(fan[2])].world;
+    const double whole = Vec3Dot(Vec3Cross(b - a, c - a), n);
+    if (!(std::fabs(whole) > kTolerance)) continue;
+    const double ha = Vec3Dot(Vec3Cross(b - point, c - point), n) / whole;
+    const double hb = Vec3Dot(Vec3Cross(c - point, a - point), n) / whole;
+    const double hc = 1.0 - ha - hb;
+    const double inside = std::min({ha, hb, hc});
+    if (!(inside > best)) continue;
+    best = inside;
+    for (int k = 0; k < 3; ++k) nodes[k] = fan[k];
+    hats[0] = ha;
+    hats[1] = hb;
+    hats[2] = hc;
+    if (inside >= 0.0) break;
+  }
+  return best > -std::numeric_limits<double>::infinity();
+}
 
 }  // namespace
 
@@ -190,34 +259,49 @@ const CFEBodyState::NodeShares& CFEBodyState::ContactShares(const Vector3& point
   t_shares.clear();
   const CPolyMesh* mesh = CurrentMesh();
   if (!mesh) return t_shares;
-  DepthShares(*mesh, contacts, t_shares);
+  AreaShares(*mesh, contacts, t_shares);
   if (t_shares.empty()) CornerShares(*mesh, point, contacts, t_shares);
   return t_shares;
 }
 
-void CFEBodyState::DepthShares(const CPolyMesh& mesh, const ContactPointSet& contacts, NodeShares& shares) const {
-  // The body's own vertices inside the other body, each once.
-  std::vector<int>& inside = t_nodes;
-  inside.clear();
-  ForOwnFaces(contacts, [&](int /*face*/, const ContactPointList& points) {
-    for (const ContactPoint& p : points)
-      if (p.key > 0 && p.key <= static_cast<int>(velocities_.size())) inside.push_back(p.key - 1);
-  });
-  if (inside.empty()) return;
-  SortUnique(inside);
-  // Along the normal A's vertices go into B against it, B's into A with it. The shallowest point
-  // of the contact (where an edge crosses the other's surface) marks the surface they went in at.
+void CFEBodyState::AreaShares(const CPolyMesh& mesh, const ContactPointSet& contacts, NodeShares& shares) const {
+  // The direction in which this body's faces go into the other: A's against the normal, B's
+  // along it.
   const Vector3 into = contacts.normal * static_cast<double>(-contacts.sign);
-  double surface = std::numeric_limits<double>::infinity();
-  for (const Vector3& p : contacts.points) surface = std::min(surface, Vec3Dot(p, into));
-  // A pressure that grows with the depth: each vertex's share is its depth, so the shares act as
-  // springs of their own and the normal force does no work round a closed path of the nodes.
+  // Every entry is 0 between calls: only those touched are set, and they are put back.
+  std::vector<double>& weights = t_weights;
+  if (weights.size() < velocities_.size()) weights.resize(velocities_.size(), 0.0);
+  std::vector<int>& touched = t_nodes;
+  touched.clear();
+  ForOwnFaces(contacts, [&](int number, const ContactPointList& points) {
+    if (number > static_cast<int>(mesh.Faces().size()) || points.size() < 3) return;
+    const MeshFace& face = mesh.Faces()[static_cast<std::size_t>(number - 1)];
+    // Across the normal either way: a face is not trusted to be wound outwards.
+    const double facing = std::fabs(Vec3Dot(face.world.normal, into));
+    if (face.degenerate || !(facing > 0.0)) return;
+    // The face's points bound the part of it inside the other body; a pressure on that part
+    // gives each corner the integral of its hat function there, the area times the hat's value
+    // at the part's centroid, and only the part across the normal pushes along it.
+    double area = 0.0;
+    Vector3 centroid;
+    if (!PolygonAreaAndCentroid(points, face.world.normal, area, centroid)) return;
+    int nodes[3];
+    double hats[3];
+    if (!HatValues(mesh, face, centroid, nodes, hats)) return;
+    for (int c = 0; c < 3; ++c) {
+      const auto i = static_cast<std::size_t>(nodes[c]);
+      if (!(hats[c] > 0.0) || i >= weights.size()) continue;
+      if (weights[i] == 0.0) touched.push_back(static_cast<int>(i));
+      weights[i] += area * facing * hats[c];
+    }
+  });
+  SortUnique(touched);
   double sum = 0.0;
-  for (const int i : inside) {
-    const double depth = Vec3Dot(mesh.Vertices()[i].world, into) - surface;
-    if (depth <= 0.0) continue;
-    shares.emplace_back(i, depth);
-    sum += depth;
+  for (const int i : touched) {
+    double& weight = weights[static_cast<std::size_t>(i)];
+    shares.emplace_back(i, weight);
+    sum += weight;
+    weight = 0.0;
   }
   Normalise(shares, sum);
 }
@@ -247,9 +331,20 @@ void CFEBodyState::CornerShares(const CPolyMesh& mesh, const Vector3& point, con
 }
 
 void CFEBodyState::ApplyForceAtPoint(const Vector3& point, const Vector3& force, const ContactPointSet& contacts) {
-  // The nodes take the force in the shares their velocities have in GetPointVelocity's answer, so
-  // the force does on them the power it does at that velocity: friction can only take energy out.
-  for (const auto& [i, share] : ContactShares(point, contacts)) forces_[i] += force * share;
+  const NodeShares& shares = ContactShares(point, contacts);
+  // The force was worked out at the velocity of GetPointVelocity, the shares' mean. Its dampers
+  // pull on each node at its own velocity instead: the parts that pull the nodes towards their
+  // mean add up to nothing, so the force stays whole, and they only take energy out, from the
+  // nodes' turning and rocking on the contact, which the mean does not see.
+  Vector3 mean{0, 0, 0};
+  for (const auto& [i, share] : shares) mean += velocities_[i] * share;
+  const Vector3& n = contacts.normal;
+  for (const auto& [i, share] : shares) {
+    const Vector3 off = velocities_[i] - mean;
+    const Vector3 offAlong = n * Vec3Dot(off, n);
+    const Vector3 pull = offAlong * contacts.normalDamping + (off - offAlong) * contacts.friction;
+    forces_[i] += (force - pull) * share;
+  }
 }
 
 Vector3 CFEBodyState::GetPointVelocity(const Vector3& point, const ContactPointSet& contacts) {

@@ -37,10 +37,12 @@ public:
   // nodes, not the body's frame, carry the linear motion.
   void SpreadForce(const Vector3& force);
   // A contact force shared out over the nodes that meet the contact, in the shares of
-  // GetPointVelocity: the power it does on the nodes is force . (that velocity).
+  // GetPointVelocity, its dampers (the set's) pulling on each node at its own velocity: it adds
+  // up to the force, and the power it does on the nodes is at most force . (that velocity).
   void ApplyForceAtPoint(const Vector3& point, const Vector3& force, const ContactPointSet& contacts);
-  // The velocity with which the body meets the contact: its vertices inside the other body,
-  // weighted by depth, else the contact's own face corners, weighted by nearness to the point.
+  // The velocity with which the body meets the contact: the mean of its nodes' velocities over
+  // its faces inside the other body, by area, else over the contact's own face corners, by
+  // nearness to the point.
   Vector3 GetPointVelocity(const Vector3& point, const ContactPointSet& contacts);
 
   // --- One step of the run loop (h = g_simStep) ---
@@ -79,15 +81,17 @@ private:
   void RebaseModel(CPolyMesh& mesh, const Vector3& origin);
   // Finds stiffestMode_ for the mesh's rest shape.
   void FindStiffestMode(const CPolyMesh& mesh);
-  // The nodes that meet the contact at the point and their shares, which add up to 1: the depth
-  // shares when the body has vertices inside the other body, else the corner shares; none when
+  // The nodes that meet the contact at the point and their shares, which add up to 1: the area
+  // shares when the body has faces inside the other body, else the corner shares; none when
   // the contact has no face of this body. The list is the thread's scratch, good until the next
   // call on the thread.
   using NodeShares = std::vector<std::pair<int, double>>;
   const NodeShares& ContactShares(const Vector3& point, const ContactPointSet& contacts);
-  // Fills shares with the vertices inside the other body, each by its depth below the contact's
-  // shallowest point along the region's normal (the set's normal); none when no vertex lies deeper.
-  void DepthShares(const CPolyMesh& mesh, const ContactPointSet& contacts, NodeShares& shares) const;
+  // Fills shares with the corners of the faces inside the other body, each by the part of those
+  // faces' area across the region's normal (the set's normal) that its hat function weighs: the
+  // shares of a pressure on the faces, so that the normal force, which grows with the volume
+  // inside, derives from a potential and does no work round a closed path of the nodes.
+  void AreaShares(const CPolyMesh& mesh, const ContactPointSet& contacts, NodeShares& shares) const;
   // Fills shares with the corners of the contact's own faces, by nearness to the point; a corner
   // at the point alone.
   void CornerShares(const CPolyMesh& mesh, const Vector3& point, const ContactPointSet& contacts,

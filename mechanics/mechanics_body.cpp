@@ -665,7 +665,7 @@ bool CMechanicsBody::FindContactConstants(const ContactRegion& region, CMechanic
 }
 
 bool CMechanicsBody::ContactForce(const ContactRegion& region, Vector3& force, CMechanicsBody& a,
-                                  CMechanicsBody& b, double stiffnessFactor) {
+                                  CMechanicsBody& b, double stiffnessFactor, ContactDampers* dampers) {
   force = Vector3{0, 0, 0};
   ContactConstants constants;
   if (!FindContactConstants(region, a, b, stiffnessFactor, constants)) return false;
@@ -693,7 +693,11 @@ bool CMechanicsBody::ContactForce(const ContactRegion& region, Vector3& force, C
   } else if (mu.dynamicCoefficient > 1e-32 && s > 0) {
     friction = mu.dynamicCoefficient * fn / s;
   }
-  if (friction > 0.0) force += vt * LimitFriction(region.point, a, b, friction);
+  if (friction > 0.0) {
+    friction = LimitFriction(region.point, a, b, friction);
+    force += vt * friction;
+  }
+  if (dampers) *dampers = ContactDampers{damping, friction};
   AddCoupling(a, region.point, b, region.point, n, stiffness, damping, true);
   return true;
 }

@@ -182,8 +182,14 @@ public:
   // growth of the region's volume term with the depth of the overlap, in units of its area
   // (d volume / d depth = factor x area): it tells the run loop how stiff the contact is.
   static constexpr double kMeshContactStiffness = 4.0;
+  // The dampers (N s/m) with which the force pulls on the relative velocity: along the normal and
+  // across it (friction, as limited).
+  struct ContactDampers {
+    double normal = 0.0;
+    double friction = 0.0;
+  };
   static bool ContactForce(const ContactRegion& region, Vector3& force, CMechanicsBody& a, CMechanicsBody& b,
-                           double stiffnessFactor = kMeshContactStiffness);
+                           double stiffnessFactor = kMeshContactStiffness, ContactDampers* dampers = nullptr);
   // The couple (N m, on a) with which the region's normal damper and its friction, spread evenly
   // over its points, resist the two rigid bodies rocking on the region and spinning about its
   // normal, which move its point neither along the normal nor across it; the force stays as

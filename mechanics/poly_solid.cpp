@@ -338,12 +338,15 @@ int CPolySolid::ApplySolidContact(CPolySolid& other, PairContact& found) {
     contacts.normal = region.normal;
     region.relativeVelocity = b.GetPointVelocity(region.point, asB()) - a.GetPointVelocity(region.point, asA());
     Vector3 force{0, 0, 0};
-    if (!CMechanicsBody::ContactForce(region, force, a, b)) {
+    CMechanicsBody::ContactDampers dampers;
+    if (!CMechanicsBody::ContactForce(region, force, a, b, CMechanicsBody::kMeshContactStiffness, &dampers)) {
       // A probe records the couple's coupling too; it pushes nothing.
       Vector3 unused;
       CMechanicsBody::ContactCouple(region, found.spreads[i], unused, a, b);
       continue;
     }
+    contacts.normalDamping = dampers.normal;
+    contacts.friction = dampers.friction;
     a.ApplyForceAtPoint(force, region.point, asA());
     b.ApplyForceAtPoint(-force, region.point, asB());
     Vector3 couple;

@@ -72,8 +72,12 @@ struct ContactPointSet {
   int degenerate = 0;   // a body is flat in some direction: no regions are built
   int sign = 1;         // -1 while the collection runs with the two bodies swapped
   // The normal (from body B towards body A) of the region whose force is being applied, set
-  // beside the sign: a finite-element body shares the region out by depth along it.
+  // beside the sign: a finite-element body shares the region out by the area across it.
   Vector3 normal;
+  // The dampers in that force (N s/m), along the normal and across it (friction): a
+  // finite-element body applies them at each node's own velocity.
+  double normalDamping = 0.0;
+  double friction = 0.0;
 
 private:
   // Files the point under a face reference.

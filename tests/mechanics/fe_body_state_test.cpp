@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "mechanics/box.h"
 #include "mechanics/fe_element.h"
 #include "mechanics/material.h"
+#include "mechanics/pair_contact.h"
 #include "mechanics/runge_kutta.h"
 #include "mechanics/simulator.h"
 #include "scene/contact_point_set.h"
@@ -212,8 +214,8 @@ TEST_F(FEBodyTest, ARejectedStepPutsTheNodesBack) {
 
 // --- Contacts -----------------------------------------------------------------------------------
 
-// A unit box (1 kg per node) at the origin whose bottom corners lie below y = -0.4, where the
-// other body's surface is: as body A of a contact whose normal (from B towards A) points up.
+// A unit box (1 kg per node) at the origin, with its bottom corners below y = 0; a floor can be
+// put under it with its top at y = -0.4.
 class FEContactTest : public FEBodyTest {
 protected:
   FEContactTest() {
@@ -226,15 +228,25 @@ protected:
   }
   const std::vector<MeshVertex>& Vertices() { return box_->Mesh().Vertices(); }
   const std::vector<Vector3>& Forces() { return box_->GetFEState()->NodeForces(); }
-  // The bottom corners inside the other body, filed under one of this body's faces, and an edge
-  // of this body crossing the other's surface at y = -0.4.
-  ContactPointSet BottomInside() {
-    ContactPointSet contacts;
-    contacts.normal = Vector3{0, 1, 0};
-    for (const int i : bottom_) File(contacts, 1, i + 1, Vertices()[static_cast<std::size_t>(i)].world);
-    File(contacts, 1, 0, Vector3{0.5, -0.4, 0.5});
-    File(contacts, -1, 0, Vector3{0.5, -0.4, 0.5});
-    return contacts;
+  // A rigid floor whose top lies at y = -0.4, under the box as it was made.
+  void PutFloorUnder() {
+    floorMaterial_.AddRef();
+    floor_ = &Make<CBox>(ValueList{NumberArray({4, 1, 4}), NumberArray({0, -0.9, 0})});
+    value ignored;
+    floor_->SetMaterial(ignored, value(static_cast<CScriptObject*>(&floorMaterial_)), false);
+  }
+  // The contact of the box with the floor, the box as body A (sign +1) or B (-1), with its first
+  // region's normal set in the point set for the box's side.
+  bool FindFloorContact(int sign, PairContact& found) {
+    box_->UpdateWorldMesh();
+    if (sign > 0)
+      box_->FindSolidContact(*floor_, found);
+    else
+      floor_->FindSolidContact(*box_, found);
+    if (found.outcome != PairContact::kFound) return false;
+    found.points->sign = sign;
+    found.points->normal = found.regions[0].normal;
+    return true;
   }
   static void File(ContactPointSet& contacts, int face, int key, const Vector3& p) {
     contacts.pointsByFace[face].insert(ContactPoint{key, p});
@@ -243,26 +255,86 @@ protected:
   }
 
   CBox* box_ = nullptr;
+  CBox* floor_ = nullptr;
   std::vector<int> bottom_;
 };
 
-// The vertices inside the other body take the force in shares by their depth below its surface
-// (corner 0 pushed 0.1 deeper: 0.2 against 0.1 for the other three); a vertex filed under the
-// other body's face is not this body's.
-TEST_F(FEContactTest, TheVerticesInsideTheOtherBodyTakeTheForceByDepth) {
+// A rigid floor whose top lies at y = -0.4 under the box, so that the box's bottom face lies
+// 0.1 inside it; the box is body A of the contact, the floor B.
+class FEFloorContactTest : public FEContactTest {
+protected:
+  FEFloorContactTest() { PutFloorUnder(); }
+  // The node forces that a normal force of 1 N per unit of the region's volume term (the
+  // contact force's law with k = 1, no damping, no friction) adds to the box as it stands.
+  std::vector<Vector3> NormalForces() {
+    PairContact found;
+    EXPECT_TRUE(FindFloorContact(1, found));
+    if (found.regions.empty()) return {};
+    const ContactRegion& region = found.regions[0];
+    const std::vector<Vector3> before = Forces();
+    box_->GetFEState()->ApplyForceAtPoint(region.point, region.normal * region.volume, *found.points);
+    std::vector<Vector3> added = Forces();
+    for (std::size_t i = 0; i < added.size(); ++i) added[i] -= before[i];
+    return added;
+  }
+  // Whether both of the bottom's triangles have the corner: it lies on the bottom's diagonal.
+  bool SharedByBothBottomTriangles(int i) {
+    int count = 0;
+    for (const int face : Vertices()[static_cast<std::size_t>(i)].faces)
+      if (box_->Mesh().Faces()[static_cast<std::size_t>(face - 1)].world.normal.y < -0.5) ++count;
+    return count == 2;
+  }
+
+};
+
+// A pressure on the bottom inside the floor: each bottom corner takes a third of the area of the
+// bottom triangles it is a corner of, so those on the bottom's diagonal take 1/3 of the force and
+// the other two 1/6, however deep each lies (corner 0 pushed 0.1 deeper).
+TEST_F(FEFloorContactTest, TheFacesInsideTheOtherBodyShareTheForceByArea) {
   ASSERT_EQ(bottom_.size(), 4u);
   Deform(*box_, bottom_[0], {0, -0.1, 0});
-  box_->UpdateWorldMesh();
-  ContactPointSet contacts = BottomInside();
-  File(contacts, -2, bottom_[1] + 1, Vector3{0, -0.45, 0});
-  const Vector3 force{3, 10, -2};
-  box_->GetFEState()->ApplyForceAtPoint(Vector3{0, -0.45, 0}, force, contacts);
-  for (std::size_t i = 0; i < Vertices().size(); ++i) {
-    const double share = static_cast<int>(i) == bottom_[0] ? 0.4 : (Vertices()[i].world.y < 0.0 ? 0.2 : 0.0);
-    EXPECT_NEAR(Forces()[i].x, force.x * share, 1e-12) << i;
-    EXPECT_NEAR(Forces()[i].y, force.y * share, 1e-12) << i;
-    EXPECT_NEAR(Forces()[i].z, force.z * share, 1e-12) << i;
+  const std::vector<Vector3> forces = NormalForces();
+  ASSERT_EQ(forces.size(), Vertices().size());
+  double total = 0.0;
+  for (const Vector3& f : forces) total += f.y;
+  ASSERT_GT(total, 0.0);
+  for (std::size_t i = 0; i < forces.size(); ++i) {
+    const bool atBottom = std::find(bottom_.begin(), bottom_.end(), static_cast<int>(i)) != bottom_.end();
+    const double share = !atBottom ? 0.0 : (SharedByBothBottomTriangles(static_cast<int>(i)) ? 1.0 / 3 : 1.0 / 6);
+    EXPECT_NEAR(forces[i].y, total * share, 1e-12 * total) << i;
+    EXPECT_EQ(forces[i].x, 0.0) << i;
+    EXPECT_EQ(forces[i].z, 0.0) << i;
   }
+}
+
+// The normal force derives from a potential: taken round a closed path of two bottom corners
+// (one on the bottom's diagonal, one off it) it does no work. Along each straight leg the force
+// is linear in the displacement, so the trapezoid rule integrates it exactly. Shared by depth,
+// the force did work round this path of 2e-2 of |F| times its side (7e-4 N m per N/m^3 of k).
+TEST_F(FEFloorContactTest, TheNormalForceDoesNoWorkRoundAClosedPathOfTwoCorners) {
+  ASSERT_EQ(bottom_.size(), 4u);
+  int a = -1, b = -1;
+  for (const int i : bottom_) (SharedByBothBottomTriangles(i) ? a : b) = i;
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  const double side = 0.05;  // m
+  const Vector3 down{0, -side, 0};
+  // The legs of the loop: a down, b down, a up, b up.
+  const std::pair<int, Vector3> legs[] = {{a, down}, {b, down}, {a, -down}, {b, -down}};
+  constexpr int kPieces = 8;
+  double work = 0.0;  // N m per unit k
+  double scale = 0.0;
+  for (const auto& [node, move] : legs) {
+    for (int piece = 0; piece < kPieces; ++piece) {
+      const Vector3 step = move * (1.0 / kPieces);
+      const double before = Vec3Dot(NormalForces()[static_cast<std::size_t>(node)], step);
+      Deform(*box_, node, step);
+      const double after = Vec3Dot(NormalForces()[static_cast<std::size_t>(node)], step);
+      work += 0.5 * (before + after);
+      scale = std::max(scale, std::fabs(after) * kPieces);
+    }
+  }
+  EXPECT_NEAR(work, 0.0, 1e-12 * scale);
 }
 
 // Without a vertex inside the other body, the corners of the touched faces take the force by
@@ -288,13 +360,17 @@ TEST_F(FEContactTest, WithoutAVertexInsideTheTouchedFacesCornersTakeTheForceByNe
 }
 
 // The power law of a contact on a finite-element body: the force the body takes at a contact
-// does on its nodes the power force . v, with v the velocity the contact read from the body,
-// and it adds up to the force. So friction, which opposes v, can only take energy out. The
-// nodes shake with velocities of their own after a deformation; the power agrees to rounding.
+// adds up to the force, and does on its nodes the power force . v, with v the velocity the
+// contact read from the body, less what its dampers take from the nodes' motion about v (each
+// node pulled at its own velocity). So friction, which opposes v, can only take energy out. The
+// nodes shake with velocities of their own after a deformation; without dampers the power agrees
+// to rounding, with them it is less.
 struct PowerRow {
   const char* name;
-  bool inside;  // the bottom corners inside the other body, else only a crossing on a face
+  bool inside;  // the bottom inside a floor, else only a point on a face
   int sign;     // the body is A (+1) or B (-1) of the contact
+  double normalDamping = 0.0;  // N s/m
+  double friction = 0.0;       // N s/m
 };
 
 class FEContactPowerTest : public FEContactTest, public ::testing::WithParamInterface<PowerRow> {};
@@ -305,24 +381,30 @@ TEST_P(FEContactPowerTest, TheForceDoesOnTheNodesThePowerItDoesAtTheContactsVelo
   Deform(*box_, 7, {-0.05, 0.1, 0});
   Run(0.1, 4);
   box_->UpdateWorldMesh();
+  PairContact found;
   ContactPointSet contacts;
+  Vector3 point{0.1, -0.45, 0.2};
   if (GetParam().inside) {
-    contacts = BottomInside();
-    contacts.points.insert(Vector3{0, 100, 0});  // the shallowest point: a surface far above
+    // The floor under the box's bottom, which the run has shaken and let fall 5 cm.
+    PutFloorUnder();
+    ASSERT_TRUE(FindFloorContact(GetParam().sign, found));
+    contacts = *found.points;
+    point = found.regions[0].point;
   } else {
     File(contacts, 3, 0, Vertices()[0].world * 0.25 + Vertices()[6].world * 0.75);
+    // As body B the same faces are filed negative, and the normal turns with the roles.
+    if (GetParam().sign < 0) {
+      ContactPointSet mirrored;
+      for (const auto& [face, points] : contacts.pointsByFace)
+        for (const ContactPoint& p : points) File(mirrored, -face, p.key, p.position);
+      mirrored.points = contacts.points;
+      contacts = mirrored;
+    }
+    contacts.sign = GetParam().sign;
+    contacts.normal = Vector3{0, static_cast<double>(GetParam().sign), 0};
   }
-  // As body B the same faces are filed negative, and the normal turns with the roles.
-  if (GetParam().sign < 0) {
-    ContactPointSet mirrored;
-    for (const auto& [face, points] : contacts.pointsByFace)
-      for (const ContactPoint& p : points) File(mirrored, -face, p.key, p.position);
-    mirrored.points = contacts.points;
-    contacts = mirrored;
-  }
-  contacts.sign = GetParam().sign;
-  contacts.normal = Vector3{0, static_cast<double>(GetParam().sign), 0};
-  const Vector3 point{0.1, -0.45, 0.2};
+  contacts.normalDamping = GetParam().normalDamping;
+  contacts.friction = GetParam().friction;
   const Vector3 force{-40, 250, 75};  // a normal push with friction across it
   const Vector3 v = box_->GetPointVelocity(point, &contacts);
   const std::vector<Vector3> before = Forces();
@@ -335,7 +417,11 @@ TEST_P(FEContactPowerTest, TheForceDoesOnTheNodesThePowerItDoesAtTheContactsVelo
     power += Vec3Dot(f, box_->GetFEState()->NodeVelocities()[i]);
   }
   ASSERT_GT(Vec3Length(v), 1e-3);  // the nodes do move
-  EXPECT_NEAR(power, Vec3Dot(force, v), 1e-12 * Vec3Length(force) * Vec3Length(v));
+  const double tolerance = 1e-12 * Vec3Length(force) * Vec3Length(v);
+  if (GetParam().normalDamping == 0.0 && GetParam().friction == 0.0)
+    EXPECT_NEAR(power, Vec3Dot(force, v), tolerance);
+  else
+    EXPECT_LT(power, Vec3Dot(force, v) - 1e3 * tolerance);
   EXPECT_NEAR(total.x, force.x, 1e-12);
   EXPECT_NEAR(total.y, force.y, 1e-12);
   EXPECT_NEAR(total.z, force.z, 1e-12);
@@ -343,24 +429,30 @@ TEST_P(FEContactPowerTest, TheForceDoesOnTheNodesThePowerItDoesAtTheContactsVelo
 
 INSTANTIATE_TEST_SUITE_P(Contacts, FEContactPowerTest,
                          ::testing::Values(PowerRow{"InsideAsA", true, 1}, PowerRow{"InsideAsB", true, -1},
-                                           PowerRow{"OnAFaceAsA", false, 1}, PowerRow{"OnAFaceAsB", false, -1}),
+                                           PowerRow{"OnAFaceAsA", false, 1}, PowerRow{"OnAFaceAsB", false, -1},
+                                           PowerRow{"DampedInsideAsA", true, 1, 300.0, 0.0},
+                                           PowerRow{"FrictionInsideAsB", true, -1, 0.0, 200.0},
+                                           PowerRow{"DampedOnAFaceAsA", false, 1, 300.0, 200.0}),
                          [](const ::testing::TestParamInfo<PowerRow>& row) { return std::string(row.param.name); });
 
 // The boxes of tests/scripts/physics/fe_friction_*.orx node by node: a 1000 kg box (its 8
 // corners, its 15 tetrahedra nodes or 27 lattice nodes; feSpringConstant 1e5, feDamperConstant
 // 0.2) dropped 1 m squarely onto a static box with friction 0.5, SIM_RK2A from h = 1 ms. By t = 10 s no
-// node moves faster than 1e-6 m/s (measured: below 2e-10 m/s), the nodes' mean lies within 1 mm
-// of the vertical it fell along (measured: 1e-15 m for the corners, 4e-9 m for the tetrahedra,
-// 6e-9 m for the lattice), the bottom nodes lie on the floor to 1 mm (the contact sinks them 2e-5
-// m) and the top ones are squashed by less than 3 cm (1.3 cm). The lattice's nodes inside its
-// bottom face are no corners of the surface that meets the floor: its springs alone hold them,
-// 9.6 mm deep (tolerance 15 mm). The lattice is braced by both diagonals of its cell's faces: a
-// cell of three orthogonal springs is a mechanism that no amount of damping brings to rest.
+// node moves faster than 1e-6 m/s (measured: 3e-13 m/s for the tetrahedra, 6e-13 m/s for the
+// lattice, 5e-8 m/s for the corners, whose bottom's warp the contact's dampers hold back), the
+// nodes' mean lies within 1 mm of the vertical it fell along (measured: 1e-17 m for the corners,
+// 4e-14 m for the tetrahedra, 5e-14 m for the lattice), the bottom nodes lie on the floor to 1 mm
+// (the contact sinks them 1e-5 to 5e-5 m) and the top ones are squashed by less than 3 cm (0.9 to
+// 1.2 cm). The lattice's nodes inside its bottom face are no corners of the surface that meets the
+// floor: its springs alone hold them, 9.6 mm deep (tolerance 15 mm). The lattice is braced by both
+// diagonals of its cell's faces: a cell of three orthogonal springs is a mechanism that no amount
+// of damping brings to rest.
 struct LandingRow {
   const char* name;
   int type;
   double sink;  // m, how far a bottom node may lie below the floor's top
   double density = 1000.0;  // kg/m^3: the box's mass in kg
+  double duration = 10.0;   // s
 };
 
 class FELandingTest : public FEBodyTest, public ::testing::WithParamInterface<LandingRow> {
@@ -412,7 +504,7 @@ TEST_P(FELandingTest, ABoxDroppedSquarelyOnAFloorWithFrictionComesToRestWhereItF
   Assign(box);
   floor.id = 1;
   box.id = 2;
-  Run(10.0, 3);  // SIM_RK2A
+  Run(GetParam().duration, 3);  // SIM_RK2A
   const Vector3 centre = MeanNodePosition(box);
   EXPECT_LT(std::hypot(centre.x, centre.z), 1e-3);
   const std::vector<MeshVertex>& vertices = box.Mesh().Vertices();
@@ -434,25 +526,15 @@ INSTANTIATE_TEST_SUITE_P(Types, FELandingTest,
                          [](const ::testing::TestParamInfo<LandingRow>& row) { return std::string(row.param.name); });
 
 // The same landing of the braced lattice at 1 kg (the light corners and tetrahedra boxes are
-// tests/scripts/physics/fe_light_box_rests_*.orx). Disabled until the contact stops feeding the
-// box's tumble: at t = 10 s the nodes' mean lies 3.7 mm from the vertical and the box still turns
-// about it at 0.01 rad/s (corners 6.9 mm/s, edge nodes 4.9 mm/s); about 4 minutes of processor
-// time. The light box bounces four times, and each bounce multiplies its tumble about the
-// horizontal axis along its bottom's diagonal, from rounding: the nodes' angular momentum about
-// their mean is 1e-15, 2e-10, 7e-5 and 8e-3 kg m^2/s after bounces one to four (RK4, 1 ms). It
-// grows alike without friction, and with steps of 2e-7 s through the second bounce (2e-9): the
-// contact law feeds it, not the step. The normal force (the region's volume term) is shared over
-// the nodes inside the floor by their depths, but a node's depth does not add to the volume in
-// proportion to its share (one on the bottom's diagonal bounds twice the area), and such shares do
-// work round a closed path of the nodes. Shared evenly the tumble stays below 1e-12 through the
-// bounces and the box walks 3e-7 m, but still moves at 1e-5 m/s at 10 s: evenly shared, the force
-// does not hold the box level. Friction then turns the tumble into the walk, and pulling on the
-// mean velocity of the nodes that meet the floor it leaves a turn about the normal alone: that mean
-// is zero. Friction on each node at its own sliding velocity under its share of the normal force
-// brought the box to rest (5e-12 m/s at 10 s, RK4), but where it ends still depends on the rounding
-// the bounces blow up (0.08 mm in one build, 1.4 mm at 1.8 s in another).
-INSTANTIATE_TEST_SUITE_P(DISABLED_Light, FELandingTest,
-                         ::testing::Values(LandingRow{"Lattice", 2, 1e-3, 1.0}),
+// tests/scripts/physics/fe_light_box_rests_*.orx), which bounces four times before it rests. Each
+// bounce would multiply a tumble about the horizontal axis along the bottom's diagonal, seeded by
+// rounding, where the floor's push did work round a closed path of the nodes (shared by depth) or
+// its dampers saw only the mean of the nodes' velocities: at 10 s the box used to stand 3.7 mm off
+// the vertical, still turning at 0.01 rad/s. The box is at rest by 3 s: run there, the test takes
+// a minute of processor time, not four. Measured at 3 s: every node below 7e-12 m/s, the mean
+// 3e-8 m off the vertical, the bottom 1e-5 m deep and the top 1e-5 m below 1 m: level.
+INSTANTIATE_TEST_SUITE_P(Light, FELandingTest,
+                         ::testing::Values(LandingRow{"Lattice", 2, 1e-3, 1.0, 3.0}),
                          [](const ::testing::TestParamInfo<LandingRow>& row) { return std::string(row.param.name); });
 
 // After a step the contact tests see the deformed surface: every face's plane holds its corners
