@@ -57,7 +57,7 @@ test-sanitize: deps
 # registry) built with ThreadSanitizer.
 TSAN_BUILD ?= build-tsan
 TSAN_PROGRAMS = orx_platform_tests orx_script_tests orx_execution_tests orx_platform_gfx_tests orx_scene_tests orx_render_view_tests orx_mechanics_tests
-TSAN_TESTS = ^((EventTest|RecursiveMutexTest|WaitForAny.*Test|WaitableTimerTest|ExecutionControlTest|ExternalLockTest|ThreadingTest|RenderViewTest|FrameDrawingTest|FrameRunTest)\.|(DrawnObjectsTest|WorldCacheTest)\.ARenderThread|Grids/ContactThreadsTest\.|ContactThreadsSceneTest\.|WorkerPoolTest\.|RootContextTest\.ArraysRegisteredWhileAnotherThread)
+TSAN_TESTS = ^((EventTest|RecursiveMutexTest|WaitForAny.*Test|WaitableTimerTest|ExecutionControlTest|ExternalLockTest|ThreadingTest|RenderViewTest|FrameDrawingTest|FrameRunTest|ZoomToFitRunTest)\.|(DrawnObjectsTest|WorldCacheTest)\.ARenderThread|Grids/ContactThreadsTest\.|ContactThreadsSceneTest\.|WorkerPoolTest\.|RootContextTest\.ArraysRegisteredWhileAnotherThread)
 test-tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -G Ninja -DORX_TSAN=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_PROGRAMS)

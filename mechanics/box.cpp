@@ -89,6 +89,7 @@ MeshFacetRecord TableFacet(int triangle) {
 CBox::CBox(const ValueList& args) : CPolySolid(args) {
   SetVertexCount(kVertexCount);
   BuildBoxMesh(HalfExtents());
+  PublishLocalBounds();
 }
 
 CBox::~CBox() = default;

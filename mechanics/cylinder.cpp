@@ -26,6 +26,7 @@ constexpr double kRoundingMargin = 1e-12;
 CCylinder::CCylinder(const ValueList& args) : CPolySolid(args) {
   SetVertexCount(kVertexCount);
   BuildCylinderMesh(HalfExtents());
+  PublishLocalBounds();
 }
 
 CCylinder::~CCylinder() = default;

@@ -40,6 +40,16 @@ void AcquireChunks(gfx::Device* device, std::uint32_t n, std::vector<VertexBuffe
   }
 }
 
+// The box around the model positions of the mesh's surface vertices.
+BoundingBox SurfaceBounds(const CPolyMesh& mesh) {
+  const std::vector<MeshVertex>& vertices = mesh.Vertices();
+  const std::size_t count = std::min(vertices.size(), static_cast<std::size_t>(std::max(mesh.SurfaceVertexCount(), 0)));
+  BoundingBox box;
+  BoundingBoxSetEmpty(box);
+  for (std::size_t i = 0; i < count; ++i) BoundingBoxExtend(box, vertices[i].model);
+  return box;
+}
+
 // Locks the chunk's vertices and lets write fill them; nothing when the chunk has no storage.
 template <typename Write>
 void FillChunk(const VertexBufferSlot& chunk, std::uint32_t vertexCount, Write write) {
@@ -229,6 +239,10 @@ double CPolySolid::ComputeVolume() {
 }
 
 BoundingBox CPolySolid::GetLocalBounds() {
+  // Publishing takes the box around the surface vertices as they stand, which is the box working
+  // out the mass properties gives, without that work: it stays where it was (a new mesh node
+  // maps its textures before it).
+  if (publishingBounds_) return SurfaceBounds(Mesh());
   Mesh().ComputeMassProperties();
   BoundingBox box;
   Mesh().GetBoundingBox(box);
@@ -272,6 +286,33 @@ void CPolySolid::ComputeInertia(CMassProperties& target, const Vector3& referenc
   QuaternionRotateVector(referenceOrientation, worldCentre - referencePoint, offset);
   record.ShiftFromCenter(offset);
   target.AddInertia(record);
+}
+
+// --- The box other threads see --------------------------------------------------------------------
+
+void CPolySolid::GetBoundingBox(BoundingBox& box) {
+  // Only published copies: the run may be moving the body, deforming its mesh and filling its
+  // world-box cache meanwhile. The matrix is made with the arithmetic of the run's own, so a body
+  // at rest gets the run's world box to the bit.
+  box = PublishedLocalBox();
+  BoundingBoxTransform(box, WorldMatrixCopy());
+}
+
+void CPolySolid::PublishLocalBounds() {
+  publishingBounds_ = true;
+  const BoundingBox local = GetLocalBounds();
+  publishingBounds_ = false;
+  PublishLocalBox(local);
+}
+
+void CPolySolid::InvalidateGeometry() {
+  PublishLocalBounds();
+  CMeshVB::InvalidateGeometry();
+}
+
+void CPolySolid::SetSizeVector(const Vector3& size) {
+  CMeshVB::SetSizeVector(size);
+  PublishLocalBounds();
 }
 
 // --- Contacts --------------------------------------------------------------------------------------

@@ -6,7 +6,10 @@
 //
 // Threads: the chunk lists are made, filled, drawn and given back by the render thread and by
 // device restores, all under g_renderListMutex; contacts run on the script thread inside the
-// simulation run.
+// simulation run. The mesh, the size and the world-box cache belong to the thread that changes
+// the body; other threads (zoom to fit) take its box from the published local box and placement,
+// which that thread publishes whenever the geometry changes (a new size or mesh, a deformation
+// step), so that they neither write what the run uses nor read it half-written.
 #pragma once
 
 #include <cstdint>
@@ -41,8 +44,13 @@ public:
   void RestoreDeviceObjects(platform::gfx::Device* device) override;
   void AcquireVertexBuffer(platform::gfx::Device* device) override;
   void PrepareDraw(platform::gfx::Device* device) override;
-  // The body's local box carried into the world.
-  void GetBoundingBox(BoundingBox& box) override { box = GetWorldBounds(); }
+  // The published local box carried into the world by the published placement, for any thread.
+  void GetBoundingBox(BoundingBox& box) override;
+  // Publishes the local box, then marks the vertices out of date: every change of the mesh that
+  // the drawing must follow (a deformation step, a new or replayed mesh) changes the box too.
+  void InvalidateGeometry() override;
+  // The drawn mesh's size, then the local box published.
+  void SetSizeVector(const Vector3& size) override;
   // Inside the solid (no face) or within the face, by the mesh model with the current placement.
   bool ContainsWorldPoint(const Vector3& point, const MeshFace* face) override;
   // Whether that test may cast rays, whose directions come from the calling thread's script
@@ -96,6 +104,9 @@ public:
   std::vector<std::uint32_t> EdgeChunkSizes() const;
 
 protected:
+  // For the thread that changes the body: publishes the local box as it stands now (the derived
+  // constructors call it once the shape is built).
+  void PublishLocalBounds();
   bool IsChunked() const { return (options_ & kOptionChunked) != 0; }
   bool UsesFEMesh() const { return (options_ & kOptionFEMesh) != 0; }
   void SetOptions(std::uint16_t options) { options_ = options; }
@@ -108,6 +119,8 @@ private:
   void ReleaseChunks();
 
   std::uint16_t options_ = 0;
+  // While the local box is being published: a mesh's box then comes from its surface vertices.
+  bool publishingBounds_ = false;
   std::vector<VertexBufferSlot> triangleChunks_;  // under g_renderListMutex
   std::vector<VertexBufferSlot> edgeChunks_;      // under g_renderListMutex
 };

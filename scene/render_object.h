@@ -5,8 +5,12 @@
 //
 // Threads: the storage is taken, filled and given back under g_renderListMutex (registration,
 // device restore and release, the render thread's drawing), which also guards the slot record.
+// The box in the object's own axes is published as the placement is: the thread that changes the
+// object writes a copy through a sequence count, and other threads (zoom to fit on the
+// user-interface thread) read it whole without waiting for the writer or holding it up.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 
@@ -51,8 +55,11 @@ public:
   virtual void PrepareDraw(platform::gfx::Device* device);
   // The material the object draws with; none here.
   virtual std::optional<platform::gfx::Material> GetRenderMaterial() { return std::nullopt; }
-  // The model-space bounding box; the empty box here.
+  // The world box the object is drawn in, for any thread; the empty box here.
   virtual void GetBoundingBox(BoundingBox& box);
+  // The box in the object's own axes as last published; the empty box before the first. For any
+  // thread.
+  BoundingBox PublishedLocalBox() const;
   // The size vector of objects that have one; nothing here.
   virtual void SetSizeVector(const Vector3& /*size*/) {}
   virtual void GetSizeVector(Vector3& /*size*/) {}
@@ -76,6 +83,9 @@ public:
 protected:
   // Set by each derived class's constructor; 0 means no storage.
   void SetVertexCount(std::uint32_t count) { vertexCount_ = count; }
+  // For the thread that changes the object: replaces the published box (the writer's side of the
+  // sequence count).
+  void PublishLocalBox(const BoundingBox& box);
 
   // The buffer that holds the object's vertices, or none.
   std::shared_ptr<platform::gfx::VertexBuffer> Buffer() const;
@@ -83,4 +93,9 @@ protected:
 private:
   VertexBufferSlot slot_;  // under g_renderListMutex
   std::uint32_t vertexCount_ = 0;
+  // The published box: min x, y, z, then max x, y, z. The count is odd while the writer changes
+  // the copy; a reader that sees it odd, or changed over its read, reads again.
+  static constexpr int kBoxValues = 6;
+  std::atomic<std::uint32_t> boxCount_{0};
+  std::atomic<double> publishedBox_[kBoxValues] = {1.0, 1.0, 1.0, -1.0, -1.0, -1.0};
 };

@@ -96,6 +96,8 @@ BoundingBox CRenderView::GetSceneBounds() const {
   BoundingBox bounds;
   BoundingBoxSetEmpty(bounds);
   CMutexLock listLock(g_renderListMutex);
+  // The list mutex keeps the drawables registered; a run may still be moving and deforming them
+  // on its threads meanwhile, so each answers from the placement and box it published.
   for (CGraphicObject* object : drawables_) {
     CRenderObject* drawn = object->AsRenderObject();
     if (!drawn) continue;
