@@ -274,13 +274,21 @@ private:
   // kCallFree: also null where finding the place would call a function (CContext::CachedPlace).
   template <bool kCallFree = false>
   const value* InPlace(LineNodeCache& node);
+  // A kIndex operand's element read where it lies (CArray::ElementInPlace), its container and
+  // index read in place; null when any of them cannot be.
+  const value* ElementInPlace(LineNodeCache& node);
+  // A kIndex target's element value, the place its evaluation in mode 1 refers to, found as
+  // ElementInPlace finds it; null when it cannot be (an array kept as numbers among others).
+  value* ElementPlace(LineNodeCache& node);
   // An operand evaluated before next: read in place (Borrow) only when next cannot change it.
   const value& BorrowBefore(LineNodeCache& node, const LineNodeCache& next, value& temp);
   // The place a target names (mode 1 of its evaluation) into place.
   void PlaceOf(LineNodeCache& node, value& place);
   // The operation of a binary operator's kind for the shape of its operands.
-  enum class Operands { kInPlace, kParameterAndInt, kComputed };
+  // kElements: in place, an element among them, which takes a call to read.
+  enum class Operands { kInPlace, kParameterAndInt, kElements, kComputed };
   static LineNodeCache::Operation BinaryOperation(int type, Operands operands);
+  static Operands OperandsOf(const LineNodeCache& left, const LineNodeCache& right);
   // The tests of comparisons as conditions: the integer path of EvaluateIntsInPlace and
   // EvaluateParameterAndInt without making the value; anything else through the operation.
   template <value& (*Operation)(const value&, const value&, value&),
@@ -289,6 +297,10 @@ private:
   template <value& (*Operation)(const value&, const value&, value&),
             std::int32_t (*IntOperation)(std::int32_t, std::int32_t)>
   static bool TestParameterAndInt(CScriptWalker& walker, LineNodeCache& node, value& scratch);
+  // The same for operands in place among which an element is (Operands::kElements).
+  template <value& (*Operation)(const value&, const value&, value&),
+            std::int32_t (*IntOperation)(std::int32_t, std::int32_t)>
+  static bool TestElementsInPlace(CScriptWalker& walker, LineNodeCache& node, value& scratch);
   // Whether the node runs the operation BinaryOperation chose for its binary operator, or
   // EvaluateChain, not its rule.
   static bool IsBinaryOperation(const LineNodeCache& node);

@@ -69,6 +69,12 @@ public:
 
 }  // namespace
 
+// The shape of a binary operator's operands, for BinaryOperation.
+CScriptWalker::Operands CScriptWalker::OperandsOf(const LineNodeCache& left, const LineNodeCache& right) {
+  if (left.operand == Node::kComputed || right.operand == Node::kComputed) return Operands::kComputed;
+  return left.operand == Node::kIndex || right.operand == Node::kIndex ? Operands::kElements : Operands::kInPlace;
+}
+
 void CScriptWalker::PrepareLeftEdge(const LineAST* line) {
   if (!IsBinaryOperatorToken(line->NodeType())) return;
   std::vector<const LineAST*> edge;
@@ -157,6 +163,9 @@ void CScriptWalker::PrepareExpression(LineNodeCache& node) {
       return;
     case INDEX_OP:
       withTwo(&EvaluateIndex);
+      // An element of a container and at an index that are only read is only read.
+      if (node.second && node.first->operand != Node::kComputed && node.second->operand != Node::kComputed)
+        node.operand = Node::kIndex;
       return;
     case FUNCTION_CALL:
       if (!first) return;
@@ -225,9 +234,7 @@ void CScriptWalker::PrepareExpression(LineNodeCache& node) {
       if (!IsBinaryOperatorToken(type)) return;
       withTwo(&EvaluateByRule);
       if (!node.second) return;
-      node.Set(BinaryOperation(type, node.first->operand != Node::kComputed && node.second->operand != Node::kComputed
-                                         ? Operands::kInPlace
-                                         : Operands::kComputed));
+      node.Set(BinaryOperation(type, OperandsOf(*node.first, *node.second)));
       if (IsBinaryOperation(*node.first)) node.chainDepth = node.first->chainDepth + 1;
       if (node.chainDepth >= kLoopedChainDepth) node.SetEvaluate(&EvaluateChain);
       return;

@@ -74,6 +74,24 @@ public:
     }
     return ValueAt(result, elements_[static_cast<std::size_t>(index)], mode);
   }
+  // The element at the index read where it lies, for an operand that is only read: the element
+  // value itself, or for an array kept as numbers the number put into scratch. Null, with nothing
+  // changed, for an index out of bounds and for an element that ElementAt would not copy as it is
+  // (a reference, a const value): the caller then takes ElementAt's path, which reports or follows.
+  [[gnu::always_inline]] const value* ElementInPlace(std::int32_t index, value& scratch) const {
+    if (static_cast<std::size_t>(index) < elements_.size()) {
+      const value& element = elements_[static_cast<std::size_t>(index)];
+      return element.IsReference() || element.IsConst() ? nullptr : &element;
+    }
+    if (general_ || static_cast<std::size_t>(index) >= numbers_.size()) return nullptr;
+    scratch = numbers_.At(static_cast<std::size_t>(index));
+    return &scratch;
+  }
+  // The element value at the index, the place ElementAt's mode 1 refers to, when the array keeps
+  // values; null for an array kept as numbers and for an index out of bounds.
+  [[gnu::always_inline]] value* ValuePlace(std::int32_t index) {
+    return static_cast<std::size_t>(index) < elements_.size() ? &elements_[static_cast<std::size_t>(index)] : nullptr;
+  }
   // E136 for the index.
   [[noreturn]] static void OutOfBounds(std::int32_t index);
   void CollectBindings(CBindingList& list, CBindingScope& scope) override;

@@ -159,6 +159,57 @@ TEST_F(WalkerExpressionTest, ErrorsCarryThePositionOfTheLastNodeEntered) {
   });
 }
 
+// Elements read where they lie (an operand indexed by names and literals, in a loop, where the
+// names are found where they were) give what their copies give, in either form of the array, and
+// an operator that fails shows the position that evaluating the element would have left current.
+TEST_F(WalkerExpressionTest, ElementOperandsReadInPlaceGiveWhatCopiesGive) {
+  ExpectOutputs({
+      // Numbers appended, a brace list, texts, nested rows and an index that is a double.
+      {L"var a = array(); var b = {2, 2.5, \"t\", {1}}; var i; var s = 0;\n"
+       L"for (i = 0; i < 3; i++) a.append(i * 2 + 1);\n"
+       L"for (i = 0; i < 3; i++) s = s + a[i] * b[i - i] - a[i] / b[1];\n"
+       L"print(s, \" \", b[2] + a[1], \" \", b[3] + b[3], \" \", a[1.6] * a[0.4]);",
+       L"14.4 t3 {2} 5"},
+      {L"var m = {{1, 2}, {3, 4}}; var i; var j; var s = 0;\n"
+       L"for (i = 0; i < 2; i++) for (j = 0; j < 2; j++) s = s + m[i][j] * m[j][i];\n"
+       L"print(s);",
+       L"29"},
+      // An operand that assigns the element is evaluated in its turn: the other reads before it.
+      {L"var a = {1, 2}; var k; var r = 0; for (k = 0; k < 2; k++) r = r + a[0] * (a[0] = 3); print(r, a);",
+       L"12{3, 2}"},
+      {L"var a = array(); a.append(2147483647); var k; for (k = 0; k < 2; k++) print(a[0] + a[0], \" \");",
+       L"-2 -2 "},
+  });
+  ExpectErrors({
+      // The divisor's index was the last node entered.
+      {L"var a = {4, 2, 0}; var i;\nfor (i = 0; i < 3; i++) print(a[0] / a[i]);",
+       L"test.orx (2, 40): E101: Divide by zero on operator '/'"},
+      {L"var a = array(); a.append(4); a.append(0); var i;\nfor (i = 0; i < 2; i++) print(a[1 - i] % a[i]);",
+       L"test.orx (2, 44): E101: Divide by zero on operator '%'"},
+      // Out of bounds, and a container that is no array, report as the element's evaluation does.
+      {L"var a = {1, 2}; var i;\nfor (i = 0; i < 3; i++) print(a[i] + a[i]);",
+       L"test.orx (2, 33): E136: Index '2' is out of bounds"},
+      {L"var n = 5; var i;\nfor (i = 0; i < 2; i++) print(n + n[i]);",
+       L"test.orx (2, 37): E132: Cannot apply index to non-object"},
+  });
+}
+
+// Assigning an element of an array that keeps values writes that element, through a reference
+// that later assignments in the same expression are seen through, and in either form an error
+// after the place was found leaves the element as it was.
+TEST_F(WalkerExpressionTest, ElementAssignmentsWriteThroughTheirPlace) {
+  ExpectOutputs({
+      {L"var a = {1, 2}; var i; for (i = 0; i < 2; i++) a[i] = a[i] * 10; print(a);", L"{10, 20}"},
+      {L"var a = {1, 2}; var k; for (k = 0; k < 2; k++) print((a[0] = 7) + (a[0] = 8), a);", L"16{8, 2}16{8, 2}"},
+      {L"var m = {{1, 2}, {3, 4}}; var i; for (i = 0; i < 2; i++) m[i][i] = m[i][1 - i] + 0.5; print(m);",
+       L"{{2.5, 2}, {3, 3.5}}"},
+      {L"var a = {1, 2}; var i; for (i = 0; i < 2; i++) a[i] = \"t\"; a[0] = a; print(a);", L"{{...}, t}"},
+  });
+  EXPECT_EQ(Error(L"var a = {1, 2}; var i;\nfor (i = 0; i < 3; i++) a[i] = i;"),
+            L"test.orx (2, 27): E136: Index '2' is out of bounds");
+  EXPECT_EQ(Output(L"var a = {1, 2}; var i; for (i = 0; i < 2; i++) a[i] = -0.0; print(a);"), L"{-0, -0}");
+}
+
 // first, then n times link: a chain of n operators.
 std::wstring Chain(const std::wstring& first, const std::wstring& link, int n) {
   std::wstring text = first;
