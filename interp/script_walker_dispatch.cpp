@@ -97,22 +97,9 @@ template <std::int32_t (*IntOperation)(std::int32_t, std::int32_t)>
   return true;
 }
 
-// The array a container holds, or refers to, when it is a plain one (no other kind of object
-// indexes its own way); null otherwise.
-CArray* PlainArray(const value& container) {
-  const value& resolved = container.Resolved();
-  if (resolved.GetType() != value::kObject) return nullptr;
-  CScriptObject* object = resolved.ToObject();
-  return object && object->IsArray() ? static_cast<CArray*>(object) : nullptr;
-}
+// The array a container holds, or refers to (no other kind of object indexes its own way).
+CArray* PlainArray(const value& container) { return CArray::HeldBy(container); }
 
-// Makes current the position that evaluating an operand read in place leaves current: an element's
-// is its index's, the last of its children the walk evaluates.
-void MakeReadCurrent(const Node& node) {
-  const Node* last = &node;
-  while (last->operand == Node::kIndex) last = last->second;
-  last->MakeCurrent();
-}
 
 // The room of this thread's printed text as print's arguments make it (CPrintRoom).
 thread_local std::wstring t_printText;
@@ -217,24 +204,29 @@ template <bool kCallFree>
   return true;
 }
 
-const value* CScriptWalker::ElementInPlace(LineNodeCache& node) {
-  // Container and index read in place change nothing, so neither can move the other; the element
-  // is read where it lies, or for an array of numbers into the node's scratch value.
+[[gnu::always_inline]] inline CArray* CScriptWalker::InPlaceArray(LineNodeCache& node, std::int32_t& at) {
+  // Container and index read in place change nothing, so neither can move the other. The
+  // container read so is the array that its place (mode 1) refers to as well.
   const value* container = InPlace(*node.first);
-  std::int32_t at = 0;
   if (!container || !PlainIndex(InPlace(*node.second), at)) return nullptr;
-  const CArray* array = PlainArray(*container);
+  return PlainArray(*container);
+}
+
+const value* CScriptWalker::ElementInPlace(LineNodeCache& node) {
+  // The element where it lies, or for an array of numbers in the node's scratch value.
+  std::int32_t at = 0;
+  const CArray* array = InPlaceArray(node, at);
   return array ? array->ElementInPlace(at, node.literal) : nullptr;
 }
 
 value* CScriptWalker::ElementPlace(LineNodeCache& node) {
-  // As ElementInPlace; the container read in place is the array its place (mode 1) refers to.
-  const value* container = InPlace(*node.first);
   std::int32_t at = 0;
-  if (!container || !PlainIndex(InPlace(*node.second), at)) return nullptr;
-  CArray* array = PlainArray(*container);
+  CArray* array = InPlaceArray(node, at);
   return array ? array->ValuePlace(at) : nullptr;
 }
+
+CArray* CScriptWalker::IndexedArray(LineNodeCache& node, std::int32_t& at) { return InPlaceArray(node, at); }
+
 
 // Always inline: it runs for most operands, and a call would cost as much as the read.
 [[gnu::always_inline]] inline const value& CScriptWalker::Borrow(LineNodeCache& node, value& temp) {
@@ -382,6 +374,12 @@ void CScriptWalker::EvaluateAssignment(CScriptWalker& walker, LineNodeCache& nod
   value a;
   value b;
   node.first->EvaluateInto(walker, 0, a);
+  // A statement's element of an array kept as numbers is written where it lies: the statement's
+  // value, which nothing reads before the statement has run, need not be a reference to it.
+  if (node.isStatement && node.second->evaluate == &EvaluateIndex) {
+    walker.AssignElementStatement(node, a, pendingAtEntry, r);
+    return;
+  }
   walker.PlaceOf(*node.second, b);
   switch (node.node->NodeType()) {
     case ASSIGN: b.Assign(a); break;
@@ -453,6 +451,9 @@ void CScriptWalker::EvaluateStep(CScriptWalker& walker, LineNodeCache& node, int
 void CScriptWalker::StepAtLength(CScriptWalker& walker, LineNodeCache& node, std::int32_t step, value& r) {
   node.MakeCurrent();
   const std::size_t pendingAtEntry = walker.GetPendingWriteBackCount();
+  // An element of an array kept as numbers steps where it lies (the value is the one before, a
+  // copy in any case).
+  if (node.first->operand == Node::kIndex && walker.StepNumberElement(*node.first, step, r)) return;
   value a;
   walker.PlaceOf(*node.first, a);
   walker.PostIncrement(a, step, pendingAtEntry, r);

@@ -244,6 +244,11 @@ void CScriptWalker::PrepareExpression(LineNodeCache& node) {
 void CScriptWalker::PrepareStatement(LineNodeCache& node) {
   const LineAST* first = node.node->FirstChildLine();
   const auto child = [](const LineAST* line) { return &Prepared(line); };
+  const auto statement = [](const LineAST* line) {
+    Node* prepared = &Prepared(line);
+    prepared->isStatement = true;
+    return prepared;
+  };
   switch (node.node->NodeType()) {
     case BLOCK:
       if (t_preparingWhole == 0) {
@@ -254,8 +259,7 @@ void CScriptWalker::PrepareStatement(LineNodeCache& node) {
     case BODY: {
       const WholePreparation whole;
       node.list.clear();
-      for (const LineAST* statement = first; statement; statement = statement->NextSiblingLine())
-        node.list.push_back(child(statement));
+      for (const LineAST* line = first; line; line = line->NextSiblingLine()) node.list.push_back(statement(line));
       node.execute = node.node->NodeType() == BLOCK ? &ExecuteBlock : &ExecuteByRule;
       return;
     }
@@ -265,14 +269,14 @@ void CScriptWalker::PrepareStatement(LineNodeCache& node) {
     case LITERAL_if:
       if (!first || !first->NextSiblingLine()) break;
       node.first = child(first);
-      node.second = child(first->NextSiblingLine());
-      if (const LineAST* elsePart = first->NextSiblingLine()->NextSiblingLine()) node.third = child(elsePart);
+      node.second = statement(first->NextSiblingLine());
+      if (const LineAST* elsePart = first->NextSiblingLine()->NextSiblingLine()) node.third = statement(elsePart);
       node.execute = &ExecuteIf;
       return;
     case LITERAL_while:
       if (!first || !first->NextSiblingLine()) break;
       node.first = child(first);
-      node.second = child(first->NextSiblingLine());
+      node.second = statement(first->NextSiblingLine());
       node.execute = &ExecuteWhile;
       return;
     case LITERAL_for: {
@@ -289,7 +293,7 @@ void CScriptWalker::PrepareStatement(LineNodeCache& node) {
         for (const LineAST* expression = list->FirstChildLine(); expression; expression = expression->NextSiblingLine())
           node.second->list.push_back(child(expression));
       }
-      node.third = child(iterator->NextSiblingLine());
+      node.third = statement(iterator->NextSiblingLine());
       node.execute = &ExecuteFor;
       return;
     }

@@ -68,6 +68,9 @@ struct LineNodeCache : PooledAllocation<LineNodeCache> {
   // A member call's: whether its arguments only read (1: literals, names and operators on them,
   // which can neither assign a variable nor run code), or not (-1); 0 until worked out.
   std::int8_t argumentsOnlyRead = 0;
+  // Whether the node is a statement: as an expression statement its value is read, if at all, only
+  // as the statement's, once it has run (a body's value), never as an operand.
+  bool isStatement = false;
   // A binary operator's: how many binary operators lie below it down its left operands.
   std::uint32_t chainDepth = 0;
 

@@ -3,10 +3,13 @@
 // errors with the position of the last node entered.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "script/array.h"
 #include "tests/interp/script_run_fixture.h"
 
 namespace {
@@ -208,6 +211,86 @@ TEST_F(WalkerExpressionTest, ElementAssignmentsWriteThroughTheirPlace) {
   EXPECT_EQ(Error(L"var a = {1, 2}; var i;\nfor (i = 0; i < 3; i++) a[i] = i;"),
             L"test.orx (2, 27): E136: Index '2' is out of bounds");
   EXPECT_EQ(Output(L"var a = {1, 2}; var i; for (i = 0; i < 2; i++) a[i] = -0.0; print(a);"), L"{-0, -0}");
+}
+
+// An array filled by appending numbers stays in its form for numbers when statements assign,
+// step or compound-assign its elements (by names and literals, in a loop, where the names are
+// found where they were), with every type and bit an assignment to a value would leave; anything
+// the list cannot keep turns it into values, and a failed assignment changes nothing.
+class WalkerNumberElementTest : public WalkerExpressionTest {
+protected:
+  // Whether the root variable holds an array still kept as numbers.
+  bool InNumberForm(const wchar_t* name) {
+    CScriptObject* object = RootVariable(name).ToObject();
+    return object && object->IsArray() && static_cast<CArray*>(object)->InNumberForm();
+  }
+  static constexpr const wchar_t* kFill = L"var a = array(); var i; for (i = 0; i < 4; i++) a.append(i);\n";
+};
+
+TEST_F(WalkerNumberElementTest, StatementsChangeElementsInTheList) {
+  struct Case {
+    const wchar_t* statements;
+    const wchar_t* output;
+  } cases[] = {
+      {L"for (i = 0; i < 4; i++) a[i] = a[i] * 0.5;", L"{0, 0.5, 1, 1.5}"},
+      {L"for (i = 0; i < 4; i++) { a[i] += 2; a[i] *= -1; a[i]++; }", L"{-1, -2, -3, -4}"},
+      {L"for (i = 0; i < 2; i++) { a[i] = -0.0; a[i + 2] = 2147483647; } for (i = 2; i < 4; i++) a[i]++;",
+       L"{-0, -0, -2147483648, -2147483648}"},
+      {L"for (i = 0; i < 4; i++) { a[i] = 7; a[i] /= 2; a[i] %= 3; }", L"{0, 0, 0, 0}"},
+      {L"var k = 1; for (i = 0; i < 2; i++) print(a[k]++, a[k]--, \" \");", L"12 12 {0, 1, 2, 3}"},
+      // Aliases share the list; an element's value through an alias reads it.
+      {L"var b = a; for (i = 0; i < 4; i++) b[i] = i * 10; print(a[3], \" \");", L"30 {0, 10, 20, 30}"},
+      // A function's parameter refers to the same array.
+      {L"function f(v, n) { var j; for (j = 0; j < n; j++) v[j] = v[j] * v[j]; }; f(a, 4);", L"{0, 1, 4, 9}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.statements)));
+    EXPECT_EQ(Output(std::wstring(kFill) + c.statements + L" print(a);"), c.output);
+    EXPECT_TRUE(InNumberForm(L"a"));
+  }
+  // Integers stay integers and doubles keep their bits.
+  Output(std::wstring(kFill) + L"for (i = 0; i < 2; i++) { a[i] = 0.1 * 3; a[i + 2] = -5; }");
+  const value stored[] = {value(0.1 * 3), value(std::int32_t{-5})};
+  CArray& a = *static_cast<CArray*>(RootVariable(L"a").ToObject());
+  value element;
+  for (std::int32_t i = 0; i < 4; ++i) {
+    a.ElementAt(element, i, 0);
+    EXPECT_EQ(element.GetType(), stored[i / 2].GetType());
+    if (element.GetType() == value::kDouble) EXPECT_EQ(std::bit_cast<std::uint64_t>(element.ToDouble()),
+                                                       std::bit_cast<std::uint64_t>(0.1 * 3));
+    else EXPECT_EQ(element.ToInt(), -5);
+  }
+}
+
+TEST_F(WalkerNumberElementTest, WhatTheListCannotKeepTurnsItIntoValues) {
+  const wchar_t* cases[][2] = {
+      {L"for (i = 0; i < 4; i++) a[i] = \"t\";", L"{t, t, t, t}"},
+      {L"var o = {1}; for (i = 0; i < 2; i++) a[i] = o;", L"{{1}, {1}, 2, 3}"},
+      {L"var e; for (i = 0; i < 2; i++) a[i] = e;", L"{?, ?, 2, 3}"},
+      {L"for (i = 0; i < 2; i++) a[i] %= \"x\";", L"{?, ?, 2, 3}"},
+      // The value of an assignment used as an operand refers to the element.
+      {L"for (i = 0; i < 2; i++) print((a[0] = i + 5) + (a[0] = 20), \" \");", L"40 40 {20, 1, 2, 3}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c[0])));
+    EXPECT_EQ(Output(std::wstring(kFill) + c[0] + L" print(a);"), c[1]);
+    EXPECT_FALSE(InNumberForm(L"a"));
+  }
+}
+
+TEST_F(WalkerNumberElementTest, AFailedAssignmentLeavesTheElement) {
+  // Each fails in a loop's second pass, where the element is found in place.
+  EXPECT_EQ(Error(std::wstring(kFill) + L"for (i = 0; i < 4; i++) {\n  a[i] = 9; a[i] /= i - 1; }"),
+            L"test.orx (3, 15): E101: Divide by zero on operator '/='");
+  EXPECT_EQ(RootVariable(L"a").ToString(), L"{-9, 9, 2, 3}");
+  EXPECT_TRUE(InNumberForm(L"a"));
+  EXPECT_EQ(Error(std::wstring(kFill) + L"var o = 1; for (i = 0; i < 4; i++) { a[i] -= o; o = {1}; }"),
+            L"test.orx (2, 40): E102: This is not a valid type for operator '-='");
+  EXPECT_EQ(RootVariable(L"a").ToString(), L"{-1, 1, 2, 3}");
+  EXPECT_TRUE(InNumberForm(L"a"));
+  EXPECT_EQ(Error(std::wstring(kFill) + L"for (i = 0; i < 5; i++) a[i] = i + 1;"),
+            L"test.orx (2, 27): E136: Index '4' is out of bounds");
+  EXPECT_EQ(RootVariable(L"a").ToString(), L"{1, 2, 3, 4}");
 }
 
 // first, then n times link: a chain of n operators.
