@@ -100,7 +100,6 @@ template <std::int32_t (*IntOperation)(std::int32_t, std::int32_t)>
 // The array a container holds, or refers to (no other kind of object indexes its own way).
 CArray* PlainArray(const value& container) { return CArray::HeldBy(container); }
 
-
 // The room of this thread's printed text as print's arguments make it (CPrintRoom).
 thread_local std::wstring t_printText;
 
@@ -226,7 +225,6 @@ value* CScriptWalker::ElementPlace(LineNodeCache& node) {
 }
 
 CArray* CScriptWalker::IndexedArray(LineNodeCache& node, std::int32_t& at) { return InPlaceArray(node, at); }
-
 
 // Always inline: it runs for most operands, and a call would cost as much as the read.
 [[gnu::always_inline]] inline const value& CScriptWalker::Borrow(LineNodeCache& node, value& temp) {
