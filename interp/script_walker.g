@@ -277,13 +277,58 @@ private:
   // kCallFree: also null where finding the place would call a function (CContext::CachedPlace).
   template <bool kCallFree = false>
   const value* InPlace(LineNodeCache& node);
+  // A kIndex operand's element read where it lies (CArray::ElementInPlace), its container and
+  // index read in place; null when any of them cannot be.
+  const value* ElementInPlace(LineNodeCache& node);
+  // A kIndex target's element value, the place its evaluation in mode 1 refers to, found as
+  // ElementInPlace finds it; null when it cannot be (an array kept as numbers among others).
+  value* ElementPlace(LineNodeCache& node);
+  // The array a kIndex node's container holds, read in place, and the index read in place into at;
+  // null when either cannot be read so or the container holds no array. InPlaceArray is the same,
+  // inline, for the reads in place.
+  CArray* IndexedArray(LineNodeCache& node, std::int32_t& at);
+  CArray* InPlaceArray(LineNodeCache& node, std::int32_t& at);
+  // Makes current the position that evaluating an operand read in place leaves current: an
+  // element's is its index's, the last of its children the walk evaluates.
+  static void MakeReadCurrent(const LineNodeCache& node) {
+    const LineNodeCache* last = &node;
+    while (last->operand == LineNodeCache::kIndex) last = last->second;
+    last->MakeCurrent();
+  }
+  // IndexedArray for a kIndex target, its container and index evaluated as its place mode does
+  // (the container into container, which holds the array) when they cannot be read in place.
+  CArray* TargetArray(LineNodeCache& target, std::int32_t& at, value& container);
+  // An assignment statement (any of =, +=, ...) whose target is an element (EvaluateIndex), its
+  // right side in right: as the assignment does it, except that an element of an array kept as
+  // numbers changes in the list when the result can stay a number there, and the statement's value
+  // is then a copy of it.
+  void AssignElementStatement(LineNodeCache& node, const value& right, std::size_t pendingAtEntry, value& r);
+  // AssignElementStatement for a target not read in place: its container and index evaluated.
+  [[gnu::noinline]] void AssignEvaluatedElement(LineNodeCache& node, const value& right, std::size_t pendingAtEntry,
+                                                value& r);
+  // The rest of AssignElementStatement once the array and the index are known; the common cases
+  // of `=` inline, the others AssignElementAtLength's.
+  void AssignElementOf(CArray& array, std::int32_t at, int type, const value& right, std::size_t pendingAtEntry,
+                       value& r);
+  [[gnu::noinline]] void AssignElementAtLength(CArray& array, std::int32_t at, int type, const value& right,
+                                               std::size_t pendingAtEntry, value& r);
+  // Its change of an element kept as a number by the assignment of the type (ASSIGN, PLUS_ASSIGN,
+  // ...); false, with nothing changed, when the element is none or the result cannot stay one.
+  static bool StoreNumberElement(CArray& array, std::int32_t at, int type, const value& right, value& r);
+  // The assignment of the type to a place, as its alternative of the rule makes it.
+  static void ApplyAssignment(int type, value& place, const value& right);
+  // "++" or "--" on a kIndex element of an array kept as numbers, as PostIncrement does it; false,
+  // with nothing done, when the element is no such number.
+  bool StepNumberElement(LineNodeCache& target, std::int32_t step, value& r);
   // An operand evaluated before next: read in place (Borrow) only when next cannot change it.
   const value& BorrowBefore(LineNodeCache& node, const LineNodeCache& next, value& temp);
   // The place a target names (mode 1 of its evaluation) into place.
   void PlaceOf(LineNodeCache& node, value& place);
   // The operation of a binary operator's kind for the shape of its operands.
-  enum class Operands { kInPlace, kParameterAndInt, kComputed };
+  // kElements: in place, an element among them, which takes a call to read.
+  enum class Operands { kInPlace, kParameterAndInt, kElements, kComputed };
   static LineNodeCache::Operation BinaryOperation(int type, Operands operands);
+  static Operands OperandsOf(const LineNodeCache& left, const LineNodeCache& right);
   // The tests of comparisons as conditions: the integer path of EvaluateIntsInPlace and
   // EvaluateParameterAndInt without making the value; anything else through the operation.
   template <value& (*Operation)(const value&, const value&, value&),
@@ -292,6 +337,10 @@ private:
   template <value& (*Operation)(const value&, const value&, value&),
             std::int32_t (*IntOperation)(std::int32_t, std::int32_t)>
   static bool TestParameterAndInt(CScriptWalker& walker, LineNodeCache& node, value& scratch);
+  // The same for operands in place among which an element is (Operands::kElements).
+  template <value& (*Operation)(const value&, const value&, value&),
+            std::int32_t (*IntOperation)(std::int32_t, std::int32_t)>
+  static bool TestElementsInPlace(CScriptWalker& walker, LineNodeCache& node, value& scratch);
   // Whether the node runs the operation BinaryOperation chose for its binary operator, or
   // EvaluateChain, not its rule.
   static bool IsBinaryOperation(const LineNodeCache& node);

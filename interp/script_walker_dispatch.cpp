@@ -97,14 +97,8 @@ template <std::int32_t (*IntOperation)(std::int32_t, std::int32_t)>
   return true;
 }
 
-// The array a container holds, or refers to, when it is a plain one (no other kind of object
-// indexes its own way); null otherwise.
-CArray* PlainArray(const value& container) {
-  const value& resolved = container.Resolved();
-  if (resolved.GetType() != value::kObject) return nullptr;
-  CScriptObject* object = resolved.ToObject();
-  return object && object->IsArray() ? static_cast<CArray*>(object) : nullptr;
-}
+// The array a container holds, or refers to (no other kind of object indexes its own way).
+CArray* PlainArray(const value& container) { return CArray::HeldBy(container); }
 
 // The room of this thread's printed text as print's arguments make it (CPrintRoom).
 thread_local std::wstring t_printText;
@@ -193,13 +187,49 @@ template <bool kCallFree>
   }
   if (node.operand == Node::kLiteral && node.literal.GetType() != value::kEmpty) return &node.literal;
   if (node.operand == Node::kField) return FieldInPlace<kCallFree>(node);
+  if constexpr (!kCallFree) {
+    if (node.operand == Node::kIndex) return ElementInPlace(node);
+  }
   return nullptr;
 }
+
+// The number an index operand read in place names, when it is one; false otherwise (the full
+// walk converts whatever it is, or reports it).
+[[gnu::always_inline]] inline bool PlainIndex(const value* index, std::int32_t& at) {
+  if (!index) return false;
+  const value& number = index->Resolved();
+  if (number.GetType() != value::kInt && number.GetType() != value::kDouble) return false;
+  at = number.ToInt();
+  return true;
+}
+
+[[gnu::always_inline]] inline CArray* CScriptWalker::InPlaceArray(LineNodeCache& node, std::int32_t& at) {
+  // Container and index read in place change nothing, so neither can move the other. The
+  // container read so is the array that its place (mode 1) refers to as well.
+  const value* container = InPlace(*node.first);
+  if (!container || !PlainIndex(InPlace(*node.second), at)) return nullptr;
+  return PlainArray(*container);
+}
+
+const value* CScriptWalker::ElementInPlace(LineNodeCache& node) {
+  // The element where it lies, or for an array of numbers in the node's scratch value.
+  std::int32_t at = 0;
+  const CArray* array = InPlaceArray(node, at);
+  return array ? array->ElementInPlace(at, node.literal) : nullptr;
+}
+
+value* CScriptWalker::ElementPlace(LineNodeCache& node) {
+  std::int32_t at = 0;
+  CArray* array = InPlaceArray(node, at);
+  return array ? array->ValuePlace(at) : nullptr;
+}
+
+CArray* CScriptWalker::IndexedArray(LineNodeCache& node, std::int32_t& at) { return InPlaceArray(node, at); }
 
 // Always inline: it runs for most operands, and a call would cost as much as the read.
 [[gnu::always_inline]] inline const value& CScriptWalker::Borrow(LineNodeCache& node, value& temp) {
   if (const value* place = InPlace(node)) {
-    node.MakeCurrent();
+    MakeReadCurrent(node);
     return *place;
   }
   node.evaluate(*this, node, 0, temp);
@@ -221,14 +251,22 @@ template <bool kCallFree>
       place = value::MakeReference(found);
       return;
     }
+  } else if (node.operand == Node::kIndex) {
+    // An element of an array that keeps values: the reference its index in place mode gives.
+    if (value* element = ElementPlace(node)) {
+      MakeReadCurrent(node);
+      place = value::MakeReference(element);
+      return;
+    }
   }
   node.evaluate(*this, node, 1, place);
 }
 
 [[gnu::always_inline]] inline const value& CScriptWalker::BorrowBefore(LineNodeCache& node, const LineNodeCache& next, value& temp) {
   // A field whose cached lookup does not hold makes its frame's scope, moving the locals a
-  // borrowed operand could lie in.
-  if (next.operand != Node::kComputed && next.operand != Node::kField) return Borrow(node, temp);
+  // borrowed operand could lie in; so may an element whose container or index is one.
+  if (next.operand != Node::kComputed && next.operand != Node::kField && next.operand != Node::kIndex)
+    return Borrow(node, temp);
   node.evaluate(*this, node, 0, temp);
   return temp;
 }
@@ -242,7 +280,7 @@ void CScriptWalker::EvaluateArithmetic(CScriptWalker& walker, LineNodeCache& nod
   // of the positions the walk would make current only the last one, the right operand's, shows.
   if (const value* a = walker.InPlace(*node.first)) {
     if (const value* b = walker.InPlace(*node.second)) {
-      node.second->MakeCurrent();
+      MakeReadCurrent(*node.second);
       Apply<Operation, IntOperation>(*a, *b, r);
       return;
     }
@@ -286,6 +324,23 @@ bool CScriptWalker::TestParameterAndInt(CScriptWalker& walker, LineNodeCache& no
   return !scratch.IsFalse();
 }
 
+// Operands in place among which an element is: read in place as EvaluateArithmetic reads them,
+// two plain integers tested without making the value.
+template <value& (*Operation)(const value&, const value&, value&),
+          std::int32_t (*IntOperation)(std::int32_t, std::int32_t)>
+bool CScriptWalker::TestElementsInPlace(CScriptWalker& walker, LineNodeCache& node, value& scratch) {
+  if (const value* a = walker.InPlace(*node.first)) {
+    if (const value* b = walker.InPlace(*node.second); b && BothPlainInt(*a, *b)) {
+      const std::int32_t x = a->ToInt();
+      const std::int32_t y = b->ToInt();
+      MakeReadCurrent(*node.second);
+      return IntOperation(x, y) != 0;
+    }
+  }
+  EvaluateArithmetic<Operation, IntOperation>(walker, node, 0, scratch);
+  return !scratch.IsFalse();
+}
+
 // A frame's parameter against an integer literal: the same path, with the operands' kinds known.
 // The literal's value is cached at its first evaluation, which the general path does.
 template <value& (*Operation)(const value&, const value&, value&),
@@ -317,6 +372,12 @@ void CScriptWalker::EvaluateAssignment(CScriptWalker& walker, LineNodeCache& nod
   value a;
   value b;
   node.first->EvaluateInto(walker, 0, a);
+  // A statement's element of an array kept as numbers is written where it lies: the statement's
+  // value, which nothing reads before the statement has run, need not be a reference to it.
+  if (node.isStatement && node.second->evaluate == &EvaluateIndex) {
+    walker.AssignElementStatement(node, a, pendingAtEntry, r);
+    return;
+  }
   walker.PlaceOf(*node.second, b);
   switch (node.node->NodeType()) {
     case ASSIGN: b.Assign(a); break;
@@ -388,6 +449,9 @@ void CScriptWalker::EvaluateStep(CScriptWalker& walker, LineNodeCache& node, int
 void CScriptWalker::StepAtLength(CScriptWalker& walker, LineNodeCache& node, std::int32_t step, value& r) {
   node.MakeCurrent();
   const std::size_t pendingAtEntry = walker.GetPendingWriteBackCount();
+  // An element of an array kept as numbers steps where it lies (the value is the one before, a
+  // copy in any case).
+  if (node.first->operand == Node::kIndex && walker.StepNumberElement(*node.first, step, r)) return;
   value a;
   walker.PlaceOf(*node.first, a);
   walker.PostIncrement(a, step, pendingAtEntry, r);
@@ -515,28 +579,33 @@ bool CScriptWalker::IsBinaryOperation(const LineNodeCache& node) {
   const int type = node.node->NodeType();
   return node.evaluate == &EvaluateChain || node.evaluate == BinaryOperation(type, Operands::kInPlace).evaluate ||
          node.evaluate == BinaryOperation(type, Operands::kParameterAndInt).evaluate ||
+         node.evaluate == BinaryOperation(type, Operands::kElements).evaluate ||
          node.evaluate == BinaryOperation(type, Operands::kComputed).evaluate;
 }
 
 // The binary operators, each with its operation of value and, for a comparison, its test as a
 // condition. Operands in place: both are names or literals; a parameter and an integer: the left
-// one a frame's parameter, the right one an integer literal; computed: one of them is neither, and
-// is never read in place (an operator without an integer path takes them all as any).
+// one a frame's parameter, the right one an integer literal; elements: both read in place, one of
+// them an element; computed: one of them is none of these, and is never read in place (an operator
+// without an integer path takes them all as any).
 LineNodeCache::Operation CScriptWalker::BinaryOperation(int type, Operands operands) {
   using W = CScriptWalker;
   // The operation of an operator with an integer path, and how it combines two values.
 #define ORX_WITH_INT_PATH(Operation, IntOperation)                                                     \
   (operands == Operands::kParameterAndInt ? &W::EvaluateParameterAndInt<&value::Operation, &IntOperation> \
    : operands == Operands::kInPlace       ? &W::EvaluateIntsInPlace<&value::Operation, &IntOperation>  \
+   : operands == Operands::kElements      ? &W::EvaluateArithmetic<&value::Operation, &IntOperation>   \
                                           : &W::EvaluateOperands<&value::Operation, &IntOperation>),     \
       &LineNodeCache::TestValue, &Combine<&value::Operation, &IntOperation>
   // The same for a comparison, with the test that skips the value where the operation would.
 #define ORX_COMPARISON(Operation, IntOperation)                                                               \
   {(operands == Operands::kParameterAndInt ? &W::EvaluateParameterAndInt<&value::Operation, &IntOperation>    \
     : operands == Operands::kInPlace       ? &W::EvaluateIntsInPlace<&value::Operation, &IntOperation>     \
+    : operands == Operands::kElements      ? &W::EvaluateArithmetic<&value::Operation, &IntOperation>      \
                                            : &W::EvaluateOperands<&value::Operation, &IntOperation>),        \
    operands == Operands::kParameterAndInt ? &W::TestParameterAndInt<&value::Operation, &IntOperation>         \
    : operands == Operands::kInPlace       ? &W::TestIntsInPlace<&value::Operation, &IntOperation>             \
+   : operands == Operands::kElements      ? &W::TestElementsInPlace<&value::Operation, &IntOperation>         \
                                           : &LineNodeCache::TestValue,                                        \
    &Combine<&value::Operation, &IntOperation>}
   // An operator without an integer path.

@@ -69,6 +69,12 @@ public:
 
 }  // namespace
 
+// The shape of a binary operator's operands, for BinaryOperation.
+CScriptWalker::Operands CScriptWalker::OperandsOf(const LineNodeCache& left, const LineNodeCache& right) {
+  if (left.operand == Node::kComputed || right.operand == Node::kComputed) return Operands::kComputed;
+  return left.operand == Node::kIndex || right.operand == Node::kIndex ? Operands::kElements : Operands::kInPlace;
+}
+
 void CScriptWalker::PrepareLeftEdge(const LineAST* line) {
   if (!IsBinaryOperatorToken(line->NodeType())) return;
   std::vector<const LineAST*> edge;
@@ -157,6 +163,9 @@ void CScriptWalker::PrepareExpression(LineNodeCache& node) {
       return;
     case INDEX_OP:
       withTwo(&EvaluateIndex);
+      // An element of a container and at an index that are only read is only read.
+      if (node.second && node.first->operand != Node::kComputed && node.second->operand != Node::kComputed)
+        node.operand = Node::kIndex;
       return;
     case FUNCTION_CALL:
       if (!first) return;
@@ -225,9 +234,7 @@ void CScriptWalker::PrepareExpression(LineNodeCache& node) {
       if (!IsBinaryOperatorToken(type)) return;
       withTwo(&EvaluateByRule);
       if (!node.second) return;
-      node.Set(BinaryOperation(type, node.first->operand != Node::kComputed && node.second->operand != Node::kComputed
-                                         ? Operands::kInPlace
-                                         : Operands::kComputed));
+      node.Set(BinaryOperation(type, OperandsOf(*node.first, *node.second)));
       if (IsBinaryOperation(*node.first)) node.chainDepth = node.first->chainDepth + 1;
       if (node.chainDepth >= kLoopedChainDepth) node.SetEvaluate(&EvaluateChain);
       return;
@@ -237,6 +244,11 @@ void CScriptWalker::PrepareExpression(LineNodeCache& node) {
 void CScriptWalker::PrepareStatement(LineNodeCache& node) {
   const LineAST* first = node.node->FirstChildLine();
   const auto child = [](const LineAST* line) { return &Prepared(line); };
+  const auto statement = [](const LineAST* line) {
+    Node* prepared = &Prepared(line);
+    prepared->isStatement = true;
+    return prepared;
+  };
   switch (node.node->NodeType()) {
     case BLOCK:
       if (t_preparingWhole == 0) {
@@ -247,8 +259,7 @@ void CScriptWalker::PrepareStatement(LineNodeCache& node) {
     case BODY: {
       const WholePreparation whole;
       node.list.clear();
-      for (const LineAST* statement = first; statement; statement = statement->NextSiblingLine())
-        node.list.push_back(child(statement));
+      for (const LineAST* line = first; line; line = line->NextSiblingLine()) node.list.push_back(statement(line));
       node.execute = node.node->NodeType() == BLOCK ? &ExecuteBlock : &ExecuteByRule;
       return;
     }
@@ -258,14 +269,14 @@ void CScriptWalker::PrepareStatement(LineNodeCache& node) {
     case LITERAL_if:
       if (!first || !first->NextSiblingLine()) break;
       node.first = child(first);
-      node.second = child(first->NextSiblingLine());
-      if (const LineAST* elsePart = first->NextSiblingLine()->NextSiblingLine()) node.third = child(elsePart);
+      node.second = statement(first->NextSiblingLine());
+      if (const LineAST* elsePart = first->NextSiblingLine()->NextSiblingLine()) node.third = statement(elsePart);
       node.execute = &ExecuteIf;
       return;
     case LITERAL_while:
       if (!first || !first->NextSiblingLine()) break;
       node.first = child(first);
-      node.second = child(first->NextSiblingLine());
+      node.second = statement(first->NextSiblingLine());
       node.execute = &ExecuteWhile;
       return;
     case LITERAL_for: {
@@ -282,7 +293,7 @@ void CScriptWalker::PrepareStatement(LineNodeCache& node) {
         for (const LineAST* expression = list->FirstChildLine(); expression; expression = expression->NextSiblingLine())
           node.second->list.push_back(child(expression));
       }
-      node.third = child(iterator->NextSiblingLine());
+      node.third = statement(iterator->NextSiblingLine());
       node.execute = &ExecuteFor;
       return;
     }

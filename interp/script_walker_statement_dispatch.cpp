@@ -26,6 +26,7 @@ using Node = LineNodeCache;
 bool CScriptWalker::ExecuteDirect(const LineAST* line, int& returnState, value& r, bool inLoop) {
   Node& node = Prepared(line);
   if (node.execute == &ExecuteByRule) return false;
+  node.isStatement = true;
   node.execute(*this, node, returnState, r, inLoop);
   return true;
 }

@@ -58,14 +58,19 @@ struct LineNodeCache : PooledAllocation<LineNodeCache> {
   // parameter of a body that runs in a call frame (call_frame.h) only reads, so an operand of
   // any of these kinds can be read where it lies. So can a field read in a method's frame
   // (kField) when its cached lookup holds; when it does not, evaluating it makes the frame's scope,
-  // which moves the frame's locals.
-  enum Operand : std::uint8_t { kComputed, kName, kLiteral, kParameter, kField };
+  // which moves the frame's locals. An element of an array indexed by operands of these kinds
+  // (kIndex) only reads too; its container and index are read in place when they can be, and the
+  // element where it lies.
+  enum Operand : std::uint8_t { kComputed, kName, kLiteral, kParameter, kField, kIndex };
   Operand operand = kComputed;
   // A function body's: whether it runs in a call frame (1), or not (-1); 0 until worked out.
   std::int8_t runsInFrame = 0;
   // A member call's: whether its arguments only read (1: literals, names and operators on them,
   // which can neither assign a variable nor run code), or not (-1); 0 until worked out.
   std::int8_t argumentsOnlyRead = 0;
+  // Whether the node is a statement: as an expression statement its value is read, if at all, only
+  // as the statement's, once it has run (a body's value), never as an operand.
+  bool isStatement = false;
   // A binary operator's: how many binary operators lie below it down its left operands.
   std::uint32_t chainDepth = 0;
 
@@ -85,7 +90,9 @@ struct LineNodeCache : PooledAllocation<LineNodeCache> {
   LineNodeCache* third = nullptr;
   std::vector<LineNodeCache*> list;
 
-  value literal;      // a literal's value; empty until the literal is first evaluated
+  // A literal's value, empty until the literal is first evaluated; a kIndex operand's element
+  // when it is read in place from an array kept as numbers.
+  value literal;
 
   // What only names, declarations and bodies need, kept apart: most nodes (operators, literals,
   // calls) never have any, and a script of a million statements has millions of nodes. Made on

@@ -45,6 +45,13 @@ public:
     }
     return elements_;
   }
+  // The array a value holds, or refers to; null for anything else.
+  static CArray* HeldBy(const value& container) {
+    const value& resolved = container.Resolved();
+    if (resolved.GetType() != value::kObject) return nullptr;
+    CScriptObject* object = resolved.ToObject();
+    return object && object->IsArray() ? static_cast<CArray*>(object) : nullptr;
+  }
   // Whether the elements are still kept as numbers (number_list.h).
   bool InNumberForm() const { return !general_; }
   // The number of elements, whichever form they are in.
@@ -73,6 +80,39 @@ public:
       return ElementPastValues(result, index, mode);
     }
     return ValueAt(result, elements_[static_cast<std::size_t>(index)], mode);
+  }
+  // The element at the index read where it lies, for an operand that is only read: the element
+  // value itself, or for an array kept as numbers the number put into scratch, which holds nothing
+  // but numbers. Null, with nothing
+  // changed, for an index out of bounds and for an element that ElementAt would not copy as it is
+  // (a reference, a const value): the caller then takes ElementAt's path, which reports or follows.
+  [[gnu::always_inline]] const value* ElementInPlace(std::int32_t index, value& scratch) const {
+    if (static_cast<std::size_t>(index) < elements_.size()) {
+      const value& element = elements_[static_cast<std::size_t>(index)];
+      return element.IsReference() || element.IsConst() ? nullptr : &element;
+    }
+    if (general_ || static_cast<std::size_t>(index) >= numbers_.size()) return nullptr;
+    scratch.SetPlainNumber(numbers_.At(static_cast<std::size_t>(index)));
+    return &scratch;
+  }
+  // An array kept as numbers: the element at the index as a new value in number; false, with
+  // nothing changed, when the array keeps values or the index is out of bounds.
+  bool ReadNumber(std::int32_t index, value& number) const {
+    if (general_ || static_cast<std::size_t>(index) >= numbers_.size()) return false;
+    number = numbers_.At(static_cast<std::size_t>(index));
+    return true;
+  }
+  // An array kept as numbers: puts the number (resolved) at the index as assigning it to the
+  // element would; false, with nothing changed, when the array keeps values, the index is out of
+  // bounds or the list cannot keep the value (number_list.h).
+  bool TrySetNumber(std::int32_t index, const value& number) {
+    if (general_ || static_cast<std::size_t>(index) >= numbers_.size()) return false;
+    return numbers_.TrySet(static_cast<std::size_t>(index), number);
+  }
+  // The element value at the index, the place ElementAt's mode 1 refers to, when the array keeps
+  // values; null for an array kept as numbers and for an index out of bounds.
+  [[gnu::always_inline]] value* ValuePlace(std::int32_t index) {
+    return static_cast<std::size_t>(index) < elements_.size() ? &elements_[static_cast<std::size_t>(index)] : nullptr;
   }
   // E136 for the index.
   [[noreturn]] static void OutOfBounds(std::int32_t index);

@@ -38,6 +38,15 @@ public:
     words_[size_++] = word;
     return true;
   }
+  // Puts the number that the value holds (an integer or a double; const or not, as an assignment
+  // copies it) at the index, which is below size(); false, with nothing done, for anything else and
+  // for a double this list cannot tell from an integer.
+  bool TrySet(std::size_t index, const value& number) {
+    std::uint64_t word;
+    if (!EncodeNumber(number, word)) return false;
+    words_[index] = word;
+    return true;
+  }
   // The element as a new value, as appending it left it.
   value At(std::size_t index) const {
     const std::uint64_t word = words_[index];
@@ -54,7 +63,9 @@ private:
   static constexpr std::uint64_t kIntTag = 0xFFF5'A17Du;
 
   static bool Encode(const value& element, std::uint64_t& word) {
-    if (element.IsConst()) return false;
+    return !element.IsConst() && EncodeNumber(element, word);
+  }
+  static bool EncodeNumber(const value& element, std::uint64_t& word) {
     if (element.GetType() == value::kInt) {
       word = kIntTag << 32 | static_cast<std::uint32_t>(element.ToInt());
       return true;

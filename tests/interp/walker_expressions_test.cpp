@@ -3,10 +3,13 @@
 // errors with the position of the last node entered.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "script/array.h"
 #include "tests/interp/script_run_fixture.h"
 
 namespace {
@@ -157,6 +160,137 @@ TEST_F(WalkerExpressionTest, ErrorsCarryThePositionOfTheLastNodeEntered) {
       {L"self;", L"test.orx (1, 1): E121: Misplaced <self> expression"},
       {L"print(-\"text\");", L"test.orx (1, 8): E102: This is not a valid type for operator '-'"},
   });
+}
+
+// Elements read where they lie (an operand indexed by names and literals, in a loop, where the
+// names are found where they were) give what their copies give, in either form of the array, and
+// an operator that fails shows the position that evaluating the element would have left current.
+TEST_F(WalkerExpressionTest, ElementOperandsReadInPlaceGiveWhatCopiesGive) {
+  ExpectOutputs({
+      // Numbers appended, a brace list, texts, nested rows and an index that is a double.
+      {L"var a = array(); var b = {2, 2.5, \"t\", {1}}; var i; var s = 0;\n"
+       L"for (i = 0; i < 3; i++) a.append(i * 2 + 1);\n"
+       L"for (i = 0; i < 3; i++) s = s + a[i] * b[i - i] - a[i] / b[1];\n"
+       L"print(s, \" \", b[2] + a[1], \" \", b[3] + b[3], \" \", a[1.6] * a[0.4]);",
+       L"14.4 t3 {2} 5"},
+      {L"var m = {{1, 2}, {3, 4}}; var i; var j; var s = 0;\n"
+       L"for (i = 0; i < 2; i++) for (j = 0; j < 2; j++) s = s + m[i][j] * m[j][i];\n"
+       L"print(s);",
+       L"29"},
+      // An operand that assigns the element is evaluated in its turn: the other reads before it.
+      {L"var a = {1, 2}; var k; var r = 0; for (k = 0; k < 2; k++) r = r + a[0] * (a[0] = 3); print(r, a);",
+       L"12{3, 2}"},
+      {L"var a = array(); a.append(2147483647); var k; for (k = 0; k < 2; k++) print(a[0] + a[0], \" \");",
+       L"-2 -2 "},
+  });
+  ExpectErrors({
+      // The divisor's index was the last node entered.
+      {L"var a = {4, 2, 0}; var i;\nfor (i = 0; i < 3; i++) print(a[0] / a[i]);",
+       L"test.orx (2, 40): E101: Divide by zero on operator '/'"},
+      {L"var a = array(); a.append(4); a.append(0); var i;\nfor (i = 0; i < 2; i++) print(a[1 - i] % a[i]);",
+       L"test.orx (2, 44): E101: Divide by zero on operator '%'"},
+      // Out of bounds, and a container that is no array, report as the element's evaluation does.
+      {L"var a = {1, 2}; var i;\nfor (i = 0; i < 3; i++) print(a[i] + a[i]);",
+       L"test.orx (2, 33): E136: Index '2' is out of bounds"},
+      {L"var n = 5; var i;\nfor (i = 0; i < 2; i++) print(n + n[i]);",
+       L"test.orx (2, 37): E132: Cannot apply index to non-object"},
+  });
+}
+
+// Assigning an element of an array that keeps values writes that element, through a reference
+// that later assignments in the same expression are seen through, and in either form an error
+// after the place was found leaves the element as it was.
+TEST_F(WalkerExpressionTest, ElementAssignmentsWriteThroughTheirPlace) {
+  ExpectOutputs({
+      {L"var a = {1, 2}; var i; for (i = 0; i < 2; i++) a[i] = a[i] * 10; print(a);", L"{10, 20}"},
+      {L"var a = {1, 2}; var k; for (k = 0; k < 2; k++) print((a[0] = 7) + (a[0] = 8), a);", L"16{8, 2}16{8, 2}"},
+      {L"var m = {{1, 2}, {3, 4}}; var i; for (i = 0; i < 2; i++) m[i][i] = m[i][1 - i] + 0.5; print(m);",
+       L"{{2.5, 2}, {3, 3.5}}"},
+      {L"var a = {1, 2}; var i; for (i = 0; i < 2; i++) a[i] = \"t\"; a[0] = a; print(a);", L"{{...}, t}"},
+  });
+  EXPECT_EQ(Error(L"var a = {1, 2}; var i;\nfor (i = 0; i < 3; i++) a[i] = i;"),
+            L"test.orx (2, 27): E136: Index '2' is out of bounds");
+  EXPECT_EQ(Output(L"var a = {1, 2}; var i; for (i = 0; i < 2; i++) a[i] = -0.0; print(a);"), L"{-0, -0}");
+}
+
+// An array filled by appending numbers stays in its form for numbers when statements assign,
+// step or compound-assign its elements (by names and literals, in a loop, where the names are
+// found where they were), with every type and bit an assignment to a value would leave; anything
+// the list cannot keep turns it into values, and a failed assignment changes nothing.
+class WalkerNumberElementTest : public WalkerExpressionTest {
+protected:
+  // Whether the root variable holds an array still kept as numbers.
+  bool InNumberForm(const wchar_t* name) {
+    CScriptObject* object = RootVariable(name).ToObject();
+    return object && object->IsArray() && static_cast<CArray*>(object)->InNumberForm();
+  }
+  static constexpr const wchar_t* kFill = L"var a = array(); var i; for (i = 0; i < 4; i++) a.append(i);\n";
+};
+
+TEST_F(WalkerNumberElementTest, StatementsChangeElementsInTheList) {
+  struct Case {
+    const wchar_t* statements;
+    const wchar_t* output;
+  } cases[] = {
+      {L"for (i = 0; i < 4; i++) a[i] = a[i] * 0.5;", L"{0, 0.5, 1, 1.5}"},
+      {L"for (i = 0; i < 4; i++) { a[i] += 2; a[i] *= -1; a[i]++; }", L"{-1, -2, -3, -4}"},
+      {L"for (i = 0; i < 2; i++) { a[i] = -0.0; a[i + 2] = 2147483647; } for (i = 2; i < 4; i++) a[i]++;",
+       L"{-0, -0, -2147483648, -2147483648}"},
+      {L"for (i = 0; i < 4; i++) { a[i] = 7; a[i] /= 2; a[i] %= 3; }", L"{0, 0, 0, 0}"},
+      {L"var k = 1; for (i = 0; i < 2; i++) print(a[k]++, a[k]--, \" \");", L"12 12 {0, 1, 2, 3}"},
+      // Aliases share the list; an element's value through an alias reads it.
+      {L"var b = a; for (i = 0; i < 4; i++) b[i] = i * 10; print(a[3], \" \");", L"30 {0, 10, 20, 30}"},
+      // A function's parameter refers to the same array.
+      {L"function f(v, n) { var j; for (j = 0; j < n; j++) v[j] = v[j] * v[j]; }; f(a, 4);", L"{0, 1, 4, 9}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.statements)));
+    EXPECT_EQ(Output(std::wstring(kFill) + c.statements + L" print(a);"), c.output);
+    EXPECT_TRUE(InNumberForm(L"a"));
+  }
+  // Integers stay integers and doubles keep their bits.
+  Output(std::wstring(kFill) + L"for (i = 0; i < 2; i++) { a[i] = 0.1 * 3; a[i + 2] = -5; }");
+  const value stored[] = {value(0.1 * 3), value(std::int32_t{-5})};
+  CArray& a = *static_cast<CArray*>(RootVariable(L"a").ToObject());
+  value element;
+  for (std::int32_t i = 0; i < 4; ++i) {
+    a.ElementAt(element, i, 0);
+    EXPECT_EQ(element.GetType(), stored[i / 2].GetType());
+    if (element.GetType() == value::kDouble) EXPECT_EQ(std::bit_cast<std::uint64_t>(element.ToDouble()),
+                                                       std::bit_cast<std::uint64_t>(0.1 * 3));
+    else EXPECT_EQ(element.ToInt(), -5);
+  }
+}
+
+TEST_F(WalkerNumberElementTest, WhatTheListCannotKeepTurnsItIntoValues) {
+  const wchar_t* cases[][2] = {
+      {L"for (i = 0; i < 4; i++) a[i] = \"t\";", L"{t, t, t, t}"},
+      {L"var o = {1}; for (i = 0; i < 2; i++) a[i] = o;", L"{{1}, {1}, 2, 3}"},
+      {L"var e; for (i = 0; i < 2; i++) a[i] = e;", L"{?, ?, 2, 3}"},
+      {L"for (i = 0; i < 2; i++) a[i] %= \"x\";", L"{?, ?, 2, 3}"},
+      // The value of an assignment used as an operand refers to the element.
+      {L"for (i = 0; i < 2; i++) print((a[0] = i + 5) + (a[0] = 20), \" \");", L"40 40 {20, 1, 2, 3}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c[0])));
+    EXPECT_EQ(Output(std::wstring(kFill) + c[0] + L" print(a);"), c[1]);
+    EXPECT_FALSE(InNumberForm(L"a"));
+  }
+}
+
+TEST_F(WalkerNumberElementTest, AFailedAssignmentLeavesTheElement) {
+  // Each fails in a loop's second pass, where the element is found in place.
+  EXPECT_EQ(Error(std::wstring(kFill) + L"for (i = 0; i < 4; i++) {\n  a[i] = 9; a[i] /= i - 1; }"),
+            L"test.orx (3, 15): E101: Divide by zero on operator '/='");
+  EXPECT_EQ(RootVariable(L"a").ToString(), L"{-9, 9, 2, 3}");
+  EXPECT_TRUE(InNumberForm(L"a"));
+  EXPECT_EQ(Error(std::wstring(kFill) + L"var o = 1; for (i = 0; i < 4; i++) { a[i] -= o; o = {1}; }"),
+            L"test.orx (2, 40): E102: This is not a valid type for operator '-='");
+  EXPECT_EQ(RootVariable(L"a").ToString(), L"{-1, 1, 2, 3}");
+  EXPECT_TRUE(InNumberForm(L"a"));
+  EXPECT_EQ(Error(std::wstring(kFill) + L"for (i = 0; i < 5; i++) a[i] = i + 1;"),
+            L"test.orx (2, 27): E136: Index '4' is out of bounds");
+  EXPECT_EQ(RootVariable(L"a").ToString(), L"{1, 2, 3, 4}");
 }
 
 // first, then n times link: a chain of n operators.
