@@ -424,16 +424,18 @@ double CMechanicsBody::TurnInverseMass(const Vector3& arm, const Vector3& direct
   return bound;
 }
 
-void CMechanicsBody::AddCouplingRates(double frequencySquared, double dampingRate, bool contact) {
+void CMechanicsBody::AddCouplingRates(double frequencySquared, double dampingRate, bool contact, bool stepLimited) {
+  const double limitedRate = stepLimited ? dampingRate : 0.0;
   if (t_terms) {
     const SumTerm::Kind kind = contact ? SumTerm::Kind::kContactCoupling : SumTerm::Kind::kCoupling;
-    return t_terms->push_back(SumTerm{this, kind, {frequencySquared, dampingRate, 0}, {0, 0, 0}});
+    return t_terms->push_back(SumTerm{this, kind, {frequencySquared, dampingRate, limitedRate}, {0, 0, 0}});
   }
   couplingFrequencySquared_ += frequencySquared;
   couplingDampingRate_ += dampingRate;
   if (!contact) return;
   contactFrequencySquared_ += frequencySquared;
   contactDampingRate_ += dampingRate;
+  stepLimitedDampingRate_ += limitedRate;
 }
 
 void CMechanicsBody::AddCoupling(CMechanicsBody& a, const Vector3& pointA, CMechanicsBody& b, const Vector3& pointB,
@@ -453,14 +455,14 @@ void CMechanicsBody::AddAngularCoupling(CMechanicsBody& a, CMechanicsBody& b, do
 }
 
 void CMechanicsBody::AddPairCoupling(CMechanicsBody& a, CMechanicsBody& b, double inverseMass, double k, double c,
-                                     bool contact) {
+                                     bool contact, bool stepLimited) {
   // Each root is shaken by the pair's relative motion, whose mass is the two bodies' in series;
   // summed over a root's couplings this bounds its fastest motion as a row sum bounds a matrix.
   if (!(inverseMass > 0.0)) return;
   const double frequencySquared = std::fabs(k) * inverseMass;
   const double dampingRate = std::fabs(c) * inverseMass;
-  a.GetRootBody()->AddCouplingRates(frequencySquared, dampingRate, contact);
-  b.GetRootBody()->AddCouplingRates(frequencySquared, dampingRate, contact);
+  a.GetRootBody()->AddCouplingRates(frequencySquared, dampingRate, contact, stepLimited);
+  b.GetRootBody()->AddCouplingRates(frequencySquared, dampingRate, contact, stepLimited);
 }
 
 void CMechanicsBody::AddFECouplings() {
@@ -500,7 +502,7 @@ bool CMechanicsBody::Integrates() { return calcMechanics_ && !static_ && GetPlac
 void CMechanicsBody::ClearForces() {
   force_ = torque_ = forceMagnitude_ = torqueMagnitude_ = Vector3{0, 0, 0};
   couplingFrequencySquared_ = couplingDampingRate_ = 0.0;
-  contactFrequencySquared_ = contactDampingRate_ = 0.0;
+  contactFrequencySquared_ = contactDampingRate_ = stepLimitedDampingRate_ = 0.0;
 }
 
 void CMechanicsBody::DropRoundOffForces() {
@@ -751,7 +753,7 @@ double CMechanicsBody::LimitFriction(double inverseMass, CMechanicsBody& a, CMec
     else
       root->frictionRate_ += rate;
   }
-  AddPairCoupling(a, b, inverseMass, 0.0, limited, true);
+  AddPairCoupling(a, b, inverseMass, 0.0, limited, true, limited < friction);
   return limited;
 }
 
@@ -773,7 +775,8 @@ void CMechanicsBody::AddSumTerm(const SumTerm& term) {
       return AddMagnitudes(root.torqueMagnitude_, term.first);
     case SumTerm::Kind::kCoupling:
     case SumTerm::Kind::kContactCoupling:
-      return root.AddCouplingRates(term.first.x, term.first.y, term.kind == SumTerm::Kind::kContactCoupling);
+      return root.AddCouplingRates(term.first.x, term.first.y, term.kind == SumTerm::Kind::kContactCoupling,
+                                   term.first.z != 0.0);
     case SumTerm::Kind::kFriction:
       root.frictionRate_ += term.first.x;
       return;

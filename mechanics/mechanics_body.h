@@ -123,6 +123,9 @@ public:
   // The same for its contacts alone.
   double ContactFrequencySquared() const { return contactFrequencySquared_; }
   double ContactDampingRate() const { return contactDampingRate_; }
+  // The part of the contacts' damping rate (1/s) that is held to what one step may stop (friction
+  // limited by LimitFriction): at a step longer by a factor, that part is smaller by it.
+  double StepLimitedDampingRate() const { return stepLimitedDampingRate_; }
   // Called on every root before a force evaluation: the friction of the evaluation before
   // becomes the measure this one's friction is limited by.
   void StartForceEvaluation();
@@ -148,8 +151,9 @@ public:
     CMechanicsBody* root = nullptr;
     Kind kind = Kind::kForce;
     // kForce: the force (N) and its torque about the root's centre of mass (N m); kTorque: the
-    // torque in first; the couplings: the squared frequency (1/s^2) and the damping rate (1/s) in
-    // first.x and first.y; kFriction: the friction rate (1/s) in first.x.
+    // torque in first; the couplings: the squared frequency (1/s^2), the damping rate (1/s) and
+    // the part of that rate the step's length limits (1/s) in first.x, first.y and first.z;
+    // kFriction: the friction rate (1/s) in first.x.
     Vector3 first{0, 0, 0};
     Vector3 second{0, 0, 0};
   };
@@ -277,9 +281,10 @@ private:
   // A coupling of stiffness k and damping c on both roots, which meet it with the inverse mass
   // (1/kg, or 1/(kg m^2) for a torsional one) the two give it together.
   static void AddPairCoupling(CMechanicsBody& a, CMechanicsBody& b, double inverseMass, double k, double c,
-                              bool contact);
-  // The two rates of a coupling on this root (as the roots' own inverse masses weigh it).
-  void AddCouplingRates(double frequencySquared, double dampingRate, bool contact);
+                              bool contact, bool stepLimited = false);
+  // The two rates of a coupling on this root (as the roots' own inverse masses weigh it); a
+  // step-limited one is a contact damper held to what one step may stop.
+  void AddCouplingRates(double frequencySquared, double dampingRate, bool contact, bool stepLimited = false);
   // The largest eigenvalue of the inverse inertia tensor, bounded from above (1/(kg m^2)).
   double InverseInertiaBound() const;
   // The part of the inverse mass at a point that comes from turning (1/kg): for a unit force
@@ -315,6 +320,7 @@ private:
   double couplingDampingRate_ = 0.0;       // 1/s
   double contactFrequencySquared_ = 0.0;   // 1/s^2, contacts alone
   double contactDampingRate_ = 0.0;        // 1/s, contacts alone
+  double stepLimitedDampingRate_ = 0.0;    // 1/s, of it what one step's length limits
   double frictionRate_ = 0.0;              // 1/s: this evaluation's friction, unlimited
   double lastFrictionRate_ = 0.0;          // 1/s: the evaluation before's
   SpatialVector savedVelocity_;

@@ -278,22 +278,27 @@ struct Attempt {
 void Observe(const RunParts& run, double h, bool watchLonger, Attempt& attempt) {
   // A longer step must be stable with a margin, or steps would alternate between two lengths.
   constexpr double kLongerStep = 2.5;
-  const auto judge = [&](double w2, double rate, Coupling coupling) {
+  // stepLimited: the part of the rate that a longer step would limit in proportion (friction
+  // held to what one step may stop); judged whole against the longer step, it kept the parts
+  // short for good wherever bodies rest on each other with friction.
+  const auto judge = [&](double w2, double rate, double stepLimited, Coupling coupling) {
     if (w2 == 0.0 && rate == 0.0) return;
     if (!IsStableStep(run.method, h, w2, rate, coupling)) {
       attempt.unstable = true;
       attempt.parts = std::max(attempt.parts, StableParts(run.method, h, w2, rate, coupling, kMaxParts));
     } else if (watchLonger && attempt.longerStable) {
-      attempt.longerStable = IsStableStep(run.method, kLongerStep * h, w2, rate, coupling);
+      const double longerRate = rate - stepLimited * (1.0 - 1.0 / kLongerStep);
+      attempt.longerStable = IsStableStep(run.method, kLongerStep * h, w2, longerRate, coupling);
     }
   };
   for (CMechanicsBody* body : run.work.integratedBodies) {
     if (body->IsStatic()) continue;
     const double w2 = body->CouplingFrequencySquared(), rate = body->CouplingDampingRate();
     const double contactW2 = body->ContactFrequencySquared(), contactRate = body->ContactDampingRate();
+    const double stepLimited = body->StepLimitedDampingRate();
     // The contacts' judgement is the stricter: when they are all the couplings, it is the only one.
-    if (w2 != contactW2 || rate != contactRate) judge(w2, rate, Coupling::kElement);
-    judge(contactW2, contactRate, Coupling::kContact);
+    if (w2 != contactW2 || rate != contactRate) judge(w2, rate, stepLimited, Coupling::kElement);
+    judge(contactW2, contactRate, stepLimited, Coupling::kContact);
   }
   if (attempt.unstable) attempt.longerStable = false;
 }

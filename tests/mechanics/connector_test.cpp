@@ -16,6 +16,7 @@
 #include "mechanics/abs_force.h"
 #include "mechanics/damper.h"
 #include "mechanics/force.h"
+#include "mechanics/material.h"
 #include "mechanics/simulator.h"
 #include "mechanics/spring.h"
 #include "scene/state_records.h"
@@ -78,7 +79,9 @@ protected:
   }
   static value Vec(const Vector3& v) { return NumberArray({v.x, v.y, v.z}); }
 
-  // Bodies and elements outlive the root that holds them in variables.
+  // Bodies and elements outlive the root that holds them in variables; the material, its bodies.
+  CMaterial material_;
+  CMaterial hard_;
   CTestBody a_{201};
   CTestBody b_{202};
   CTestBody c_{203};
@@ -146,6 +149,54 @@ TEST_F(ConnectorTest, AStiffSpringIsTakenInPartsThatEndWhereTheStepsEnd) {
     const double energy = 0.5 * std::pow(b_.GetVelocity().linear.x, 2) + 0.5 * 4e8 * std::pow(b_.At().x, 2);
     EXPECT_LE(energy, 200.0 * row.most);
   }
+}
+
+// Friction that sticks is held to what stops the sliding within one step, so its rate is about 1/h
+// at every step length, part or whole: judged as it stands against a step 2.5 times as long, it
+// kept the parts of a step as short as a stiff contact had made them for the rest of the run,
+// although the other contact alone is stable at half the step. Once the stiff contact ends, the
+// parts must come back to halves at the most: the force evaluations of a later window then
+// number no more than twice those of a run that never had it. (Within a step the parts grow
+// only while more than one is left, so two parts stay two; steps taken whole again there left a
+// stack of boxes under Euler ringing, which halves do not.)
+TEST_F(ConnectorTest, PartsGrowBackAfterAStiffContactEndsUnderStickingFriction) {
+  // The ball of 1 kg rests on a static body whose contact couples it at w = 1000/s with a damping
+  // rate of 1000/s, and friction 0.5 at the default transition speed, whose sticking adds its 1/h:
+  // stable at whole steps of 1 ms; quarters grow into halves (judged at 0.625 ms) only when the
+  // friction's rate is taken as it would be there. A second static body, far stiffer, touches
+  // the ball for the first 10 ms. Large radii keep the three in each other's bounds wherever the
+  // contacts push.
+  material_.SetArguments(ValueList{value(1000.0), value(2.5e7), value(1.0), value(0.5)});
+  hard_.SetArguments(ValueList{value(1000.0), value(1e12), value(1.0), value(0.5)});
+  for (CTestBody* body : {&a_, &b_, &c_}) {
+    body->r = 10.0;
+    Hold(body);
+  }
+  for (CTestBody* body : {&a_, &c_}) Set(&CScriptObject::SetStatic, *body, value(true));
+  Set(&CScriptObject::SetMaterial, a_, value(static_cast<CScriptObject*>(&material_)));
+  for (CTestBody* body : {&b_, &c_})
+    Set(&CScriptObject::SetMaterial, *body, value(static_cast<CScriptObject*>(&hard_)));
+  c_.PlaceAt(Vector3{0, 0.4, 0});
+  // The evaluations from 30 ms to the end of a run of 50 ms: parts are chosen within a run.
+  int evaluations = 0;
+  a_.touching = [&](double t) {
+    if (t >= 0.03) ++evaluations;
+    return true;
+  };
+  const auto evaluationsOfAWindow = [&](double stiffUntil) {
+    g_simTime = 0.0;
+    g_simStep = 0.001;
+    b_.PlaceAt(Vector3{0, 0.2, 0});
+    b_.SetVelocity(SpatialVector{});
+    SetMass(b_, 1.0);
+    b_.touching = c_.touching = [stiffUntil](double t) { return t < stiffUntil; };
+    evaluations = 0;
+    Run(0.05);
+    return evaluations;
+  };
+  const int undivided = evaluationsOfAWindow(0.0);
+  EXPECT_GT(undivided, 0);
+  EXPECT_LE(evaluationsOfAWindow(0.01), 2 * undivided);
 }
 
 // A damper hanging a body from a static one along y: m v' = -m g - c v, so the speed approaches
