@@ -102,14 +102,19 @@ bool RunsCalls(const CScriptWalker& walker) { return g_rootContext && g_rootCont
 [[gnu::always_inline]] inline bool CScriptWalker::RunBodyStatements(LineNodeCache& body, value& last) {
   body.MakeCurrent();
   // The body's value is its last statement's; a `return` directly in it (returnState 2) ends it.
-  // Each statement runs straight into last, which only the call's caller reads, once it returns.
+  // Each statement runs straight into last, which only the call's caller reads, once it returns;
+  // emptied before each, and left empty by a body that runs none.
   int returnState = 1;
-  for (LineNodeCache* statement : body.list) {
-    last.Reset();
-    RunStatement(*statement, returnState, last, false);
+  last.Reset();
+  LineNodeCache* const* statement = body.list.data();
+  LineNodeCache* const* const end = statement + body.list.size();
+  if (statement == end) return false;
+  for (;;) {
+    RunStatement(**statement, returnState, last, false);
     if (returnState == 2) return true;
+    if (++statement == end) return false;
+    last.Reset();
   }
-  return false;
 }
 
 [[gnu::always_inline]] inline void CScriptWalker::RunBodyValue(const SyntaxTree& body, bool functionBody,
@@ -123,8 +128,7 @@ bool RunsCalls(const CScriptWalker& walker) { return g_rootContext && g_rootCont
 
 [[gnu::always_inline]] inline void CScriptWalker::RunFrameBodyValue(LineNodeCache& body, value& result) {
   const FlagSetting bodyKind(m_inFunctionBody, true);
-  result.Reset();
-  // A return has dereferenced its value already, and nothing runs after it.
+  // RunBodyStatements empties the result first. A return has dereferenced its value already, and nothing runs after it.
   if (!RunBodyStatements(body, result)) result.DerefInPlace();
 }
 

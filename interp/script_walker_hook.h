@@ -91,7 +91,9 @@ public:
   // The same for a statement that keeps its line's filter bit (CBreakpointSet::FilterBit).
   [[gnu::always_inline]] bool IsQuietAtFilterBit(std::uint32_t filterBit) const {
     // A clear word implies a breakpoint set (SetBreakpointFilter clears kAlways only with one).
-    return attention_.IsClear() && !breakpoints_->MayHaveAt(filterBit);
+    if (!attention_.IsClear()) [[unlikely]]
+      return false;
+    return !breakpoints_->MayHaveAt(filterBit);
   }
   // However quiet the statements, the walker calls OnStatement at least once in this many, so
   // that work due by time (a collection) gets its turn.
