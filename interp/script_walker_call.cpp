@@ -210,7 +210,12 @@ void CScriptWalker::RunCallHere(value& result, const CUserFunction& function, st
 // --- The call expression ------------------------------------------------------------------------
 
 [[gnu::always_inline]] inline void CScriptWalker::ArgumentInto(LineNodeCache& argument, value& slot) {
-  // EvaluateLiteral, EvaluateName and EvaluateParameter on their common paths.
+  // EvaluateLiteral, EvaluateName and EvaluateParameter on their common paths; a computed
+  // argument (an operator, a call) straight to its operation.
+  if (argument.operand == Node::kComputed) {
+    argument.EvaluateInto(*this, 0, slot);
+    return;
+  }
   if (argument.operand == Node::kLiteral && argument.literal.GetType() != value::kEmpty) {
     argument.MakeCurrent();
     slot = value(argument.literal);
