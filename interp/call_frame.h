@@ -60,9 +60,14 @@ struct CallFrame {
 };
 
 // The walker's call frames, innermost last. A call nests at most 21 deep (CCallDepth), so they
-// never move while they are in use.
+// never move while they are in use. They know their walker and its deferred scopes, so that a
+// frame's scope, which lives for every call, keeps one reference instead of three.
 class CCallFrames {
 public:
+  CCallFrames(IScriptWalker& walker, CDeferredScopes& deferred) : walker_(walker), deferred_(deferred) {}
+  CCallFrames(const CCallFrames&) = delete;
+  CCallFrames& operator=(const CCallFrames&) = delete;
+
   static constexpr std::size_t kFrames = 24;
   bool HasRoom() const { return count_ < kFrames; }
   // The innermost frame when the body running is its and it is unmade, else null.
@@ -77,15 +82,15 @@ private:
   // Enters the frame, its function (null for a block's), parameter count and body set: defers its
   // scope in the current one, with the bits of its names, and makes it the innermost frame;
   // gives the innermost frame before it.
-  static CallFrame* Begin(CDeferredScopes& deferred, CCallFrames& frames, CallFrame& frame,
-                          const CUserFunction* function, std::uint32_t parameters, const LineAST* body,
-                          std::uint64_t bits);
+  CallFrame* Begin(CallFrame& frame, const CUserFunction* function, std::uint32_t parameters, const LineAST* body,
+                   std::uint64_t bits);
   // Pops the scope of the frame that the walker entered last, made or not, and empties the frame;
   // outer becomes the innermost frame again. kEnding: whether the frame is a call's or a block's.
   template <CDeferredScopes::Ending kEnding>
-  [[gnu::always_inline]] static void End(IScriptWalker& walker, CDeferredScopes& deferred, CCallFrames& frames,
-                                         CallFrame& frame, CallFrame* outer);
+  [[gnu::always_inline]] void End(CallFrame& frame, CallFrame* outer);
 
+  IScriptWalker& walker_;
+  CDeferredScopes& deferred_;
   std::array<CallFrame, kFrames> frames_;
   std::size_t count_ = 0;
   CallFrame* innermost_ = nullptr;  // the innermost frame entered; null when there is none
@@ -100,8 +105,7 @@ private:
 // use is empty.
 class CCallFrameScope {
 public:
-  CCallFrameScope(IScriptWalker& walker, CDeferredScopes& deferred, CCallFrames& frames)
-      : walker_(walker), deferred_(deferred), frames_(frames), frame_(frames.frames_[frames.count_]) {
+  explicit CCallFrameScope(CCallFrames& frames) : frames_(frames), frame_(frames.frames_[frames.count_]) {
     ++frames.count_;
   }
   ~CCallFrameScope();
@@ -124,20 +128,17 @@ public:
 private:
   // The end of a method's frame, out of line: the calls of functions, inline, stay small.
   [[gnu::noinline]] void EndMethod() {
-    CCallFrames::End<CDeferredScopes::Ending::kMethodFrame>(walker_, deferred_, frames_, frame_, outerFrame_);
+    frames_.End<CDeferredScopes::Ending::kMethodFrame>(frame_, outerFrame_);
     // After the scope, as the call's own copy of the instance went after the call.
     frame_.unheldInstance = nullptr;
     frame_.instanceHold.ResetQuietly();
   }
 
-  IScriptWalker& walker_;
-  CDeferredScopes& deferred_;
   CCallFrames& frames_;
   CallFrame& frame_;
   std::size_t arguments_ = 0;
   CallFrame* outerFrame_ = nullptr;  // the innermost frame entered before this one
-  LineNodeCache* body_ = nullptr;  // once entered: the function's body, prepared
-  bool entered_ = false;
+  LineNodeCache* body_ = nullptr;  // once entered: the function's body, prepared; null before
 };
 
 // Inline: every such call comes here.
@@ -147,9 +148,8 @@ private:
   // The scope's identifiers first, then the arguments, as a call's scope takes them. A body that
   // runs in a frame is prepared (CScriptWalker::RunsInFrame); the function keeps its names' bits.
   body_ = static_cast<LineNodeCache*>(function.GetFrameBody());
-  outerFrame_ = CCallFrames::Begin(deferred_, frames_, frame_, &function, static_cast<std::uint32_t>(parameters), body_->node,
-                                   function.GetFrameBits());
-  entered_ = true;
+  outerFrame_ = frames_.Begin(frame_, &function, static_cast<std::uint32_t>(parameters), body_->node,
+                              function.GetFrameBits());
   const std::size_t bound = std::min(parameters, arguments_);
   for (std::size_t i = 0; i < bound; ++i) frame_.slots[i].DerefInPlace();
 }
@@ -164,38 +164,36 @@ private:
 }
 
 [[gnu::always_inline]] inline CCallFrameScope::~CCallFrameScope() {
-  if (entered_) {
+  if (body_) {
     if (frame_.members) [[unlikely]]
       EndMethod();
     else
-      CCallFrames::End<CDeferredScopes::Ending::kCallFrame>(walker_, deferred_, frames_, frame_, outerFrame_);
+      frames_.End<CDeferredScopes::Ending::kCallFrame>(frame_, outerFrame_);
   } else {
     for (std::size_t i = 0; i < arguments_; ++i) frame_.slots[i].ResetQuietly();
   }
   --frames_.count_;
 }
 
-[[gnu::always_inline]] inline CallFrame* CCallFrames::Begin(CDeferredScopes& deferred, CCallFrames& frames,
-                                                            CallFrame& frame, const CUserFunction* function,
+[[gnu::always_inline]] inline CallFrame* CCallFrames::Begin(CallFrame& frame, const CUserFunction* function,
                                                             std::uint32_t parameters, const LineAST* body,
                                                             std::uint64_t bits) {
+  // A frame not in use has no members (End empties them).
   frame.function = function;
   frame.parameters = parameters;
   frame.body = body;
-  frame.members = nullptr;
-  deferred.DeferFrame(deferred.current_, &frame, bits);
-  CallFrame* outer = frames.innermost_;
-  frames.innermost_ = &frame;
+  deferred_.DeferFrame(deferred_.current_, &frame, bits);
+  CallFrame* outer = innermost_;
+  innermost_ = &frame;
   return outer;
 }
 
 template <CDeferredScopes::Ending kEnding>
-[[gnu::always_inline]] inline void CCallFrames::End(IScriptWalker& walker, CDeferredScopes& deferred,
-                                                    CCallFrames& frames, CallFrame& frame, CallFrame* outer) {
-  if (!deferred.EndUnmade<kEnding>()) {
-    walker.SetCurrentScope(deferred.EndMade());
+[[gnu::always_inline]] inline void CCallFrames::End(CallFrame& frame, CallFrame* outer) {
+  if (!deferred_.EndUnmade<kEnding>()) {
+    walker_.SetCurrentScope(deferred_.EndMade());
     // The scope now current: a deferred one may have been made in it.
-    LoadAngleUnit(walker.GetCurrentScope());
+    LoadAngleUnit(walker_.GetCurrentScope());
   }
   // A made scope emptied the slots as it went; one by one, as a scope empties its parameters.
   const std::size_t count = frame.parameters + frame.declared;
@@ -203,7 +201,7 @@ template <CDeferredScopes::Ending kEnding>
   frame.declared = 0;
   frame.scope = nullptr;
   frame.members = nullptr;
-  frames.innermost_ = outer;
+  innermost_ = outer;
 }
 
 // Lives for one run of a block whose locals live in a frame (script_walker_frames.cpp): its
@@ -211,22 +209,19 @@ template <CDeferredScopes::Ending kEnding>
 // as they are declared. The caller checks that there is room.
 class CBlockFrameScope {
 public:
-  CBlockFrameScope(IScriptWalker& walker, CDeferredScopes& deferred, CCallFrames& frames, const LineAST* block,
-                   std::uint64_t localBits)
-      : walker_(walker), deferred_(deferred), frames_(frames), frame_(frames.frames_[frames.count_]),
-        outerFrame_(CCallFrames::Begin(deferred, frames, frame_, nullptr, 0, block, localBits)) {
+  CBlockFrameScope(CCallFrames& frames, const LineAST* block, std::uint64_t localBits)
+      : frames_(frames), frame_(frames.frames_[frames.count_]),
+        outerFrame_(frames.Begin(frame_, nullptr, 0, block, localBits)) {
     ++frames.count_;
   }
   ~CBlockFrameScope() {
-    CCallFrames::End<CDeferredScopes::Ending::kBlockFrame>(walker_, deferred_, frames_, frame_, outerFrame_);
+    frames_.End<CDeferredScopes::Ending::kBlockFrame>(frame_, outerFrame_);
     --frames_.count_;
   }
   CBlockFrameScope(const CBlockFrameScope&) = delete;
   CBlockFrameScope& operator=(const CBlockFrameScope&) = delete;
 
 private:
-  IScriptWalker& walker_;
-  CDeferredScopes& deferred_;
   CCallFrames& frames_;
   CallFrame& frame_;
   CallFrame* outerFrame_;

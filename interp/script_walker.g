@@ -482,7 +482,7 @@ private:
   // instance that the callee's cached lookup found; else, or when that does not hold, the call
   // as EvaluateCall makes it, in the method's scope, made first.
   static void EvaluateMethodFrameCall(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
-  CCallFrames m_callFrames;
+  CCallFrames m_callFrames{*this, m_deferredScopes};
   // Calls with at most this many arguments evaluate them in place: as many as a call frame takes,
   // so that every call of a function whose body runs in a frame takes its arguments there.
   static constexpr std::size_t kDirectArguments = CallFrame::kSlots;

@@ -262,7 +262,7 @@ void CScriptWalker::EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int
         // The arguments straight into a frame's slots while there is one (nested arguments can
         // take them all).
         if (walker.m_callFrames.HasRoom()) {
-          CCallFrameScope frame(walker, walker.m_deferredScopes, walker.m_callFrames);
+          CCallFrameScope frame(walker.m_callFrames);
           for (Node* argument : node.list) walker.ArgumentInto(*argument, frame.NextArgument());
           walker.RunClaimedCall(r, *function, frame);
           return;
@@ -295,7 +295,7 @@ void CScriptWalker::EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int
 [[gnu::always_inline]] inline void CScriptWalker::CallMethodInFrame(CScriptWalker& walker, LineNodeCache& node,
                                                                     const CUserFunction& method, CContext* members,
                                                                     CScriptObject* unheld, value& r) {
-  CCallFrameScope frame(walker, walker.m_deferredScopes, walker.m_callFrames);
+  CCallFrameScope frame(walker.m_callFrames);
   for (Node* argument : node.list) walker.ArgumentInto(*argument, frame.NextArgument());
   const CCallDepth depth;
   frame.EnterMethod(method, members, unheld);
@@ -453,7 +453,7 @@ void CScriptWalker::CallEvaluatedCallee(CScriptWalker& walker, LineNodeCache& no
   // The callee is this call's own temporary: its hold keeps the function alive.
   if (const CUserFunction* function = walker.DirectCallee(callee)) {
     if (arguments.size() <= CallFrame::kSlots && walker.m_callFrames.HasRoom()) {
-      CCallFrameScope frame(walker, walker.m_deferredScopes, walker.m_callFrames);
+      CCallFrameScope frame(walker.m_callFrames);
       for (value& argument : arguments) frame.NextArgument() = std::move(argument);
       walker.RunClaimedCall(r, *function, frame);
       return;
