@@ -26,7 +26,6 @@
 // collection between statements keeps their objects.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -144,14 +143,20 @@ private:
 // Inline: every such call comes here.
 [[gnu::always_inline]] inline void CCallFrameScope::Enter(const CUserFunction& function) {
   const std::size_t parameters = function.GetParameterNameCount();
-  for (std::size_t i = parameters; i < arguments_; ++i) frame_.slots[i].ResetQuietly();
-  // The scope's identifiers first, then the arguments, as a call's scope takes them. A body that
-  // runs in a frame is prepared (CScriptWalker::RunsInFrame); the function keeps its names' bits.
+  // The arguments bound in one pass: each dereferenced, surplus ones dropped (missing ones are
+  // empty already). A call's scope takes its identifiers before it binds them, but neither step
+  // takes one or runs code, so the order shows to nothing.
+  for (std::size_t i = 0; i < arguments_; ++i) {
+    if (i < parameters) [[likely]]
+      frame_.slots[i].DerefInPlace();
+    else
+      frame_.slots[i].ResetQuietly();
+  }
+  // A body that runs in a frame is prepared (CScriptWalker::RunsInFrame); the function keeps its
+  // names' bits.
   body_ = static_cast<LineNodeCache*>(function.GetFrameBody());
   outerFrame_ = frames_.Begin(frame_, &function, static_cast<std::uint32_t>(parameters), body_->node,
                               function.GetFrameBits());
-  const std::size_t bound = std::min(parameters, arguments_);
-  for (std::size_t i = 0; i < bound; ++i) frame_.slots[i].DerefInPlace();
 }
 
 [[gnu::always_inline]] inline void CCallFrameScope::EnterMethod(const CUserFunction& method, CContext* members,
