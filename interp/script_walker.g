@@ -362,6 +362,14 @@ private:
   [[gnu::noinline]] static void StepAtLength(CScriptWalker& walker, LineNodeCache& node, std::int32_t step, value& r);
   static void EvaluateIndex(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
+  // A call by name of a script function found by the callee's cached lookup: in a frame when
+  // there is room for one.
+  static void CallByName(CScriptWalker& walker, LineNodeCache& node, const CUserFunction& function, value& r);
+  // CallByName of a function that the root does not keep (a function value), which the call holds
+  // (held) until it has returned; apart, so that the common call keeps no hold.
+  [[gnu::noinline]] static void CallHeldFunction(CScriptWalker& walker, LineNodeCache& node,
+                                                 std::shared_ptr<CCallable> held, const CUserFunction& function,
+                                                 value& r);
   // EvaluateCall past its common path: a call by name when no frame is left for its arguments;
   // any other call.
   [[gnu::noinline]] static void CallWithoutFrame(CScriptWalker& walker, LineNodeCache& node,

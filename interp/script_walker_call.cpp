@@ -238,6 +238,26 @@ inline const CUserFunction* CScriptWalker::DirectCallee(const value& callee) con
   return function && RunsCalls(*this) ? function : nullptr;
 }
 
+[[gnu::always_inline]] inline void CScriptWalker::CallByName(CScriptWalker& walker, LineNodeCache& node,
+                                                              const CUserFunction& function, value& r) {
+  // The arguments straight into a frame's slots while there is one (nested arguments can take
+  // them all).
+  if (walker.m_callFrames.HasRoom()) {
+    CCallFrameScope frame(walker.m_callFrames);
+    for (Node* argument : node.list) walker.ArgumentInto(*argument, frame.NextArgument());
+    walker.RunClaimedCall(r, function, frame);
+    return;
+  }
+  CallWithoutFrame(walker, node, function, r);
+}
+
+// The hold is the parameter's: it goes once the call has returned.
+void CScriptWalker::CallHeldFunction(CScriptWalker& walker, LineNodeCache& node,
+                                     [[maybe_unused]] std::shared_ptr<CCallable> held, const CUserFunction& function,
+                                     value& r) {
+  CallByName(walker, node, function, r);
+}
+
 void CScriptWalker::EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
   // The callee before the arguments; it holds its object (the instance of a method) until the
   // call has returned. The call's own position shows to nothing before the callee's replaces it,
@@ -257,17 +277,11 @@ void CScriptWalker::EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int
         // The function stays alive whatever the arguments and the body assign: the root keeps
         // a declared one until the run ends, and the call holds any other. A hold is an atomic
         // count up and down, dearer than the rest of the call's bookkeeping.
-        std::shared_ptr<CCallable> held;
-        if (!function->IsKeptByRoot()) held = place->PeekMemberRef().callableOwner;
-        // The arguments straight into a frame's slots while there is one (nested arguments can
-        // take them all).
-        if (walker.m_callFrames.HasRoom()) {
-          CCallFrameScope frame(walker.m_callFrames);
-          for (Node* argument : node.list) walker.ArgumentInto(*argument, frame.NextArgument());
-          walker.RunClaimedCall(r, *function, frame);
+        if (!function->IsKeptByRoot()) [[unlikely]] {
+          CallHeldFunction(walker, node, place->PeekMemberRef().callableOwner, *function, r);
           return;
         }
-        CallWithoutFrame(walker, node, *function, r);
+        CallByName(walker, node, *function, r);
         return;
       }
     }
