@@ -201,8 +201,8 @@ template <CDeferredScopes::Ending kEnding>
     LoadAngleUnit(walker_.GetCurrentScope());
   }
   // A made scope emptied the slots as it went; one by one, as a scope empties its parameters.
-  const std::size_t count = frame.parameters + frame.declared;
-  for (std::size_t i = 0; i < count; ++i) frame.slots[i].ResetQuietly();
+  value* const end = frame.slots + frame.parameters + frame.declared;
+  for (value* slot = frame.slots; slot != end; ++slot) slot->ResetQuietly();
   frame.declared = 0;
   frame.scope = nullptr;
   frame.members = nullptr;

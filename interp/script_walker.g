@@ -425,7 +425,10 @@ private:
   // Whether the function's body runs in a call frame; worked out on its first call, when its
   // parameters become kParameter operands.
   bool RunsInFrame(const CUserFunction& function) {
-    if (function.GetFrameUse() == 0) [[unlikely]] WorkOutFrameUse(function);
+    // The answer of every call but the first of a function that runs in a frame: one test.
+    if (function.GetFrameUse() == 1) [[likely]]
+      return true;
+    if (function.GetFrameUse() == 0) WorkOutFrameUse(function);
     return function.GetFrameUse() == 1;
   }
   void WorkOutFrameUse(const CUserFunction& function);
