@@ -72,7 +72,7 @@ public:
   // The innermost frame when the body running is its and it is unmade, else null.
   CallFrame* UnmadeRunning(const LineAST* body) const {
     CallFrame* frame = innermost_;
-    return frame && frame->body == body && !frame->scope ? frame : nullptr;
+    return frame->body == body && !frame->scope ? frame : nullptr;
   }
 
 private:
@@ -92,7 +92,10 @@ private:
   CDeferredScopes& deferred_;
   std::array<CallFrame, kFrames> frames_;
   std::size_t count_ = 0;
-  CallFrame* innermost_ = nullptr;  // the innermost frame entered; null when there is none
+  // Stands for no frame, so that the innermost one is never null: its body is null, and a body
+  // asked about (a node's frame body) never is.
+  CallFrame outside_;
+  CallFrame* innermost_ = &outside_;  // the innermost frame entered; outside_ when there is none
 };
 
 // Lives for one call of a script function that takes its arguments in a frame: claims the next
