@@ -156,10 +156,11 @@ private:
       frame_.slots[i].ResetQuietly();
   }
   // A body that runs in a frame is prepared (CScriptWalker::RunsInFrame); the function keeps its
-  // names' bits.
-  body_ = static_cast<LineNodeCache*>(function.GetFrameBody());
-  outerFrame_ = frames_.Begin(frame_, &function, static_cast<std::uint32_t>(parameters), body_->node,
+  // names' bits. Entered once begun: a scope that could not be deferred has nothing to pop.
+  LineNodeCache* body = static_cast<LineNodeCache*>(function.GetFrameBody());
+  outerFrame_ = frames_.Begin(frame_, &function, static_cast<std::uint32_t>(parameters), body->node,
                               function.GetFrameBits());
+  body_ = body;
 }
 
 [[gnu::always_inline]] inline void CCallFrameScope::EnterMethod(const CUserFunction& method, CContext* members,

@@ -128,7 +128,8 @@ bool RunsCalls(const CScriptWalker& walker) { return g_rootContext && g_rootCont
 
 [[gnu::always_inline]] inline void CScriptWalker::RunFrameBodyValue(LineNodeCache& body, value& result) {
   const FlagSetting bodyKind(m_inFunctionBody, true);
-  // RunBodyStatements empties the result first. A return has dereferenced its value already, and nothing runs after it.
+  // RunBodyStatements empties the result first. A return has dereferenced its value already, and
+  // nothing runs after it.
   if (!RunBodyStatements(body, result)) result.DerefInPlace();
 }
 

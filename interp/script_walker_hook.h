@@ -3,8 +3,9 @@
 //
 // The common case is a statement that nothing concerns. The walker asks IsQuietAt, inline, and
 // skips the hook for it: one relaxed load of the hook's attention word (a bit for each kind of
-// pending request) and a test of the line in the breakpoint filter. A hook that keeps no
-// attention word (the default) has its "always" bit set and gets every statement.
+// pending request, and one for breakpoints anywhere), and only while there are breakpoints a test
+// of the line in the breakpoint filter. A hook that keeps no attention word (the default) has its
+// "always" bit set and gets every statement.
 #pragma once
 
 #include <atomic>
