@@ -1,6 +1,9 @@
 #include "interp/breakpoint_set.h"
 
+#include <algorithm>
 #include <iterator>
+
+#include "interp/script_walker_hook.h"
 
 std::uint64_t CBreakpointSet::Key(std::int32_t fileIndex, std::int32_t line) {
   return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(fileIndex)) << 32) |
@@ -32,6 +35,21 @@ void CBreakpointSet::RebuildFilter() {
     bits[bit / 64] |= std::uint64_t{1} << (bit % 64);
   }
   for (std::size_t i = 0; i < bits.size(); ++i) filter_[i].store(bits[i], std::memory_order_relaxed);
+  // After the filter: a hook that sees the bit come on reads the new filter within a statement or
+  // two, as it read a changed filter before.
+  for (CAttentionWord* word : watchers_) word->Set(CAttentionWord::kBreakpoints, !lines_.empty());
+}
+
+void CBreakpointSet::Watch(CAttentionWord& word) const {
+  std::lock_guard lock(mutex_);
+  watchers_.push_back(&word);
+  word.Set(CAttentionWord::kBreakpoints, !lines_.empty());
+}
+
+void CBreakpointSet::Unwatch(CAttentionWord& word) const {
+  std::lock_guard lock(mutex_);
+  watchers_.erase(std::remove(watchers_.begin(), watchers_.end(), &word), watchers_.end());
+  word.Set(CAttentionWord::kBreakpoints, false);
 }
 
 bool CBreakpointSet::Has(std::int32_t fileIndex, std::int32_t line) const {

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <mutex>
 #include <unordered_set>
+#include <vector>
+
+class CAttentionWord;
 
 class CBreakpointSet {
 public:
@@ -27,10 +30,16 @@ public:
   static std::uint32_t FilterBit(std::int32_t fileIndex, std::int32_t line) {
     return (static_cast<std::uint32_t>(line) + static_cast<std::uint32_t>(fileIndex) * 1031u) % kFilterBits;
   }
+  // Keeps the breakpoints bit of the word (CAttentionWord::kBreakpoints) set while the set has a
+  // breakpoint anywhere, from now until Unwatch: a statement hook then tests the filter only
+  // when there is a breakpoint at all. The word's hook calls Unwatch before the word goes.
+  void Watch(CAttentionWord& word) const;
+  void Unwatch(CAttentionWord& word) const;
 
 private:
   static constexpr std::uint32_t kFilterBits = 4096;
-  // Sets the filter's bits again from the lines; the caller holds the mutex.
+  // Sets the filter's bits again from the lines, then the watched words' bits; the caller holds
+  // the mutex.
   void RebuildFilter();
 
   // File index and line packed into one key, each kept whole.
@@ -41,4 +50,6 @@ private:
   std::unordered_set<std::uint64_t> lines_;
   // A bit for each line that has a breakpoint, and for every line sharing that bit.
   std::array<std::atomic<std::uint64_t>, kFilterBits / 64> filter_{};
+  // The attention words of the hooks that test the filter (Watch); under the mutex.
+  mutable std::vector<CAttentionWord*> watchers_;
 };

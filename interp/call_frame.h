@@ -26,7 +26,6 @@
 // collection between statements keeps their objects.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -60,15 +59,20 @@ struct CallFrame {
 };
 
 // The walker's call frames, innermost last. A call nests at most 21 deep (CCallDepth), so they
-// never move while they are in use.
+// never move while they are in use. They know their walker and its deferred scopes, so that a
+// frame's scope, which lives for every call, keeps one reference instead of three.
 class CCallFrames {
 public:
+  CCallFrames(IScriptWalker& walker, CDeferredScopes& deferred) : walker_(walker), deferred_(deferred) {}
+  CCallFrames(const CCallFrames&) = delete;
+  CCallFrames& operator=(const CCallFrames&) = delete;
+
   static constexpr std::size_t kFrames = 24;
   bool HasRoom() const { return count_ < kFrames; }
   // The innermost frame when the body running is its and it is unmade, else null.
   CallFrame* UnmadeRunning(const LineAST* body) const {
     CallFrame* frame = innermost_;
-    return frame && frame->body == body && !frame->scope ? frame : nullptr;
+    return frame->body == body && !frame->scope ? frame : nullptr;
   }
 
 private:
@@ -77,18 +81,21 @@ private:
   // Enters the frame, its function (null for a block's), parameter count and body set: defers its
   // scope in the current one, with the bits of its names, and makes it the innermost frame;
   // gives the innermost frame before it.
-  static CallFrame* Begin(CDeferredScopes& deferred, CCallFrames& frames, CallFrame& frame,
-                          const CUserFunction* function, std::uint32_t parameters, const LineAST* body,
-                          std::uint64_t bits);
+  CallFrame* Begin(CallFrame& frame, const CUserFunction* function, std::uint32_t parameters, const LineAST* body,
+                   std::uint64_t bits);
   // Pops the scope of the frame that the walker entered last, made or not, and empties the frame;
   // outer becomes the innermost frame again. kEnding: whether the frame is a call's or a block's.
   template <CDeferredScopes::Ending kEnding>
-  [[gnu::always_inline]] static void End(IScriptWalker& walker, CDeferredScopes& deferred, CCallFrames& frames,
-                                         CallFrame& frame, CallFrame* outer);
+  [[gnu::always_inline]] void End(CallFrame& frame, CallFrame* outer);
 
+  IScriptWalker& walker_;
+  CDeferredScopes& deferred_;
   std::array<CallFrame, kFrames> frames_;
   std::size_t count_ = 0;
-  CallFrame* innermost_ = nullptr;  // the innermost frame entered; null when there is none
+  // Stands for no frame, so that the innermost one is never null: its body is null, and a body
+  // asked about (a node's frame body) never is.
+  CallFrame outside_;
+  CallFrame* innermost_ = &outside_;  // the innermost frame entered; outside_ when there is none
 };
 
 // Lives for one call of a script function that takes its arguments in a frame: claims the next
@@ -100,8 +107,7 @@ private:
 // use is empty.
 class CCallFrameScope {
 public:
-  CCallFrameScope(IScriptWalker& walker, CDeferredScopes& deferred, CCallFrames& frames)
-      : walker_(walker), deferred_(deferred), frames_(frames), frame_(frames.frames_[frames.count_]) {
+  explicit CCallFrameScope(CCallFrames& frames) : frames_(frames), frame_(frames.frames_[frames.count_]) {
     ++frames.count_;
   }
   ~CCallFrameScope();
@@ -124,34 +130,37 @@ public:
 private:
   // The end of a method's frame, out of line: the calls of functions, inline, stay small.
   [[gnu::noinline]] void EndMethod() {
-    CCallFrames::End<CDeferredScopes::Ending::kMethodFrame>(walker_, deferred_, frames_, frame_, outerFrame_);
+    frames_.End<CDeferredScopes::Ending::kMethodFrame>(frame_, outerFrame_);
     // After the scope, as the call's own copy of the instance went after the call.
     frame_.unheldInstance = nullptr;
     frame_.instanceHold.ResetQuietly();
   }
 
-  IScriptWalker& walker_;
-  CDeferredScopes& deferred_;
   CCallFrames& frames_;
   CallFrame& frame_;
   std::size_t arguments_ = 0;
   CallFrame* outerFrame_ = nullptr;  // the innermost frame entered before this one
-  LineNodeCache* body_ = nullptr;  // once entered: the function's body, prepared
-  bool entered_ = false;
+  LineNodeCache* body_ = nullptr;  // once entered: the function's body, prepared; null before
 };
 
 // Inline: every such call comes here.
 [[gnu::always_inline]] inline void CCallFrameScope::Enter(const CUserFunction& function) {
   const std::size_t parameters = function.GetParameterNameCount();
-  for (std::size_t i = parameters; i < arguments_; ++i) frame_.slots[i].ResetQuietly();
-  // The scope's identifiers first, then the arguments, as a call's scope takes them. A body that
-  // runs in a frame is prepared (CScriptWalker::RunsInFrame); the function keeps its names' bits.
-  body_ = static_cast<LineNodeCache*>(function.GetFrameBody());
-  outerFrame_ = CCallFrames::Begin(deferred_, frames_, frame_, &function, static_cast<std::uint32_t>(parameters), body_->node,
-                                   function.GetFrameBits());
-  entered_ = true;
-  const std::size_t bound = std::min(parameters, arguments_);
-  for (std::size_t i = 0; i < bound; ++i) frame_.slots[i].DerefInPlace();
+  // The arguments bound in one pass: each dereferenced, surplus ones dropped (missing ones are
+  // empty already). A call's scope takes its identifiers before it binds them, but neither step
+  // takes one or runs code, so the order shows to nothing.
+  for (std::size_t i = 0; i < arguments_; ++i) {
+    if (i < parameters) [[likely]]
+      frame_.slots[i].DerefInPlace();
+    else
+      frame_.slots[i].ResetQuietly();
+  }
+  // A body that runs in a frame is prepared (CScriptWalker::RunsInFrame); the function keeps its
+  // names' bits. Entered once begun: a scope that could not be deferred has nothing to pop.
+  LineNodeCache* body = static_cast<LineNodeCache*>(function.GetFrameBody());
+  outerFrame_ = frames_.Begin(frame_, &function, static_cast<std::uint32_t>(parameters), body->node,
+                              function.GetFrameBits());
+  body_ = body;
 }
 
 [[gnu::always_inline]] inline void CCallFrameScope::EnterMethod(const CUserFunction& method, CContext* members,
@@ -164,46 +173,44 @@ private:
 }
 
 [[gnu::always_inline]] inline CCallFrameScope::~CCallFrameScope() {
-  if (entered_) {
+  if (body_) {
     if (frame_.members) [[unlikely]]
       EndMethod();
     else
-      CCallFrames::End<CDeferredScopes::Ending::kCallFrame>(walker_, deferred_, frames_, frame_, outerFrame_);
+      frames_.End<CDeferredScopes::Ending::kCallFrame>(frame_, outerFrame_);
   } else {
     for (std::size_t i = 0; i < arguments_; ++i) frame_.slots[i].ResetQuietly();
   }
   --frames_.count_;
 }
 
-[[gnu::always_inline]] inline CallFrame* CCallFrames::Begin(CDeferredScopes& deferred, CCallFrames& frames,
-                                                            CallFrame& frame, const CUserFunction* function,
+[[gnu::always_inline]] inline CallFrame* CCallFrames::Begin(CallFrame& frame, const CUserFunction* function,
                                                             std::uint32_t parameters, const LineAST* body,
                                                             std::uint64_t bits) {
+  // A frame not in use has no members (End empties them).
   frame.function = function;
   frame.parameters = parameters;
   frame.body = body;
-  frame.members = nullptr;
-  deferred.DeferFrame(deferred.current_, &frame, bits);
-  CallFrame* outer = frames.innermost_;
-  frames.innermost_ = &frame;
+  deferred_.DeferFrame(deferred_.current_, &frame, bits);
+  CallFrame* outer = innermost_;
+  innermost_ = &frame;
   return outer;
 }
 
 template <CDeferredScopes::Ending kEnding>
-[[gnu::always_inline]] inline void CCallFrames::End(IScriptWalker& walker, CDeferredScopes& deferred,
-                                                    CCallFrames& frames, CallFrame& frame, CallFrame* outer) {
-  if (!deferred.EndUnmade<kEnding>()) {
-    walker.SetCurrentScope(deferred.EndMade());
+[[gnu::always_inline]] inline void CCallFrames::End(CallFrame& frame, CallFrame* outer) {
+  if (!deferred_.EndUnmade<kEnding>()) {
+    walker_.SetCurrentScope(deferred_.EndMade());
     // The scope now current: a deferred one may have been made in it.
-    LoadAngleUnit(walker.GetCurrentScope());
+    LoadAngleUnit(walker_.GetCurrentScope());
   }
   // A made scope emptied the slots as it went; one by one, as a scope empties its parameters.
-  const std::size_t count = frame.parameters + frame.declared;
-  for (std::size_t i = 0; i < count; ++i) frame.slots[i].ResetQuietly();
+  value* const end = frame.slots + frame.parameters + frame.declared;
+  for (value* slot = frame.slots; slot != end; ++slot) slot->ResetQuietly();
   frame.declared = 0;
   frame.scope = nullptr;
   frame.members = nullptr;
-  frames.innermost_ = outer;
+  innermost_ = outer;
 }
 
 // Lives for one run of a block whose locals live in a frame (script_walker_frames.cpp): its
@@ -211,22 +218,19 @@ template <CDeferredScopes::Ending kEnding>
 // as they are declared. The caller checks that there is room.
 class CBlockFrameScope {
 public:
-  CBlockFrameScope(IScriptWalker& walker, CDeferredScopes& deferred, CCallFrames& frames, const LineAST* block,
-                   std::uint64_t localBits)
-      : walker_(walker), deferred_(deferred), frames_(frames), frame_(frames.frames_[frames.count_]),
-        outerFrame_(CCallFrames::Begin(deferred, frames, frame_, nullptr, 0, block, localBits)) {
+  CBlockFrameScope(CCallFrames& frames, const LineAST* block, std::uint64_t localBits)
+      : frames_(frames), frame_(frames.frames_[frames.count_]),
+        outerFrame_(frames.Begin(frame_, nullptr, 0, block, localBits)) {
     ++frames.count_;
   }
   ~CBlockFrameScope() {
-    CCallFrames::End<CDeferredScopes::Ending::kBlockFrame>(walker_, deferred_, frames_, frame_, outerFrame_);
+    frames_.End<CDeferredScopes::Ending::kBlockFrame>(frame_, outerFrame_);
     --frames_.count_;
   }
   CBlockFrameScope(const CBlockFrameScope&) = delete;
   CBlockFrameScope& operator=(const CBlockFrameScope&) = delete;
 
 private:
-  IScriptWalker& walker_;
-  CDeferredScopes& deferred_;
   CCallFrames& frames_;
   CallFrame& frame_;
   CallFrame* outerFrame_;

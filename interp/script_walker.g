@@ -362,6 +362,14 @@ private:
   [[gnu::noinline]] static void StepAtLength(CScriptWalker& walker, LineNodeCache& node, std::int32_t step, value& r);
   static void EvaluateIndex(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
   static void EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
+  // A call by name of a script function found by the callee's cached lookup: in a frame when
+  // there is room for one.
+  static void CallByName(CScriptWalker& walker, LineNodeCache& node, const CUserFunction& function, value& r);
+  // CallByName of a function that the root does not keep (a function value), which the call holds
+  // (held) until it has returned; apart, so that the common call keeps no hold.
+  [[gnu::noinline]] static void CallHeldFunction(CScriptWalker& walker, LineNodeCache& node,
+                                                 std::shared_ptr<CCallable> held, const CUserFunction& function,
+                                                 value& r);
   // EvaluateCall past its common path: a call by name when no frame is left for its arguments;
   // any other call.
   [[gnu::noinline]] static void CallWithoutFrame(CScriptWalker& walker, LineNodeCache& node,
@@ -417,7 +425,10 @@ private:
   // Whether the function's body runs in a call frame; worked out on its first call, when its
   // parameters become kParameter operands.
   bool RunsInFrame(const CUserFunction& function) {
-    if (function.GetFrameUse() == 0) [[unlikely]] WorkOutFrameUse(function);
+    // The answer of every call but the first of a function that runs in a frame: one test.
+    if (function.GetFrameUse() == 1) [[likely]]
+      return true;
+    if (function.GetFrameUse() == 0) WorkOutFrameUse(function);
     return function.GetFrameUse() == 1;
   }
   void WorkOutFrameUse(const CUserFunction& function);
@@ -482,7 +493,7 @@ private:
   // instance that the callee's cached lookup found; else, or when that does not hold, the call
   // as EvaluateCall makes it, in the method's scope, made first.
   static void EvaluateMethodFrameCall(CScriptWalker& walker, LineNodeCache& node, int mode, value& r);
-  CCallFrames m_callFrames;
+  CCallFrames m_callFrames{*this, m_deferredScopes};
   // Calls with at most this many arguments evaluate them in place: as many as a call frame takes,
   // so that every call of a function whose body runs in a frame takes its arguments there.
   static constexpr std::size_t kDirectArguments = CallFrame::kSlots;

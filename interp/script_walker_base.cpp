@@ -6,13 +6,15 @@
 
 namespace {
 
-class CNoStatementHook final : public IStatementHook {
+// The empty set of the hook below, a base of its own so that it outlives the hook's part.
+struct CNoBreakpoints {
+  const CBreakpointSet noBreakpoints_;
+};
+
+class CNoStatementHook final : private CNoBreakpoints, public IStatementHook {
 public:
   CNoStatementHook() { SetBreakpointFilter(&noBreakpoints_); }
   void OnStatement(const SourcePosition& /*position*/) override {}
-
-private:
-  const CBreakpointSet noBreakpoints_;
 };
 
 }  // namespace

@@ -70,7 +70,8 @@ protected:
   // neither stores the position on the stack nor keeps it in registers across the call.
   template <typename Position>
   [[gnu::always_inline]] void BeginStatementFrom(const Position& position) {
-    if (--m_statementsToFullHook <= 0 || !IsQuietAt(position))
+    // The count tested for zero: the decrement's own flags decide, without a reload and a test.
+    if (--m_statementsToFullHook == 0 || !IsQuietAt(position)) [[unlikely]]
       CallStatementHook(position.line, position.column, position.fileIndex);
     SetSourcePosition(position.fileIndex, position.line, position.column);
     if (!m_pendingWriteBacks.empty()) DropPendingWriteBacks();
@@ -107,7 +108,8 @@ private:
   // then needs no test for a missing hook.
   static IStatementHook* NoStatementHook();
   IStatementHook* m_statementHook = NoStatementHook();
-  // Quiet statements left before the hook is called all the same. The walker runs on one thread
-  // at a time (the run, an immediate line or external code, each holding the interpreter).
+  // Quiet statements left before the hook is called all the same: never below 1 between
+  // statements, since the full path sets it again before the hook runs. The walker runs on one
+  // thread at a time (the run, an immediate line or external code, each holding the interpreter).
   int m_statementsToFullHook = IStatementHook::kStatementsPerFullHook;
 };

@@ -102,14 +102,19 @@ bool RunsCalls(const CScriptWalker& walker) { return g_rootContext && g_rootCont
 [[gnu::always_inline]] inline bool CScriptWalker::RunBodyStatements(LineNodeCache& body, value& last) {
   body.MakeCurrent();
   // The body's value is its last statement's; a `return` directly in it (returnState 2) ends it.
-  // Each statement runs straight into last, which only the call's caller reads, once it returns.
+  // Each statement runs straight into last, which only the call's caller reads, once it returns;
+  // emptied before each, and left empty by a body that runs none.
   int returnState = 1;
-  for (LineNodeCache* statement : body.list) {
-    last.Reset();
-    RunStatement(*statement, returnState, last, false);
+  last.Reset();
+  LineNodeCache* const* statement = body.list.data();
+  LineNodeCache* const* const end = statement + body.list.size();
+  if (statement == end) return false;
+  for (;;) {
+    RunStatement(**statement, returnState, last, false);
     if (returnState == 2) return true;
+    if (++statement == end) return false;
+    last.Reset();
   }
-  return false;
 }
 
 [[gnu::always_inline]] inline void CScriptWalker::RunBodyValue(const SyntaxTree& body, bool functionBody,
@@ -123,8 +128,8 @@ bool RunsCalls(const CScriptWalker& walker) { return g_rootContext && g_rootCont
 
 [[gnu::always_inline]] inline void CScriptWalker::RunFrameBodyValue(LineNodeCache& body, value& result) {
   const FlagSetting bodyKind(m_inFunctionBody, true);
-  result.Reset();
-  // A return has dereferenced its value already, and nothing runs after it.
+  // RunBodyStatements empties the result first. A return has dereferenced its value already, and
+  // nothing runs after it.
   if (!RunBodyStatements(body, result)) result.DerefInPlace();
 }
 
@@ -206,7 +211,12 @@ void CScriptWalker::RunCallHere(value& result, const CUserFunction& function, st
 // --- The call expression ------------------------------------------------------------------------
 
 [[gnu::always_inline]] inline void CScriptWalker::ArgumentInto(LineNodeCache& argument, value& slot) {
-  // EvaluateLiteral, EvaluateName and EvaluateParameter on their common paths.
+  // EvaluateLiteral, EvaluateName and EvaluateParameter on their common paths; a computed
+  // argument (an operator, a call) straight to its operation.
+  if (argument.operand == Node::kComputed) {
+    argument.EvaluateInto(*this, 0, slot);
+    return;
+  }
   if (argument.operand == Node::kLiteral && argument.literal.GetType() != value::kEmpty) {
     argument.MakeCurrent();
     slot = value(argument.literal);
@@ -229,6 +239,26 @@ inline const CUserFunction* CScriptWalker::DirectCallee(const value& callee) con
   return function && RunsCalls(*this) ? function : nullptr;
 }
 
+[[gnu::always_inline]] inline void CScriptWalker::CallByName(CScriptWalker& walker, LineNodeCache& node,
+                                                              const CUserFunction& function, value& r) {
+  // The arguments straight into a frame's slots while there is one (nested arguments can take
+  // them all).
+  if (walker.m_callFrames.HasRoom()) {
+    CCallFrameScope frame(walker.m_callFrames);
+    for (Node* argument : node.list) walker.ArgumentInto(*argument, frame.NextArgument());
+    walker.RunClaimedCall(r, function, frame);
+    return;
+  }
+  CallWithoutFrame(walker, node, function, r);
+}
+
+// The hold is the parameter's: it goes once the call has returned.
+void CScriptWalker::CallHeldFunction(CScriptWalker& walker, LineNodeCache& node,
+                                     [[maybe_unused]] std::shared_ptr<CCallable> held, const CUserFunction& function,
+                                     value& r) {
+  CallByName(walker, node, function, r);
+}
+
 void CScriptWalker::EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int, value& r) {
   // The callee before the arguments; it holds its object (the instance of a method) until the
   // call has returned. The call's own position shows to nothing before the callee's replaces it,
@@ -248,17 +278,11 @@ void CScriptWalker::EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int
         // The function stays alive whatever the arguments and the body assign: the root keeps
         // a declared one until the run ends, and the call holds any other. A hold is an atomic
         // count up and down, dearer than the rest of the call's bookkeeping.
-        std::shared_ptr<CCallable> held;
-        if (!function->IsKeptByRoot()) held = place->PeekMemberRef().callableOwner;
-        // The arguments straight into a frame's slots while there is one (nested arguments can
-        // take them all).
-        if (walker.m_callFrames.HasRoom()) {
-          CCallFrameScope frame(walker, walker.m_deferredScopes, walker.m_callFrames);
-          for (Node* argument : node.list) walker.ArgumentInto(*argument, frame.NextArgument());
-          walker.RunClaimedCall(r, *function, frame);
+        if (!function->IsKeptByRoot()) [[unlikely]] {
+          CallHeldFunction(walker, node, place->PeekMemberRef().callableOwner, *function, r);
           return;
         }
-        CallWithoutFrame(walker, node, *function, r);
+        CallByName(walker, node, *function, r);
         return;
       }
     }
@@ -286,7 +310,7 @@ void CScriptWalker::EvaluateCall(CScriptWalker& walker, LineNodeCache& node, int
 [[gnu::always_inline]] inline void CScriptWalker::CallMethodInFrame(CScriptWalker& walker, LineNodeCache& node,
                                                                     const CUserFunction& method, CContext* members,
                                                                     CScriptObject* unheld, value& r) {
-  CCallFrameScope frame(walker, walker.m_deferredScopes, walker.m_callFrames);
+  CCallFrameScope frame(walker.m_callFrames);
   for (Node* argument : node.list) walker.ArgumentInto(*argument, frame.NextArgument());
   const CCallDepth depth;
   frame.EnterMethod(method, members, unheld);
@@ -444,7 +468,7 @@ void CScriptWalker::CallEvaluatedCallee(CScriptWalker& walker, LineNodeCache& no
   // The callee is this call's own temporary: its hold keeps the function alive.
   if (const CUserFunction* function = walker.DirectCallee(callee)) {
     if (arguments.size() <= CallFrame::kSlots && walker.m_callFrames.HasRoom()) {
-      CCallFrameScope frame(walker, walker.m_deferredScopes, walker.m_callFrames);
+      CCallFrameScope frame(walker.m_callFrames);
       for (value& argument : arguments) frame.NextArgument() = std::move(argument);
       walker.RunClaimedCall(r, *function, frame);
       return;

@@ -226,8 +226,13 @@ value* CScriptWalker::ElementPlace(LineNodeCache& node) {
 
 CArray* CScriptWalker::IndexedArray(LineNodeCache& node, std::int32_t& at) { return InPlaceArray(node, at); }
 
-// Always inline: it runs for most operands, and a call would cost as much as the read.
+// Always inline: it runs for most operands, and a call would cost as much as the read. An operand
+// that is computed (a call, an operator) is evaluated without asking for its place first.
 [[gnu::always_inline]] inline const value& CScriptWalker::Borrow(LineNodeCache& node, value& temp) {
+  if (node.operand == Node::kComputed) {
+    node.evaluate(*this, node, 0, temp);
+    return temp;
+  }
   if (const value* place = InPlace(node)) {
     MakeReadCurrent(node);
     return *place;
@@ -320,8 +325,9 @@ bool CScriptWalker::TestParameterAndInt(CScriptWalker& walker, LineNodeCache& no
     bool holds = false;
     if (TestPlainInts<IntOperation>(frame->slots[parameter.PreparedFacts().slot], node.second->literal, node, holds)) return holds;
   }
-  EvaluateIntsInPlace<Operation, IntOperation>(walker, node, 0, scratch);
-  return !scratch.IsFalse();
+  // What evaluating the operands in place and testing the value gives, as a jump: the path above
+  // then keeps nothing across a call.
+  return TestIntsInPlace<Operation, IntOperation>(walker, node, scratch);
 }
 
 // Operands in place among which an element is: read in place as EvaluateArithmetic reads them,

@@ -3,8 +3,9 @@
 //
 // The common case is a statement that nothing concerns. The walker asks IsQuietAt, inline, and
 // skips the hook for it: one relaxed load of the hook's attention word (a bit for each kind of
-// pending request) and a test of the line in the breakpoint filter. A hook that keeps no
-// attention word (the default) has its "always" bit set and gets every statement.
+// pending request, and one for breakpoints anywhere), and only while there are breakpoints a test
+// of the line in the breakpoint filter. A hook that keeps no attention word (the default) has its
+// "always" bit set and gets every statement.
 #pragma once
 
 #include <atomic>
@@ -22,10 +23,15 @@ public:
   static constexpr std::uint32_t kExternalLock = 4;  // an external lock is pending or granted
   static constexpr std::uint32_t kRunTo = 8;  // a run-to-cursor target is set
   static constexpr std::uint32_t kAborting = 16;  // the program is closing
+  // The hook's breakpoint set has a breakpoint on some line (CBreakpointSet::Watch): alone, it
+  // asks only for the test of the statement's line in the set's filter.
+  static constexpr std::uint32_t kBreakpoints = 32;
 
   // Whether no bit is set. A relaxed load: a request made on another thread is seen within a few
   // statements, which is all a request ever promised.
-  [[gnu::always_inline]] bool IsClear() const { return bits_.load(std::memory_order_relaxed) == 0; }
+  [[gnu::always_inline]] bool IsClear() const { return Bits() == 0; }
+  // The bits, loaded as IsClear loads them.
+  [[gnu::always_inline]] std::uint32_t Bits() const { return bits_.load(std::memory_order_relaxed); }
   void Set(std::uint32_t bit, bool on) {
     if (on) {
       bits_.fetch_or(bit);
@@ -78,7 +84,7 @@ private:
 
 class IStatementHook {
 public:
-  virtual ~IStatementHook() = default;
+  virtual ~IStatementHook() { SetBreakpointFilter(nullptr); }
   // Called on the script thread with the position of the statement about to run, before the
   // walker makes it the current source position. May block (a pause) or throw (a stop request).
   virtual void OnStatement(const SourcePosition& position) = 0;
@@ -90,8 +96,12 @@ public:
   }
   // The same for a statement that keeps its line's filter bit (CBreakpointSet::FilterBit).
   [[gnu::always_inline]] bool IsQuietAtFilterBit(std::uint32_t filterBit) const {
-    // A clear word implies a breakpoint set (SetBreakpointFilter clears kAlways only with one).
-    return attention_.IsClear() && !breakpoints_->MayHaveAt(filterBit);
+    const std::uint32_t bits = attention_.Bits();
+    if (bits == 0) [[likely]]
+      return true;
+    // Breakpoints somewhere and nothing else: the line's own. The bit implies a breakpoint set
+    // (only the set that SetBreakpointFilter watches sets it).
+    return bits == CAttentionWord::kBreakpoints && !breakpoints_->MayHaveAt(filterBit);
   }
   // However quiet the statements, the walker calls OnStatement at least once in this many, so
   // that work due by time (a collection) gets its turn.
@@ -99,14 +109,19 @@ public:
 
 protected:
   // The breakpoints the common path tests lines against; with a set, the hook gets a common
-  // path (its other bits permitting), without one every statement. The set outlives the hook.
+  // path (its other bits permitting), without one every statement. The set outlives the hook, or
+  // the hook sets another (or none) first: the set keeps the word's kBreakpoints bit until then.
   void SetBreakpointFilter(const CBreakpointSet* breakpoints) {
+    // Every statement to the full path while the set changes.
+    attention_.Set(CAttentionWord::kAlways, true);
+    if (breakpoints_) breakpoints_->Unwatch(attention_);
     breakpoints_ = breakpoints;
+    if (breakpoints_) breakpoints_->Watch(attention_);
     attention_.Set(CAttentionWord::kAlways, breakpoints == nullptr);
   }
 
   // The sources of requests mirror themselves here (CAttentionAtomic); kAlways is
-  // SetBreakpointFilter's alone.
+  // SetBreakpointFilter's alone, and kBreakpoints the set's it watches.
   CAttentionWord attention_;
 
 private:

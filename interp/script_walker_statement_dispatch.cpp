@@ -61,7 +61,7 @@ void CScriptWalker::ExecuteBlock(CScriptWalker& walker, LineNodeCache& node, int
 
 void CScriptWalker::ExecuteBlockInFrame(CScriptWalker& walker, LineNodeCache& node, int& returnState, value& r,
                                         bool inLoop) {
-  const CBlockFrameScope scope(walker, walker.m_deferredScopes, walker.m_callFrames, node.node, node.Facts().frameBits);
+  const CBlockFrameScope scope(walker.m_callFrames, node.node, node.Facts().frameBits);
   RunBlockStatements(walker, node, returnState, r, inLoop);
 }
 

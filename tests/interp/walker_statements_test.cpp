@@ -274,6 +274,28 @@ TEST_F(WalkerStatementTest, QuietStatementsPassTheHookUnseenExceptOnLinesWithBre
   Walker().SetStatementHook(nullptr);
 }
 
+TEST_F(WalkerStatementTest, AHookTakesTheBreakpointsItsSetHadBeforeAndTheSetForgetsAHookThatHasGone) {
+  constexpr const wchar_t* kLoop = L"var i = 0;\nwhile (i < 3000) {\n  i++;\n}\n";
+  constexpr std::size_t kPeriodic = (2 + 2 * 3000) / IStatementHook::kStatementsPerFullHook;
+  CBreakpointSet breakpoints;
+  breakpoints.Set(fileIndex_, 3, true);
+  {
+    CQuietHook hook(breakpoints);
+    Walker().SetStatementHook(&hook);
+    Output(kLoop);
+    Walker().SetStatementHook(nullptr);
+    EXPECT_EQ(hook.CallsOnLine(3), 3000u);
+  }
+  // The set changes after that hook has gone (the sanitizer build would see a write to it), and
+  // a new hook, made once the set is empty, lets the statements pass again.
+  breakpoints.Set(fileIndex_, 3, false);
+  CQuietHook hook(breakpoints);
+  Walker().SetStatementHook(&hook);
+  Output(kLoop);
+  Walker().SetStatementHook(nullptr);
+  EXPECT_LE(hook.positions.size(), kPeriodic + 1);
+}
+
 // An object with a run-time member "pos" that stands for a built-in property holding an array:
 // read in place mode it is the property's member reference, otherwise its value.
 class CPositionedObject : public CScriptObject {
