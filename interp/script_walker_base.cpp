@@ -8,7 +8,7 @@ namespace {
 
 // The empty set of the hook below, a base of its own so that it outlives the hook's part.
 struct CNoBreakpoints {
-  const CBreakpointSet noBreakpoints_;
+  const CBreakpointSet noBreakpoints_{};
 };
 
 class CNoStatementHook final : private CNoBreakpoints, public IStatementHook {

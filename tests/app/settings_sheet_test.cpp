@@ -220,7 +220,7 @@ TEST_F(SettingsSheetTest, ATabSizeThatIsNoNumberKeepsTheSheetOpenAndAnyIntegerIs
     bool stayedOpen = false;
     bool stayedOnPage = false;
     bool focused = false;
-    WhenModal<CSettingsSheet>([&](CSettingsSheet* sheet) {
+    WhenModal<CSettingsSheet>([&, typed = typed](CSettingsSheet* sheet) {
       QSignalSpy spy(sheet->EditorPage(), &CEditorSettingsPage::Beeped);
       QLineEdit* edit = sheet->EditorPage()->TabSizeEdit();
       edit->setText(QStringLiteral("abc"));

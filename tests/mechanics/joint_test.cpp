@@ -300,7 +300,7 @@ TEST_F(JointTest, StrengthTakesANumberOrUpToThreeElementsAndStopsAtANegativeOne)
         std::tuple{&CScriptObject::SetDamperConstant, &CScriptObject::GetDamperConstant,
                    L"E117: damperConstant should be positive"}}) {
     Set(setter, joint, value(2.5));
-    EXPECT_EQ(ErrorText([&] { Set(setter, joint, value(-1)); }), error);
+    EXPECT_EQ(ErrorText([&, set = setter] { Set(set, joint, value(-1)); }), error);
     EXPECT_EQ((joint.*getter)(read).ToDouble(), 2.5);
   }
   Set(&CScriptObject::SetTorque, joint, value(-3));
