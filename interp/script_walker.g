@@ -316,7 +316,16 @@ private:
   // ...); false, with nothing changed, when the element is none or the result cannot stay one.
   static bool StoreNumberElement(CArray& array, std::int32_t at, int type, const value& right, value& r);
   // The assignment of the type to a place, as its alternative of the rule makes it.
-  static void ApplyAssignment(int type, value& place, const value& right);
+  static void ApplyAssignment(int type, value& place, const value& right) {
+    switch (type) {
+      case ASSIGN: place.Assign(right); break;
+      case PLUS_ASSIGN: value::AddAssign(place, right); break;
+      case MINUS_ASSIGN: value::SubtractAssign(place, right); break;
+      case STAR_ASSIGN: value::MultiplyAssign(place, right); break;
+      case DIV_ASSIGN: value::DivideAssign(place, right); break;
+      default: value::ModuloAssign(place, right); break;
+    }
+  }
   // "++" or "--" on a kIndex element of an array kept as numbers, as PostIncrement does it; false,
   // with nothing done, when the element is no such number.
   bool StepNumberElement(LineNodeCache& target, std::int32_t step, value& r);

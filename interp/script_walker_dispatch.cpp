@@ -385,14 +385,7 @@ void CScriptWalker::EvaluateAssignment(CScriptWalker& walker, LineNodeCache& nod
     return;
   }
   walker.PlaceOf(*node.second, b);
-  switch (node.node->NodeType()) {
-    case ASSIGN: b.Assign(a); break;
-    case PLUS_ASSIGN: value::AddAssign(b, a); break;
-    case MINUS_ASSIGN: value::SubtractAssign(b, a); break;
-    case STAR_ASSIGN: value::MultiplyAssign(b, a); break;
-    case DIV_ASSIGN: value::DivideAssign(b, a); break;
-    default: value::ModuloAssign(b, a); break;
-  }
+  CScriptWalker::ApplyAssignment(node.node->NodeType(), b, a);
   walker.FinishAssignment(b, pendingAtEntry, r);
 }
 

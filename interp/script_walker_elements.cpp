@@ -46,17 +46,6 @@ bool CScriptWalker::StoreNumberElement(CArray& array, std::int32_t at, int type,
   return true;
 }
 
-void CScriptWalker::ApplyAssignment(int type, value& place, const value& right) {
-  switch (type) {
-    case ASSIGN: place.Assign(right); break;
-    case PLUS_ASSIGN: value::AddAssign(place, right); break;
-    case MINUS_ASSIGN: value::SubtractAssign(place, right); break;
-    case STAR_ASSIGN: value::MultiplyAssign(place, right); break;
-    case DIV_ASSIGN: value::DivideAssign(place, right); break;
-    default: value::ModuloAssign(place, right); break;
-  }
-}
-
 [[gnu::always_inline]] inline void CScriptWalker::AssignElementOf(CArray& array, std::int32_t at, int type,
                                                                   const value& right, std::size_t pendingAtEntry,
                                                                   value& r) {

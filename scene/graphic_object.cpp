@@ -70,26 +70,13 @@ void CGraphicObject::InvalidateMatrices() {
 }
 
 void CGraphicObject::PublishPlacement() {
-  const double values[kPublishedValues] = {placement_.position.x,    placement_.position.y,
-                                           placement_.position.z,    placement_.orientation.x,
-                                           placement_.orientation.y, placement_.orientation.z,
-                                           placement_.orientation.w};
-  const std::uint32_t count = publishCount_.load(std::memory_order_relaxed);
-  publishCount_.store(count + 1, std::memory_order_relaxed);
-  // Release stores: a reader that takes any of the new values also sees the odd count stored
-  // before them, so its second look at the count tells it to read again.
-  for (int i = 0; i < kPublishedValues; ++i) published_[i].store(values[i], std::memory_order_release);
-  publishCount_.store(count + 2, std::memory_order_release);
+  published_.Publish({placement_.position.x, placement_.position.y, placement_.position.z, placement_.orientation.x,
+                      placement_.orientation.y, placement_.orientation.z, placement_.orientation.w});
 }
 
 Placement CGraphicObject::PublishedPlacement() const {
-  double values[kPublishedValues];
-  for (;;) {
-    const std::uint32_t before = publishCount_.load(std::memory_order_acquire);
-    // Acquire loads: the count's second load cannot move ahead of them.
-    for (int i = 0; i < kPublishedValues; ++i) values[i] = published_[i].load(std::memory_order_acquire);
-    if ((before & 1u) == 0 && publishCount_.load(std::memory_order_relaxed) == before) break;
-  }
+  double values[7];
+  published_.Read(values);
   return Placement{Vector3{values[0], values[1], values[2]}, Quaternion{values[3], values[4], values[5], values[6]}};
 }
 

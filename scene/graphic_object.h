@@ -25,6 +25,7 @@
 #include <string>
 
 #include "scene/placement.h"
+#include "scene/published_values.h"
 #include "script/script_object.h"
 
 namespace platform::gfx {
@@ -157,11 +158,8 @@ private:
   std::uint8_t worldValid_ = 0;
   std::uint8_t inverseValid_ = 0;
   std::uint8_t derivedFrameValid_ = 0;
-  // The published copy: position x, y, z, then orientation x, y, z, w. The count is odd while the
-  // writer changes the copy; a reader that sees it odd, or changed over its read, reads again.
-  static constexpr int kPublishedValues = 7;
-  std::atomic<std::uint32_t> publishCount_{0};
-  std::atomic<double> published_[kPublishedValues] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0};
+  // The published copy: position x, y, z, then orientation x, y, z, w.
+  CPublishedValues<7> published_{{0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0}};
   // Placement changed since a device-side consumer looked; the render thread clears it.
   std::atomic<std::uint8_t> changed_{0};
   // Read by the render thread while it draws.

@@ -73,22 +73,11 @@ void CRenderObject::GetBoundingBox(BoundingBox& box) { BoundingBoxSetEmpty(box);
 // --- The published box -----------------------------------------------------------------------------
 
 void CRenderObject::PublishLocalBox(const BoundingBox& box) {
-  const double values[kBoxValues] = {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z};
-  const std::uint32_t count = boxCount_.load(std::memory_order_relaxed);
-  boxCount_.store(count + 1, std::memory_order_relaxed);
-  // Release stores: a reader that takes any of the new values also sees the odd count stored
-  // before them, so its second look at the count tells it to read again.
-  for (int i = 0; i < kBoxValues; ++i) publishedBox_[i].store(values[i], std::memory_order_release);
-  boxCount_.store(count + 2, std::memory_order_release);
+  publishedBox_.Publish({box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z});
 }
 
 BoundingBox CRenderObject::PublishedLocalBox() const {
-  double values[kBoxValues];
-  for (;;) {
-    const std::uint32_t before = boxCount_.load(std::memory_order_acquire);
-    // Acquire loads: the count's second load cannot move ahead of them.
-    for (int i = 0; i < kBoxValues; ++i) values[i] = publishedBox_[i].load(std::memory_order_acquire);
-    if ((before & 1u) == 0 && boxCount_.load(std::memory_order_relaxed) == before) break;
-  }
+  double values[6];
+  publishedBox_.Read(values);
   return BoundingBox{Vector3{values[0], values[1], values[2]}, Vector3{values[3], values[4], values[5]}};
 }

@@ -93,9 +93,6 @@ protected:
 private:
   VertexBufferSlot slot_;  // under g_renderListMutex
   std::uint32_t vertexCount_ = 0;
-  // The published box: min x, y, z, then max x, y, z. The count is odd while the writer changes
-  // the copy; a reader that sees it odd, or changed over its read, reads again.
-  static constexpr int kBoxValues = 6;
-  std::atomic<std::uint32_t> boxCount_{0};
-  std::atomic<double> publishedBox_[kBoxValues] = {1.0, 1.0, 1.0, -1.0, -1.0, -1.0};
+  // The published box: min x, y, z, then max x, y, z.
+  CPublishedValues<6> publishedBox_{{1.0, 1.0, 1.0, -1.0, -1.0, -1.0}};
 };
