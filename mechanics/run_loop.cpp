@@ -261,6 +261,8 @@ struct RunParts {
   const RungeKuttaMethod& method;
   const SimulationSettings& settings;
   RunPosition position;
+  // Whether a step may start with parts longer than the last step's (ConservesOscillations).
+  bool partsGrowAcrossSteps;
 };
 
 // What one attempt at a step of size h found.
@@ -450,6 +452,7 @@ void Step(const RunParts& run, StepControl& step) {
   int left = std::max(1, step.parts);  // parts of the step not taken yet
   bool divided = left > 1;
   double errAbs = 0.0, errRel = 0.0;  // the parts' largest, errAbs times the part's length
+  bool lastLongerStable = false;       // the last part taken would have been stable much longer
   while (left > 0) {
     const double t = g_simTime;
     const double part = divided ? (tEnd - t) / left : h;
@@ -475,12 +478,16 @@ void Step(const RunParts& run, StepControl& step) {
     errAbs = std::max(errAbs, part * attempt.errAbs);
     errRel = std::max(errRel, attempt.errRel);
     --left;
+    lastLongerStable = attempt.longerStable;
     // Once the couplings allow it the parts grow again, each at most twice the last.
     if (divided && attempt.longerStable && left > 1) left = (left + 1) / 2;
     if (left > 0 && run.root.GetServices().IsStopRequested()) return;
   }
-  // The next step starts with parts as long as the last one taken.
+  // The next step starts with parts as long as the last one taken, or twice as long where the
+  // last would have been stable much longer: within a step the parts grow only while two are
+  // left, so a step taken in two halves would otherwise never be whole again.
   step.parts = divided ? static_cast<int>(std::min(std::ceil(h / g_simStep - 1e-9), double{kMaxParts})) : 1;
+  if (divided && lastLongerStable && run.partsGrowAcrossSteps) step.parts = (step.parts + 1) / 2;
   g_simStep = h;
   if (divided && (errAbs > settings.absError || errRel > settings.relError)) {
     step.h = std::min(std::max(h / 2, step.hMin), step.hMax);
@@ -591,7 +598,8 @@ void RunSimulation(CRootContext& root, const SimulationSettings& settings) {
   RunWork work(collection);
   StepControl step = InitialStep(settings);
   g_simStep = step.h;
-  const RunParts run{root, collection, work, bindings, states, g_rungeKutta[settings.method], settings, position};
+  const RungeKuttaMethod& method = g_rungeKutta[settings.method];
+  const RunParts run{root, collection, work, bindings, states, method, settings, position, ConservesOscillations(method)};
   const double tEnd = g_simTime + settings.duration;
   IRunServices& services = root.GetServices();
   while (g_simTime < tEnd - step.h / 2) {

@@ -93,3 +93,9 @@ int StableParts(const RungeKuttaMethod& method, double h, double frequencySquare
   }
   return high;
 }
+
+bool ConservesOscillations(const RungeKuttaMethod& method) {
+  // One radian of the oscillation per step lies well inside the stable stretch of the methods
+  // that have one.
+  return StepGrowth(method, 1.0, 1.0, 0.0) < 1.0;
+}

@@ -28,3 +28,10 @@ bool IsStableStep(const RungeKuttaMethod& method, double h, double frequencySqua
 // The fewest equal parts of h that are each stable steps, at most maxParts.
 int StableParts(const RungeKuttaMethod& method, double h, double frequencySquared, double dampingRate,
                 Coupling coupling, int maxParts);
+
+// Whether steps of the method, short enough, keep an undamped oscillation from growing: RK4 and
+// the third-order result of the adaptive RK2 do, Euler and the midpoint method need damping for
+// it. Where they need it, the judge's damping rate, a bound summed over motions that need not
+// share it, may credit a motion with damping it lacks: the run then lets their divided steps
+// lengthen only cautiously.
+bool ConservesOscillations(const RungeKuttaMethod& method);

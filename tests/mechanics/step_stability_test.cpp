@@ -49,6 +49,9 @@ TEST(StepStabilityTest, StableStepsFollowTheStabilityRegions) {
   // Damping of half the critical makes Euler stable up to h r = 2 (y = 2 here).
   EXPECT_TRUE(IsStableStep(kEuler, StepFor(1.9), 1e6, 1000.0, Coupling::kContact));
   EXPECT_FALSE(IsStableStep(kEuler, StepFor(2.1), 1e6, 1000.0, Coupling::kContact));
+  // Euler and the midpoint method need damping to keep an oscillation; the third-order result of
+  // the adaptive second-order method and RK4 do not.
+  for (int i = 0; i < kRungeKuttaMethods; ++i) EXPECT_EQ(ConservesOscillations(g_rungeKutta[i]), i >= 2) << i;
   // Nothing coupled, or a state no longer finite, asks for nothing.
   EXPECT_TRUE(IsStableStep(kRk4, 1.0, 0.0, 0.0, Coupling::kContact));
   EXPECT_TRUE(IsStableStep(kRk4, 1.0, std::nan(""), 0.0, Coupling::kContact));
