@@ -194,9 +194,20 @@ TEST_F(ConnectorTest, PartsGrowBackAfterAStiffContactEndsUnderStickingFriction) 
     Run(0.05);
     return evaluations;
   };
-  const int undivided = evaluationsOfAWindow(0.0);
-  EXPECT_GT(undivided, 0);
-  EXPECT_LE(evaluationsOfAWindow(0.01), 2 * undivided);
+  // Under RK4 the parts also grow from one step to the next, and the steps are whole again by
+  // the window; under Euler, whose judgement leans on damping, they grow only within a step.
+  for (const int method : {4, 1}) {
+    SCOPED_TRACE(method);
+    value ignored;
+    simulator_.SetMethod(ignored, value(method), false);
+    const int undivided = evaluationsOfAWindow(0.0);
+    EXPECT_GT(undivided, 0);
+    const int after = evaluationsOfAWindow(0.01);
+    if (method == 4)
+      EXPECT_EQ(after, undivided);
+    else
+      EXPECT_LE(after, 2 * undivided);
+  }
 }
 
 // A damper hanging a body from a static one along y: m v' = -m g - c v, so the speed approaches
