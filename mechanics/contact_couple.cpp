@@ -24,21 +24,23 @@ Vector3 RockingMoment(const ContactSpread &spread, const Vector3 &n,
 
 } // namespace
 
+Vector3 RockingRowSums(const ContactSpread &spread, const Vector3 &n) {
+  const Vector3 columns[3] = {RockingMoment(spread, n, {1, 0, 0}),
+                              RockingMoment(spread, n, {0, 1, 0}),
+                              RockingMoment(spread, n, {0, 0, 1})};
+  Vector3 rows{0, 0, 0};
+  for (int i = 0; i < 3; ++i)
+    for (const Vector3 &column : columns)
+      Vec3Component(rows, i) += std::fabs(Vec3Component(column, i));
+  return rows;
+}
+
 double RockingLever(const ContactSpread &spread, const Vector3 &n) {
   // The largest row sum of magnitudes of the symmetric matrix bounds its
   // eigenvalues (exact when the normal lies along an axis of a spread that
   // does).
-  const Vector3 columns[3] = {RockingMoment(spread, n, {1, 0, 0}),
-                              RockingMoment(spread, n, {0, 1, 0}),
-                              RockingMoment(spread, n, {0, 0, 1})};
-  double lever = 0.0;
-  for (int i = 0; i < 3; ++i) {
-    double row = 0.0;
-    for (const Vector3 &column : columns)
-      row += std::fabs(Vec3Component(column, i));
-    lever = std::max(lever, row);
-  }
-  return lever;
+  const Vector3 rows = RockingRowSums(spread, n);
+  return std::max({rows.x, rows.y, rows.z});
 }
 
 double SpinLever(const ContactSpread &spread, const Vector3 &n) {

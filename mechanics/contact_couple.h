@@ -15,6 +15,10 @@ struct FrictionTriple;
 // the largest eigenvalue of [n]x S [n]x^T (S the spread), bounded from above.
 double RockingLever(const ContactSpread &spread, const Vector3 &n);
 
+// The row sums of magnitudes of that matrix (m^2), row by row of the world
+// axes: RockingLever is the largest.
+Vector3 RockingRowSums(const ContactSpread &spread, const Vector3 &n);
+
 // The lever (m^2) of a spin about n: the mean squared distance of the points
 // from the mean across n.
 double SpinLever(const ContactSpread &spread, const Vector3 &n);

@@ -11,6 +11,7 @@
 #include "mechanics/sim_collection.h"
 #include "scene/contact_region.h"
 #include "scene/graphic_object.h"
+#include "scene/mesh_vb.h"
 #include "scene/placement.h"
 #include "scene/state_records.h"
 #include "script/callable.h"
@@ -424,11 +425,17 @@ double CMechanicsBody::TurnInverseMass(const Vector3& arm, const Vector3& direct
   return bound;
 }
 
-void CMechanicsBody::AddCouplingRates(double frequencySquared, double dampingRate, bool contact, bool stepLimited) {
+void CMechanicsBody::AddCouplingRates(double frequencySquared, double dampingRate, bool contact, bool stepLimited,
+                                      const MotionShares* shares) {
   const double limitedRate = stepLimited ? dampingRate : 0.0;
   if (t_terms) {
     const SumTerm::Kind kind = contact ? SumTerm::Kind::kContactCoupling : SumTerm::Kind::kCoupling;
-    return t_terms->push_back(SumTerm{this, kind, {frequencySquared, dampingRate, limitedRate}, {0, 0, 0}});
+    SumTerm term{this, kind, {frequencySquared, dampingRate, limitedRate}, {1, 1, 1}, {1, 1, 1}};
+    if (shares) {
+      term.second = Vector3{(*shares)[0], (*shares)[1], (*shares)[2]};
+      term.third = Vector3{(*shares)[3], (*shares)[4], (*shares)[5]};
+    }
+    return t_terms->push_back(term);
   }
   couplingFrequencySquared_ += frequencySquared;
   couplingDampingRate_ += dampingRate;
@@ -436,11 +443,92 @@ void CMechanicsBody::AddCouplingRates(double frequencySquared, double dampingRat
   contactFrequencySquared_ += frequencySquared;
   contactDampingRate_ += dampingRate;
   stepLimitedDampingRate_ += limitedRate;
+  for (std::size_t i = 0; i < 6; ++i) {
+    const double share = shares ? (*shares)[i] : 1.0;
+    contactRows_[0][i] += frequencySquared * share;
+    contactRows_[1][i] += dampingRate * share;
+    contactRows_[2][i] += limitedRate * share;
+  }
+}
+
+double CMechanicsBody::ContactRowFrequencySquared() const {
+  return *std::max_element(contactRows_[0].begin(), contactRows_[0].end());
+}
+
+double CMechanicsBody::ContactRowDampingRate(double stepLimitedShare) const {
+  double rate = 0.0;
+  for (std::size_t i = 0; i < 6; ++i)
+    rate = std::max(rate, contactRows_[1][i] - stepLimitedShare * contactRows_[2][i]);
+  return rate;
+}
+
+void CMechanicsBody::AddShares(const MotionShares& ua, const MotionShares& ub, PairShares& shares) {
+  // Row i of the term's matrix u u^T sums to |u_i| times the 1-norm of u, which spans both roots.
+  double norm = 0.0;
+  for (std::size_t i = 0; i < 6; ++i) norm += std::fabs(ua[i]) + std::fabs(ub[i]);
+  for (std::size_t i = 0; i < 6; ++i) {
+    shares.a[i] += std::fabs(ua[i]) * norm;
+    shares.b[i] += std::fabs(ub[i]) * norm;
+  }
+}
+
+void CMechanicsBody::ScaleShares(double inverseMass, PairShares& shares) {
+  for (std::size_t i = 0; i < 6; ++i) {
+    shares.a[i] /= inverseMass;
+    shares.b[i] /= inverseMass;
+  }
+}
+
+bool CMechanicsBody::TurnWeight(double& weight) {
+  weight = 0.0;
+  CMechanicsBody* root = GetRootBody();
+  if (!root->calcMechanics_ || root->static_) return true;
+  root->UpdateMassProperties();
+  if (root->feState_ && root->feState_->NodeCount() > 0) return false;
+  // Inertia bounded from below weighs every turn at least as much as the body's own, so the
+  // weighted matrix's eigenvalues bound those of the body's.
+  weight = std::sqrt(root->InverseInertiaBound());
+  return true;
+}
+
+bool CMechanicsBody::WeightedMotion(const Vector3& point, const Vector3& direction, MotionShares& u) {
+  u.fill(0.0);
+  double turn = 0.0;
+  if (!TurnWeight(turn)) return false;
+  CMechanicsBody* root = GetRootBody();
+  if (!root->calcMechanics_ || root->static_) return true;
+  const double move = std::sqrt(root->inverseMassProperties_.mass);
+  const Vector3 lever = Vec3Cross(point - root->GetWorldCenterOfMass(), direction);
+  u = {direction.x * move, direction.y * move, direction.z * move, lever.x * turn, lever.y * turn, lever.z * turn};
+  return true;
+}
+
+bool CMechanicsBody::TurnShares(CMechanicsBody& a, CMechanicsBody& b, const Vector3& rowSums, double inverseInertia,
+                                PairShares& shares) {
+  double weightA = 0.0, weightB = 0.0;
+  if (!(inverseInertia > 0.0) || !a.TurnWeight(weightA) || !b.TurnWeight(weightB)) return false;
+  // The pair's matrix is [[M, -M], [-M, M]] in the two roots' turns, weighted on each side.
+  for (int i = 0; i < 3; ++i) {
+    const double row = Vec3Component(rowSums, i) * (weightA + weightB) / inverseInertia;
+    shares.a[static_cast<std::size_t>(3 + i)] = weightA * row;
+    shares.b[static_cast<std::size_t>(3 + i)] = weightB * row;
+  }
+  return true;
 }
 
 void CMechanicsBody::AddCoupling(CMechanicsBody& a, const Vector3& pointA, CMechanicsBody& b, const Vector3& pointB,
                                  const Vector3& direction, double k, double c, bool contact) {
-  AddPairCoupling(a, b, a.InverseMassAt(pointA, direction) + b.InverseMassAt(pointB, direction), k, c, contact);
+  const double inverseMass = a.InverseMassAt(pointA, direction) + b.InverseMassAt(pointB, direction);
+  if (!contact) return AddPairCoupling(a, b, inverseMass, k, c, false);
+  PairShares shares;
+  MotionShares ua, ub;
+  const bool known = inverseMass > 0.0 && Vec3LengthSquared(direction) > 0.0 &&
+                     a.WeightedMotion(pointA, direction, ua) && b.WeightedMotion(pointB, direction, ub);
+  if (known) {
+    AddShares(ua, ub, shares);
+    ScaleShares(inverseMass, shares);
+  }
+  AddPairCoupling(a, b, inverseMass, k, c, true, false, known ? &shares : nullptr);
 }
 
 double CMechanicsBody::AngularInverseMass(CMechanicsBody& body) {
@@ -455,14 +543,14 @@ void CMechanicsBody::AddAngularCoupling(CMechanicsBody& a, CMechanicsBody& b, do
 }
 
 void CMechanicsBody::AddPairCoupling(CMechanicsBody& a, CMechanicsBody& b, double inverseMass, double k, double c,
-                                     bool contact, bool stepLimited) {
+                                     bool contact, bool stepLimited, const PairShares* shares) {
   // Each root is shaken by the pair's relative motion, whose mass is the two bodies' in series;
   // summed over a root's couplings this bounds its fastest motion as a row sum bounds a matrix.
   if (!(inverseMass > 0.0)) return;
   const double frequencySquared = std::fabs(k) * inverseMass;
   const double dampingRate = std::fabs(c) * inverseMass;
-  a.GetRootBody()->AddCouplingRates(frequencySquared, dampingRate, contact, stepLimited);
-  b.GetRootBody()->AddCouplingRates(frequencySquared, dampingRate, contact, stepLimited);
+  a.GetRootBody()->AddCouplingRates(frequencySquared, dampingRate, contact, stepLimited, shares ? &shares->a : nullptr);
+  b.GetRootBody()->AddCouplingRates(frequencySquared, dampingRate, contact, stepLimited, shares ? &shares->b : nullptr);
 }
 
 void CMechanicsBody::AddFECouplings() {
@@ -503,6 +591,7 @@ void CMechanicsBody::ClearForces() {
   force_ = torque_ = forceMagnitude_ = torqueMagnitude_ = Vector3{0, 0, 0};
   couplingFrequencySquared_ = couplingDampingRate_ = 0.0;
   contactFrequencySquared_ = contactDampingRate_ = stepLimitedDampingRate_ = 0.0;
+  contactRows_ = {};
 }
 
 void CMechanicsBody::DropRoundOffForces() {
@@ -696,7 +785,7 @@ bool CMechanicsBody::ContactForce(const ContactRegion& region, Vector3& force, C
     friction = mu.dynamicCoefficient * fn / s;
   }
   if (friction > 0.0) {
-    friction = LimitFriction(region.point, a, b, friction);
+    friction = LimitFriction(region.point, n, a, b, friction);
     force += vt * friction;
   }
   if (dampers) *dampers = ContactDampers{damping, friction};
@@ -714,9 +803,13 @@ bool CMechanicsBody::ContactCouple(const ContactRegion& region, const ContactSpr
   if (!FindContactConstants(region, a, b, stiffnessFactor, constants)) return false;
   const Vector3& n = region.normal;
   // The contact's spring and damper, spread alike, couple the turns across the normal.
-  const double lever = RockingLever(spread, n);  // m^2
+  const Vector3 rows = RockingRowSums(spread, n);  // m^2
+  const double lever = std::max({rows.x, rows.y, rows.z});
   const double inverseInertia = AngularInverseMass(a) + AngularInverseMass(b);  // 1/(kg m^2)
-  AddPairCoupling(a, b, inverseInertia, constants.stiffness * lever, constants.damping * lever, true);
+  PairShares shares;
+  const bool known = TurnShares(a, b, rows, lever * inverseInertia, shares);
+  AddPairCoupling(a, b, inverseInertia, constants.stiffness * lever, constants.damping * lever, true, false,
+                  known ? &shares : nullptr);
   if (t_probing) return false;
   const auto spin = [](CMechanicsBody* root) {
     return root->calcMechanics_ && !root->static_ ? root->velocity_.angular : Vector3{0, 0, 0};
@@ -726,16 +819,38 @@ bool CMechanicsBody::ContactCouple(const ContactRegion& region, const ContactSpr
   const FrictionTriple mu = a.material_->GetFriction(b.material_);
   // The spin's friction (N m s) shares the bodies' friction limit with their sliding.
   const double friction = SpinFriction(spread, n, w, mu, constants.k * region.volume);
-  if (friction > 0.0) couple += (LimitFriction(inverseInertia, a, b, friction) * Vec3Dot(n, w)) * n;
+  if (friction > 0.0) {
+    // A spin's matrix is n n^T in the turns: row i sums to |n_i| times the 1-norm of n.
+    const double norm = std::fabs(n.x) + std::fabs(n.y) + std::fabs(n.z);
+    const Vector3 spinRows{std::fabs(n.x) * norm, std::fabs(n.y) * norm, std::fabs(n.z) * norm};
+    PairShares spinShares;
+    const bool spinKnown = TurnShares(a, b, spinRows, inverseInertia, spinShares);
+    couple += (LimitFriction(inverseInertia, a, b, friction, spinKnown ? &spinShares : nullptr, true) *
+               Vec3Dot(n, w)) * n;
+  }
   return true;
 }
 
-double CMechanicsBody::LimitFriction(const Vector3& point, CMechanicsBody& a, CMechanicsBody& b, double friction) {
+double CMechanicsBody::LimitFriction(const Vector3& point, const Vector3& n, CMechanicsBody& a, CMechanicsBody& b,
+                                     double friction) {
   const double inverseMass = a.InverseMassAt(point, Vector3{0, 0, 0}) + b.InverseMassAt(point, Vector3{0, 0, 0});
-  return LimitFriction(inverseMass, a, b, friction);
+  // Friction pulls along any direction across the normal: its matrix has one term per direction
+  // of a basis of that plane.
+  PairShares shares;
+  bool known = inverseMass > 0.0;
+  Vector3 across[2];
+  if (known) MakePerpendicularBasis(n, across[0], across[1]);
+  for (int i = 0; known && i < 2; ++i) {
+    MotionShares ua, ub;
+    known = a.WeightedMotion(point, across[i], ua) && b.WeightedMotion(point, across[i], ub);
+    if (known) AddShares(ua, ub, shares);
+  }
+  if (known) ScaleShares(inverseMass, shares);
+  return LimitFriction(inverseMass, a, b, friction, known ? &shares : nullptr);
 }
 
-double CMechanicsBody::LimitFriction(double inverseMass, CMechanicsBody& a, CMechanicsBody& b, double friction) {
+double CMechanicsBody::LimitFriction(double inverseMass, CMechanicsBody& a, CMechanicsBody& b, double friction,
+                                     const PairShares* shares, bool spin) {
   const double h = g_simStep;
   if (!(inverseMass > 0.0) || !(h > 0.0)) return friction;
   CMechanicsBody* roots[2] = {a.GetRootBody(), b.GetRootBody()};
@@ -745,15 +860,17 @@ double CMechanicsBody::LimitFriction(double inverseMass, CMechanicsBody& a, CMec
   // body's share of it comes from the evaluation before, the last that knows all its contacts.
   const double stopping = 1.0 / h;  // 1/s
   const double rate = friction * inverseMass;
+  const int kind = spin ? 1 : 0;
   double limited = rate > stopping ? stopping / inverseMass : friction;
   for (CMechanicsBody* root : roots) {
-    if (root->lastFrictionRate_ > stopping) limited = std::min(limited, friction * stopping / root->lastFrictionRate_);
+    const double last = root->lastFrictionRate_[kind];
+    if (last > stopping) limited = std::min(limited, friction * stopping / last);
     if (t_terms)
-      t_terms->push_back(SumTerm{root, SumTerm::Kind::kFriction, {rate, 0, 0}, {0, 0, 0}});
+      t_terms->push_back(SumTerm{root, SumTerm::Kind::kFriction, {rate, double(kind), 0}, {0, 0, 0}});
     else
-      root->frictionRate_ += rate;
+      root->frictionRate_[kind] += rate;
   }
-  AddPairCoupling(a, b, inverseMass, 0.0, limited, true, limited < friction);
+  AddPairCoupling(a, b, inverseMass, 0.0, limited, true, limited < friction, shares);
   return limited;
 }
 
@@ -775,17 +892,23 @@ void CMechanicsBody::AddSumTerm(const SumTerm& term) {
       return AddMagnitudes(root.torqueMagnitude_, term.first);
     case SumTerm::Kind::kCoupling:
     case SumTerm::Kind::kContactCoupling:
+    {
+      const MotionShares shares{term.second.x, term.second.y, term.second.z,
+                                term.third.x, term.third.y, term.third.z};
       return root.AddCouplingRates(term.first.x, term.first.y, term.kind == SumTerm::Kind::kContactCoupling,
-                                   term.first.z != 0.0);
+                                   term.first.z != 0.0, &shares);
+    }
     case SumTerm::Kind::kFriction:
-      root.frictionRate_ += term.first.x;
+      root.frictionRate_[term.first.y != 0.0 ? 1 : 0] += term.first.x;
       return;
   }
 }
 
 void CMechanicsBody::StartForceEvaluation() {
-  lastFrictionRate_ = frictionRate_;
-  frictionRate_ = 0.0;
+  for (int kind = 0; kind < 2; ++kind) {
+    lastFrictionRate_[kind] = frictionRate_[kind];
+    frictionRate_[kind] = 0.0;
+  }
 }
 
 void CMechanicsBody::FireOnCollision(CContext* context, CMechanicsBody& other) {

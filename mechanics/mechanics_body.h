@@ -11,6 +11,7 @@
 // body's frame keeps the turning and follows the nodes' mean motion.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -126,6 +127,16 @@ public:
   // The part of the contacts' damping rate (1/s) that is held to what one step may stop (friction
   // limited by LimitFriction): at a step longer by a factor, that part is smaller by it.
   double StepLimitedDampingRate() const { return stepLimitedDampingRate_; }
+  // The contacts' rates bounded motion by motion. Summed into one number, the dampers that push a
+  // body resting in a stack up and down add to those that rock it and those that hold it from
+  // sliding, although no one motion meets them all. Each contact also adds to a sum per motion of
+  // the root (translations along the world axes, then turns about them): the row sums of the
+  // coupled matrix in motions weighted by the roots' masses and their inertias bounded from below,
+  // whose largest bounds every eigenvalue (Gershgorin) and is often far below the single sum. The
+  // largest row of the squared frequency, and of the damping rate less stepLimitedShare of each
+  // row's step-limited part.
+  double ContactRowFrequencySquared() const;
+  double ContactRowDampingRate(double stepLimitedShare) const;
   // Called on every root before a force evaluation: the friction of the evaluation before
   // becomes the measure this one's friction is limited by.
   void StartForceEvaluation();
@@ -152,10 +163,12 @@ public:
     Kind kind = Kind::kForce;
     // kForce: the force (N) and its torque about the root's centre of mass (N m); kTorque: the
     // torque in first; the couplings: the squared frequency (1/s^2), the damping rate (1/s) and
-    // the part of that rate the step's length limits (1/s) in first.x, first.y and first.z;
-    // kFriction: the friction rate (1/s) in first.x.
+    // the part of that rate the step's length limits (1/s) in first.x, first.y and first.z, and
+    // for a contact its shares of the root's motions in second and third (MotionShares);
+    // kFriction: the friction rate (1/s) in first.x, and first.y 1 for a spin.
     Vector3 first{0, 0, 0};
     Vector3 second{0, 0, 0};
+    Vector3 third{0, 0, 0};
   };
   // While one exists on the thread, the terms contacts add to the roots' sums go to the list, in
   // the order they come, instead of to the roots.
@@ -272,19 +285,50 @@ private:
   // The force (N) at a point and its torque about the centre of mass (N m), added to the sums.
   void AddForceAndTorque(const Vector3& force, const Vector3& torque);
   void DropRoundOffForces();
+  // A contact's shares of a root's six motions (translations along the world axes, then turns
+  // about them): what it adds to each motion's row sum per unit of what it adds to the root's
+  // single sums.
+  using MotionShares = std::array<double, 6>;
+  // The shares of each root, where both were worked out.
+  struct PairShares {
+    MotionShares a{}, b{};
+  };
   // The friction constant (N s/m) a contact between a and b at the point may pull with: no more
   // than stops the sliding within one step, nor more than each body's share of that.
-  static double LimitFriction(const Vector3& point, CMechanicsBody& a, CMechanicsBody& b, double friction);
+  // It pulls across the contact's unit normal n.
+  static double LimitFriction(const Vector3& point, const Vector3& n, CMechanicsBody& a, CMechanicsBody& b,
+                              double friction);
   // The same for a friction constant (N s/m, or N m s for a spin) that meets this inverse mass
-  // (1/kg, or 1/(kg m^2)).
-  static double LimitFriction(double inverseMass, CMechanicsBody& a, CMechanicsBody& b, double friction);
+  // (1/kg, or 1/(kg m^2)), with its shares of the roots' motions where known.
+  // A spin's friction turns the roots about the contact's normal, which its sliding friction does
+  // not: the two are held to what one step may stop apart.
+  static double LimitFriction(double inverseMass, CMechanicsBody& a, CMechanicsBody& b, double friction,
+                              const PairShares* shares = nullptr, bool spin = false);
   // A coupling of stiffness k and damping c on both roots, which meet it with the inverse mass
   // (1/kg, or 1/(kg m^2) for a torsional one) the two give it together.
+  // The shares of a contact that moves the roots along the weighted motions ua and ub (rank one;
+  // a contact of higher rank adds one such term per direction), for rates made with this inverse
+  // mass.
+  static void AddShares(const MotionShares& ua, const MotionShares& ub, PairShares& shares);
+  static void ScaleShares(double inverseMass, PairShares& shares);
+  // The weighted motion of this root under a unit push along the direction at the point: the
+  // translation d / sqrt(m) and the turn (a x d) times the root of the inverse inertia's bound. False
+  // for a finite-element root, whose contacts push single nodes.
+  bool WeightedMotion(const Vector3& point, const Vector3& direction, MotionShares& u);
+  // The weighted turns of a root about each axis per unit turn (the root of its inverse inertia's
+  // bound; 0 for a body that forces do not move), and false for a finite-element root.
+  bool TurnWeight(double& weight);
+  // The shares of the rocking couple whose matrix has these row sums of magnitudes (m^2), and of
+  // a spin about the unit normal, for rates made with the inverse inertia given.
+  static bool TurnShares(CMechanicsBody& a, CMechanicsBody& b, const Vector3& rowSums, double inverseInertia,
+                         PairShares& shares);
   static void AddPairCoupling(CMechanicsBody& a, CMechanicsBody& b, double inverseMass, double k, double c,
-                              bool contact, bool stepLimited = false);
+                              bool contact, bool stepLimited = false, const PairShares* shares = nullptr);
   // The two rates of a coupling on this root (as the roots' own inverse masses weigh it); a
-  // step-limited one is a contact damper held to what one step may stop.
-  void AddCouplingRates(double frequencySquared, double dampingRate, bool contact, bool stepLimited = false);
+  // step-limited one is a contact damper held to what one step may stop. A contact without
+  // shares adds its rates to every motion.
+  void AddCouplingRates(double frequencySquared, double dampingRate, bool contact, bool stepLimited = false,
+                        const MotionShares* shares = nullptr);
   // The largest eigenvalue of the inverse inertia tensor, bounded from above (1/(kg m^2)).
   double InverseInertiaBound() const;
   // The part of the inverse mass at a point that comes from turning (1/kg): for a unit force
@@ -321,8 +365,11 @@ private:
   double contactFrequencySquared_ = 0.0;   // 1/s^2, contacts alone
   double contactDampingRate_ = 0.0;        // 1/s, contacts alone
   double stepLimitedDampingRate_ = 0.0;    // 1/s, of it what one step's length limits
-  double frictionRate_ = 0.0;              // 1/s: this evaluation's friction, unlimited
-  double lastFrictionRate_ = 0.0;          // 1/s: the evaluation before's
+  // The contacts' rates per motion: squared frequency, damping rate and its step-limited part.
+  std::array<MotionShares, 3> contactRows_{};
+  // 1/s: this evaluation's friction, unlimited, and the evaluation before's; sliding, then spins
+  double frictionRate_[2] = {0.0, 0.0};
+  double lastFrictionRate_[2] = {0.0, 0.0};
   SpatialVector savedVelocity_;
   SpatialVector accelerationRows_[kRows];
   // Per stage the linear velocity (m/s) and the rate of the rotation vector (rad/s): the angular

@@ -261,8 +261,9 @@ struct RunParts {
   const RungeKuttaMethod& method;
   const SimulationSettings& settings;
   RunPosition position;
-  // Whether a step may start with parts longer than the last step's (ConservesOscillations).
-  bool partsGrowAcrossSteps;
+  // Whether the method keeps an oscillation without damping (ConservesOscillations): a step may
+  // then start with parts longer than the last step's, and contacts are judged motion by motion.
+  bool conservesOscillations;
 };
 
 // What one attempt at a step of size h found.
@@ -280,16 +281,13 @@ struct Attempt {
 void Observe(const RunParts& run, double h, bool watchLonger, Attempt& attempt) {
   // A longer step must be stable with a margin, or steps would alternate between two lengths.
   constexpr double kLongerStep = 2.5;
-  // stepLimited: the part of the rate that a longer step would limit in proportion (friction
-  // held to what one step may stop); judged whole against the longer step, it kept the parts
-  // short for good wherever bodies rest on each other with friction.
-  const auto judge = [&](double w2, double rate, double stepLimited, Coupling coupling) {
+  constexpr double kLongerLimitedShare = 1.0 - 1.0 / kLongerStep;
+  const auto judge = [&](double w2, double rate, double longerRate, Coupling coupling) {
     if (w2 == 0.0 && rate == 0.0) return;
     if (!IsStableStep(run.method, h, w2, rate, coupling)) {
       attempt.unstable = true;
       attempt.parts = std::max(attempt.parts, StableParts(run.method, h, w2, rate, coupling, kMaxParts));
     } else if (watchLonger && attempt.longerStable) {
-      const double longerRate = rate - stepLimited * (1.0 - 1.0 / kLongerStep);
       attempt.longerStable = IsStableStep(run.method, kLongerStep * h, w2, longerRate, coupling);
     }
   };
@@ -298,9 +296,33 @@ void Observe(const RunParts& run, double h, bool watchLonger, Attempt& attempt) 
     const double w2 = body->CouplingFrequencySquared(), rate = body->CouplingDampingRate();
     const double contactW2 = body->ContactFrequencySquared(), contactRate = body->ContactDampingRate();
     const double stepLimited = body->StepLimitedDampingRate();
-    // The contacts' judgement is the stricter: when they are all the couplings, it is the only one.
-    if (w2 != contactW2 || rate != contactRate) judge(w2, rate, stepLimited, Coupling::kElement);
-    judge(contactW2, contactRate, stepLimited, Coupling::kContact);
+    const bool elements = w2 != contactW2 || rate != contactRate;
+    // stepLimited: the part of the rate that a longer step would limit in proportion (friction
+    // held to what one step may stop); judged whole against the longer step, it kept the parts
+    // short for good wherever bodies rest on each other with friction.
+    double longerRate = rate - stepLimited * kLongerLimitedShare;
+    double contactLongerRate = contactRate - stepLimited * kLongerLimitedShare;
+    if (run.conservesOscillations) {
+      // The contacts' rates bounded motion by motion, where that is the tighter bound. Only for
+      // methods that keep an oscillation without damping: for the others a smaller damping rate
+      // would not be the safer judgement. The other couplings push every motion alike.
+      const double rowW2 = body->ContactRowFrequencySquared();
+      const double rowRate = body->ContactRowDampingRate(0.0);
+      const double rowLongerRate = body->ContactRowDampingRate(kLongerLimitedShare);
+      double elementW2 = w2, elementRate = rate;
+      if (rowW2 < contactW2) elementW2 = w2 - contactW2 + rowW2;
+      if (rowRate < contactRate) elementRate = rate - contactRate + rowRate;
+      if (rowLongerRate < contactLongerRate) {
+        longerRate = longerRate - contactLongerRate + rowLongerRate;
+        contactLongerRate = rowLongerRate;
+      }
+      // The contacts' judgement is the stricter: when they are all the couplings, it is the only one.
+      if (elements) judge(elementW2, elementRate, longerRate, Coupling::kElement);
+      judge(std::min(contactW2, rowW2), std::min(contactRate, rowRate), contactLongerRate, Coupling::kContact);
+      continue;
+    }
+    if (elements) judge(w2, rate, longerRate, Coupling::kElement);
+    judge(contactW2, contactRate, contactLongerRate, Coupling::kContact);
   }
   if (attempt.unstable) attempt.longerStable = false;
 }
@@ -487,7 +509,7 @@ void Step(const RunParts& run, StepControl& step) {
   // last would have been stable much longer: within a step the parts grow only while two are
   // left, so a step taken in two halves would otherwise never be whole again.
   step.parts = divided ? static_cast<int>(std::min(std::ceil(h / g_simStep - 1e-9), double{kMaxParts})) : 1;
-  if (divided && lastLongerStable && run.partsGrowAcrossSteps) step.parts = (step.parts + 1) / 2;
+  if (divided && lastLongerStable && run.conservesOscillations) step.parts = (step.parts + 1) / 2;
   g_simStep = h;
   if (divided && (errAbs > settings.absError || errRel > settings.relError)) {
     step.h = std::min(std::max(h / 2, step.hMin), step.hMax);
