@@ -503,13 +503,13 @@ bool CMechanicsBody::WeightedMotion(const Vector3& point, const Vector3& directi
   return true;
 }
 
-bool CMechanicsBody::TurnShares(CMechanicsBody& a, CMechanicsBody& b, const Vector3& rowSums, double inverseInertia,
+bool CMechanicsBody::TurnShares(CMechanicsBody& a, CMechanicsBody& b, const Vector3& rowSums, double rateFactor,
                                 PairShares& shares) {
   double weightA = 0.0, weightB = 0.0;
-  if (!(inverseInertia > 0.0) || !a.TurnWeight(weightA) || !b.TurnWeight(weightB)) return false;
+  if (!(rateFactor > 0.0) || !a.TurnWeight(weightA) || !b.TurnWeight(weightB)) return false;
   // The pair's matrix is [[M, -M], [-M, M]] in the two roots' turns, weighted on each side.
   for (int i = 0; i < 3; ++i) {
-    const double row = Vec3Component(rowSums, i) * (weightA + weightB) / inverseInertia;
+    const double row = Vec3Component(rowSums, i) * (weightA + weightB) / rateFactor;
     shares.a[static_cast<std::size_t>(3 + i)] = weightA * row;
     shares.b[static_cast<std::size_t>(3 + i)] = weightB * row;
   }

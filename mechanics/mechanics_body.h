@@ -294,18 +294,16 @@ private:
     MotionShares a{}, b{};
   };
   // The friction constant (N s/m) a contact between a and b at the point may pull with: no more
-  // than stops the sliding within one step, nor more than each body's share of that.
-  // It pulls across the contact's unit normal n.
+  // than stops the sliding within one step, nor more than each body's share of that. It pulls
+  // across the contact's unit normal n.
   static double LimitFriction(const Vector3& point, const Vector3& n, CMechanicsBody& a, CMechanicsBody& b,
                               double friction);
   // The same for a friction constant (N s/m, or N m s for a spin) that meets this inverse mass
-  // (1/kg, or 1/(kg m^2)), with its shares of the roots' motions where known.
-  // A spin's friction turns the roots about the contact's normal, which its sliding friction does
-  // not: the two are held to what one step may stop apart.
+  // (1/kg, or 1/(kg m^2)), with its shares of the roots' motions where known. A spin's friction
+  // turns the roots about the contact's normal, which its sliding friction does not: the two are
+  // held to what one step may stop apart.
   static double LimitFriction(double inverseMass, CMechanicsBody& a, CMechanicsBody& b, double friction,
                               const PairShares* shares = nullptr, bool spin = false);
-  // A coupling of stiffness k and damping c on both roots, which meet it with the inverse mass
-  // (1/kg, or 1/(kg m^2) for a torsional one) the two give it together.
   // The shares of a contact that moves the roots along the weighted motions ua and ub (rank one;
   // a contact of higher rank adds one such term per direction), for rates made with this inverse
   // mass.
@@ -318,10 +316,14 @@ private:
   // The weighted turns of a root about each axis per unit turn (the root of its inverse inertia's
   // bound; 0 for a body that forces do not move), and false for a finite-element root.
   bool TurnWeight(double& weight);
-  // The shares of the rocking couple whose matrix has these row sums of magnitudes (m^2), and of
-  // a spin about the unit normal, for rates made with the inverse inertia given.
-  static bool TurnShares(CMechanicsBody& a, CMechanicsBody& b, const Vector3& rowSums, double inverseInertia,
+  // The shares of a couple on the turns alone whose matrix has these row sums of magnitudes (the
+  // rocking's, m^2, or a spin's), for rates made with this factor (the rocking's lever times the
+  // pair's inverse inertia, a spin's inverse inertia).
+  static bool TurnShares(CMechanicsBody& a, CMechanicsBody& b, const Vector3& rowSums, double rateFactor,
                          PairShares& shares);
+  // A coupling of stiffness k and damping c on both roots, which meet it with the inverse mass
+  // (1/kg, or 1/(kg m^2) for a torsional one) the two give it together.
+  // A contact's shares, where known, weigh it motion by motion.
   static void AddPairCoupling(CMechanicsBody& a, CMechanicsBody& b, double inverseMass, double k, double c,
                               bool contact, bool stepLimited = false, const PairShares* shares = nullptr);
   // The two rates of a coupling on this root (as the roots' own inverse masses weigh it); a
