@@ -1,6 +1,7 @@
 #include "mechanics/mechanics_body.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -27,6 +28,8 @@ constexpr double kDegree = 0.017453292519943295;
 
 // Whether a contact probe is active on this thread.
 thread_local bool t_probing = false;
+// Set before a run hands work to the pool and read by its threads: the pool's hand-offs order it.
+std::atomic<bool> g_motionRows{false};
 // Where the thread's contacts set their sums' terms aside, or null: they add them at once.
 thread_local std::vector<CMechanicsBody::SumTerm>* t_terms = nullptr;
 
@@ -443,6 +446,7 @@ void CMechanicsBody::AddCouplingRates(double frequencySquared, double dampingRat
   contactFrequencySquared_ += frequencySquared;
   contactDampingRate_ += dampingRate;
   stepLimitedDampingRate_ += limitedRate;
+  if (!g_motionRows.load(std::memory_order_relaxed)) return;
   for (std::size_t i = 0; i < 6; ++i) {
     const double share = shares ? (*shares)[i] : 1.0;
     contactRows_[0][i] += frequencySquared * share;
@@ -451,16 +455,19 @@ void CMechanicsBody::AddCouplingRates(double frequencySquared, double dampingRat
   }
 }
 
-double CMechanicsBody::ContactRowFrequencySquared() const {
-  return *std::max_element(contactRows_[0].begin(), contactRows_[0].end());
+CMechanicsBody::RowBounds CMechanicsBody::ContactRowBounds(double stepLimitedShare) const {
+  RowBounds bounds;
+  for (std::size_t i = 0; i < 6; ++i) {
+    bounds.frequencySquared = std::max(bounds.frequencySquared, contactRows_[0][i]);
+    bounds.dampingRate = std::max(bounds.dampingRate, contactRows_[1][i]);
+    bounds.longerDampingRate =
+        std::max(bounds.longerDampingRate, contactRows_[1][i] - stepLimitedShare * contactRows_[2][i]);
+  }
+  return bounds;
 }
 
-double CMechanicsBody::ContactRowDampingRate(double stepLimitedShare) const {
-  double rate = 0.0;
-  for (std::size_t i = 0; i < 6; ++i)
-    rate = std::max(rate, contactRows_[1][i] - stepLimitedShare * contactRows_[2][i]);
-  return rate;
-}
+CMechanicsBody::MotionRowsKept::MotionRowsKept() : outer_(g_motionRows.exchange(true, std::memory_order_relaxed)) {}
+CMechanicsBody::MotionRowsKept::~MotionRowsKept() { g_motionRows.store(outer_, std::memory_order_relaxed); }
 
 void CMechanicsBody::AddShares(const MotionShares& ua, const MotionShares& ub, PairShares& shares) {
   // Row i of the term's matrix u u^T sums to |u_i| times the 1-norm of u, which spans both roots.
@@ -522,7 +529,8 @@ void CMechanicsBody::AddCoupling(CMechanicsBody& a, const Vector3& pointA, CMech
   if (!contact) return AddPairCoupling(a, b, inverseMass, k, c, false);
   PairShares shares;
   MotionShares ua, ub;
-  const bool known = inverseMass > 0.0 && Vec3LengthSquared(direction) > 0.0 &&
+  const bool known = g_motionRows.load(std::memory_order_relaxed) && inverseMass > 0.0 &&
+                     Vec3LengthSquared(direction) > 0.0 &&
                      a.WeightedMotion(pointA, direction, ua) && b.WeightedMotion(pointB, direction, ub);
   if (known) {
     AddShares(ua, ub, shares);
@@ -807,7 +815,7 @@ bool CMechanicsBody::ContactCouple(const ContactRegion& region, const ContactSpr
   const double lever = std::max({rows.x, rows.y, rows.z});
   const double inverseInertia = AngularInverseMass(a) + AngularInverseMass(b);  // 1/(kg m^2)
   PairShares shares;
-  const bool known = TurnShares(a, b, rows, lever * inverseInertia, shares);
+  const bool known = g_motionRows.load(std::memory_order_relaxed) && TurnShares(a, b, rows, lever * inverseInertia, shares);
   AddPairCoupling(a, b, inverseInertia, constants.stiffness * lever, constants.damping * lever, true, false,
                   known ? &shares : nullptr);
   if (t_probing) return false;
@@ -824,7 +832,8 @@ bool CMechanicsBody::ContactCouple(const ContactRegion& region, const ContactSpr
     const double norm = std::fabs(n.x) + std::fabs(n.y) + std::fabs(n.z);
     const Vector3 spinRows{std::fabs(n.x) * norm, std::fabs(n.y) * norm, std::fabs(n.z) * norm};
     PairShares spinShares;
-    const bool spinKnown = TurnShares(a, b, spinRows, inverseInertia, spinShares);
+    const bool spinKnown =
+        g_motionRows.load(std::memory_order_relaxed) && TurnShares(a, b, spinRows, inverseInertia, spinShares);
     couple += (LimitFriction(inverseInertia, a, b, friction, spinKnown ? &spinShares : nullptr, true) *
                Vec3Dot(n, w)) * n;
   }
@@ -837,7 +846,7 @@ double CMechanicsBody::LimitFriction(const Vector3& point, const Vector3& n, CMe
   // Friction pulls along any direction across the normal: its matrix has one term per direction
   // of a basis of that plane.
   PairShares shares;
-  bool known = inverseMass > 0.0;
+  bool known = g_motionRows.load(std::memory_order_relaxed) && inverseMass > 0.0;
   Vector3 across[2];
   if (known) MakePerpendicularBasis(n, across[0], across[1]);
   for (int i = 0; known && i < 2; ++i) {

@@ -133,10 +133,26 @@ public:
   // the root (translations along the world axes, then turns about them): the row sums of the
   // coupled matrix in motions weighted by the roots' masses and their inertias bounded from below,
   // whose largest bounds every eigenvalue (Gershgorin) and is often far below the single sum. The
-  // largest row of the squared frequency, and of the damping rate less stepLimitedShare of each
-  // row's step-limited part.
-  double ContactRowFrequencySquared() const;
-  double ContactRowDampingRate(double stepLimitedShare) const;
+  // largest row of the squared frequency (1/s^2), of the damping rate (1/s), and of the damping
+  // rate less stepLimitedShare of each row's step-limited part.
+  struct RowBounds {
+    double frequencySquared = 0.0;
+    double dampingRate = 0.0;
+    double longerDampingRate = 0.0;
+  };
+  RowBounds ContactRowBounds(double stepLimitedShare) const;
+  // While one exists, contacts keep those sums; a run whose judge does not ask for them does not
+  // pay for them. The run loop holds one for a run's length; they do not nest across threads.
+  class MotionRowsKept {
+  public:
+    MotionRowsKept();
+    ~MotionRowsKept();
+    MotionRowsKept(const MotionRowsKept&) = delete;
+    MotionRowsKept& operator=(const MotionRowsKept&) = delete;
+
+  private:
+    bool outer_;
+  };
   // Called on every root before a force evaluation: the friction of the evaluation before
   // becomes the measure this one's friction is limited by.
   void StartForceEvaluation();

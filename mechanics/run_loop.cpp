@@ -282,15 +282,30 @@ void Observe(const RunParts& run, double h, bool watchLonger, Attempt& attempt) 
   // A longer step must be stable with a margin, or steps would alternate between two lengths.
   constexpr double kLongerStep = 2.5;
   constexpr double kLongerLimitedShare = 1.0 - 1.0 / kLongerStep;
+  // What one bound on a body's couplings asks: the parts h needs (0: h is stable), and whether
+  // the longer step would be stable too (asked only while the attempt may still grow).
+  struct Verdict {
+    int parts = 0;
+    bool longerStable = true;
+  };
   const auto judge = [&](double w2, double rate, double longerRate, Coupling coupling) {
-    if (w2 == 0.0 && rate == 0.0) return;
-    if (!IsStableStep(run.method, h, w2, rate, coupling)) {
+    Verdict verdict;
+    if (w2 == 0.0 && rate == 0.0) return verdict;
+    if (!IsStableStep(run.method, h, w2, rate, coupling))
+      verdict.parts = StableParts(run.method, h, w2, rate, coupling, kMaxParts);
+    else if (watchLonger && attempt.longerStable)
+      verdict.longerStable = IsStableStep(run.method, kLongerStep * h, w2, longerRate, coupling);
+    return verdict;
+  };
+  const auto take = [&](const Verdict& verdict) {
+    if (verdict.parts > 0) {
       attempt.unstable = true;
-      attempt.parts = std::max(attempt.parts, StableParts(run.method, h, w2, rate, coupling, kMaxParts));
-    } else if (watchLonger && attempt.longerStable) {
-      attempt.longerStable = IsStableStep(run.method, kLongerStep * h, w2, longerRate, coupling);
+      attempt.parts = std::max(attempt.parts, verdict.parts);
+    } else if (!verdict.longerStable) {
+      attempt.longerStable = false;
     }
   };
+  const auto asksMore = [](const Verdict& verdict) { return verdict.parts > 0 || !verdict.longerStable; };
   for (CMechanicsBody* body : run.work.integratedBodies) {
     if (body->IsStatic()) continue;
     const double w2 = body->CouplingFrequencySquared(), rate = body->CouplingDampingRate();
@@ -300,29 +315,27 @@ void Observe(const RunParts& run, double h, bool watchLonger, Attempt& attempt) 
     // stepLimited: the part of the rate that a longer step would limit in proportion (friction
     // held to what one step may stop); judged whole against the longer step, it kept the parts
     // short for good wherever bodies rest on each other with friction.
-    double longerRate = rate - stepLimited * kLongerLimitedShare;
-    double contactLongerRate = contactRate - stepLimited * kLongerLimitedShare;
-    if (run.conservesOscillations) {
-      // The contacts' rates bounded motion by motion, where that is the tighter bound. Only for
-      // methods that keep an oscillation without damping: for the others a smaller damping rate
-      // would not be the safer judgement. The other couplings push every motion alike.
-      const double rowW2 = body->ContactRowFrequencySquared();
-      const double rowRate = body->ContactRowDampingRate(0.0);
-      const double rowLongerRate = body->ContactRowDampingRate(kLongerLimitedShare);
-      double elementW2 = w2, elementRate = rate;
-      if (rowW2 < contactW2) elementW2 = w2 - contactW2 + rowW2;
-      if (rowRate < contactRate) elementRate = rate - contactRate + rowRate;
-      if (rowLongerRate < contactLongerRate) {
-        longerRate = longerRate - contactLongerRate + rowLongerRate;
-        contactLongerRate = rowLongerRate;
-      }
-      // The contacts' judgement is the stricter: when they are all the couplings, it is the only one.
-      if (elements) judge(elementW2, elementRate, longerRate, Coupling::kElement);
-      judge(std::min(contactW2, rowW2), std::min(contactRate, rowRate), contactLongerRate, Coupling::kContact);
+    const double longerRate = rate - stepLimited * kLongerLimitedShare;
+    const double contactLongerRate = contactRate - stepLimited * kLongerLimitedShare;
+    // The contacts' judgement is the stricter: when they are all the couplings, it is the only one.
+    const Verdict element = elements ? judge(w2, rate, longerRate, Coupling::kElement) : Verdict{};
+    const Verdict contact = judge(contactW2, contactRate, contactLongerRate, Coupling::kContact);
+    if (!run.conservesOscillations || !(asksMore(element) || asksMore(contact))) {
+      take(element);
+      take(contact);
       continue;
     }
-    if (elements) judge(w2, rate, longerRate, Coupling::kElement);
-    judge(contactW2, contactRate, contactLongerRate, Coupling::kContact);
+    // Where the single sums ask for more, the contacts' rates bounded motion by motion may ask
+    // less. Only for methods that keep an oscillation without damping: for the others a smaller
+    // damping rate would not be the safer judgement. The other couplings push every motion alike.
+    const CMechanicsBody::RowBounds rows = body->ContactRowBounds(kLongerLimitedShare);
+    const double rowW2 = std::min(contactW2, rows.frequencySquared);
+    const double rowRate = std::min(contactRate, rows.dampingRate);
+    const double rowLongerRate = std::min(contactLongerRate, rows.longerDampingRate);
+    if (elements)
+      take(judge(w2 - contactW2 + rowW2, rate - contactRate + rowRate, longerRate - contactLongerRate + rowLongerRate,
+                 Coupling::kElement));
+    take(judge(rowW2, rowRate, rowLongerRate, Coupling::kContact));
   }
   if (attempt.unstable) attempt.longerStable = false;
 }
@@ -621,7 +634,10 @@ void RunSimulation(CRootContext& root, const SimulationSettings& settings) {
   StepControl step = InitialStep(settings);
   g_simStep = step.h;
   const RungeKuttaMethod& method = g_rungeKutta[settings.method];
-  const RunParts run{root, collection, work, bindings, states, method, settings, position, ConservesOscillations(method)};
+  const bool conserves = ConservesOscillations(method);
+  std::optional<CMechanicsBody::MotionRowsKept> motionRows;
+  if (conserves) motionRows.emplace();
+  const RunParts run{root, collection, work, bindings, states, method, settings, position, conserves};
   const double tEnd = g_simTime + settings.duration;
   IRunServices& services = root.GetServices();
   while (g_simTime < tEnd - step.h / 2) {
