@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "scene/poly_mesh.h"
@@ -16,8 +17,8 @@ constexpr std::size_t kMinFacesForGrouping = 5;
 
 // --- Grouping ---
 
-// Whether two faces' point sets share at least two points.
-bool ShareAnEdge(const ContactPointList& p, const ContactPointList& q) {
+// Whether two faces' point lists share at least two points.
+bool ShareAnEdge(ContactPointList p, ContactPointList q) {
   const ContactPointLess less;
   int shared = 0;
   for (auto i = p.begin(), j = q.begin(); i != p.end() && j != q.end();) {
@@ -35,27 +36,22 @@ bool ShareAnEdge(const ContactPointList& p, const ContactPointList& q) {
   return false;
 }
 
-const ContactPointList* PointsOf(const ContactPointSet& set, int faceRef) {
-  const auto found = set.pointsByFace.find(faceRef);
-  return found == set.pointsByFace.end() ? nullptr : &found->second;
+ContactPointList PointsOf(const ContactPointSet& set, int faceIndex) {
+  return set.PointsOf(set.Faces()[static_cast<std::size_t>(faceIndex)]);
 }
 
 // Gives the entry the id and passes it on to every later, still ungrouped entry that shares two
 // points with an entry of the group.
-void SpreadGroup(ContactPointSet& set, std::size_t seed, int id) {
+void SpreadGroup(ContactPointSet& set, std::size_t seed, int id, std::pmr::vector<std::size_t>& pending) {
   std::pmr::vector<std::pair<int, int>>& groups = set.faceGroups;
   groups[seed].second = id;
-  std::pmr::vector<std::size_t> pending{ContactScratch()};
   pending.push_back(seed);
   while (!pending.empty()) {
     const std::size_t k = pending.back();
     pending.pop_back();
-    const ContactPointList* own = PointsOf(set, groups[k].first);
-    if (!own) continue;
+    const ContactPointList own = PointsOf(set, groups[k].first);
     for (std::size_t j = k + 1; j < groups.size(); ++j) {
-      if (groups[j].second != 0) continue;
-      const ContactPointList* other = PointsOf(set, groups[j].first);
-      if (!other || !ShareAnEdge(*own, *other)) continue;
+      if (groups[j].second != 0 || !ShareAnEdge(own, PointsOf(set, groups[j].first))) continue;
       groups[j].second = id;
       pending.push_back(j);
     }
@@ -75,11 +71,13 @@ void SortByGroup(std::pmr::vector<std::pair<int, int>>& groups, int groupCount) 
 }
 
 void GroupFaces(ContactPointSet& set) {
-  for (int ref : set.faceReferences) set.faceGroups.emplace_back(ref, 0);
+  set.faceGroups.clear();
+  for (std::size_t i = 0; i < set.Faces().size(); ++i) set.faceGroups.emplace_back(static_cast<int>(i), 0);
   if (set.faceGroups.size() < kMinFacesForGrouping) return;
   int groupCount = 0;
+  std::pmr::vector<std::size_t> pending{ContactScratch()};
   for (std::size_t i = 0; i < set.faceGroups.size(); ++i) {
-    if (set.faceGroups[i].second == 0) SpreadGroup(set, i, ++groupCount);
+    if (set.faceGroups[i].second == 0) SpreadGroup(set, i, ++groupCount, pending);
   }
   if (groupCount >= 2) SortByGroup(set.faceGroups, groupCount);
 }
@@ -99,12 +97,11 @@ struct PlanePoint {
 };
 
 // The points projected onto the coordinate plane that drops the normal's largest axis, in
-// counter-clockwise order about the lowest point (ties: the one furthest along a).
-std::pmr::vector<PlanePoint> OrderAroundPivot(const ContactPointList& points, int dropped) {
+// counter-clockwise order about the lowest point (ties: the one furthest along a), into out.
+void OrderAroundPivot(ContactPointList points, int dropped, std::pmr::vector<PlanePoint>& out) {
   const int axisA = dropped == 0 ? 1 : 0;
   const int axisB = dropped == 2 ? 1 : 2;
-  std::pmr::vector<PlanePoint> out{ContactScratch()};
-  out.reserve(points.size() + 1);  // the caller closes the polygon with the first point again
+  out.clear();
   for (const ContactPoint& point : points) {
     out.push_back({Vec3Component(point.position, axisA), Vec3Component(point.position, axisB), point.position});
   }
@@ -128,15 +125,16 @@ std::pmr::vector<PlanePoint> OrderAroundPivot(const ContactPointList& points, in
     while (first - 1 != out.begin() && (first - 1)->angle == closing) --first;
     std::reverse(first, out.end());
   }
-  return out;
 }
 
-FacePolygon ContactPolygon(const Vector3& n, const ContactPointList& points, const Vector3& reference) {
+// The face's contact polygon; ordered is the caller's room for its corners.
+FacePolygon ContactPolygon(const Vector3& n, ContactPointList points, const Vector3& reference,
+                           std::pmr::vector<PlanePoint>& ordered) {
   FacePolygon polygon;
   const double nx = std::fabs(n.x), ny = std::fabs(n.y), nz = std::fabs(n.z);
   const int dropped = (nx > ny && nx > nz) ? 0 : (ny > nz ? 1 : 2);
   const double scale = Vec3Component(Vector3{nx, ny, nz}, dropped);
-  std::pmr::vector<PlanePoint> ordered = OrderAroundPivot(points, dropped);
+  OrderAroundPivot(points, dropped, ordered);
   ordered.push_back(ordered.front());
 
   double twiceArea = 0.0;
@@ -178,8 +176,8 @@ Vector3 WorldNormal(const CPolyMesh& body, int faceNumber) {
   return faces[faceNumber - 1].world.normal;
 }
 
-void AddRegionFace(RegionBuilder& builder, int faceRef, const ContactPointList& points, const CPolyMesh& bodyA,
-                   const CPolyMesh& bodyB) {
+void AddRegionFace(RegionBuilder& builder, int faceRef, ContactPointList points, const CPolyMesh& bodyA,
+                   const CPolyMesh& bodyB, std::pmr::vector<PlanePoint>& ordered) {
   if (points.empty()) return;
   if (!builder.hasReference) {
     builder.hasReference = true;
@@ -192,7 +190,7 @@ void AddRegionFace(RegionBuilder& builder, int faceRef, const ContactPointList& 
   (ofA ? builder.lastNormalA : builder.lastNormalB) = n;
   if (points.size() < 3) return;
 
-  const FacePolygon polygon = ContactPolygon(n, points, builder.reference);
+  const FacePolygon polygon = ContactPolygon(n, points, builder.reference, ordered);
   // A's faces push along their inward normal, B's along their outward one.
   builder.normalSum += (ofA ? -polygon.area : polygon.area) * n;
   builder.region.area += polygon.area;
@@ -222,7 +220,27 @@ ContactRegion CloseRegion(RegionBuilder& builder) {
 
 // --- Spread ---
 
-ContactSpread SpreadOf(const ContactPositions& points) {
+// A point of a region in the order the region's faces reached it.
+struct ReachedPosition {
+  Vector3 position;
+  std::uint32_t order;
+};
+
+// The distinct positions of the reached ones, ordered by PositionLess; of equal ones (which may
+// still differ in the sign of a zero) the first reached, as an ordered set of positions keeps it.
+void DistinctPositions(std::pmr::vector<ReachedPosition>& reached, std::pmr::vector<Vector3>& out) {
+  const PositionLess less;
+  std::sort(reached.begin(), reached.end(), [&less](const ReachedPosition& p, const ReachedPosition& q) {
+    if (less(p.position, q.position)) return true;
+    if (less(q.position, p.position)) return false;
+    return p.order < q.order;
+  });
+  out.clear();
+  for (const ReachedPosition& p : reached)
+    if (out.empty() || less(out.back(), p.position)) out.push_back(p.position);
+}
+
+ContactSpread SpreadOf(const std::pmr::vector<Vector3>& points) {
   ContactSpread spread;
   spread.count = static_cast<int>(points.size());
   if (points.empty()) return spread;
@@ -245,21 +263,29 @@ ContactSpread SpreadOf(const ContactPositions& points) {
 void BuildContactRegions(ContactPointSet& set, const CPolyMesh& bodyA, const CPolyMesh& bodyB,
                          std::vector<ContactRegion>& regions, std::vector<ContactSpread>* spreads) {
   if (set.degenerate) return;
+  set.Finish();
   GroupFaces(set);
   const std::pmr::vector<std::pair<int, int>>& groups = set.faceGroups;
+  // Room reused by every face and region of the contact.
+  std::pmr::vector<PlanePoint> ordered{ContactScratch()};
+  std::pmr::vector<ReachedPosition> reached{ContactScratch()};
+  std::pmr::vector<Vector3> positions{ContactScratch()};
   for (std::size_t i = 0; i < groups.size();) {
     RegionBuilder builder;
-    // A point lies on several faces of the group: its position counts once.
-    ContactPositions positions{ContactScratch()};
+    reached.clear();
     const int id = groups[i].second;
     for (; i < groups.size() && groups[i].second == id; ++i) {
-      if (const ContactPointList* points = PointsOf(set, groups[i].first)) {
-        AddRegionFace(builder, groups[i].first, *points, bodyA, bodyB);
-        if (spreads)
-          for (const ContactPoint& point : *points) positions.insert(point.position);
-      }
+      const ContactFace& face = set.Faces()[static_cast<std::size_t>(groups[i].first)];
+      const ContactPointList points = set.PointsOf(face);
+      AddRegionFace(builder, face.ref, points, bodyA, bodyB, ordered);
+      if (spreads)
+        for (const ContactPoint& point : points)
+          reached.push_back({point.position, static_cast<std::uint32_t>(reached.size())});
     }
     regions.push_back(CloseRegion(builder));
-    if (spreads) spreads->push_back(SpreadOf(positions));
+    if (!spreads) continue;
+    // A point lies on several faces of the group: its position counts once.
+    DistinctPositions(reached, positions);
+    spreads->push_back(SpreadOf(positions));
   }
 }
