@@ -20,7 +20,7 @@ public:
 
 private:
   static constexpr std::size_t kGranule = 16;  // bytes; also the largest alignment served here
-  static constexpr std::size_t kClasses = 32;  // up to 512 bytes
+  static constexpr std::size_t kClasses = 128;  // up to 2 kB
   static constexpr std::size_t kBlockBytes = 64 * 1024;
 
   struct FreeNode {
@@ -96,14 +96,15 @@ void ContactPointSet::AddVertexPoint(int vertex, const std::set<int>& vertexFace
 void ContactPointSet::Finish() {
   // By face, then point, then filing: the first filed of equal points leads its run. The filed
   // list keeps every entry, so that points added later still come after it in the filing.
-  const ContactPointLess less;
-  std::sort(filed_.begin(), filed_.end(), [&less](const FiledPoint& p, const FiledPoint& q) {
+  std::sort(filed_.begin(), filed_.end(), [](const FiledPoint& p, const FiledPoint& q) {
     if (p.faceRef != q.faceRef) return p.faceRef < q.faceRef;
-    if (less(p.point, q.point)) return true;
-    if (less(q.point, p.point)) return false;
+    if (const int c = ComparePositions(p.point.position, q.point.position)) return c < 0;
+    if (p.point.key != q.point.key) return p.point.key < q.point.key;
     return p.order < q.order;
   });
+  const ContactPointLess less;
   sorted_.clear();
+  sorted_.reserve(filed_.size());
   faces_.clear();
   for (const FiledPoint& entry : filed_) {
     if (faces_.empty() || faces_.back().ref != entry.faceRef) {

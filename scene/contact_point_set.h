@@ -3,6 +3,7 @@
 // are built.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory_resource>
 #include <set>
@@ -28,25 +29,31 @@ struct ContactPointLess {
   inline bool operator()(const ContactPoint& p, const ContactPoint& q) const;
 };
 
-// Positions ordered by x, then y, then z. A NaN component sorts after every number, and NaNs
-// as equal: the order stays strict and weak whatever a point holds, which the sorts need to stay
-// within their lists.
+// -1, 0 or 1 as the position orders before, with or after the other: by x, then y, then z. A NaN
+// component sorts after every number, and NaNs as equal: the order stays strict and weak whatever
+// a point holds, which the sorts need to stay within their lists. One pass answers what two
+// calls of a less-than would.
+inline int ComparePositions(const Vector3& p, const Vector3& q) {
+  const auto compare = [](double a, double b) {
+    if (a < b) return -1;
+    if (b < a) return 1;
+    if (a == b) return 0;
+    return static_cast<int>(a != a) - static_cast<int>(b != b);
+  };
+  if (const int c = compare(p.x, q.x)) return c;
+  if (const int c = compare(p.y, q.y)) return c;
+  return compare(p.z, q.z);
+}
+
+// Positions in the order of ComparePositions.
 struct PositionLess {
-  bool operator()(const Vector3& p, const Vector3& q) const {
-    if (!Same(p.x, q.x)) return Before(p.x, q.x);
-    if (!Same(p.y, q.y)) return Before(p.y, q.y);
-    return Before(p.z, q.z);
-  }
-  static bool Same(double a, double b) { return a == b || (a != a && b != b); }
-  static bool Before(double a, double b) { return a < b || (b != b && a == a); }
+  bool operator()(const Vector3& p, const Vector3& q) const { return ComparePositions(p, q) < 0; }
 };
 
-// In the header: the sorts call both for every comparison.
+// In the header: the sorts and walks call it for every comparison.
 bool ContactPointLess::operator()(const ContactPoint& p, const ContactPoint& q) const {
-  const PositionLess byPosition;
-  if (byPosition(p.position, q.position)) return true;
-  if (byPosition(q.position, p.position)) return false;
-  return p.key < q.key;
+  const int c = ComparePositions(p.position, q.position);
+  return c != 0 ? c < 0 : p.key < q.key;
 }
 
 // The thread's pool for the lists of contact point sets: their blocks go back to it, not to the
@@ -109,8 +116,11 @@ private:
   };
   // Files the point under a face reference.
   void File(int faceRef, const ContactPoint& point) {
+    // Room for a contact of two boxes at once, rather than growing through every power of two.
+    if (filed_.size() == filed_.capacity()) filed_.reserve(std::max<std::size_t>(kFiledRoom, 2 * filed_.size()));
     filed_.push_back({faceRef, static_cast<std::uint32_t>(filed_.size()), point});
   }
+  static constexpr std::size_t kFiledRoom = 32;
 
   // Collection appends to one flat list, sorted once in Finish: filing into ordered trees cost
   // more in their nodes, walks and teardown than all the geometry of a contact.

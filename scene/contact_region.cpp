@@ -15,6 +15,11 @@ constexpr double kGeometryTolerance = 1e-32;
 // Below this many faces the whole contact is one region, without comparing point sets.
 constexpr std::size_t kMinFacesForGrouping = 5;
 
+// The thread's scratch lists, reused from one contact to the next so that building regions
+// allocates nothing once they have grown: the faces waiting to pass on their group, a face's
+// polygon corners and a region's distinct positions.
+thread_local std::vector<std::size_t> t_pending;
+
 // --- Grouping ---
 
 // Whether two faces' point lists share at least two points.
@@ -42,7 +47,7 @@ ContactPointList PointsOf(const ContactPointSet& set, int faceIndex) {
 
 // Gives the entry the id and passes it on to every later, still ungrouped entry that shares two
 // points with an entry of the group.
-void SpreadGroup(ContactPointSet& set, std::size_t seed, int id, std::pmr::vector<std::size_t>& pending) {
+void SpreadGroup(ContactPointSet& set, std::size_t seed, int id, std::vector<std::size_t>& pending) {
   std::pmr::vector<std::pair<int, int>>& groups = set.faceGroups;
   groups[seed].second = id;
   pending.push_back(seed);
@@ -72,10 +77,11 @@ void SortByGroup(std::pmr::vector<std::pair<int, int>>& groups, int groupCount) 
 
 void GroupFaces(ContactPointSet& set) {
   set.faceGroups.clear();
+  set.faceGroups.reserve(set.Faces().size());
   for (std::size_t i = 0; i < set.Faces().size(); ++i) set.faceGroups.emplace_back(static_cast<int>(i), 0);
   if (set.faceGroups.size() < kMinFacesForGrouping) return;
   int groupCount = 0;
-  std::pmr::vector<std::size_t> pending{ContactScratch()};
+  std::vector<std::size_t>& pending = t_pending;
   for (std::size_t i = 0; i < set.faceGroups.size(); ++i) {
     if (set.faceGroups[i].second == 0) SpreadGroup(set, i, ++groupCount, pending);
   }
@@ -96,14 +102,19 @@ struct PlanePoint {
   double angle = 0.0;  // about the pivot, radians
 };
 
+thread_local std::vector<PlanePoint> t_ordered;
+
 // The points projected onto the coordinate plane that drops the normal's largest axis, in
 // counter-clockwise order about the lowest point (ties: the one furthest along a), into out.
-void OrderAroundPivot(ContactPointList points, int dropped, std::pmr::vector<PlanePoint>& out) {
+void OrderAroundPivot(ContactPointList points, int dropped, std::vector<PlanePoint>& out) {
   const int axisA = dropped == 0 ? 1 : 0;
   const int axisB = dropped == 2 ? 1 : 2;
-  out.clear();
-  for (const ContactPoint& point : points) {
-    out.push_back({Vec3Component(point.position, axisA), Vec3Component(point.position, axisB), point.position});
+  out.resize(points.size());
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const Vector3& position = points[i].position;
+    out[i].a = Vec3Component(position, axisA);
+    out[i].b = Vec3Component(position, axisB);
+    out[i].p = position;
   }
   const auto pivot = std::min_element(out.begin(), out.end(), [](const PlanePoint& p, const PlanePoint& q) {
     return p.b != q.b ? p.b < q.b : p.a > q.a;
@@ -129,7 +140,7 @@ void OrderAroundPivot(ContactPointList points, int dropped, std::pmr::vector<Pla
 
 // The face's contact polygon; ordered is the caller's room for its corners.
 FacePolygon ContactPolygon(const Vector3& n, ContactPointList points, const Vector3& reference,
-                           std::pmr::vector<PlanePoint>& ordered) {
+                           std::vector<PlanePoint>& ordered) {
   FacePolygon polygon;
   const double nx = std::fabs(n.x), ny = std::fabs(n.y), nz = std::fabs(n.z);
   const int dropped = (nx > ny && nx > nz) ? 0 : (ny > nz ? 1 : 2);
@@ -177,7 +188,7 @@ Vector3 WorldNormal(const CPolyMesh& body, int faceNumber) {
 }
 
 void AddRegionFace(RegionBuilder& builder, int faceRef, ContactPointList points, const CPolyMesh& bodyA,
-                   const CPolyMesh& bodyB, std::pmr::vector<PlanePoint>& ordered) {
+                   const CPolyMesh& bodyB, std::vector<PlanePoint>& ordered) {
   if (points.empty()) return;
   if (!builder.hasReference) {
     builder.hasReference = true;
@@ -220,27 +231,17 @@ ContactRegion CloseRegion(RegionBuilder& builder) {
 
 // --- Spread ---
 
-// A point of a region in the order the region's faces reached it.
-struct ReachedPosition {
-  Vector3 position;
-  std::uint32_t order;
-};
+thread_local std::vector<Vector3> t_positions;
 
-// The distinct positions of the reached ones, ordered by PositionLess; of equal ones (which may
-// still differ in the sign of a zero) the first reached, as an ordered set of positions keeps it.
-void DistinctPositions(std::pmr::vector<ReachedPosition>& reached, std::pmr::vector<Vector3>& out) {
-  const PositionLess less;
-  std::sort(reached.begin(), reached.end(), [&less](const ReachedPosition& p, const ReachedPosition& q) {
-    if (less(p.position, q.position)) return true;
-    if (less(q.position, p.position)) return false;
-    return p.order < q.order;
-  });
-  out.clear();
-  for (const ReachedPosition& p : reached)
-    if (out.empty() || less(out.back(), p.position)) out.push_back(p.position);
+// Adds the position to the ordered distinct ones unless an equal one is there already, which
+// stays (equal ones may still differ in the sign of a zero): a region of a dozen positions takes
+// them in faster than a tree would.
+void AddPosition(std::vector<Vector3>& positions, const Vector3& p) {
+  const auto at = std::lower_bound(positions.begin(), positions.end(), p, PositionLess());
+  if (at == positions.end() || ComparePositions(p, *at) != 0) positions.insert(at, p);
 }
 
-ContactSpread SpreadOf(const std::pmr::vector<Vector3>& points) {
+ContactSpread SpreadOf(const std::vector<Vector3>& points) {
   ContactSpread spread;
   spread.count = static_cast<int>(points.size());
   if (points.empty()) return spread;
@@ -266,26 +267,21 @@ void BuildContactRegions(ContactPointSet& set, const CPolyMesh& bodyA, const CPo
   set.Finish();
   GroupFaces(set);
   const std::pmr::vector<std::pair<int, int>>& groups = set.faceGroups;
-  // Room reused by every face and region of the contact.
-  std::pmr::vector<PlanePoint> ordered{ContactScratch()};
-  std::pmr::vector<ReachedPosition> reached{ContactScratch()};
-  std::pmr::vector<Vector3> positions{ContactScratch()};
+  std::vector<PlanePoint>& ordered = t_ordered;
+  std::vector<Vector3>& positions = t_positions;
   for (std::size_t i = 0; i < groups.size();) {
     RegionBuilder builder;
-    reached.clear();
+    // A point lies on several faces of the group: its position counts once.
+    positions.clear();
     const int id = groups[i].second;
     for (; i < groups.size() && groups[i].second == id; ++i) {
       const ContactFace& face = set.Faces()[static_cast<std::size_t>(groups[i].first)];
       const ContactPointList points = set.PointsOf(face);
       AddRegionFace(builder, face.ref, points, bodyA, bodyB, ordered);
       if (spreads)
-        for (const ContactPoint& point : points)
-          reached.push_back({point.position, static_cast<std::uint32_t>(reached.size())});
+        for (const ContactPoint& point : points) AddPosition(positions, point.position);
     }
     regions.push_back(CloseRegion(builder));
-    if (!spreads) continue;
-    // A point lies on several faces of the group: its position counts once.
-    DistinctPositions(reached, positions);
-    spreads->push_back(SpreadOf(positions));
+    if (spreads) spreads->push_back(SpreadOf(positions));
   }
 }
