@@ -116,10 +116,14 @@ void OrderAroundPivot(ContactPointList points, int dropped, std::vector<PlanePoi
     out[i].b = Vec3Component(position, axisB);
     out[i].p = position;
   }
-  const auto pivot = std::min_element(out.begin(), out.end(), [](const PlanePoint& p, const PlanePoint& q) {
-    return p.b != q.b ? p.b < q.b : p.a > q.a;
-  });
-  std::iter_swap(out.begin(), pivot);
+  // The first lowest, chosen without a branch per point: ties in b are the rule on a box's faces.
+  std::size_t pivot = 0;
+  for (std::size_t i = 1; i < out.size(); ++i) {
+    const PlanePoint& p = out[i];
+    const PlanePoint& q = out[pivot];
+    pivot = (p.b < q.b) | ((p.b == q.b) & (p.a > q.a)) ? i : pivot;
+  }
+  std::swap(out.front(), out[pivot]);
   const PlanePoint origin = out.front();
   // Every other point lies at an angle in [0, pi] about the pivot: sorting by angle is sorting
   // by the sign of the cross product, and stays a strict order on collinear and repeated points.
@@ -233,12 +237,17 @@ ContactRegion CloseRegion(RegionBuilder& builder) {
 
 thread_local std::vector<Vector3> t_positions;
 
-// Adds the position to the ordered distinct ones unless an equal one is there already, which
-// stays (equal ones may still differ in the sign of a zero): a region of a dozen positions takes
-// them in faster than a tree would.
-void AddPosition(std::vector<Vector3>& positions, const Vector3& p) {
-  const auto at = std::lower_bound(positions.begin(), positions.end(), p, PositionLess());
-  if (at == positions.end() || ComparePositions(p, *at) != 0) positions.insert(at, p);
+// Adds the face's positions to the ordered distinct ones, each unless an equal one is there
+// already, which stays (equal ones may still differ in the sign of a zero): a region of a dozen
+// positions takes them in faster than a tree would. The face lists its points by position, so
+// each search starts where the one before ended.
+void AddPositions(std::vector<Vector3>& positions, ContactPointList points) {
+  auto from = positions.begin();
+  for (const ContactPoint& point : points) {
+    from = std::lower_bound(from, positions.end(), point.position, PositionLess());
+    if (from == positions.end() || ComparePositions(point.position, *from) != 0)
+      from = positions.insert(from, point.position);
+  }
 }
 
 ContactSpread SpreadOf(const std::vector<Vector3>& points) {
@@ -278,8 +287,7 @@ void BuildContactRegions(ContactPointSet& set, const CPolyMesh& bodyA, const CPo
       const ContactFace& face = set.Faces()[static_cast<std::size_t>(groups[i].first)];
       const ContactPointList points = set.PointsOf(face);
       AddRegionFace(builder, face.ref, points, bodyA, bodyB, ordered);
-      if (spreads)
-        for (const ContactPoint& point : points) AddPosition(positions, point.position);
+      if (spreads) AddPositions(positions, points);
     }
     regions.push_back(CloseRegion(builder));
     if (spreads) spreads->push_back(SpreadOf(positions));
