@@ -30,8 +30,8 @@ Vector3 WeightedRows(const std::vector<Vector3>* rows, const double* weights, in
 // is positive.
 template <typename Visit>
 void ForOwnFaces(const ContactPointSet& contacts, Visit visit) {
-  for (const auto& [faceRef, points] : contacts.pointsByFace)
-    if (faceRef * contacts.sign > 0) visit(std::abs(faceRef), points);
+  for (const ContactFace& face : contacts.Faces())
+    if (face.ref * contacts.sign > 0) visit(std::abs(face.ref), contacts.PointsOf(face));
 }
 
 // The shares divided by their sum, so that they add up to 1; none when the sum is no more than

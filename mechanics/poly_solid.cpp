@@ -357,7 +357,7 @@ void CPolySolid::FindSolidContact(CPolySolid& other, PairContact& found) {
   if (contacts.degenerate) return;
   contacts.sign = -1;
   b.CollideMeshVB(a, contacts);
-  if (contacts.degenerate || contacts.points.empty()) return;
+  if (contacts.degenerate || contacts.Empty()) return;
   BuildContactRegions(contacts, a.Mesh(), b.Mesh(), found.regions, &found.spreads);
   if (!found.regions.empty()) found.outcome = PairContact::kFound;
 }

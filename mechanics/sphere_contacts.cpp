@@ -128,7 +128,7 @@ void CSphere::FindMeshContact(CMeshVB& mesh, CMechanicsBody& body, PairContact& 
     contacts.sign = -1;
     mesh.CollideSphere(centre, r, contacts);
   }
-  if (contacts.degenerate || contacts.points.empty()) return;
+  if (contacts.degenerate || contacts.Empty()) return;
 
   // Every face reference, of either sign, names a face of the mesh.
   BuildContactRegions(contacts, mesh.Mesh(), mesh.Mesh(), found.regions);

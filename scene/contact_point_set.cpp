@@ -1,5 +1,6 @@
 #include "scene/contact_point_set.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdlib>
@@ -7,10 +8,10 @@
 
 namespace {
 
-// The containers' nodes and small buffers come in a handful of sizes and are given back in
-// bursts when a contact's set is dropped: a free list per 16-byte size class, carved from
-// blocks that stay with the thread, hands them out and takes them back in a few instructions.
-// Larger blocks (the lists of a big contact) go to the general pool.
+// The lists' buffers come in a handful of sizes as they grow and are given back in bursts when a
+// contact's set is dropped: a free list per 16-byte size class, carved from blocks that stay with
+// the thread, hands them out and takes them back in a few instructions. Larger blocks (the lists
+// of a big contact) go to the general pool.
 class CSizeClassResource final : public std::pmr::memory_resource {
 public:
   CSizeClassResource() = default;
@@ -19,7 +20,7 @@ public:
 
 private:
   static constexpr std::size_t kGranule = 16;  // bytes; also the largest alignment served here
-  static constexpr std::size_t kClasses = 32;  // up to 512 bytes
+  static constexpr std::size_t kClasses = 128;  // up to 2 kB
   static constexpr std::size_t kBlockBytes = 64 * 1024;
 
   struct FreeNode {
@@ -76,28 +77,42 @@ std::pmr::memory_resource* ContactScratch() {
   return &scratch;
 }
 
-void ContactPointSet::File(int faceRef, const ContactPoint& point) {
-  // A face already in the map is already among the references.
-  const auto [entry, added] = pointsByFace.try_emplace(faceRef);
-  entry->second.insert(point);
-  if (added) faceReferences.insert(faceRef);
-}
-
 void ContactPointSet::AddCrossing(const std::set<int>& edgeFaces, int face, const Vector3& p) {
   ++pointCount;
   File(face * sign, {0, p});
   for (int ref : edgeFaces) File(-std::abs(ref) * sign, {0, p});
-  points.insert(p);
 }
 
 void ContactPointSet::AddFacePoint(int face, const Vector3& p) {
   ++pointCount;
   File(face * sign, {0, p});
-  points.insert(p);
 }
 
 void ContactPointSet::AddVertexPoint(int vertex, const std::set<int>& vertexFaces, const Vector3& p) {
   for (int ref : vertexFaces) File(-std::abs(ref) * sign, {vertex, p});
-  points.insert(p);
   ++pointCount;
+}
+
+void ContactPointSet::Finish() {
+  // By face, then point, then filing: the first filed of equal points leads its run. The filed
+  // list keeps every entry, so that points added later still come after it in the filing.
+  std::sort(filed_.begin(), filed_.end(), [](const FiledPoint& p, const FiledPoint& q) {
+    if (p.faceRef != q.faceRef) return p.faceRef < q.faceRef;
+    if (const int c = ComparePositions(p.point.position, q.point.position)) return c < 0;
+    if (p.point.key != q.point.key) return p.point.key < q.point.key;
+    return p.order < q.order;
+  });
+  const ContactPointLess less;
+  sorted_.clear();
+  sorted_.reserve(filed_.size());
+  faces_.clear();
+  for (const FiledPoint& entry : filed_) {
+    if (faces_.empty() || faces_.back().ref != entry.faceRef) {
+      faces_.push_back({entry.faceRef, static_cast<std::uint32_t>(sorted_.size()), 0});
+    } else if (!less(sorted_.back(), entry.point)) {
+      continue;  // equal to the point kept before it
+    }
+    sorted_.push_back(entry.point);
+    ++faces_.back().count;
+  }
 }

@@ -3,9 +3,11 @@
 // are built.
 #pragma once
 
-#include <map>
+#include <algorithm>
+#include <cstdint>
 #include <memory_resource>
 #include <set>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -21,38 +23,55 @@ struct ContactPoint {
 // Points compare by x, then y, then z, and at one position by key, so a point reached twice (the
 // same vertex, the same crossing) is filed once. Keys alone would order two vertex points while
 // positions order a vertex against a crossing: three such points can form a cycle, which the
-// ordered sets and the walk over two faces' common points cannot survive. A vertex is always
+// sorted face lists and the walk over two faces' common points cannot survive. A vertex is always
 // reached at one position, so ordering vertex points by position first files the same ones once.
 struct ContactPointLess {
   inline bool operator()(const ContactPoint& p, const ContactPoint& q) const;
 };
 
-// Positions ordered by x, then y, then z.
-struct PositionLess {
-  bool operator()(const Vector3& p, const Vector3& q) const {
-    if (p.x != q.x) return p.x < q.x;
-    if (p.y != q.y) return p.y < q.y;
-    return p.z < q.z;
-  }
-};
-
-// In the header: the sets call both for every step down their trees.
-bool ContactPointLess::operator()(const ContactPoint& p, const ContactPoint& q) const {
-  const PositionLess byPosition;
-  if (byPosition(p.position, q.position)) return true;
-  if (byPosition(q.position, p.position)) return false;
-  return p.key < q.key;
+// -1, 0 or 1 as the position orders before, with or after the other: by x, then y, then z. A NaN
+// component sorts after every number, and NaNs as equal: the order stays strict and weak whatever
+// a point holds, which the sorts need to stay within their lists. One pass answers what two
+// calls of a less-than would.
+inline int ComparePositions(const Vector3& p, const Vector3& q) {
+  const auto compare = [](double a, double b) {
+    if (a < b) return -1;
+    if (b < a) return 1;
+    if (a == b) return 0;
+    return static_cast<int>(a != a) - static_cast<int>(b != b);
+  };
+  if (const int c = compare(p.x, q.x)) return c;
+  if (const int c = compare(p.y, q.y)) return c;
+  return compare(p.z, q.z);
 }
 
-// The thread's pool for the containers of contact point sets: their nodes go back to it, not to
-// the heap, so that a run's contact searches stop allocating once the pool has grown to the
-// largest contact. The pool has no lock and its memory goes when its thread ends: a set is
-// dropped on the thread that made it, or on another while that thread is alive and not
-// searching (a pool thread between two searches).
+// Positions in the order of ComparePositions.
+struct PositionLess {
+  bool operator()(const Vector3& p, const Vector3& q) const { return ComparePositions(p, q) < 0; }
+};
+
+// In the header: the sorts and walks call it for every comparison.
+bool ContactPointLess::operator()(const ContactPoint& p, const ContactPoint& q) const {
+  const int c = ComparePositions(p.position, q.position);
+  return c != 0 ? c < 0 : p.key < q.key;
+}
+
+// The thread's pool for the lists of contact point sets: their blocks go back to it, not to the
+// heap, so that a run's contact searches stop allocating once the pool has grown to the largest
+// contact. The pool has no lock and its memory goes when its thread ends: a set is dropped on
+// the thread that made it, or on another while that thread is alive and not searching (a pool
+// thread between two searches).
 std::pmr::memory_resource* ContactScratch();
 
-using ContactPointList = std::pmr::set<ContactPoint, ContactPointLess>;
-using ContactPositions = std::pmr::set<Vector3, PositionLess>;
+// One face's points, in ContactPointLess order, each once.
+using ContactPointList = std::span<const ContactPoint>;
+
+// A face reference that received points, and where its points lie in the set's sorted list.
+struct ContactFace {
+  int ref = 0;
+  std::uint32_t first = 0;
+  std::uint32_t count = 0;
+};
 
 struct ContactPointSet {
   // --- Collection (sign applied to every face reference filed) ---
@@ -63,11 +82,18 @@ struct ContactPointSet {
   // Body vertex k (1-based) with those faces, inside body A, at p.
   void AddVertexPoint(int vertex, const std::set<int>& vertexFaces, const Vector3& p);
 
-  ContactPositions points{ContactScratch()};  // every distinct position
-  // (face reference, group id), filled by the grouping
+  // --- Once the collection is complete ---
+  // Sorts the filed points by face reference and point, each (face, point) once, and lists the
+  // faces; BuildContactRegions calls it. Called again after more points, it takes them in.
+  void Finish();
+  // The faces that received points, by rising reference (after Finish).
+  const std::pmr::vector<ContactFace>& Faces() const { return faces_; }
+  ContactPointList PointsOf(const ContactFace& face) const { return {sorted_.data() + face.first, face.count}; }
+  // No point was added.
+  bool Empty() const { return pointCount == 0; }
+
+  // (index into Faces(), group id), filled by the grouping
   std::pmr::vector<std::pair<int, int>> faceGroups{ContactScratch()};
-  std::pmr::set<int> faceReferences{ContactScratch()};  // every face that received a point
-  std::pmr::map<int, ContactPointList> pointsByFace{ContactScratch()};
   int pointCount = 0;   // add operations performed
   int degenerate = 0;   // a body is flat in some direction: no regions are built
   int sign = 1;         // -1 while the collection runs with the two bodies swapped
@@ -80,6 +106,25 @@ struct ContactPointSet {
   double friction = 0.0;
 
 private:
+  // A point as filed, with its place in the filing: of two equal under ContactPointLess (which
+  // may still differ in the sign of a zero) the one filed first is kept, as an ordered set
+  // keeps the first it was given.
+  struct FiledPoint {
+    int faceRef;
+    std::uint32_t order;
+    ContactPoint point;
+  };
   // Files the point under a face reference.
-  void File(int faceRef, const ContactPoint& point);
+  void File(int faceRef, const ContactPoint& point) {
+    // Room for a contact of two boxes at once, rather than growing through every power of two.
+    if (filed_.size() == filed_.capacity()) filed_.reserve(std::max<std::size_t>(kFiledRoom, 2 * filed_.size()));
+    filed_.push_back({faceRef, static_cast<std::uint32_t>(filed_.size()), point});
+  }
+  static constexpr std::size_t kFiledRoom = 32;
+
+  // Collection appends to one flat list, sorted once in Finish: filing into ordered trees cost
+  // more in their nodes, walks and teardown than all the geometry of a contact.
+  std::pmr::vector<FiledPoint> filed_{ContactScratch()};
+  std::pmr::vector<ContactPoint> sorted_{ContactScratch()};  // the faces' lists one after the other
+  std::pmr::vector<ContactFace> faces_{ContactScratch()};
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "scene/poly_mesh.h"
@@ -14,10 +15,15 @@ constexpr double kGeometryTolerance = 1e-32;
 // Below this many faces the whole contact is one region, without comparing point sets.
 constexpr std::size_t kMinFacesForGrouping = 5;
 
+// The thread's scratch lists, reused from one contact to the next so that building regions
+// allocates nothing once they have grown: the faces waiting to pass on their group, a face's
+// polygon corners and a region's distinct positions.
+thread_local std::vector<std::size_t> t_pending;
+
 // --- Grouping ---
 
-// Whether two faces' point sets share at least two points.
-bool ShareAnEdge(const ContactPointList& p, const ContactPointList& q) {
+// Whether two faces' point lists share at least two points.
+bool ShareAnEdge(ContactPointList p, ContactPointList q) {
   const ContactPointLess less;
   int shared = 0;
   for (auto i = p.begin(), j = q.begin(); i != p.end() && j != q.end();) {
@@ -35,27 +41,22 @@ bool ShareAnEdge(const ContactPointList& p, const ContactPointList& q) {
   return false;
 }
 
-const ContactPointList* PointsOf(const ContactPointSet& set, int faceRef) {
-  const auto found = set.pointsByFace.find(faceRef);
-  return found == set.pointsByFace.end() ? nullptr : &found->second;
+ContactPointList PointsOf(const ContactPointSet& set, int faceIndex) {
+  return set.PointsOf(set.Faces()[static_cast<std::size_t>(faceIndex)]);
 }
 
 // Gives the entry the id and passes it on to every later, still ungrouped entry that shares two
 // points with an entry of the group.
-void SpreadGroup(ContactPointSet& set, std::size_t seed, int id) {
+void SpreadGroup(ContactPointSet& set, std::size_t seed, int id, std::vector<std::size_t>& pending) {
   std::pmr::vector<std::pair<int, int>>& groups = set.faceGroups;
   groups[seed].second = id;
-  std::pmr::vector<std::size_t> pending{ContactScratch()};
   pending.push_back(seed);
   while (!pending.empty()) {
     const std::size_t k = pending.back();
     pending.pop_back();
-    const ContactPointList* own = PointsOf(set, groups[k].first);
-    if (!own) continue;
+    const ContactPointList own = PointsOf(set, groups[k].first);
     for (std::size_t j = k + 1; j < groups.size(); ++j) {
-      if (groups[j].second != 0) continue;
-      const ContactPointList* other = PointsOf(set, groups[j].first);
-      if (!other || !ShareAnEdge(*own, *other)) continue;
+      if (groups[j].second != 0 || !ShareAnEdge(own, PointsOf(set, groups[j].first))) continue;
       groups[j].second = id;
       pending.push_back(j);
     }
@@ -75,11 +76,14 @@ void SortByGroup(std::pmr::vector<std::pair<int, int>>& groups, int groupCount) 
 }
 
 void GroupFaces(ContactPointSet& set) {
-  for (int ref : set.faceReferences) set.faceGroups.emplace_back(ref, 0);
+  set.faceGroups.clear();
+  set.faceGroups.reserve(set.Faces().size());
+  for (std::size_t i = 0; i < set.Faces().size(); ++i) set.faceGroups.emplace_back(static_cast<int>(i), 0);
   if (set.faceGroups.size() < kMinFacesForGrouping) return;
   int groupCount = 0;
+  std::vector<std::size_t>& pending = t_pending;
   for (std::size_t i = 0; i < set.faceGroups.size(); ++i) {
-    if (set.faceGroups[i].second == 0) SpreadGroup(set, i, ++groupCount);
+    if (set.faceGroups[i].second == 0) SpreadGroup(set, i, ++groupCount, pending);
   }
   if (groupCount >= 2) SortByGroup(set.faceGroups, groupCount);
 }
@@ -98,20 +102,28 @@ struct PlanePoint {
   double angle = 0.0;  // about the pivot, radians
 };
 
+thread_local std::vector<PlanePoint> t_ordered;
+
 // The points projected onto the coordinate plane that drops the normal's largest axis, in
-// counter-clockwise order about the lowest point (ties: the one furthest along a).
-std::pmr::vector<PlanePoint> OrderAroundPivot(const ContactPointList& points, int dropped) {
+// counter-clockwise order about the lowest point (ties: the one furthest along a), into out.
+void OrderAroundPivot(ContactPointList points, int dropped, std::vector<PlanePoint>& out) {
   const int axisA = dropped == 0 ? 1 : 0;
   const int axisB = dropped == 2 ? 1 : 2;
-  std::pmr::vector<PlanePoint> out{ContactScratch()};
-  out.reserve(points.size() + 1);  // the caller closes the polygon with the first point again
-  for (const ContactPoint& point : points) {
-    out.push_back({Vec3Component(point.position, axisA), Vec3Component(point.position, axisB), point.position});
+  out.resize(points.size());
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const Vector3& position = points[i].position;
+    out[i].a = Vec3Component(position, axisA);
+    out[i].b = Vec3Component(position, axisB);
+    out[i].p = position;
   }
-  const auto pivot = std::min_element(out.begin(), out.end(), [](const PlanePoint& p, const PlanePoint& q) {
-    return p.b != q.b ? p.b < q.b : p.a > q.a;
-  });
-  std::iter_swap(out.begin(), pivot);
+  // The first lowest, chosen without a branch per point: ties in b are the rule on a box's faces.
+  std::size_t pivot = 0;
+  for (std::size_t i = 1; i < out.size(); ++i) {
+    const PlanePoint& p = out[i];
+    const PlanePoint& q = out[pivot];
+    pivot = (p.b < q.b) | ((p.b == q.b) & (p.a > q.a)) ? i : pivot;
+  }
+  std::swap(out.front(), out[pivot]);
   const PlanePoint origin = out.front();
   // Every other point lies at an angle in [0, pi] about the pivot: sorting by angle is sorting
   // by the sign of the cross product, and stays a strict order on collinear and repeated points.
@@ -128,15 +140,16 @@ std::pmr::vector<PlanePoint> OrderAroundPivot(const ContactPointList& points, in
     while (first - 1 != out.begin() && (first - 1)->angle == closing) --first;
     std::reverse(first, out.end());
   }
-  return out;
 }
 
-FacePolygon ContactPolygon(const Vector3& n, const ContactPointList& points, const Vector3& reference) {
+// The face's contact polygon; ordered is the caller's room for its corners.
+FacePolygon ContactPolygon(const Vector3& n, ContactPointList points, const Vector3& reference,
+                           std::vector<PlanePoint>& ordered) {
   FacePolygon polygon;
   const double nx = std::fabs(n.x), ny = std::fabs(n.y), nz = std::fabs(n.z);
   const int dropped = (nx > ny && nx > nz) ? 0 : (ny > nz ? 1 : 2);
   const double scale = Vec3Component(Vector3{nx, ny, nz}, dropped);
-  std::pmr::vector<PlanePoint> ordered = OrderAroundPivot(points, dropped);
+  OrderAroundPivot(points, dropped, ordered);
   ordered.push_back(ordered.front());
 
   double twiceArea = 0.0;
@@ -178,8 +191,8 @@ Vector3 WorldNormal(const CPolyMesh& body, int faceNumber) {
   return faces[faceNumber - 1].world.normal;
 }
 
-void AddRegionFace(RegionBuilder& builder, int faceRef, const ContactPointList& points, const CPolyMesh& bodyA,
-                   const CPolyMesh& bodyB) {
+void AddRegionFace(RegionBuilder& builder, int faceRef, ContactPointList points, const CPolyMesh& bodyA,
+                   const CPolyMesh& bodyB, std::vector<PlanePoint>& ordered) {
   if (points.empty()) return;
   if (!builder.hasReference) {
     builder.hasReference = true;
@@ -192,7 +205,7 @@ void AddRegionFace(RegionBuilder& builder, int faceRef, const ContactPointList& 
   (ofA ? builder.lastNormalA : builder.lastNormalB) = n;
   if (points.size() < 3) return;
 
-  const FacePolygon polygon = ContactPolygon(n, points, builder.reference);
+  const FacePolygon polygon = ContactPolygon(n, points, builder.reference, ordered);
   // A's faces push along their inward normal, B's along their outward one.
   builder.normalSum += (ofA ? -polygon.area : polygon.area) * n;
   builder.region.area += polygon.area;
@@ -222,7 +235,22 @@ ContactRegion CloseRegion(RegionBuilder& builder) {
 
 // --- Spread ---
 
-ContactSpread SpreadOf(const ContactPositions& points) {
+thread_local std::vector<Vector3> t_positions;
+
+// Adds the face's positions to the ordered distinct ones, each unless an equal one is there
+// already, which stays (equal ones may still differ in the sign of a zero): a region of a dozen
+// positions takes them in faster than a tree would. The face lists its points by position, so
+// each search starts where the one before ended.
+void AddPositions(std::vector<Vector3>& positions, ContactPointList points) {
+  auto from = positions.begin();
+  for (const ContactPoint& point : points) {
+    from = std::lower_bound(from, positions.end(), point.position, PositionLess());
+    if (from == positions.end() || ComparePositions(point.position, *from) != 0)
+      from = positions.insert(from, point.position);
+  }
+}
+
+ContactSpread SpreadOf(const std::vector<Vector3>& points) {
   ContactSpread spread;
   spread.count = static_cast<int>(points.size());
   if (points.empty()) return spread;
@@ -245,19 +273,21 @@ ContactSpread SpreadOf(const ContactPositions& points) {
 void BuildContactRegions(ContactPointSet& set, const CPolyMesh& bodyA, const CPolyMesh& bodyB,
                          std::vector<ContactRegion>& regions, std::vector<ContactSpread>* spreads) {
   if (set.degenerate) return;
+  set.Finish();
   GroupFaces(set);
   const std::pmr::vector<std::pair<int, int>>& groups = set.faceGroups;
+  std::vector<PlanePoint>& ordered = t_ordered;
+  std::vector<Vector3>& positions = t_positions;
   for (std::size_t i = 0; i < groups.size();) {
     RegionBuilder builder;
     // A point lies on several faces of the group: its position counts once.
-    ContactPositions positions{ContactScratch()};
+    positions.clear();
     const int id = groups[i].second;
     for (; i < groups.size() && groups[i].second == id; ++i) {
-      if (const ContactPointList* points = PointsOf(set, groups[i].first)) {
-        AddRegionFace(builder, groups[i].first, *points, bodyA, bodyB);
-        if (spreads)
-          for (const ContactPoint& point : *points) positions.insert(point.position);
-      }
+      const ContactFace& face = set.Faces()[static_cast<std::size_t>(groups[i].first)];
+      const ContactPointList points = set.PointsOf(face);
+      AddRegionFace(builder, face.ref, points, bodyA, bodyB, ordered);
+      if (spreads) AddPositions(positions, points);
     }
     regions.push_back(CloseRegion(builder));
     if (spreads) spreads->push_back(SpreadOf(positions));

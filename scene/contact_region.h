@@ -28,7 +28,7 @@ struct ContactSpread {
   double xx = 0.0, yy = 0.0, zz = 0.0, xy = 0.0, xz = 0.0, yz = 0.0;  // mean of r r^T about the mean, m^2
 };
 
-// Groups the faces of the point set (once per set) and appends one region per group; face normals
+// Finishes the point set, groups its faces (once per set) and appends one region per group; face normals
 // come from the world planes of body A's (positive references) and body B's (negative) models.
 // Nothing is appended for a set marked degenerate or without face references. With spreads, one
 // spread of the group's points is appended beside every region.

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "scene/contact_point_set.h"
 #include "scene/state_records.h"
@@ -31,6 +32,16 @@ std::array<CircleSample, kCirclePoints> MakeCircleSamples() {
   return samples;
 }
 const std::array<CircleSample, kCirclePoints> kCircleSamples = MakeCircleSamples();
+
+// What the contact search reads of an edge of positive length, and the edge for its faces.
+struct EdgeRow {
+  Vector3 unit;   // world space
+  Vector3 start;  // world space
+  double length;  // m
+  const MeshEdge* edge;
+};
+// The thread's rows, reused from one search to the next.
+thread_local std::vector<EdgeRow> t_edgeRows;
 
 }  // namespace
 
@@ -101,18 +112,24 @@ void CMeshVB::CollideMeshVB(CMeshVB& other, ContactPointSet& contacts) {
     if (ContainsWorldPoint(vertices[i].world, nullptr))
       contacts.AddVertexPoint(static_cast<int>(i) + 1, vertices[i].faces, vertices[i].world);
   }
-  // The other's edges where they cross this solid's faces.
+  // The other's edges where they cross this solid's faces. Every face walks every edge: what it
+  // reads of them is gathered once, side by side, rather than picked out of the edges' records
+  // (mostly their face sets) face after face.
+  std::vector<EdgeRow>& rows = t_edgeRows;
+  rows.clear();
+  for (const MeshEdge& edge : other.Mesh().Edges()) {
+    if (edge.worldLength > kGeometryTolerance) rows.push_back({edge.worldUnit, edge.worldStart, edge.length, &edge});
+  }
   for (const MeshFace& face : mesh_->Faces()) {
     const Vector3& n = face.world.normal;
-    for (const MeshEdge& edge : other.Mesh().Edges()) {
-      if (edge.worldLength <= kGeometryTolerance) continue;
-      const Vector3& d = edge.worldUnit;
+    for (const EdgeRow& edge : rows) {
+      const Vector3& d = edge.unit;
       const double h = Vec3Dot(n, d);
       if (std::fabs(h) < kGeometryTolerance) continue;  // parallel to the face
-      const double t = -(Vec3Dot(n, edge.worldStart) + face.world.w) / h;
+      const double t = -(Vec3Dot(n, edge.start) + face.world.w) / h;
       if (t < -kGeometryTolerance || t > edge.length) continue;
-      const Vector3 p = edge.worldStart + d * t;
-      if (ContainsWorldPoint(p, &face)) contacts.AddCrossing(edge.faces, face.number, p);
+      const Vector3 p = edge.start + d * t;
+      if (ContainsWorldPoint(p, &face)) contacts.AddCrossing(edge.edge->faces, face.number, p);
     }
   }
 }

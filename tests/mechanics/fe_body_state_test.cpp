@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -248,10 +249,14 @@ protected:
     found.points->normal = found.regions[0].normal;
     return true;
   }
-  static void File(ContactPointSet& contacts, int face, int key, const Vector3& p) {
-    contacts.pointsByFace[face].insert(ContactPoint{key, p});
-    contacts.faceReferences.insert(face);
-    contacts.points.insert(p);
+  // Files the point under the face reference (A's faces positive, B's negative) and finishes the
+  // set, as a contact search would have left it.
+  static void File(ContactPointSet& contacts, int faceRef, const Vector3& p) {
+    const int sign = contacts.sign;
+    contacts.sign = faceRef > 0 ? 1 : -1;
+    contacts.AddFacePoint(std::abs(faceRef), p);
+    contacts.sign = sign;
+    contacts.Finish();
   }
 
   CBox* box_ = nullptr;
@@ -344,7 +349,7 @@ TEST_F(FEContactTest, WithoutAVertexInsideTheTouchedFacesCornersTakeTheForceByNe
   const Vector3 point = (Vertices()[face.corners[0].vertex].world + Vertices()[face.corners[1].vertex].world) * 0.5;
   ContactPointSet contacts;
   contacts.normal = Vector3{0, 1, 0};
-  File(contacts, face.number, 0, point);
+  File(contacts, face.number, point);
   CFEBodyState& state = *box_->GetFEState();
   state.ApplyForceAtPoint(point, Vector3{0, 6, 0}, contacts);
   // Two corners at half an edge, the third further off.
@@ -391,15 +396,8 @@ TEST_P(FEContactPowerTest, TheForceDoesOnTheNodesThePowerItDoesAtTheContactsVelo
     contacts = *found.points;
     point = found.regions[0].point;
   } else {
-    File(contacts, 3, 0, Vertices()[0].world * 0.25 + Vertices()[6].world * 0.75);
-    // As body B the same faces are filed negative, and the normal turns with the roles.
-    if (GetParam().sign < 0) {
-      ContactPointSet mirrored;
-      for (const auto& [face, points] : contacts.pointsByFace)
-        for (const ContactPoint& p : points) File(mirrored, -face, p.key, p.position);
-      mirrored.points = contacts.points;
-      contacts = mirrored;
-    }
+    // As body B the same face is filed negative, and the normal turns with the roles.
+    File(contacts, 3 * GetParam().sign, Vertices()[0].world * 0.25 + Vertices()[6].world * 0.75);
     contacts.sign = GetParam().sign;
     contacts.normal = Vector3{0, static_cast<double>(GetParam().sign), 0};
   }

@@ -17,6 +17,7 @@
 #include "scene/mesh_vb.h"
 #include "script/root_context.h"
 #include "tests/scene/box_facets.h"
+#include "tests/scene/contact_points.h"
 #include "tests/support/error_text.h"
 #include "tests/support/fake_run_services.h"
 #include "tests/support/fake_variable_tree.h"
@@ -221,10 +222,12 @@ TEST_F(SphereTest, ASphereOnAMeshBodyCollectsItsCornersAndEdgesAndIsPushedOut) {
   ContactPointSet contacts;
   sphere.CollectMeshContacts(block, contacts);
   EXPECT_EQ(contacts.degenerate, 0);
-  EXPECT_GE(contacts.points.size(), 4u);
-  EXPECT_EQ(contacts.points.count(Vector3{1, 1, 1}), 1u);
-  EXPECT_EQ(contacts.points.count(Vector3{0.5, 1, 1}), 1u);
-  for (const Vector3& p : contacts.points) {
+  contacts.Finish();
+  const std::set<Vector3, PositionLess> points = DistinctPositions(contacts);
+  EXPECT_GE(points.size(), 4u);
+  EXPECT_EQ(points.count(Vector3{1, 1, 1}), 1u);
+  EXPECT_EQ(points.count(Vector3{0.5, 1, 1}), 1u);
+  for (const Vector3& p : points) {
     if (p.x == 1 && p.y == 1 && p.z == 1) continue;
     EXPECT_NEAR(Vec3Length(p - Vector3{1, 1, 1}), 0.5, 1e-12);
   }

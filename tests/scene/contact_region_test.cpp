@@ -15,6 +15,7 @@
 
 #include "scene/poly_mesh.h"
 #include "script/vector3_ops.h"
+#include "tests/scene/contact_points.h"
 #include "tests/support/counting_new.h"
 
 namespace {
@@ -63,31 +64,40 @@ TEST(ContactPointSet, FilesPointsUnderTheFacesOfBothBodies) {
   set.AddCrossing({3, -4}, 2, {1, 2, 3});
   set.AddVertexPoint(7, {1, 5}, {4, 5, 6});
   set.AddVertexPoint(7, {1, 5}, {4, 5, 6});  // the same vertex reached twice
-  EXPECT_EQ(set.faceReferences, (std::pmr::set<int>{-5, -4, -3, -1, 2}));
-  EXPECT_EQ(set.pointsByFace.at(-1).size(), 1u);
-  EXPECT_EQ(set.points.size(), 2u);
+  set.Finish();
+  EXPECT_EQ(FaceRefs(set), (std::vector<int>{-5, -4, -3, -1, 2}));
+  EXPECT_EQ(PointsUnder(set, -1).size(), 1u);
   EXPECT_EQ(set.pointCount, 3);
+  // Points added after the set was finished join their faces' lists when it is finished again.
+  set.AddFacePoint(2, {0, 2, 3});
+  set.Finish();
+  EXPECT_EQ(FaceRefs(set), (std::vector<int>{-5, -4, -3, -1, 2}));
+  ASSERT_EQ(PointsUnder(set, 2).size(), 2u);
+  EXPECT_EQ(PointsUnder(set, 2)[0].position.x, 0.0);
 
   ContactPointSet swapped;
   swapped.sign = -1;
   swapped.AddCrossing({3}, 2, {1, 2, 3});
-  EXPECT_EQ(swapped.faceReferences, (std::pmr::set<int>{-2, 3}));
+  swapped.Finish();
+  EXPECT_EQ(FaceRefs(swapped), (std::vector<int>{-2, 3}));
 }
 
 // Vertex 1 at x = 5, vertex 3 at x = 0 and a crossing at x = 2: ordered by keys between vertices
-// and by position otherwise they would form a cycle (1 < 3 < crossing < 1), and a set could file
-// a point twice or lose the common points of two faces, depending on the insertion order.
+// and by position otherwise they would form a cycle (1 < 3 < crossing < 1), and a face could list
+// a point twice or lose the common points of two faces, depending on the filing order.
 TEST(ContactPointSet, MixedVertexAndCrossingPointsAreFiledOnceInAnyOrder) {
   const ContactPoint points[] = {{1, {5, 0, 0}}, {3, {0, 0, 0}}, {0, {2, 0, 0}}};
   std::array<int, 3> order{0, 1, 2};
   do {
-    ContactPointList face;
-    ContactPointList other;
+    ContactPointSet set;
     for (int i : order) {
-      face.insert(points[i]);
-      face.insert(points[i]);  // reached twice
-      other.insert(points[2 - i]);
+      set.AddVertexPoint(points[i].key, {1}, points[i].position);
+      set.AddVertexPoint(points[i].key, {1}, points[i].position);  // reached twice
+      set.AddVertexPoint(points[2 - i].key, {2}, points[2 - i].position);
     }
+    set.Finish();
+    const std::vector<ContactPoint> face = PointsUnder(set, -1);
+    const std::vector<ContactPoint> other = PointsUnder(set, -2);
     ASSERT_EQ(face.size(), 3u);
     EXPECT_TRUE(std::is_sorted(face.begin(), face.end(), ContactPointLess()));
     std::vector<ContactPoint> common;
@@ -95,6 +105,28 @@ TEST(ContactPointSet, MixedVertexAndCrossingPointsAreFiledOnceInAnyOrder) {
                           ContactPointLess());
     EXPECT_EQ(common.size(), 3u);
   } while (std::next_permutation(order.begin(), order.end()));
+}
+
+// Two crossings at one place, one at x = 0 and one at x = -0, are one point: the face keeps the
+// one filed first, whichever it is and however many other points the sort moves about it. A
+// NaN position sorts after every number, once.
+TEST(ContactPointSet, OfEqualPointsTheFirstFiledIsKept) {
+  for (const double first : {0.0, -0.0}) {
+    ContactPointSet set;
+    for (int k = 40; k > 0; --k) set.AddFacePoint(1, {0.0, 0.1 * k, 1.0});
+    set.AddFacePoint(1, {std::nan(""), 0.0, 0.0});
+    set.AddFacePoint(1, {first, 0.5, 0.0});
+    set.AddFacePoint(1, {std::nan(""), 0.0, 0.0});
+    set.AddFacePoint(1, {-first, 0.5, 0.0});
+    set.Finish();
+    const std::vector<ContactPoint> face = PointsUnder(set, 1);
+    ASSERT_EQ(face.size(), 42u);
+    EXPECT_TRUE(std::is_sorted(face.begin(), face.end(), ContactPointLess()));
+    const auto kept = std::find_if(face.begin(), face.end(), [](const ContactPoint& p) { return p.position.y == 0.5 && p.position.z == 0.0; });
+    ASSERT_NE(kept, face.end());
+    EXPECT_EQ(std::signbit(kept->position.x), std::signbit(first));
+    EXPECT_TRUE(std::isnan(face.back().position.x));
+  }
 }
 
 TEST(ContactRegions, UnitSquareHasAreaOneInAnyInsertionOrder) {

@@ -18,6 +18,7 @@
 #include "scene/trace.h"
 #include "script/root_context.h"
 #include "tests/scene/box_facets.h"
+#include "tests/scene/contact_points.h"
 #include "tests/support/error_text.h"
 #include "tests/support/fake_run_services.h"
 #include "tests/support/fake_variable_tree.h"
@@ -317,23 +318,25 @@ TEST_F(DrawnObjectsTest, AMeshShapeFindsTheVerticesInsideItAndTheEdgesCrossingIt
   ContactPointSet contacts;
   big.CollideMeshVB(small, contacts);
   EXPECT_EQ(contacts.degenerate, 0);
+  contacts.Finish();
+  const std::set<Vector3, PositionLess> points = DistinctPositions(contacts);
   int inside = 0;
-  for (const Vector3& p : contacts.points)
+  for (const Vector3& p : points)
     if (p.x < 1.0 - 1e-9 && p.y < 1.0 - 1e-9 && p.z < 1.0 - 1e-9) ++inside;
   EXPECT_EQ(inside, 1);
   // Every crossing lies on one of the big cube's faces.
-  for (const Vector3& p : contacts.points) {
+  for (const Vector3& p : points) {
     const bool onFace = std::fabs(p.x - 1.0) < 1e-9 || std::fabs(p.y - 1.0) < 1e-9 || std::fabs(p.z - 1.0) < 1e-9;
     EXPECT_TRUE(onFace || (p.x < 1.0 && p.y < 1.0 && p.z < 1.0));
   }
-  EXPECT_GT(contacts.points.size(), 1u);
+  EXPECT_GT(points.size(), 1u);
 
   // A flat shape reports only the degenerate flag.
   Set(&CScriptObject::SetSize, big, Array({1, 0, 1}));
   ContactPointSet flat;
   big.CollideMeshVB(small, flat);
   EXPECT_EQ(flat.degenerate, 1);
-  EXPECT_TRUE(flat.points.empty());
+  EXPECT_TRUE(flat.Empty());
 }
 
 TEST_F(DrawnObjectsTest, ASphereCentredOnAFaceGivesTheDeepestPointAndTheCirclePointsOnIt) {
@@ -341,11 +344,13 @@ TEST_F(DrawnObjectsTest, ASphereCentredOnAFaceGivesTheDeepestPointAndTheCirclePo
   ContactPointSet contacts;
   cube.UpdateWorldMesh();
   cube.CollideSphere({0.0, 1.0, 0.0}, 0.5, contacts);
+  contacts.Finish();
   // The top (two triangles of this model): the deepest point and all eight circle points lie on
   // it, and no other face is cut.
-  EXPECT_EQ(contacts.points.size(), 9u);
-  EXPECT_EQ(contacts.points.count(Vector3{0.0, 0.5, 0.0}), 1u);
-  EXPECT_EQ(contacts.faceReferences.size(), 2u);
+  const std::set<Vector3, PositionLess> points = DistinctPositions(contacts);
+  EXPECT_EQ(points.size(), 9u);
+  EXPECT_EQ(points.count(Vector3{0.0, 0.5, 0.0}), 1u);
+  EXPECT_EQ(contacts.Faces().size(), 2u);
   // Touching from outside without cutting gives nothing.
   ContactPointSet touching;
   cube.CollideSphere({0.0, 1.5, 0.0}, 0.5, touching);
