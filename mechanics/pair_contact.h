@@ -5,7 +5,7 @@
 //
 // Threads: a find only reads the two bodies, provided their world matrices, world meshes and
 // world boxes are current before it starts (PrepareForContactSearch); the point set it fills
-// takes its nodes from the finding thread's contact scratch pool, so the thread that found a
+// takes its lists from the finding thread's contact scratch pool, so the thread that found a
 // record is the one that finds into it again or drops it.
 #pragma once
 
