@@ -869,7 +869,9 @@ double CMechanicsBody::LimitFriction(double inverseMass, CMechanicsBody& a, CMec
   // body's share of it comes from the evaluation before, the last that knows all its contacts.
   const double stopping = 1.0 / h;  // 1/s
   const double rate = friction * inverseMass;
-  const int kind = spin ? 1 : 0;
+  // A spin has a budget of its own only where the run judges the contacts motion by motion: a
+  // single sum would add the two budgets, and Euler would take twice the parts for it.
+  const int kind = spin && g_motionRows.load(std::memory_order_relaxed) ? 1 : 0;
   double limited = rate > stopping ? stopping / inverseMass : friction;
   for (CMechanicsBody* root : roots) {
     const double last = root->lastFrictionRate_[kind];

@@ -316,8 +316,9 @@ private:
                               double friction);
   // The same for a friction constant (N s/m, or N m s for a spin) that meets this inverse mass
   // (1/kg, or 1/(kg m^2)), with its shares of the roots' motions where known. A spin's friction
-  // turns the roots about the contact's normal, which its sliding friction does not: the two are
-  // held to what one step may stop apart.
+  // turns the roots about the contact's normal, which its sliding friction does not: while the
+  // contacts are judged motion by motion (MotionRowsKept), the two are held to what one step may
+  // stop apart.
   static double LimitFriction(double inverseMass, CMechanicsBody& a, CMechanicsBody& b, double friction,
                               const PairShares* shares = nullptr, bool spin = false);
   // The shares of a contact that moves the roots along the weighted motions ua and ub (rank one;
