@@ -107,6 +107,12 @@ void CBroadPhase::FindPairs(const std::vector<BoundingBox>& boxes, BoxPairs& pai
     AddPairs(boxes, begin, end, threadPartners_[static_cast<std::size_t>(k)], run);
   });
   for (std::size_t r = 0; r < runs; ++r) pairs.insert(pairs.end(), runPairs_[r].begin(), runPairs_[r].end());
+  // Which thread takes which run changes from call to call: each thread's list gets room for the
+  // longest any has needed, or a warmed-up call would still allocate when a thread first meets
+  // the busiest run.
+  std::size_t most = 0;
+  for (const std::vector<std::size_t>& partners : threadPartners_) most = std::max(most, partners.capacity());
+  for (std::vector<std::size_t>& partners : threadPartners_) partners.reserve(most);
 }
 
 // Each box's partners after it, in order: the pairs come out sorted.
