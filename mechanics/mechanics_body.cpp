@@ -30,6 +30,8 @@ constexpr double kDegree = 0.017453292519943295;
 thread_local bool t_probing = false;
 // Set before a run hands work to the pool and read by its threads: the pool's hand-offs order it.
 std::atomic<bool> g_motionRows{false};
+// Whether contacts keep their rates motion by motion (CMechanicsBody::MotionRowsKept).
+bool KeepsMotionRows() { return g_motionRows.load(std::memory_order_relaxed); }
 // Where the thread's contacts set their sums' terms aside, or null: they add them at once.
 thread_local std::vector<CMechanicsBody::SumTerm>* t_terms = nullptr;
 
@@ -446,7 +448,7 @@ void CMechanicsBody::AddCouplingRates(double frequencySquared, double dampingRat
   contactFrequencySquared_ += frequencySquared;
   contactDampingRate_ += dampingRate;
   stepLimitedDampingRate_ += limitedRate;
-  if (!g_motionRows.load(std::memory_order_relaxed)) return;
+  if (!KeepsMotionRows()) return;
   for (std::size_t i = 0; i < 6; ++i) {
     const double share = shares ? (*shares)[i] : 1.0;
     contactRows_[0][i] += frequencySquared * share;
@@ -486,34 +488,34 @@ void CMechanicsBody::ScaleShares(double inverseMass, PairShares& shares) {
   }
 }
 
-bool CMechanicsBody::TurnWeight(double& weight) {
-  weight = 0.0;
+bool CMechanicsBody::GetMotionWeights(MotionWeights& weights) {
+  weights = MotionWeights{};
   CMechanicsBody* root = GetRootBody();
   if (!root->calcMechanics_ || root->static_) return true;
   root->UpdateMassProperties();
   if (root->feState_ && root->feState_->NodeCount() > 0) return false;
+  weights.moves = true;
+  weights.move = std::sqrt(root->inverseMassProperties_.mass);
   // Inertia bounded from below weighs every turn at least as much as the body's own, so the
   // weighted matrix's eigenvalues bound those of the body's.
-  weight = std::sqrt(root->InverseInertiaBound());
+  weights.turn = std::sqrt(root->InverseInertiaBound());
+  weights.centre = root->GetWorldCenterOfMass();
   return true;
 }
 
-bool CMechanicsBody::WeightedMotion(const Vector3& point, const Vector3& direction, MotionShares& u) {
-  u.fill(0.0);
-  double turn = 0.0;
-  if (!TurnWeight(turn)) return false;
-  CMechanicsBody* root = GetRootBody();
-  if (!root->calcMechanics_ || root->static_) return true;
-  const double move = std::sqrt(root->inverseMassProperties_.mass);
-  const Vector3 lever = Vec3Cross(point - root->GetWorldCenterOfMass(), direction);
-  u = {direction.x * move, direction.y * move, direction.z * move, lever.x * turn, lever.y * turn, lever.z * turn};
-  return true;
+CMechanicsBody::MotionShares CMechanicsBody::WeightedMotion(const MotionWeights& weights, const Vector3& point,
+                                                            const Vector3& direction) {
+  if (!weights.moves) return MotionShares{};
+  const double move = weights.move, turn = weights.turn;
+  const Vector3 lever = Vec3Cross(point - weights.centre, direction);
+  return {direction.x * move, direction.y * move, direction.z * move, lever.x * turn, lever.y * turn, lever.z * turn};
 }
 
 bool CMechanicsBody::TurnShares(CMechanicsBody& a, CMechanicsBody& b, const Vector3& rowSums, double rateFactor,
                                 PairShares& shares) {
-  double weightA = 0.0, weightB = 0.0;
-  if (!(rateFactor > 0.0) || !a.TurnWeight(weightA) || !b.TurnWeight(weightB)) return false;
+  MotionWeights weightsA, weightsB;
+  if (!(rateFactor > 0.0) || !a.GetMotionWeights(weightsA) || !b.GetMotionWeights(weightsB)) return false;
+  const double weightA = weightsA.turn, weightB = weightsB.turn;
   // The pair's matrix is [[M, -M], [-M, M]] in the two roots' turns, weighted on each side.
   for (int i = 0; i < 3; ++i) {
     const double row = Vec3Component(rowSums, i) * (weightA + weightB) / rateFactor;
@@ -528,12 +530,11 @@ void CMechanicsBody::AddCoupling(CMechanicsBody& a, const Vector3& pointA, CMech
   const double inverseMass = a.InverseMassAt(pointA, direction) + b.InverseMassAt(pointB, direction);
   if (!contact) return AddPairCoupling(a, b, inverseMass, k, c, false);
   PairShares shares;
-  MotionShares ua, ub;
-  const bool known = g_motionRows.load(std::memory_order_relaxed) && inverseMass > 0.0 &&
-                     Vec3LengthSquared(direction) > 0.0 &&
-                     a.WeightedMotion(pointA, direction, ua) && b.WeightedMotion(pointB, direction, ub);
+  MotionWeights weightsA, weightsB;
+  const bool known = KeepsMotionRows() && inverseMass > 0.0 && Vec3LengthSquared(direction) > 0.0 &&
+                     a.GetMotionWeights(weightsA) && b.GetMotionWeights(weightsB);
   if (known) {
-    AddShares(ua, ub, shares);
+    AddShares(WeightedMotion(weightsA, pointA, direction), WeightedMotion(weightsB, pointB, direction), shares);
     ScaleShares(inverseMass, shares);
   }
   AddPairCoupling(a, b, inverseMass, k, c, true, false, known ? &shares : nullptr);
@@ -815,7 +816,7 @@ bool CMechanicsBody::ContactCouple(const ContactRegion& region, const ContactSpr
   const double lever = std::max({rows.x, rows.y, rows.z});
   const double inverseInertia = AngularInverseMass(a) + AngularInverseMass(b);  // 1/(kg m^2)
   PairShares shares;
-  const bool known = g_motionRows.load(std::memory_order_relaxed) && TurnShares(a, b, rows, lever * inverseInertia, shares);
+  const bool known = KeepsMotionRows() && TurnShares(a, b, rows, lever * inverseInertia, shares);
   AddPairCoupling(a, b, inverseInertia, constants.stiffness * lever, constants.damping * lever, true, false,
                   known ? &shares : nullptr);
   if (t_probing) return false;
@@ -832,8 +833,7 @@ bool CMechanicsBody::ContactCouple(const ContactRegion& region, const ContactSpr
     const double norm = std::fabs(n.x) + std::fabs(n.y) + std::fabs(n.z);
     const Vector3 spinRows{std::fabs(n.x) * norm, std::fabs(n.y) * norm, std::fabs(n.z) * norm};
     PairShares spinShares;
-    const bool spinKnown =
-        g_motionRows.load(std::memory_order_relaxed) && TurnShares(a, b, spinRows, inverseInertia, spinShares);
+    const bool spinKnown = KeepsMotionRows() && TurnShares(a, b, spinRows, inverseInertia, spinShares);
     couple += (LimitFriction(inverseInertia, a, b, friction, spinKnown ? &spinShares : nullptr, true) *
                Vec3Dot(n, w)) * n;
   }
@@ -846,15 +846,16 @@ double CMechanicsBody::LimitFriction(const Vector3& point, const Vector3& n, CMe
   // Friction pulls along any direction across the normal: its matrix has one term per direction
   // of a basis of that plane.
   PairShares shares;
-  bool known = g_motionRows.load(std::memory_order_relaxed) && inverseMass > 0.0;
-  Vector3 across[2];
-  if (known) MakePerpendicularBasis(n, across[0], across[1]);
-  for (int i = 0; known && i < 2; ++i) {
-    MotionShares ua, ub;
-    known = a.WeightedMotion(point, across[i], ua) && b.WeightedMotion(point, across[i], ub);
-    if (known) AddShares(ua, ub, shares);
+  MotionWeights weightsA, weightsB;
+  const bool known =
+      KeepsMotionRows() && inverseMass > 0.0 && a.GetMotionWeights(weightsA) && b.GetMotionWeights(weightsB);
+  if (known) {
+    Vector3 across[2];
+    MakePerpendicularBasis(n, across[0], across[1]);
+    for (const Vector3& direction : across)
+      AddShares(WeightedMotion(weightsA, point, direction), WeightedMotion(weightsB, point, direction), shares);
+    ScaleShares(inverseMass, shares);
   }
-  if (known) ScaleShares(inverseMass, shares);
   return LimitFriction(inverseMass, a, b, friction, known ? &shares : nullptr);
 }
 
@@ -871,7 +872,7 @@ double CMechanicsBody::LimitFriction(double inverseMass, CMechanicsBody& a, CMec
   const double rate = friction * inverseMass;
   // A spin has a budget of its own only where the run judges the contacts motion by motion: a
   // single sum would add the two budgets, and Euler would take twice the parts for it.
-  const int kind = spin && g_motionRows.load(std::memory_order_relaxed) ? 1 : 0;
+  const int kind = spin && KeepsMotionRows() ? 1 : 0;
   double limited = rate > stopping ? stopping / inverseMass : friction;
   for (CMechanicsBody* root : roots) {
     const double last = root->lastFrictionRate_[kind];

@@ -326,13 +326,19 @@ private:
   // mass.
   static void AddShares(const MotionShares& ua, const MotionShares& ub, PairShares& shares);
   static void ScaleShares(double inverseMass, PairShares& shares);
-  // The weighted motion of this root under a unit push along the direction at the point: the
-  // translation d / sqrt(m) and the turn (a x d) times the root of the inverse inertia's bound. False
-  // for a finite-element root, whose contacts push single nodes.
-  bool WeightedMotion(const Vector3& point, const Vector3& direction, MotionShares& u);
-  // The weighted turns of a root about each axis per unit turn (the root of its inverse inertia's
-  // bound; 0 for a body that forces do not move), and false for a finite-element root.
-  bool TurnWeight(double& weight);
+  // How a root weighs its motions: the roots of its inverse mass and of its inverse inertia's
+  // bound, about its centre of mass; a body that forces do not move has none (moves false).
+  struct MotionWeights {
+    bool moves = false;
+    double move = 0.0;  // 1/sqrt(kg)
+    double turn = 0.0;  // 1/(sqrt(kg) m)
+    Vector3 centre{0, 0, 0};
+  };
+  // False for a finite-element root, whose contacts push single nodes.
+  bool GetMotionWeights(MotionWeights& weights);
+  // The weighted motion of a root under a unit push along the direction at the point: the
+  // translation d times move and the turn (a x d) times turn.
+  static MotionShares WeightedMotion(const MotionWeights& weights, const Vector3& point, const Vector3& direction);
   // The shares of a couple on the turns alone whose matrix has these row sums of magnitudes (the
   // rocking's, m^2, or a spin's), for rates made with this factor (the rocking's lever times the
   // pair's inverse inertia, a spin's inverse inertia).

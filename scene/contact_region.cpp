@@ -15,9 +15,9 @@ constexpr double kGeometryTolerance = 1e-32;
 // Below this many faces the whole contact is one region, without comparing point sets.
 constexpr std::size_t kMinFacesForGrouping = 5;
 
-// The thread's scratch lists, reused from one contact to the next so that building regions
-// allocates nothing once they have grown: the faces waiting to pass on their group, a face's
-// polygon corners and a region's distinct positions.
+// The thread's scratch lists (here and below), reused from one contact to the next so that
+// building regions allocates nothing once they have grown. This one: the faces waiting to pass
+// on their group.
 thread_local std::vector<std::size_t> t_pending;
 
 // --- Grouping ---
@@ -102,6 +102,7 @@ struct PlanePoint {
   double angle = 0.0;  // about the pivot, radians
 };
 
+// A face's polygon corners.
 thread_local std::vector<PlanePoint> t_ordered;
 
 // The points projected onto the coordinate plane that drops the normal's largest axis, in
@@ -235,6 +236,7 @@ ContactRegion CloseRegion(RegionBuilder& builder) {
 
 // --- Spread ---
 
+// A region's distinct positions.
 thread_local std::vector<Vector3> t_positions;
 
 // Adds the face's positions to the ordered distinct ones, each unless an equal one is there
