@@ -54,6 +54,19 @@ Vector3 RockingCouple(const ContactSpread &spread, const Vector3 &n,
   return c * RockingMoment(spread, n, w);
 }
 
+Vector3 FaceTilt(const ContactSpread &spread) {
+  constexpr double kFull = 0.05, kNone = 0.1; // rad
+  if (!(Vec3Dot(spread.faceA, spread.faceB) < 0.0))
+    return {0, 0, 0};
+  const Vector3 tilt = Vec3Cross(spread.faceB, spread.faceA);
+  const double angle = Vec3Length(tilt);
+  if (angle <= kFull)
+    return tilt;
+  if (angle >= kNone)
+    return {0, 0, 0};
+  return tilt * ((kNone - angle) / (kNone - kFull));
+}
+
 double SpinFriction(const ContactSpread &spread, const Vector3 &n,
                     const Vector3 &w, const FrictionTriple &mu, double fn) {
   const double lever = SpinLever(spread, n);

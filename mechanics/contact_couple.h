@@ -1,7 +1,8 @@
 // The couples of a face contact. A contact's force acts at one point of its
 // region, where a body that rocks on its face or spins about the normal meets
 // no normal or sliding speed: its damper and its friction would leave that
-// motion alone. Spread evenly over the region's points, the damper and the
+// motion alone, and its spring would not right a body tipped out of true.
+// Spread evenly over the region's points, the spring, the damper and the
 // friction resist it too; taken about the points' mean these spread pushes sum
 // to no force, so they are couples and the contact's force stays as it was.
 #pragma once
@@ -26,9 +27,19 @@ double SpinLever(const ContactSpread &spread, const Vector3 &n);
 // The couple (N m) on the first body when the second turns at w (rad/s) against
 // it: the damper of constant c (N s/m), shared over the points, pushes each
 // along n with the normal speed n . (w x r) the turn gives it. It only takes
-// energy out.
+// energy out. With w a turn (rad) and c a spring's constant (N/m), the couple
+// of that spring shared alike.
 Vector3 RockingCouple(const ContactSpread &spread, const Vector3 &n,
                       const Vector3 &w, double c);
+
+// The turn (rad) that brings the second body's face in the region true against
+// the first's, from the normals of their largest contact polygons: b x a for
+// the faces' outward normals a and b, across the contact. Zero where either
+// body touches with no face, or the faces do not lie face to face; it fades
+// out between 0.05 and 0.1 rad, where a contact stops being one of two faces
+// lying on each other and becomes an edge's, whose largest faces need not be
+// those that bear.
+Vector3 FaceTilt(const ContactSpread &spread);
 
 // The friction constant (N m s) of the spin about n at w against the first
 // body: the friction law (static below the transition speed, dynamic above) at

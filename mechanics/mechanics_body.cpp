@@ -825,6 +825,9 @@ bool CMechanicsBody::ContactCouple(const ContactRegion& region, const ContactSpr
   };
   const Vector3 w = spin(rootB) - spin(rootA);  // rad/s, b's turn against a's
   couple = RockingCouple(spread, n, w, constants.damping);
+  // Without the spring's couple a box tipped within the region's points is righted by nothing, and
+  // its weight tips it further: stacks of boxes swayed and fell.
+  couple += RockingCouple(spread, n, FaceTilt(spread), constants.stiffness);
   const FrictionTriple mu = a.material_->GetFriction(b.material_);
   // The spin's friction (N m s) shares the bodies' friction limit with their sliding.
   const double friction = SpinFriction(spread, n, w, mu, constants.k * region.volume);

@@ -223,10 +223,11 @@ public:
   };
   static bool ContactForce(const ContactRegion& region, Vector3& force, CMechanicsBody& a, CMechanicsBody& b,
                            double stiffnessFactor = kMeshContactStiffness, ContactDampers* dampers = nullptr);
-  // The couple (N m, on a) with which the region's normal damper and its friction, spread evenly
-  // over its points, resist the two rigid bodies rocking on the region and spinning about its
-  // normal, which move its point neither along the normal nor across it; the force stays as
-  // ContactForce gives it. The couplings (the contact's spring and damper spread alike, the
+  // The couple (N m, on a) with which the region's spring, normal damper and friction, spread
+  // evenly over its points, resist the two rigid bodies rocking on the region and spinning about
+  // its normal, which move its point neither along the normal nor across it; the spring rights
+  // faces that lie out of true against each other (FaceTilt). The force stays as ContactForce
+  // gives it. The couplings (the contact's spring and damper spread alike, the
   // spin's friction) are recorded as a contact's. False without a couple: no contact force, or
   // a finite-element body, whose contacts already push its touching nodes apart.
   static bool ContactCouple(const ContactRegion& region, const ContactSpread& spread, Vector3& couple,

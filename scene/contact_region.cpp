@@ -184,7 +184,27 @@ struct RegionBuilder {
   int facesB = 0;
   Vector3 lastNormalA;
   Vector3 lastNormalB;
+  double largestA = 0.0;  // each body's largest polygon, m^2
+  double largestB = 0.0;
+  Vector3 largestNormalA;
+  Vector3 largestNormalB;
 };
+
+// A face's push on the region's normal: its polygon's area, signed by which body it belongs to,
+// along its normal.
+struct FacePush {
+  double area;
+  Vector3 normal;
+};
+thread_local std::vector<FacePush> t_pushes;
+
+// A face whose polygon is smaller than this share of the region's largest does not steer the
+// normal. Two sides of equal bodies stacked true lie in one plane, and the shallow band where
+// they overlap is filed under one side or the other as rounding falls: its normal, counted on
+// one side only, pushed the stack sideways by about the band's depth over the face's width.
+// Stacks of boxes crept and fell, and exactly aligned ones began to turn. A face of the contact
+// proper has at least this share even where a box rests on an edge at 85 degrees.
+constexpr double kSteeringShare = 0.05;
 
 Vector3 WorldNormal(const CPolyMesh& body, int faceNumber) {
   const std::vector<MeshFace>& faces = body.Faces();
@@ -193,7 +213,7 @@ Vector3 WorldNormal(const CPolyMesh& body, int faceNumber) {
 }
 
 void AddRegionFace(RegionBuilder& builder, int faceRef, ContactPointList points, const CPolyMesh& bodyA,
-                   const CPolyMesh& bodyB, std::vector<PlanePoint>& ordered) {
+                   const CPolyMesh& bodyB, std::vector<PlanePoint>& ordered, std::vector<FacePush>& pushes) {
   if (points.empty()) return;
   if (!builder.hasReference) {
     builder.hasReference = true;
@@ -208,10 +228,22 @@ void AddRegionFace(RegionBuilder& builder, int faceRef, ContactPointList points,
 
   const FacePolygon polygon = ContactPolygon(n, points, builder.reference, ordered);
   // A's faces push along their inward normal, B's along their outward one.
-  builder.normalSum += (ofA ? -polygon.area : polygon.area) * n;
+  pushes.push_back({ofA ? -polygon.area : polygon.area, n});
   builder.region.area += polygon.area;
   builder.region.volume += polygon.volume;
   builder.region.point += polygon.weightedCorners;
+  double& largest = ofA ? builder.largestA : builder.largestB;
+  if (polygon.area > largest) {
+    largest = polygon.area;
+    (ofA ? builder.largestNormalA : builder.largestNormalB) = n;
+  }
+}
+
+// The normal's sum over the faces that steer it, in the faces' order.
+void SumPushes(RegionBuilder& builder, const std::vector<FacePush>& pushes) {
+  const double least = kSteeringShare * std::max(builder.largestA, builder.largestB);
+  for (const FacePush& push : pushes)
+    if (std::fabs(push.area) >= least) builder.normalSum += push.area * push.normal;
 }
 
 ContactRegion CloseRegion(RegionBuilder& builder) {
@@ -280,18 +312,25 @@ void BuildContactRegions(ContactPointSet& set, const CPolyMesh& bodyA, const CPo
   const std::pmr::vector<std::pair<int, int>>& groups = set.faceGroups;
   std::vector<PlanePoint>& ordered = t_ordered;
   std::vector<Vector3>& positions = t_positions;
+  std::vector<FacePush>& pushes = t_pushes;
   for (std::size_t i = 0; i < groups.size();) {
     RegionBuilder builder;
+    pushes.clear();
     // A point lies on several faces of the group: its position counts once.
     positions.clear();
     const int id = groups[i].second;
     for (; i < groups.size() && groups[i].second == id; ++i) {
       const ContactFace& face = set.Faces()[static_cast<std::size_t>(groups[i].first)];
       const ContactPointList points = set.PointsOf(face);
-      AddRegionFace(builder, face.ref, points, bodyA, bodyB, ordered);
+      AddRegionFace(builder, face.ref, points, bodyA, bodyB, ordered, pushes);
       if (spreads) AddPositions(positions, points);
     }
+    SumPushes(builder, pushes);
     regions.push_back(CloseRegion(builder));
-    if (spreads) spreads->push_back(SpreadOf(positions));
+    if (spreads) {
+      ContactSpread& spread = spreads->emplace_back(SpreadOf(positions));
+      spread.faceA = builder.largestNormalA;
+      spread.faceB = builder.largestNormalB;
+    }
   }
 }

@@ -26,6 +26,10 @@ struct ContactSpread {
   int count = 0;    // distinct points
   Vector3 mean;     // world space
   double xx = 0.0, yy = 0.0, zz = 0.0, xy = 0.0, xz = 0.0, yz = 0.0;  // mean of r r^T about the mean, m^2
+  // The world normals of each body's face with the largest contact polygon in the region; zero
+  // where the body touches with no face (an edge or a corner): how far the two faces lie out of
+  // true says how far the bodies have turned against each other across the contact.
+  Vector3 faceA, faceB;
 };
 
 // Finishes the point set, groups its faces (once per set) and appends one region per group; face normals

@@ -1,6 +1,6 @@
 // The couples of a face contact, against their definition as the contact's
-// damper and friction shared evenly over its points, and against closed forms
-// for a square contact.
+// spring, damper and friction shared evenly over its points, and against closed
+// forms for a square contact.
 #include "mechanics/contact_couple.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +132,43 @@ TEST(ContactCouple,
   // Without friction coefficients nothing pulls.
   EXPECT_EQ(SpinFriction(square, up, {0, 3.0, 0}, FrictionTriple{}, fn), 0.0);
   EXPECT_EQ(SpinFriction(square, up, {0, 1e-4, 0}, FrictionTriple{}, fn), 0.0);
+}
+
+TEST(ContactCouple, FaceTiltTurnsTheSecondFaceTrueAgainstTheFirst) {
+  // The first body's face looks down, turned about x so that the sine of its
+  // angle is s; the second's looks up. The tilt turns the second body's normal
+  // onto the negated first.
+  struct Row {
+    double s;
+    double share; // of the tilt that is kept
+  };
+  const std::vector<Row> rows{{0.0, 1.0},   {0.02, 1.0}, {-0.05, 1.0},
+                              {0.075, 0.5}, {0.1, 0.0},  {0.3, 0.0}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.s);
+    ContactSpread spread;
+    spread.faceA = {0, -std::sqrt(1 - row.s * row.s), -row.s};
+    spread.faceB = {0, 1, 0};
+    const Vector3 tilt = FaceTilt(spread);
+    EXPECT_NEAR(tilt.x, -row.s * row.share, kTol);
+    EXPECT_NEAR(tilt.y, 0.0, kTol);
+    EXPECT_NEAR(tilt.z, 0.0, kTol);
+  }
+  // The spring's couple on the first body turns it back towards true.
+  ContactSpread square = SpreadOf(Square(0.1));
+  square.faceA = {0, -std::cos(0.01), -std::sin(0.01)};
+  square.faceB = {0, 1, 0};
+  const Vector3 righting =
+      RockingCouple(square, {0, 1, 0}, FaceTilt(square), 4e6);
+  EXPECT_NEAR(righting.x, -4e6 * 0.01 * std::sin(0.01), 1e-6);
+  // No face of one body, or faces that do not lie face to face: no tilt.
+  ContactSpread edge;
+  edge.faceB = {0, 1, 0};
+  EXPECT_EQ(Vec3Length(FaceTilt(edge)), 0.0);
+  ContactSpread sameWay;
+  sameWay.faceA = {0, 1, 0.01};
+  sameWay.faceB = {0, 1, 0};
+  EXPECT_EQ(Vec3Length(FaceTilt(sameWay)), 0.0);
 }
 
 } // namespace

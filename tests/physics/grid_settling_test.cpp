@@ -5,7 +5,10 @@
 // were taken in stable parts such grids of balls ended at mean heights of 23 m,
 // 111 m or -120 m; before the contact's damper and friction were shared over a
 // face contact's points, boxes kept rocking on their faces (up to 1.4 rad/s)
-// and ten layers toppled.
+// and ten layers toppled; before a thin band of a side stopped steering a
+// contact's normal, ten layers of boxes still swayed after 3 s, the fastest
+// at 1.6e-2 m/s and turning at 0.046 rad/s. Measured now: ten layers of boxes
+// below 2e-12 m/s and not turning after 3 s, under Euler and RK4.
 //
 // Tolerances: every body moves slower than 1e-2 m/s; no centre is below the
 // half height 0.1 m less 5 mm (the contacts give under the load of the column

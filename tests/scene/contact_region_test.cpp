@@ -261,6 +261,37 @@ TEST(ContactRegions, EachRegionsSpreadCountsItsPointsOnceAboutTheirMean) {
   }
 }
 
+TEST(ContactRegions, ASliverOfASideSteersNoNormalButCountsItsArea) {
+  // A's bottom and B's top on the unit square, with a band of the given depth on A's side at x = 1
+  // and on B's at x = 0, as where equal boxes stacked true share their sides' planes: a band under
+  // 5 % of the largest polygon leaves the normal on the faces, a wider one tilts it. Either way
+  // the bands count in the area. The spread names each body's largest face.
+  struct Row {
+    double depth;
+    Vector3 normal;
+  };
+  const std::vector<Row> rows{
+      {1e-4, {0, 0, 1}}, {0.04, {0, 0, 1}}, {0.2, Vector3{-0.4, 0, 2} * (1 / std::sqrt(4.16))}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.depth);
+    const double d = row.depth;
+    ContactPointSet set;
+    AddFace(set, 1, Square());
+    AddFace(set, 2, {{{1, 0, 0}, {1, 1, 0}, {1, 1, -d}, {1, 0, -d}}});
+    AddBFace(set, 1, {Square()[0], Square()[1], Square()[2], Square()[3]});
+    AddBFace(set, 2, {{0, 0, 0}, {0, 1, 0}, {0, 1, -d}, {0, 0, -d}});
+    Body a{kDown, {1, 0, 0}}, b{kUp, {-1, 0, 0}};
+    std::vector<ContactRegion> regions;
+    std::vector<ContactSpread> spreads;
+    BuildContactRegions(set, a.mesh, b.mesh, regions, &spreads);
+    ASSERT_EQ(regions.size(), 1u);
+    ExpectVector(regions[0].normal, row.normal);
+    EXPECT_NEAR(regions[0].area, 2 + 2 * d, kTol);
+    ExpectVector(spreads[0].faceA, kDown);
+    ExpectVector(spreads[0].faceB, kUp);
+  }
+}
+
 TEST(ContactRegions, OppositeFacesOfEqualAreaCancelToAreaZero) {
   ContactPointSet set;
   AddFace(set, 1, Square());
