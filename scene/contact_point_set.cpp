@@ -20,7 +20,7 @@ public:
 
 private:
   static constexpr std::size_t kGranule = 16;  // bytes; also the largest alignment served here
-  static constexpr std::size_t kClasses = 128;  // up to 2 kB
+  static constexpr std::size_t kClasses = 512;  // up to 8 kB
   static constexpr std::size_t kBlockBytes = 64 * 1024;
 
   struct FreeNode {
@@ -77,7 +77,7 @@ std::pmr::memory_resource* ContactScratch() {
   return &scratch;
 }
 
-void ContactPointSet::AddCrossing(const std::set<int>& edgeFaces, int face, const Vector3& p) {
+void ContactPointSet::AddCrossing(const FaceSet& edgeFaces, int face, const Vector3& p) {
   ++pointCount;
   File(face * sign, {0, p});
   for (int ref : edgeFaces) File(-std::abs(ref) * sign, {0, p});
@@ -88,7 +88,7 @@ void ContactPointSet::AddFacePoint(int face, const Vector3& p) {
   File(face * sign, {0, p});
 }
 
-void ContactPointSet::AddVertexPoint(int vertex, const std::set<int>& vertexFaces, const Vector3& p) {
+void ContactPointSet::AddVertexPoint(int vertex, const FaceSet& vertexFaces, const Vector3& p) {
   for (int ref : vertexFaces) File(-std::abs(ref) * sign, {vertex, p});
   ++pointCount;
 }

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory_resource>
-#include <set>
 #include <span>
 #include <utility>
 #include <vector>
 
+#include "scene/face_set.h"
 #include "script/math3d.h"
 
 // A contact point: the 1-based number of the body vertex it came from (0 for a computed crossing)
@@ -76,11 +76,11 @@ struct ContactFace {
 struct ContactPointSet {
   // --- Collection (sign applied to every face reference filed) ---
   // An edge with those face references crossing face f of body A at p.
-  void AddCrossing(const std::set<int>& edgeFaces, int face, const Vector3& p);
+  void AddCrossing(const FaceSet& edgeFaces, int face, const Vector3& p);
   // A point of face f of body A.
   void AddFacePoint(int face, const Vector3& p);
   // Body vertex k (1-based) with those faces, inside body A, at p.
-  void AddVertexPoint(int vertex, const std::set<int>& vertexFaces, const Vector3& p);
+  void AddVertexPoint(int vertex, const FaceSet& vertexFaces, const Vector3& p);
 
   // --- Once the collection is complete ---
   // Sorts the filed points by face reference and point, each (face, point) once, and lists the

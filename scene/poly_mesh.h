@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "scene/face_set.h"
 #include "script/math3d.h"
 
 struct MeshFacetRecord;
@@ -22,7 +23,7 @@ class VertexBuffer;
 struct MeshVertex {
   Vector3 model;        // position in the body's own axes
   Vector3 world;        // position in the scene; equals model until the world update
-  std::set<int> faces;  // 1-based numbers of the faces that use the vertex
+  FaceSet faces;  // 1-based numbers of the faces that use the vertex
 };
 
 // One corner of a face: the vertex and its texture coordinates.
@@ -52,7 +53,7 @@ struct MeshFace {
 // number, one that runs from the second to the first files -its number, so every edge of a closed,
 // consistently oriented surface holds two references of opposite sign.
 struct MeshEdge {
-  std::set<int> faces;  // signed face references, never 0
+  FaceSet faces;  // signed face references, never 0
   Vector3 modelDirection;  // unit vector from the first vertex to the second
   Vector3 modelStart;      // the first vertex
   Vector3 worldDirection;  // first to second in world space, not normalised

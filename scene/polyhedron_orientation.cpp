@@ -15,7 +15,7 @@ struct OrientationScores {
 };
 
 // Whether an edge with two references sees them run the same way.
-bool SameSign(const std::set<int>& refs) {
+bool SameSign(const FaceSet& refs) {
   return (*refs.begin() > 0) == (*refs.rbegin() > 0);
 }
 
@@ -37,7 +37,7 @@ OrientationScores ScoreFaces(const std::vector<MeshEdge>& edges, std::size_t fac
       std::vector<int>& list = s.faceEdges[face];
       if (list.empty() || list.back() != static_cast<int>(e)) list.push_back(static_cast<int>(e));
     }
-    const std::set<int>& refs = edges[e].faces;
+    const FaceSet& refs = edges[e].faces;
     if (refs.size() == 2 && SameSign(refs)) {
       for (int ref : refs) Bump(s, ref, 1);
     }
@@ -57,9 +57,9 @@ void ReverseFace(MeshFace& face) {
 void FlipScoredFace(std::vector<MeshFace>& faces, std::vector<MeshEdge>& edges, OrientationScores& s, int face) {
   ReverseFace(faces[face]);
   for (int e : s.faceEdges[face]) {
-    std::set<int>& refs = edges[e].faces;
+    FaceSet& refs = edges[e].faces;
     if (refs.size() != 2) continue;
-    std::set<int> flipped;
+    FaceSet flipped;
     for (int ref : refs) flipped.insert(FaceIndex(ref) == face ? -ref : ref);
     refs.swap(flipped);
     const int delta = SameSign(refs) ? 1 : -1;
@@ -105,7 +105,7 @@ void CPolyhedron::RepairOrientation() {
 void CPolyhedron::FlipAllFaces() {
   for (MeshFace& face : faces_) ReverseFace(face);
   for (MeshEdge& edge : edges_) {
-    std::set<int> flipped;
+    FaceSet flipped;
     for (int ref : edge.faces) flipped.insert(-ref);
     edge.faces.swap(flipped);
   }

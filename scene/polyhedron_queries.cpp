@@ -305,8 +305,8 @@ void CPolyhedron::PromoteVertices(std::set<int>& vertices, std::vector<MeshCutRe
     if (keptMaps) build_.AddEdge(edge.first, edge.second, index);
     edge.faces.clear();
     if (edge.first < 0 || edge.second < 0) continue;
-    const std::set<int>& a = vertices_[static_cast<std::size_t>(edge.first)].faces;
-    const std::set<int>& b = vertices_[static_cast<std::size_t>(edge.second)].faces;
+    const FaceSet& a = vertices_[static_cast<std::size_t>(edge.first)].faces;
+    const FaceSet& b = vertices_[static_cast<std::size_t>(edge.second)].faces;
     for (const int face : a) {
       if (face > 0 && b.count(face)) {
         edge.faces.insert(face);

@@ -340,23 +340,23 @@ TEST(ContactRegions, FiveFacesInTwoClustersFormTwoRegions) {
 }
 
 // A box resting on a floor as the contact search files it: the box's four bottom corners inside
-// the floor, under their three faces each, and a ring of 24 crossings on the floor's top (a
-// face with that many points orders them in a list too long for the small blocks). Once the
+// the floor, under their three faces each, and a ring of 96 crossings on the floor's top (the
+// filed points and a face with that many make lists too long for the small blocks). Once the
 // thread's scratch has served one such contact, the next ones take nothing from the heap, and
 // give the same regions to the bit.
 TEST(ContactScratch, AWarmedUpContactAllocatesNothing) {
   Body floor{{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
   Body box{{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-  const std::set<int> cornerFaces[4] = {{2, 4, 6}, {1, 4, 6}, {1, 4, 5}, {2, 4, 5}};
+  const FaceSet cornerFaces[4] = {{2, 4, 6}, {1, 4, 6}, {1, 4, 5}, {2, 4, 5}};
   const Vector3 corners[4] = {{-1, -0.01, -1}, {1, -0.01, -1}, {1, -0.01, 1}, {-1, -0.01, 1}};
-  const std::set<int> ringFaces{4, -5};
+  const FaceSet ringFaces{4, -5};
   std::vector<ContactRegion> regions;
   std::vector<ContactSpread> spreads;
   const auto contact = [&] {
     ContactPointSet set;
     for (int k = 0; k < 4; ++k) set.AddVertexPoint(k + 1, cornerFaces[k], corners[k]);
-    for (int k = 0; k < 24; ++k) {
-      const double a = k * 3.14159265358979323846 / 12;
+    for (int k = 0; k < 96; ++k) {
+      const double a = k * 3.14159265358979323846 / 48;
       set.AddCrossing(ringFaces, 3, {std::cos(a), 0.0, std::sin(a)});
     }
     regions.clear();

@@ -164,9 +164,9 @@ TEST(PlainModel, ShapeBuildersAppendWithoutWelding) {
   EXPECT_EQ(mesh.Edges()[1].worldLength, 0.0);
   ExpectVector(mesh.Edges()[1].worldUnit, {0, 0, 0}, 0.0);
   EXPECT_EQ(mesh.Vertices().size(), 2u);
-  EXPECT_EQ(mesh.Vertices()[0].faces, (std::set<int>{1, 3}));
+  EXPECT_EQ(mesh.Vertices()[0].faces, (FaceSet{1, 3}));
   EXPECT_TRUE(mesh.Vertices()[1].faces.empty());
-  EXPECT_EQ(mesh.Edges()[0].faces, std::set<int>{4});
+  EXPECT_EQ(mesh.Edges()[0].faces, FaceSet{4});
   double record[7] = {9, 9, 9, 9, 9, 9, 9};
   Vector3 centre{5, 5, 5};
   mesh.GetMassProperties(record, centre);

@@ -182,7 +182,7 @@ TEST(WeldChoice, PointWeldsToTheNearestVertexAndOnATieToTheLowestIndex) {
   ASSERT_EQ(model.FindOrAddVertex(right, 0), 1);
   Vector3 nearerRight{1e-6, 0, 0};
   EXPECT_EQ(model.FindOrAddVertex(nearerRight, 3), 1);
-  EXPECT_EQ(model.Vertices()[1].faces, std::set<int>{3});
+  EXPECT_EQ(model.Vertices()[1].faces, FaceSet{3});
   Vector3 middle{0, 0, 0};
   EXPECT_EQ(model.FindOrAddVertex(middle, 0), 0);
 }
@@ -299,7 +299,7 @@ TEST_F(PolyhedronTest, AddSegmentWeldsBothEndsAndFilesTheEdgeOnce) {
   EXPECT_EQ(b2.x, 1.0);  // the caller's points come back welded
   ASSERT_EQ(model_.Edges().size(), 1u);
   // The second segment runs second -> first, so its reference is stored negated.
-  EXPECT_EQ(model_.Edges()[0].faces, (std::set<int>{-5, 4}));
+  EXPECT_EQ(model_.Edges()[0].faces, (FaceSet{-5, 4}));
 }
 
 TEST_F(PolyhedronTest, StopRequestDuringFinishEmptiesTheModel) {
