@@ -878,6 +878,10 @@ double CMechanicsBody::LimitFriction(double inverseMass, CMechanicsBody& a, CMec
   const int kind = spin && KeepsMotionRows() ? 1 : 0;
   double limited = rate > stopping ? stopping / inverseMass : friction;
   for (CMechanicsBody* root : roots) {
+    // A body that does not move does not slide: its friction, summed over every body resting on
+    // it, held each of them to a share of one budget, and a box on a floor shared with sixty
+    // others met about 1 % of its friction.
+    if (root->static_ || !root->calcMechanics_) continue;
     const double last = root->lastFrictionRate_[kind];
     if (last > stopping) limited = std::min(limited, friction * stopping / last);
     if (t_terms)
