@@ -242,7 +242,7 @@ void CMechanicsBody::RebuildInverse() {
 }
 
 void CMechanicsBody::AddGravity(const Vector3& g) {
-  if (!calcMechanics_ || static_) return;
+  if (!MovesUnderForces()) return;
   if (feState_) return feState_->AddGravity(g);
   UpdateMassProperties();
   const Vector3 f = g * massProperties_.mass;
@@ -334,7 +334,7 @@ BoundingBox CMechanicsBody::GetWorldBounds() {
 
 void CMechanicsBody::ApplyForceAtPoint(const Vector3& force, const Vector3& point, const ContactPointSet* contacts) {
   CMechanicsBody* root = GetRootBody();
-  if (!root->calcMechanics_ || root->static_) return;
+  if (!root->MovesUnderForces()) return;
   if (root->feState_ && contacts) return root->feState_->ApplyForceAtPoint(point, force, *contacts);
   root->UpdateMassProperties();
   const Vector3 torque = Vec3Cross(point - root->GetWorldCenterOfMass(), force);
@@ -351,7 +351,7 @@ void CMechanicsBody::AddForceAndTorque(const Vector3& force, const Vector3& torq
 
 void CMechanicsBody::AddTorque(const Vector3& torque) {
   CMechanicsBody* root = GetRootBody();
-  if (!root->calcMechanics_ || root->static_) return;
+  if (!root->MovesUnderForces()) return;
   if (t_terms) return t_terms->push_back(SumTerm{root, SumTerm::Kind::kTorque, torque, {0, 0, 0}});
   root->torque_ += torque;
   AddMagnitudes(root->torqueMagnitude_, torque);
@@ -387,7 +387,7 @@ double CMechanicsBody::InverseInertiaBound() const {
 
 double CMechanicsBody::InverseMassAt(const Vector3& point, const Vector3& direction) {
   CMechanicsBody* root = GetRootBody();
-  if (!root->calcMechanics_ || root->static_) return 0.0;
+  if (!root->MovesUnderForces()) return 0.0;
   root->UpdateMassProperties();
   // A finite-element body's contacts push single nodes: the lightest thing that can meet a force.
   if (root->feState_ && root->feState_->NodeCount() > 0)
@@ -491,7 +491,7 @@ void CMechanicsBody::ScaleShares(double inverseMass, PairShares& shares) {
 bool CMechanicsBody::GetMotionWeights(MotionWeights& weights) {
   weights = MotionWeights{};
   CMechanicsBody* root = GetRootBody();
-  if (!root->calcMechanics_ || root->static_) return true;
+  if (!root->MovesUnderForces()) return true;
   root->UpdateMassProperties();
   if (root->feState_ && root->feState_->NodeCount() > 0) return false;
   weights.moves = true;
@@ -542,7 +542,7 @@ void CMechanicsBody::AddCoupling(CMechanicsBody& a, const Vector3& pointA, CMech
 
 double CMechanicsBody::AngularInverseMass(CMechanicsBody& body) {
   CMechanicsBody* root = body.GetRootBody();
-  if (!root->calcMechanics_ || root->static_) return 0.0;
+  if (!root->MovesUnderForces()) return 0.0;
   root->UpdateMassProperties();
   return root->InverseInertiaBound();
 }
@@ -594,7 +594,7 @@ const wchar_t* CMechanicsBody::NonFiniteQuantity() {
   return nullptr;
 }
 
-bool CMechanicsBody::Integrates() { return calcMechanics_ && !static_ && GetPlacement(); }
+bool CMechanicsBody::Integrates() { return MovesUnderForces() && GetPlacement(); }
 
 void CMechanicsBody::ClearForces() {
   force_ = torque_ = forceMagnitude_ = torqueMagnitude_ = Vector3{0, 0, 0};
@@ -704,7 +704,7 @@ void CMechanicsBody::FinishStep(const RungeKuttaMethod& method, double& errAbs, 
 }
 
 void CMechanicsBody::CommitStep(bool rejected) {
-  if (!calcMechanics_ || static_) {
+  if (!MovesUnderForces()) {
     velocity_ = SpatialVector{};
     ClearForces();
     return;
@@ -821,7 +821,7 @@ bool CMechanicsBody::ContactCouple(const ContactRegion& region, const ContactSpr
                   known ? &shares : nullptr);
   if (t_probing) return false;
   const auto spin = [](CMechanicsBody* root) {
-    return root->calcMechanics_ && !root->static_ ? root->velocity_.angular : Vector3{0, 0, 0};
+    return root->MovesUnderForces() ? root->velocity_.angular : Vector3{0, 0, 0};
   };
   const Vector3 w = spin(rootB) - spin(rootA);  // rad/s, b's turn against a's
   couple = RockingCouple(spread, n, w, constants.damping);
@@ -881,7 +881,7 @@ double CMechanicsBody::LimitFriction(double inverseMass, CMechanicsBody& a, CMec
     // A body that does not move does not slide: its friction, summed over every body resting on
     // it, held each of them to a share of one budget, and a box on a floor shared with sixty
     // others met about 1 % of its friction.
-    if (root->static_ || !root->calcMechanics_) continue;
+    if (!root->MovesUnderForces()) continue;
     const double last = root->lastFrictionRate_[kind];
     if (last > stopping) limited = std::min(limited, friction * stopping / last);
     if (t_terms)

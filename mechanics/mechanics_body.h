@@ -371,6 +371,8 @@ private:
   // The mass record was given by the script, so the inverse follows at once.
   void RebuildInverse();
   bool Integrates();
+  // Forces move it: it takes part in the mechanics and is not static.
+  bool MovesUnderForces() const { return calcMechanics_ && !static_; }
 
   // The world box and what it was made from: the local box and the placement's version.
   struct WorldBoundsCache {
