@@ -93,20 +93,54 @@ void ContactPointSet::AddVertexPoint(int vertex, const FaceSet& vertexFaces, con
   ++pointCount;
 }
 
+namespace {
+
+// Face references span at most this many values (or twice the filed count, if more) for Finish
+// to deal the points out by face before sorting each face's few; a wider span is sorted whole.
+constexpr std::size_t kDealtSpan = 64;
+
+}  // namespace
+
 void ContactPointSet::Finish() {
   // By face, then point, then filing: the first filed of equal points leads its run. The filed
   // list keeps every entry, so that points added later still come after it in the filing.
-  std::sort(filed_.begin(), filed_.end(), [](const FiledPoint& p, const FiledPoint& q) {
-    if (p.faceRef != q.faceRef) return p.faceRef < q.faceRef;
+  const auto byPoint = [](const FiledPoint& p, const FiledPoint& q) {
     if (const int c = ComparePositions(p.point.position, q.point.position)) return c < 0;
     if (p.point.key != q.point.key) return p.point.key < q.point.key;
     return p.order < q.order;
-  });
+  };
+  // The order is a total one (no two entries share a filing place), so dealing the entries out
+  // by face and sorting each face's run gives the very list one sort of the whole would. A box's
+  // contact files some sixty points under a dozen faces: sorting them whole cost more than all
+  // of the rest of the filing.
+  const std::pmr::vector<FiledPoint>* ordered = &filed_;
+  int lowest = 0;
+  int highest = 0;
+  for (const FiledPoint& entry : filed_) {
+    lowest = std::min(lowest, entry.faceRef);
+    highest = std::max(highest, entry.faceRef);
+  }
+  const std::size_t span = static_cast<std::size_t>(highest - lowest) + 1;
+  if (span <= std::max(kDealtSpan, 2 * filed_.size())) {
+    std::pmr::vector<std::uint32_t> ends(span + 1, 0, ContactScratch());
+    for (const FiledPoint& entry : filed_) ++ends[static_cast<std::size_t>(entry.faceRef - lowest) + 1];
+    for (std::size_t k = 1; k <= span; ++k) ends[k] += ends[k - 1];
+    dealt_.resize(filed_.size());
+    for (const FiledPoint& entry : filed_) dealt_[ends[static_cast<std::size_t>(entry.faceRef - lowest)]++] = entry;
+    // ends[k] is now where face k's run stops, and so where face k + 1's starts.
+    for (std::size_t k = 0, from = 0; k < span; from = ends[k++])
+      std::sort(dealt_.begin() + static_cast<std::ptrdiff_t>(from), dealt_.begin() + ends[k], byPoint);
+    ordered = &dealt_;
+  } else {
+    std::sort(filed_.begin(), filed_.end(), [&byPoint](const FiledPoint& p, const FiledPoint& q) {
+      return p.faceRef != q.faceRef ? p.faceRef < q.faceRef : byPoint(p, q);
+    });
+  }
   const ContactPointLess less;
   sorted_.clear();
-  sorted_.reserve(filed_.size());
+  sorted_.reserve(ordered->size());
   faces_.clear();
-  for (const FiledPoint& entry : filed_) {
+  for (const FiledPoint& entry : *ordered) {
     if (faces_.empty() || faces_.back().ref != entry.faceRef) {
       faces_.push_back({entry.faceRef, static_cast<std::uint32_t>(sorted_.size()), 0});
     } else if (!less(sorted_.back(), entry.point)) {

@@ -127,4 +127,5 @@ private:
   std::pmr::vector<FiledPoint> filed_{ContactScratch()};
   std::pmr::vector<ContactPoint> sorted_{ContactScratch()};  // the faces' lists one after the other
   std::pmr::vector<ContactFace> faces_{ContactScratch()};
+  std::pmr::vector<FiledPoint> dealt_{ContactScratch()};  // Finish's copy of filed_, by face
 };
