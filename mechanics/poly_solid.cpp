@@ -348,15 +348,25 @@ void CPolySolid::FindSolidContact(CPolySolid& other, PairContact& found) {
   found.regions.clear();
   found.spreads.clear();
   if (!a.GetMaterialObject() || !b.GetMaterialObject()) return;
-  if (!BoundingBoxOverlap(a.GetWorldBounds(), b.GetWorldBounds())) return;
+  const BoundingBox boundsA = a.GetWorldBounds();
+  const BoundingBox boundsB = b.GetWorldBounds();
+  if (!BoundingBoxOverlap(boundsA, boundsB)) return;
   found.outcome = PairContact::kTouching;
+  // Every point either search files lies in both solids' boxes. A finite-element surface's
+  // containment is not held to its box, so its searches test everything.
+  BoundingBox shared;
+  shared.min = {std::max(boundsA.min.x, boundsB.min.x), std::max(boundsA.min.y, boundsB.min.y),
+                std::max(boundsA.min.z, boundsB.min.z)};
+  shared.max = {std::min(boundsA.max.x, boundsB.max.x), std::min(boundsA.max.y, boundsB.max.y),
+                std::min(boundsA.max.z, boundsB.max.z)};
+  const BoundingBox* reach = a.UsesFEMesh() || b.UsesFEMesh() ? nullptr : &shared;
   // A collects B's vertices inside it and B's edges through its faces, then the other way round.
   ContactPointSet& contacts = found.points.emplace();
   contacts.sign = 1;
-  a.CollideMeshVB(b, contacts);
+  a.CollideMeshVB(b, contacts, reach);
   if (contacts.degenerate) return;
   contacts.sign = -1;
-  b.CollideMeshVB(a, contacts);
+  b.CollideMeshVB(a, contacts, reach);
   if (contacts.degenerate || contacts.Empty()) return;
   BuildContactRegions(contacts, a.Mesh(), b.Mesh(), found.regions, &found.spreads);
   if (!found.regions.empty()) found.outcome = PairContact::kFound;

@@ -2,6 +2,7 @@
 // contact searches against another mesh shape and against a sphere.
 #include "scene/mesh_vb.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -42,6 +43,51 @@ struct EdgeRow {
 };
 // The thread's rows, reused from one search to the next.
 thread_local std::vector<EdgeRow> t_edgeRows;
+
+// The world box a mesh contact search keeps to. Its margin, a billionth of the largest
+// coordinate, dwarfs the rounding of a crossing worked out on a face's plane (some 1e-16 of the
+// coordinates) and the solids' margins of containment (1e-12 of their size).
+class SolidReach {
+public:
+  static SolidReach Everywhere() { return SolidReach{}; }
+  static SolidReach Widened(const BoundingBox& box) {
+    SolidReach reach;
+    reach.bounded_ = true;
+    const Vector3 corners[2] = {box.min, box.max};
+    double largest = 0.0;
+    for (const Vector3& c : corners) largest = std::max({largest, std::fabs(c.x), std::fabs(c.y), std::fabs(c.z)});
+    const double margin = kReachMargin * largest;
+    reach.min_ = box.min - Vector3{margin, margin, margin};
+    reach.max_ = box.max + Vector3{margin, margin, margin};
+    return reach;
+  }
+
+  bool Holds(const Vector3& p) const {
+    return !bounded_ || (p.x >= min_.x && p.x <= max_.x && p.y >= min_.y && p.y <= max_.y && p.z >= min_.z &&
+                         p.z <= max_.z);
+  }
+  // Whether the segment's box meets this one.
+  bool Meets(const Vector3& a, const Vector3& b) const {
+    return !bounded_ || (std::max(a.x, b.x) >= min_.x && std::min(a.x, b.x) <= max_.x &&
+                         std::max(a.y, b.y) >= min_.y && std::min(a.y, b.y) <= max_.y &&
+                         std::max(a.z, b.z) >= min_.z && std::min(a.z, b.z) <= max_.z);
+  }
+  // Whether the plane n.p + w = 0 passes through the box.
+  bool Cuts(const Vector3& n, double w) const {
+    if (!bounded_) return true;
+    const Vector3 centre = (min_ + max_) * 0.5;
+    const Vector3 half = (max_ - min_) * 0.5;
+    const double distance = Vec3Dot(n, centre) + w;
+    const double spread = std::fabs(n.x) * half.x + std::fabs(n.y) * half.y + std::fabs(n.z) * half.z;
+    return !(std::fabs(distance) > spread);
+  }
+
+private:
+  static constexpr double kReachMargin = 1e-9;
+  bool bounded_ = false;
+  Vector3 min_;
+  Vector3 max_;
+};
 
 }  // namespace
 
@@ -102,14 +148,20 @@ bool CMeshVB::IsFlat(ContactPointSet& contacts) const {
   return true;
 }
 
-void CMeshVB::CollideMeshVB(CMeshVB& other, ContactPointSet& contacts) {
+void CMeshVB::CollideMeshVB(CMeshVB& other, ContactPointSet& contacts, const BoundingBox* reach) {
   UpdateWorldMesh();
   other.UpdateWorldMesh();
   if (IsFlat(contacts)) return;
+  // Two boxes side by side or one on the other meet in a thin slab of their boxes' overlap: most
+  // of the other's vertices and edges, and most of this solid's faces, lie wholly outside it. The
+  // tests below skip those. The reach is widened far beyond the rounding of a computed crossing
+  // and the solids' own margins of containment, so a skipped test is one that files nothing, and
+  // the points filed are the very ones testing everything files.
+  const SolidReach within = reach ? SolidReach::Widened(*reach) : SolidReach::Everywhere();
   // The other's vertices inside this solid.
   const std::vector<MeshVertex>& vertices = other.Mesh().Vertices();
   for (std::size_t i = 0; i < vertices.size(); ++i) {
-    if (ContainsWorldPoint(vertices[i].world, nullptr))
+    if (within.Holds(vertices[i].world) && ContainsWorldPoint(vertices[i].world, nullptr))
       contacts.AddVertexPoint(static_cast<int>(i) + 1, vertices[i].faces, vertices[i].world);
   }
   // The other's edges where they cross this solid's faces. Every face walks every edge: what it
@@ -118,10 +170,14 @@ void CMeshVB::CollideMeshVB(CMeshVB& other, ContactPointSet& contacts) {
   std::vector<EdgeRow>& rows = t_edgeRows;
   rows.clear();
   for (const MeshEdge& edge : other.Mesh().Edges()) {
-    if (edge.worldLength > kGeometryTolerance) rows.push_back({edge.worldUnit, edge.worldStart, edge.length, &edge});
+    if (edge.worldLength > kGeometryTolerance &&
+        within.Meets(edge.worldStart, edge.worldStart + edge.worldUnit * edge.length))
+      rows.push_back({edge.worldUnit, edge.worldStart, edge.length, &edge});
   }
+  if (rows.empty()) return;
   for (const MeshFace& face : mesh_->Faces()) {
     const Vector3& n = face.world.normal;
+    if (!within.Cuts(n, face.world.w)) continue;
     for (const EdgeRow& edge : rows) {
       const Vector3& d = edge.unit;
       const double h = Vec3Dot(n, d);

@@ -44,8 +44,11 @@ public:
   // solids answer, the mesh base says no.
   virtual bool ContainsWorldPoint(const Vector3& /*point*/, const MeshFace* /*face*/) { return false; }
   // The contacts of the other mesh shape with this one: its vertices inside this solid and its
-  // edges crossing this solid's faces. A flat shape reports only the degenerate flag.
-  void CollideMeshVB(CMeshVB& other, ContactPointSet& contacts);
+  // edges crossing this solid's faces. A flat shape reports only the degenerate flag. A reach,
+  // where given, is a world box that holds every point this solid counts as inside it or on a
+  // face and every point of the other's edges (the overlap of the two solids' world boxes): what
+  // lies wholly outside it is not tested, as it could file nothing.
+  void CollideMeshVB(CMeshVB& other, ContactPointSet& contacts, const BoundingBox* reach);
   // The contacts of a sphere (centre and radius, m) with this shape: per face it cuts, the deepest
   // point and eight points on the circle of the cut, as far as they lie on the face.
   void CollideSphere(const Vector3& centre, double radius, ContactPointSet& contacts);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -13,8 +15,11 @@
 #include <vector>
 
 #include "mechanics/box.h"
+#include "mechanics/cylinder.h"
+#include "mechanics/hollow_cylinder.h"
 #include "mechanics/material.h"
 #include "platform/gfx/device_core.h"
+#include "scene/contact_point_set.h"
 #include "scene/polyhedron.h"
 #include "scene/state_records.h"
 #include "scene/texture.h"
@@ -144,6 +149,91 @@ TEST_F(BoxTest, TwoSolidsCollideOnlyWithMaterialsAndOverlappingBoxes) {
   Place(*b, {0, 2.5, 0});
   EXPECT_EQ(a->Collide(b.get()), 0) << "boxes apart";
   EXPECT_EQ(b->Collide(a.get()), 0);
+}
+
+// The contact search keeps to the overlap of the two solids' world boxes. It must file exactly
+// what testing every vertex, edge and face files, bit for bit, in every pose that matters: sides
+// in one plane, turned, edge on face, corner into a side, a cylinder and a tube among boxes.
+TEST_F(BoxTest, ASearchKeptToTheBoxesOverlapFilesWhatTheFullSearchFiles) {
+  struct Pose {
+    const char* name;
+    std::function<std::unique_ptr<CPolySolid>()> first;
+    std::function<std::unique_ptr<CPolySolid>()> second;
+  };
+  const auto box = [](std::initializer_list<double> size, std::initializer_list<double> at, Vector3 turn) {
+    return [size, at, turn]() -> std::unique_ptr<CPolySolid> {
+      auto b = MakeBox(size);
+      Place(*b, at);
+      b->RotateEuler(turn.x, turn.y, turn.z);
+      return b;
+    };
+  };
+  const auto cylinder = [](std::initializer_list<double> size, std::initializer_list<double> at, Vector3 turn) {
+    return [size, at, turn]() -> std::unique_ptr<CPolySolid> {
+      auto c = std::make_unique<CCylinder>(ValueList{Array(size)});
+      value ignored;
+      c->SetPosition(ignored, Array(at), false);
+      c->RotateEuler(turn.x, turn.y, turn.z);
+      return c;
+    };
+  };
+  const auto tube = [](std::initializer_list<double> at, Vector3 turn) {
+    return [at, turn]() -> std::unique_ptr<CPolySolid> {
+      auto t = std::make_unique<CHollowCylinder>(ValueList{Array({0.3, 0.3, 0.4}), Array({0.2, 0.2, 0.4})});
+      value ignored;
+      t->SetPosition(ignored, Array(at), false);
+      t->RotateEuler(turn.x, turn.y, turn.z);
+      return t;
+    };
+  };
+  const std::vector<Pose> poses = {
+      {"stacked true", box({0.2, 0.2, 0.2}, {0, 0, 0}, {}), box({0.2, 0.2, 0.2}, {0, 0.19999, 0}, {})},
+      {"side by side", box({0.2, 0.2, 0.2}, {0, 0, 0}, {}), box({0.2, 0.2, 0.2}, {0.19999, 0.05, 0}, {})},
+      {"turned on a floor", box({4, 1, 4}, {0, -0.5, 0}, {}), box({0.2, 0.3, 0.4}, {0.3, 0.1, -0.2}, {0.2, 0.7, 0.1})},
+      {"edge on a face", box({1, 1, 1}, {0, 0, 0}, {}), box({0.5, 0.5, 0.5}, {0.1, 0.85, 0.2}, {0, 0, 0.785398})},
+      {"corner into a side", box({1, 1, 1}, {0, 0, 0}, {}), box({0.4, 0.4, 0.4}, {0.83, 0.2, 0.1}, {0.6, 0.6, 0.6})},
+      {"far apart corners", box({1, 2, 3}, {1, 2, 3}, {0.3, 0.5, 0.7}), box({1, 1, 1}, {1.6, 3.1, 4.2}, {0.1, 0.2, 0.3})},
+      {"cylinder on a box", box({2, 1, 2}, {0, -0.5, 0}, {}), cylinder({0.1, 0.1, 0.3}, {0.2, 0.099, 0}, {0.2, 0, 0})},
+      {"box on a cylinder's cap", cylinder({0.5, 0.5, 0.5}, {0, 0, 0}, {1.5707963, 0, 0}), box({0.3, 0.3, 0.3}, {0.45, 0.39, 0.1}, {0.1, 0.2, 0})},
+      {"box in a tube", tube({0, 0, 0}, {}), box({0.3, 0.3, 0.3}, {0.15, 0.1, 0.3}, {0.3, 0.2, 0.1})},
+  };
+  const auto search = [](CPolySolid& a, CPolySolid& b, const BoundingBox* reach) {
+    ContactPointSet set;
+    set.sign = 1;
+    a.CollideMeshVB(b, set, reach);
+    set.sign = -1;
+    b.CollideMeshVB(a, set, reach);
+    set.Finish();
+    return set;
+  };
+  for (const Pose& pose : poses) {
+    SCOPED_TRACE(pose.name);
+    auto a = pose.first();
+    auto b = pose.second();
+    const BoundingBox ba = a->GetWorldBounds();
+    const BoundingBox bb = b->GetWorldBounds();
+    ASSERT_TRUE(BoundingBoxOverlap(ba, bb));
+    BoundingBox shared;
+    shared.min = {std::max(ba.min.x, bb.min.x), std::max(ba.min.y, bb.min.y), std::max(ba.min.z, bb.min.z)};
+    shared.max = {std::min(ba.max.x, bb.max.x), std::min(ba.max.y, bb.max.y), std::min(ba.max.z, bb.max.z)};
+    const ContactPointSet full = search(*a, *b, nullptr);
+    const ContactPointSet kept = search(*a, *b, &shared);
+    EXPECT_EQ(kept.pointCount, full.pointCount);
+    ASSERT_EQ(kept.Faces().size(), full.Faces().size());
+    if (std::string(pose.name) != "far apart corners") {
+      EXPECT_GT(full.pointCount, 0);
+    }
+    for (std::size_t f = 0; f < full.Faces().size(); ++f) {
+      EXPECT_EQ(kept.Faces()[f].ref, full.Faces()[f].ref);
+      const ContactPointList p = full.PointsOf(full.Faces()[f]);
+      const ContactPointList q = kept.PointsOf(kept.Faces()[f]);
+      ASSERT_EQ(p.size(), q.size());
+      for (std::size_t i = 0; i < p.size(); ++i) {
+        EXPECT_EQ(p[i].key, q[i].key);
+        EXPECT_EQ(std::memcmp(&p[i].position, &q[i].position, sizeof(Vector3)), 0);
+      }
+    }
+  }
 }
 
 // A solid drawn from a mesh too large for one buffer.

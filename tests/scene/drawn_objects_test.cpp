@@ -316,7 +316,7 @@ TEST_F(DrawnObjectsTest, AMeshShapeFindsTheVerticesInsideItAndTheEdgesCrossingIt
   // The small cube's corner at (1.05, 1.05, 1.05) stays outside; the one at (0.55, ...) is inside.
   Set(&CScriptObject::SetPosition, small, Array({0.8, 0.8, 0.8}));
   ContactPointSet contacts;
-  big.CollideMeshVB(small, contacts);
+  big.CollideMeshVB(small, contacts, nullptr);
   EXPECT_EQ(contacts.degenerate, 0);
   contacts.Finish();
   const std::set<Vector3, PositionLess> points = DistinctPositions(contacts);
@@ -334,7 +334,7 @@ TEST_F(DrawnObjectsTest, AMeshShapeFindsTheVerticesInsideItAndTheEdgesCrossingIt
   // A flat shape reports only the degenerate flag.
   Set(&CScriptObject::SetSize, big, Array({1, 0, 1}));
   ContactPointSet flat;
-  big.CollideMeshVB(small, flat);
+  big.CollideMeshVB(small, flat, nullptr);
   EXPECT_EQ(flat.degenerate, 1);
   EXPECT_TRUE(flat.Empty());
 }
