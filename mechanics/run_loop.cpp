@@ -118,6 +118,22 @@ struct DetectKey {
   bool isStatic = false;
 };
 
+// What one bound on a body's couplings asks: the parts h needs (0: h is stable), and whether the
+// longer step would be stable too (asked only while the attempt may still grow).
+struct Verdict {
+  int parts = 0;
+  bool longerStable = true;
+};
+
+// What a body's couplings ask of a step, each bound judged with the longer step where that was to
+// be asked.
+struct BodyVerdicts {
+  Verdict element;     // the couplings' single sums (when force elements add to the contacts)
+  Verdict contact;     // the contacts' single sums
+  Verdict rowElement;  // the bounds motion by motion, judged where the single sums ask for more
+  Verdict rowContact;
+};
+
 // What the force evaluations of a run work through, gathered once at its start: the collection's
 // sets as flat lists in their order, and the buffers every evaluation refills, so that once the run
 // has warmed up an evaluation allocates nothing here.
@@ -138,6 +154,7 @@ struct RunWork {
   CContactSearch search{bodies, lease.Pool(), loops};  // the pairs' contact tests, likewise
   std::vector<ContactMap::node_type> spareContacts;  // nodes of ended contacts, for new ones
   std::vector<double> stepErrors;  // two per integrated body: its errAbs and errRel of the step
+  std::vector<BodyVerdicts> verdicts;  // what each integrated body's couplings ask of a step
 };
 
 template <typename Map, typename Element>
@@ -278,24 +295,63 @@ struct Attempt {
 
 // Judges the couplings of the force evaluation just made against the step h. Unless watchLonger,
 // only what decides stability is worked out.
+//
+// Each body is judged on its own, on the run's threads once there are many: a resting grid of a
+// thousand boxes spent a seventh of its time here while the threads waited. The verdicts are then
+// taken in the bodies' order, as judging them one after the other takes them: once a body finds
+// that the longer step would not be stable, the bodies after it no longer ask, so what they found
+// about the longer step is dropped, and the attempt comes out as it always did.
 void Observe(const RunParts& run, double h, bool watchLonger, Attempt& attempt) {
   // A longer step must be stable with a margin, or steps would alternate between two lengths.
   constexpr double kLongerStep = 2.5;
   constexpr double kLongerLimitedShare = 1.0 - 1.0 / kLongerStep;
-  // What one bound on a body's couplings asks: the parts h needs (0: h is stable), and whether
-  // the longer step would be stable too (asked only while the attempt may still grow).
-  struct Verdict {
-    int parts = 0;
-    bool longerStable = true;
-  };
+  const bool askLonger = watchLonger && attempt.longerStable;
   const auto judge = [&](double w2, double rate, double longerRate, Coupling coupling) {
     Verdict verdict;
     if (w2 == 0.0 && rate == 0.0) return verdict;
     if (!IsStableStep(run.method, h, w2, rate, coupling))
       verdict.parts = StableParts(run.method, h, w2, rate, coupling, kMaxParts);
-    else if (watchLonger && attempt.longerStable)
+    else if (askLonger)
       verdict.longerStable = IsStableStep(run.method, kLongerStep * h, w2, longerRate, coupling);
     return verdict;
+  };
+  const auto asksMore = [](const Verdict& verdict) { return verdict.parts > 0 || !verdict.longerStable; };
+  const std::vector<CMechanicsBody*>& bodies = run.work.integratedBodies;
+  std::vector<BodyVerdicts>& verdicts = run.work.verdicts;
+  verdicts.resize(bodies.size());
+  run.work.loops.ForEach(bodies, [&](CMechanicsBody& body, std::size_t i) {
+    BodyVerdicts& v = verdicts[i];
+    v = BodyVerdicts{};
+    if (body.IsStatic()) return;
+    const double w2 = body.CouplingFrequencySquared(), rate = body.CouplingDampingRate();
+    const double contactW2 = body.ContactFrequencySquared(), contactRate = body.ContactDampingRate();
+    const double stepLimited = body.StepLimitedDampingRate();
+    const bool elements = w2 != contactW2 || rate != contactRate;
+    // stepLimited: the part of the rate that a longer step would limit in proportion (friction
+    // held to what one step may stop); judged whole against the longer step, it kept the parts
+    // short for good wherever bodies rest on each other with friction.
+    const double longerRate = rate - stepLimited * kLongerLimitedShare;
+    const double contactLongerRate = contactRate - stepLimited * kLongerLimitedShare;
+    // The contacts' judgement is the stricter: when they are all the couplings, it is the only one.
+    if (elements) v.element = judge(w2, rate, longerRate, Coupling::kElement);
+    v.contact = judge(contactW2, contactRate, contactLongerRate, Coupling::kContact);
+    if (!run.conservesOscillations || !(asksMore(v.element) || asksMore(v.contact))) return;
+    // Where the single sums ask for more, the contacts' rates bounded motion by motion may ask
+    // less. Only for methods that keep an oscillation without damping: for the others a smaller
+    // damping rate would not be the safer judgement. The other couplings push every motion alike.
+    const CMechanicsBody::RowBounds rows = body.ContactRowBounds(kLongerLimitedShare);
+    const double rowW2 = std::min(contactW2, rows.frequencySquared);
+    const double rowRate = std::min(contactRate, rows.dampingRate);
+    const double rowLongerRate = std::min(contactLongerRate, rows.longerDampingRate);
+    if (elements)
+      v.rowElement = judge(w2 - contactW2 + rowW2, rate - contactRate + rowRate,
+                           longerRate - contactLongerRate + rowLongerRate, Coupling::kElement);
+    v.rowContact = judge(rowW2, rowRate, rowLongerRate, Coupling::kContact);
+  });
+  // A verdict as judging it after the bodies before it would have found it: without the longer
+  // step once one of them found that step unstable.
+  const auto asJudged = [&attempt](const Verdict& verdict) {
+    return attempt.longerStable ? verdict : Verdict{verdict.parts, true};
   };
   const auto take = [&](const Verdict& verdict) {
     if (verdict.parts > 0) {
@@ -305,37 +361,16 @@ void Observe(const RunParts& run, double h, bool watchLonger, Attempt& attempt) 
       attempt.longerStable = false;
     }
   };
-  const auto asksMore = [](const Verdict& verdict) { return verdict.parts > 0 || !verdict.longerStable; };
-  for (CMechanicsBody* body : run.work.integratedBodies) {
-    if (body->IsStatic()) continue;
-    const double w2 = body->CouplingFrequencySquared(), rate = body->CouplingDampingRate();
-    const double contactW2 = body->ContactFrequencySquared(), contactRate = body->ContactDampingRate();
-    const double stepLimited = body->StepLimitedDampingRate();
-    const bool elements = w2 != contactW2 || rate != contactRate;
-    // stepLimited: the part of the rate that a longer step would limit in proportion (friction
-    // held to what one step may stop); judged whole against the longer step, it kept the parts
-    // short for good wherever bodies rest on each other with friction.
-    const double longerRate = rate - stepLimited * kLongerLimitedShare;
-    const double contactLongerRate = contactRate - stepLimited * kLongerLimitedShare;
-    // The contacts' judgement is the stricter: when they are all the couplings, it is the only one.
-    const Verdict element = elements ? judge(w2, rate, longerRate, Coupling::kElement) : Verdict{};
-    const Verdict contact = judge(contactW2, contactRate, contactLongerRate, Coupling::kContact);
+  for (const BodyVerdicts& v : verdicts) {
+    const Verdict element = asJudged(v.element);
+    const Verdict contact = asJudged(v.contact);
     if (!run.conservesOscillations || !(asksMore(element) || asksMore(contact))) {
       take(element);
       take(contact);
       continue;
     }
-    // Where the single sums ask for more, the contacts' rates bounded motion by motion may ask
-    // less. Only for methods that keep an oscillation without damping: for the others a smaller
-    // damping rate would not be the safer judgement. The other couplings push every motion alike.
-    const CMechanicsBody::RowBounds rows = body->ContactRowBounds(kLongerLimitedShare);
-    const double rowW2 = std::min(contactW2, rows.frequencySquared);
-    const double rowRate = std::min(contactRate, rows.dampingRate);
-    const double rowLongerRate = std::min(contactLongerRate, rows.longerDampingRate);
-    if (elements)
-      take(judge(w2 - contactW2 + rowW2, rate - contactRate + rowRate, longerRate - contactLongerRate + rowLongerRate,
-                 Coupling::kElement));
-    take(judge(rowW2, rowRate, rowLongerRate, Coupling::kContact));
+    take(asJudged(v.rowElement));
+    take(asJudged(v.rowContact));
   }
   if (attempt.unstable) attempt.longerStable = false;
 }
