@@ -72,6 +72,11 @@ private:
 
 }  // namespace
 
+std::vector<ContactPointSet::FiledPoint>& ContactPointSet::DealtScratch() {
+  thread_local std::vector<FiledPoint> dealt;
+  return dealt;
+}
+
 std::pmr::memory_resource* ContactScratch() {
   thread_local CSizeClassResource scratch;
   return &scratch;
@@ -113,7 +118,7 @@ void ContactPointSet::Finish() {
   // by face and sorting each face's run gives the very list one sort of the whole would. A box's
   // contact files some sixty points under a dozen faces: sorting them whole cost more than all
   // of the rest of the filing.
-  const std::pmr::vector<FiledPoint>* ordered = &filed_;
+  std::span<const FiledPoint> ordered = filed_;
   int lowest = 0;
   int highest = 0;
   for (const FiledPoint& entry : filed_) {
@@ -125,12 +130,13 @@ void ContactPointSet::Finish() {
     std::pmr::vector<std::uint32_t> ends(span + 1, 0, ContactScratch());
     for (const FiledPoint& entry : filed_) ++ends[static_cast<std::size_t>(entry.faceRef - lowest) + 1];
     for (std::size_t k = 1; k <= span; ++k) ends[k] += ends[k - 1];
-    dealt_.resize(filed_.size());
-    for (const FiledPoint& entry : filed_) dealt_[ends[static_cast<std::size_t>(entry.faceRef - lowest)]++] = entry;
+    std::vector<FiledPoint>& dealt = DealtScratch();
+    if (dealt.size() < filed_.size()) dealt.resize(filed_.size());
+    for (const FiledPoint& entry : filed_) dealt[ends[static_cast<std::size_t>(entry.faceRef - lowest)]++] = entry;
     // ends[k] is now where face k's run stops, and so where face k + 1's starts.
     for (std::size_t k = 0, from = 0; k < span; from = ends[k++])
-      std::sort(dealt_.begin() + static_cast<std::ptrdiff_t>(from), dealt_.begin() + ends[k], byPoint);
-    ordered = &dealt_;
+      std::sort(dealt.begin() + static_cast<std::ptrdiff_t>(from), dealt.begin() + ends[k], byPoint);
+    ordered = {dealt.data(), filed_.size()};
   } else {
     std::sort(filed_.begin(), filed_.end(), [&byPoint](const FiledPoint& p, const FiledPoint& q) {
       return p.faceRef != q.faceRef ? p.faceRef < q.faceRef : byPoint(p, q);
@@ -138,9 +144,9 @@ void ContactPointSet::Finish() {
   }
   const ContactPointLess less;
   sorted_.clear();
-  sorted_.reserve(ordered->size());
+  sorted_.reserve(ordered.size());
   faces_.clear();
-  for (const FiledPoint& entry : *ordered) {
+  for (const FiledPoint& entry : ordered) {
     if (faces_.empty() || faces_.back().ref != entry.faceRef) {
       faces_.push_back({entry.faceRef, static_cast<std::uint32_t>(sorted_.size()), 0});
     } else if (!less(sorted_.back(), entry.point)) {

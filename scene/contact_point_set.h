@@ -127,5 +127,7 @@ private:
   std::pmr::vector<FiledPoint> filed_{ContactScratch()};
   std::pmr::vector<ContactPoint> sorted_{ContactScratch()};  // the faces' lists one after the other
   std::pmr::vector<ContactFace> faces_{ContactScratch()};
-  std::pmr::vector<FiledPoint> dealt_{ContactScratch()};  // Finish's copy of filed_, by face
+  // The thread's room for Finish's copy of the filed list, dealt out by face. It only grows, so
+  // that dealing does not first clear a fresh list for every contact.
+  static std::vector<FiledPoint>& DealtScratch();
 };
