@@ -354,11 +354,7 @@ void CPolySolid::FindSolidContact(CPolySolid& other, PairContact& found) {
   found.outcome = PairContact::kTouching;
   // Every point either search files lies in both solids' boxes. A finite-element surface's
   // containment is not held to its box, so its searches test everything.
-  BoundingBox shared;
-  shared.min = {std::max(boundsA.min.x, boundsB.min.x), std::max(boundsA.min.y, boundsB.min.y),
-                std::max(boundsA.min.z, boundsB.min.z)};
-  shared.max = {std::min(boundsA.max.x, boundsB.max.x), std::min(boundsA.max.y, boundsB.max.y),
-                std::min(boundsA.max.z, boundsB.max.z)};
+  const BoundingBox shared = BoundingBoxIntersection(boundsA, boundsB);
   const BoundingBox* reach = a.UsesFEMesh() || b.UsesFEMesh() ? nullptr : &shared;
   // A collects B's vertices inside it and B's edges through its faces, then the other way round.
   ContactPointSet& contacts = found.points.emplace();

@@ -140,6 +140,12 @@ bool BoundingBoxOverlap(const BoundingBox& a, const BoundingBox& b) {
          b.max.z >= a.min.z && b.min.z <= a.max.z;
 }
 
+BoundingBox BoundingBoxIntersection(const BoundingBox& a, const BoundingBox& b) {
+  if (!BoundingBoxOverlap(a, b)) return BoundingBox{};
+  return BoundingBox{{std::max(a.min.x, b.min.x), std::max(a.min.y, b.min.y), std::max(a.min.z, b.min.z)},
+                     {std::min(a.max.x, b.max.x), std::min(a.max.y, b.max.y), std::min(a.max.z, b.max.z)}};
+}
+
 bool BoundingBoxContains(const Vector3& p, const BoundingBox& box) {
   return box.min.x <= p.x && p.x <= box.max.x &&  //
          box.min.y <= p.y && p.y <= box.max.y &&  //

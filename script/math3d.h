@@ -110,6 +110,8 @@ void BoundingBoxExtend(BoundingBox& box, const Vector3& p);
 void BoundingBoxUnion(BoundingBox& box, const BoundingBox& other);
 // True when both boxes are non-empty and overlap; touching boxes overlap.
 bool BoundingBoxOverlap(const BoundingBox& a, const BoundingBox& b);
+// The box that both boxes cover; the empty box when they do not overlap.
+BoundingBox BoundingBoxIntersection(const BoundingBox& a, const BoundingBox& b);
 // True when min <= p <= max on all three axes (bounds included).
 bool BoundingBoxContains(const Vector3& p, const BoundingBox& box);
 // True when box is non-empty and contains p once enlarged by margin on every side.

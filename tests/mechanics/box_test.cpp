@@ -213,9 +213,7 @@ TEST_F(BoxTest, ASearchKeptToTheBoxesOverlapFilesWhatTheFullSearchFiles) {
     const BoundingBox ba = a->GetWorldBounds();
     const BoundingBox bb = b->GetWorldBounds();
     ASSERT_TRUE(BoundingBoxOverlap(ba, bb));
-    BoundingBox shared;
-    shared.min = {std::max(ba.min.x, bb.min.x), std::max(ba.min.y, bb.min.y), std::max(ba.min.z, bb.min.z)};
-    shared.max = {std::min(ba.max.x, bb.max.x), std::min(ba.max.y, bb.max.y), std::min(ba.max.z, bb.max.z)};
+    const BoundingBox shared = BoundingBoxIntersection(ba, bb);
     const ContactPointSet full = search(*a, *b, nullptr);
     const ContactPointSet kept = search(*a, *b, &shared);
     EXPECT_EQ(kept.pointCount, full.pointCount);

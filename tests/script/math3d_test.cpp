@@ -290,6 +290,23 @@ const EdgeCase kEdgeCases[] = {
            double(BoundingBoxOverlap(kUnitBox, Box({1.01, 0, 0}, {2, 1, 1})))};
      },
      {0}},
+    {"the intersection of two boxes is what both cover",
+     [] { return Values(BoundingBoxIntersection(Box({0, -1, 0}, {1, 1, 1}), Box({-3, 0, 0.5}, {0.5, 4, 0.7}))); },
+     {0, 0, 0.5, 0.5, 1, 0.7},
+     0.0},
+    {"touching boxes intersect in their common face",
+     [] { return Values(BoundingBoxIntersection(kUnitBox, Box({1, 0.5, 0}, {2, 2, 1}))); },
+     {1, 0.5, 0, 1, 1, 1},
+     0.0},
+    {"boxes apart, or an empty one, intersect in the empty box",
+     [] {
+       std::vector<double> out = Values(BoundingBoxIntersection(kUnitBox, Box({1.01, 0, 0}, {2, 1, 1})));
+       const std::vector<double> empty = Values(BoundingBoxIntersection(BoundingBox{}, kUnitBox));
+       out.insert(out.end(), empty.begin(), empty.end());
+       return out;
+     },
+     {1, 1, 1, -1, -1, -1, 1, 1, 1, -1, -1, -1},
+     0.0},
     {"an empty box overlaps nothing",
      [] {
        const BoundingBox big = Box({-10, -10, -10}, {10, 10, 10});
