@@ -160,29 +160,31 @@ TEST_F(BoxTest, ASearchKeptToTheBoxesOverlapFilesWhatTheFullSearchFiles) {
     std::function<std::unique_ptr<CPolySolid>()> first;
     std::function<std::unique_ptr<CPolySolid>()> second;
   };
-  const auto box = [](std::initializer_list<double> size, std::initializer_list<double> at, Vector3 turn) {
-    return [size, at, turn]() -> std::unique_ptr<CPolySolid> {
-      auto b = MakeBox(size);
-      Place(*b, at);
-      b->RotateEuler(turn.x, turn.y, turn.z);
+  // Sizes and places are kept as vectors: an initializer list captured in a factory would
+  // outlive the array it refers to.
+  const auto place = [](CPolySolid& solid, Vector3 at, Vector3 turn) {
+    value ignored;
+    solid.SetPosition(ignored, Array({at.x, at.y, at.z}), false);
+    solid.RotateEuler(turn.x, turn.y, turn.z);
+  };
+  const auto box = [place](Vector3 size, Vector3 at, Vector3 turn) {
+    return [=]() -> std::unique_ptr<CPolySolid> {
+      auto b = MakeBox({size.x, size.y, size.z});
+      place(*b, at, turn);
       return b;
     };
   };
-  const auto cylinder = [](std::initializer_list<double> size, std::initializer_list<double> at, Vector3 turn) {
-    return [size, at, turn]() -> std::unique_ptr<CPolySolid> {
-      auto c = std::make_unique<CCylinder>(ValueList{Array(size)});
-      value ignored;
-      c->SetPosition(ignored, Array(at), false);
-      c->RotateEuler(turn.x, turn.y, turn.z);
+  const auto cylinder = [place](Vector3 size, Vector3 at, Vector3 turn) {
+    return [=]() -> std::unique_ptr<CPolySolid> {
+      auto c = std::make_unique<CCylinder>(ValueList{Array({size.x, size.y, size.z})});
+      place(*c, at, turn);
       return c;
     };
   };
-  const auto tube = [](std::initializer_list<double> at, Vector3 turn) {
-    return [at, turn]() -> std::unique_ptr<CPolySolid> {
+  const auto tube = [place](Vector3 at, Vector3 turn) {
+    return [=]() -> std::unique_ptr<CPolySolid> {
       auto t = std::make_unique<CHollowCylinder>(ValueList{Array({0.3, 0.3, 0.4}), Array({0.2, 0.2, 0.4})});
-      value ignored;
-      t->SetPosition(ignored, Array(at), false);
-      t->RotateEuler(turn.x, turn.y, turn.z);
+      place(*t, at, turn);
       return t;
     };
   };
