@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "scene/contact_point_set.h"
@@ -51,32 +52,27 @@ class SolidReach {
 public:
   static SolidReach Everywhere() { return SolidReach{}; }
   static SolidReach Widened(const BoundingBox& box) {
-    SolidReach reach;
-    reach.bounded_ = true;
-    const Vector3 corners[2] = {box.min, box.max};
     double largest = 0.0;
-    for (const Vector3& c : corners) largest = std::max({largest, std::fabs(c.x), std::fabs(c.y), std::fabs(c.z)});
-    const double margin = kReachMargin * largest;
-    reach.min_ = box.min - Vector3{margin, margin, margin};
-    reach.max_ = box.max + Vector3{margin, margin, margin};
+    for (const Vector3& c : {box.min, box.max}) largest = std::max({largest, std::fabs(c.x), std::fabs(c.y), std::fabs(c.z)});
+    const Vector3 margin = Vector3{1, 1, 1} * (kReachMargin * largest);
+    SolidReach reach;
+    reach.box_ = BoundingBox{box.min - margin, box.max + margin};
     return reach;
   }
 
-  bool Holds(const Vector3& p) const {
-    return !bounded_ || (p.x >= min_.x && p.x <= max_.x && p.y >= min_.y && p.y <= max_.y && p.z >= min_.z &&
-                         p.z <= max_.z);
-  }
+  bool Holds(const Vector3& p) const { return !box_ || BoundingBoxContains(p, *box_); }
   // Whether the segment's box meets this one.
   bool Meets(const Vector3& a, const Vector3& b) const {
-    return !bounded_ || (std::max(a.x, b.x) >= min_.x && std::min(a.x, b.x) <= max_.x &&
-                         std::max(a.y, b.y) >= min_.y && std::min(a.y, b.y) <= max_.y &&
-                         std::max(a.z, b.z) >= min_.z && std::min(a.z, b.z) <= max_.z);
+    if (!box_) return true;
+    const BoundingBox segment{{std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)},
+                              {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}};
+    return BoundingBoxOverlap(segment, *box_);
   }
   // Whether the plane n.p + w = 0 passes through the box.
   bool Cuts(const Vector3& n, double w) const {
-    if (!bounded_) return true;
-    const Vector3 centre = (min_ + max_) * 0.5;
-    const Vector3 half = (max_ - min_) * 0.5;
+    if (!box_) return true;
+    const Vector3 centre = (box_->min + box_->max) * 0.5;
+    const Vector3 half = (box_->max - box_->min) * 0.5;
     const double distance = Vec3Dot(n, centre) + w;
     const double spread = std::fabs(n.x) * half.x + std::fabs(n.y) * half.y + std::fabs(n.z) * half.z;
     return !(std::fabs(distance) > spread);
@@ -84,9 +80,7 @@ public:
 
 private:
   static constexpr double kReachMargin = 1e-9;
-  bool bounded_ = false;
-  Vector3 min_;
-  Vector3 max_;
+  std::optional<BoundingBox> box_;  // none: everywhere
 };
 
 }  // namespace
