@@ -24,15 +24,6 @@ Quaternion AxisRotation(double ax, double ay, double az, double angle) {
   return {ax * s, ay * s, az * s, std::cos(angle * 0.5)};
 }
 
-// Widens [lo, hi] to contain p; a NaN p compares false both ways and changes nothing.
-void ExtendAxis(double& lo, double& hi, double p) {
-  if (p < lo) {
-    lo = p;
-  } else if (p > hi) {
-    hi = p;
-  }
-}
-
 }  // namespace
 
 std::int32_t RoundToInt(double x) {
@@ -101,23 +92,10 @@ void QuaternionToMatrix(const Quaternion& q, Matrix4& out) {
                  0, 0, 0, 1}};
 }
 
-bool BoundingBoxIsEmpty(const BoundingBox& box) { return box.max.x < box.min.x; }
-
 void BoundingBoxSetEmpty(BoundingBox& box) { box = BoundingBox{}; }
 
 void BoundingBoxFromCorners(BoundingBox& box, const Vector3& min, const Vector3& max) {
   box = BoundingBox{min, max};
-}
-
-void BoundingBoxExtend(BoundingBox& box, const Vector3& p) {
-  const Vector3 q = p;  // p may be a corner of box itself
-  if (BoundingBoxIsEmpty(box)) {
-    box = BoundingBox{q, q};
-    return;
-  }
-  ExtendAxis(box.min.x, box.max.x, q.x);
-  ExtendAxis(box.min.y, box.max.y, q.y);
-  ExtendAxis(box.min.z, box.max.z, q.z);
 }
 
 void BoundingBoxUnion(BoundingBox& box, const BoundingBox& other) {
@@ -133,23 +111,10 @@ void BoundingBoxUnion(BoundingBox& box, const BoundingBox& other) {
              std::max(box.max.z, o.max.z)};
 }
 
-bool BoundingBoxOverlap(const BoundingBox& a, const BoundingBox& b) {
-  if (BoundingBoxIsEmpty(a) || BoundingBoxIsEmpty(b)) return false;
-  return b.max.x >= a.min.x && b.min.x <= a.max.x &&  //
-         b.max.y >= a.min.y && b.min.y <= a.max.y &&  //
-         b.max.z >= a.min.z && b.min.z <= a.max.z;
-}
-
 BoundingBox BoundingBoxIntersection(const BoundingBox& a, const BoundingBox& b) {
   if (!BoundingBoxOverlap(a, b)) return BoundingBox{};
   return BoundingBox{{std::max(a.min.x, b.min.x), std::max(a.min.y, b.min.y), std::max(a.min.z, b.min.z)},
                      {std::min(a.max.x, b.max.x), std::min(a.max.y, b.max.y), std::min(a.max.z, b.max.z)}};
-}
-
-bool BoundingBoxContains(const Vector3& p, const BoundingBox& box) {
-  return box.min.x <= p.x && p.x <= box.max.x &&  //
-         box.min.y <= p.y && p.y <= box.max.y &&  //
-         box.min.z <= p.z && p.z <= box.max.z;
 }
 
 bool BoundingBoxContainsWithMargin(const BoundingBox& box, const Vector3& p, double margin) {
@@ -163,8 +128,8 @@ void BoundingBoxTransform(BoundingBox& box, const Matrix4& m) {
   if (BoundingBoxIsEmpty(box)) return;
   // Each coordinate of a corner is ((x m0 + y m4) + z m8) + m12, as Vec3TransformPoint makes it, from
   // six products per axis worked out once instead of once per corner; the corners widen the box in
-  // the order 0 to 7 (bit 0 picks max.x, bit 1 max.y, bit 2 max.z), as ExtendAxis would, since the
-  // order decides the sign of a zero. The broad phase asks for every moving body's box in every
+  // the order 0 to 7 (bit 0 picks max.x, bit 1 max.y, bit 2 max.z), as BoundingBoxExtendAxis would,
+  // since the order decides the sign of a zero. The broad phase asks for every moving body's box in every
   // evaluation.
   const double* e = m.m;
   BoundingBox result;
@@ -176,7 +141,7 @@ void BoundingBoxTransform(BoundingBox& box, const Matrix4& m) {
     double lo = xs[0] + ys[0] + zs[0] + t;
     double hi = lo;
     // A corner below the low end cannot be above the high end, so the two tests are
-    // ExtendAxis's if-else; a NaN passes neither.
+    // BoundingBoxExtendAxis's if-else; a NaN passes neither.
     const auto widen = [&lo, &hi](double p) {
       lo = p < lo ? p : lo;
       hi = p > hi ? p : hi;

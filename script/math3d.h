@@ -98,22 +98,51 @@ void QuaternionToMatrix(const Quaternion& q, Matrix4& out);
 
 // --- Bounding boxes ---
 
+// The box functions the contact searches call for every point and edge are defined here, so that
+// they inline there.
+
 // True when box is empty; judged on the x axis alone (max.x < min.x).
-bool BoundingBoxIsEmpty(const BoundingBox& box);
+inline bool BoundingBoxIsEmpty(const BoundingBox& box) { return box.max.x < box.min.x; }
 // Makes box the empty box: min (1, 1, 1), max (-1, -1, -1).
 void BoundingBoxSetEmpty(BoundingBox& box);
 // Copies both corners as given, without reordering them.
 void BoundingBoxFromCorners(BoundingBox& box, const Vector3& min, const Vector3& max);
+// Widens [lo, hi] to contain p; a NaN p compares false both ways and changes nothing.
+inline void BoundingBoxExtendAxis(double& lo, double& hi, double p) {
+  if (p < lo) {
+    lo = p;
+  } else if (p > hi) {
+    hi = p;
+  }
+}
 // Grows box to contain p; an empty box becomes the single point p. NaN components change nothing.
-void BoundingBoxExtend(BoundingBox& box, const Vector3& p);
+inline void BoundingBoxExtend(BoundingBox& box, const Vector3& p) {
+  const Vector3 q = p;  // p may be a corner of box itself
+  if (BoundingBoxIsEmpty(box)) {
+    box = BoundingBox{q, q};
+    return;
+  }
+  BoundingBoxExtendAxis(box.min.x, box.max.x, q.x);
+  BoundingBoxExtendAxis(box.min.y, box.max.y, q.y);
+  BoundingBoxExtendAxis(box.min.z, box.max.z, q.z);
+}
 // Grows box to contain other; an empty box takes all of other's values, even an empty other.
 void BoundingBoxUnion(BoundingBox& box, const BoundingBox& other);
 // True when both boxes are non-empty and overlap; touching boxes overlap.
-bool BoundingBoxOverlap(const BoundingBox& a, const BoundingBox& b);
+inline bool BoundingBoxOverlap(const BoundingBox& a, const BoundingBox& b) {
+  if (BoundingBoxIsEmpty(a) || BoundingBoxIsEmpty(b)) return false;
+  return b.max.x >= a.min.x && b.min.x <= a.max.x &&  //
+         b.max.y >= a.min.y && b.min.y <= a.max.y &&  //
+         b.max.z >= a.min.z && b.min.z <= a.max.z;
+}
 // The box that both boxes cover; the empty box when they do not overlap.
 BoundingBox BoundingBoxIntersection(const BoundingBox& a, const BoundingBox& b);
 // True when min <= p <= max on all three axes (bounds included).
-bool BoundingBoxContains(const Vector3& p, const BoundingBox& box);
+inline bool BoundingBoxContains(const Vector3& p, const BoundingBox& box) {
+  return box.min.x <= p.x && p.x <= box.max.x &&  //
+         box.min.y <= p.y && p.y <= box.max.y &&  //
+         box.min.z <= p.z && p.z <= box.max.z;
+}
 // True when box is non-empty and contains p once enlarged by margin on every side.
 bool BoundingBoxContainsWithMargin(const BoundingBox& box, const Vector3& p, double margin);
 // Replaces box in place by the box of its eight corners transformed as points by m; an empty box
