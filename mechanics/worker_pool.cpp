@@ -50,7 +50,8 @@ bool SpinWhile(Waiting waiting, Clock::duration time = kSpinTime) {
 
 }  // namespace
 
-CWorkerPool::CWorkerPool(int threads) : errors_(static_cast<std::size_t>(std::max(threads, 1))) {
+CWorkerPool::CWorkerPool(int threads)
+    : errors_(static_cast<std::size_t>(std::max(threads, 1))), parts_(static_cast<std::size_t>(std::max(threads, 1))) {
   for (int k = 1; k < threads; ++k) workers_.emplace_back([this, k] { WorkerLoop(k); });
 }
 

@@ -41,19 +41,30 @@ public:
     Dispatch([](void* w, int k) { (*static_cast<Body*>(w))(k); }, const_cast<void*>(static_cast<const void*>(&work)),
              true);
   }
-  // Calls work(begin, end, k) over [0, count) in runs of chunk items that every thread takes in
-  // turn from a shared counter: items that cost more than others (pairs in deep contact) hold up
-  // only the thread that met them while the others take the rest. Which thread does an item
-  // differs from call to call.
+  // Calls work(begin, end, k) over [0, count) in runs of chunk items. The runs are dealt out in
+  // one even part per thread: thread k works through part k first, then takes what is left of
+  // the others' parts, from the part after its own on. Items that cost more than others (pairs in
+  // deep contact) hold up only the thread that met them while the others take the rest, and a
+  // thread that keeps up does the same items in every call of the same count: what the items of
+  // one loop leave in its cache, the next loop over them finds there, not in another core's.
   template <typename Work>
   void ForEachChunk(std::size_t count, std::size_t chunk, Work&& work) {
     chunk = std::max<std::size_t>(chunk, 1);
-    std::atomic<std::size_t> next{0};
+    const std::size_t runs = (count + chunk - 1) / chunk;
+    const std::size_t parts = parts_.size();
+    for (std::size_t k = 0; k < parts; ++k) {
+      parts_[k].next.store(k * runs / parts, std::memory_order_relaxed);
+      parts_[k].end = (k + 1) * runs / parts;
+    }
     auto share = [&](int k) {
-      for (;;) {
-        const std::size_t begin = next.fetch_add(chunk, std::memory_order_relaxed);
-        if (begin >= count) return;
-        work(begin, std::min(begin + chunk, count), k);
+      for (std::size_t step = 0; step < parts; ++step) {
+        Part& part = parts_[(static_cast<std::size_t>(k) + step) % parts];
+        for (;;) {
+          const std::size_t run = part.next.fetch_add(1, std::memory_order_relaxed);
+          if (run >= part.end) break;
+          const std::size_t begin = run * chunk;
+          work(begin, std::min(begin + chunk, count), k);
+        }
       }
     };
     Dispatch([](void* w, int k) { (*static_cast<decltype(share)*>(w))(k); }, &share, false);
@@ -83,6 +94,13 @@ private:
   std::atomic<std::uint32_t> finished_{0};  // workers that joined and finished; the caller waits on it
   std::atomic<bool> stopping_{false};       // stored before the last generation
   std::vector<std::exception_ptr> errors_;    // one per thread, each written by its own
+  // ForEachChunk's parts, one per thread, each on its own cache line: the next run to take and
+  // the end of the part.
+  struct alignas(64) Part {
+    std::atomic<std::size_t> next{0};
+    std::size_t end = 0;
+  };
+  std::vector<Part> parts_;
 };
 
 // The whole number from 1 on that the environment variable name holds, or fallback when it is

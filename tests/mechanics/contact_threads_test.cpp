@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -326,6 +327,31 @@ TEST(WorkerPoolTest, ChunksRunEachItemOnceAndLateThreadsStillJoinTheNextTaskForA
     std::vector<std::atomic<int>> shares(4);
     pool.RunOnAll([&](int k) { ++shares[static_cast<std::size_t>(k)]; });
     for (int k = 0; k < 4; ++k) ASSERT_EQ(shares[static_cast<std::size_t>(k)].load(), 1) << "round " << round;
+  }
+}
+
+// Each thread starts on its own part of the chunks, so that loops over the same bodies keep each
+// body on one thread while the threads keep up: the work holds every thread at its first chunk
+// until all have one, so none can have taken from another's part before the others began.
+TEST(WorkerPoolTest, EachThreadStartsOnItsOwnPartOfTheChunks) {
+  constexpr int kThreads = 4;
+  CWorkerPool pool(kThreads);
+  for (int round = 0; round < 20; ++round) {
+    std::vector<std::atomic<int>> calls(100);
+    std::vector<std::size_t> first(kThreads, SIZE_MAX);
+    std::atomic<int> arrived{0};
+    pool.ForEachChunk(calls.size(), 5, [&](std::size_t begin, std::size_t end, int k) {
+      std::size_t& own = first[static_cast<std::size_t>(k)];
+      if (own == SIZE_MAX) {
+        own = begin;
+        ++arrived;
+        while (arrived.load() < kThreads) std::this_thread::yield();
+      }
+      for (std::size_t i = begin; i < end; ++i) ++calls[i];
+    });
+    // 20 runs of 5 items: 5 runs, 25 items, to a part.
+    EXPECT_EQ(first, (std::vector<std::size_t>{0, 25, 50, 75})) << "round " << round;
+    for (std::size_t i = 0; i < calls.size(); ++i) ASSERT_EQ(calls[i].load(), 1) << "round " << round << ", item " << i;
   }
 }
 
