@@ -33,29 +33,20 @@ CContactSearch::~CContactSearch() {
 
 void CContactSearch::Prepare(const BoxPairs& pairs) {
   prepared_.assign(bodies_.size(), 0);
-  toPrepare_.clear();
-  preparedShapes_.clear();
-  const auto add = [this](std::size_t k) {
-    if (prepared_[k]) return;
-    prepared_[k] = 1;
-    toPrepare_.push_back(bodies_[k]);
-    preparedShapes_.push_back(shapes_[k]);
-  };
-  for (const auto& [i, j] : pairs) {
-    add(i);
-    add(j);
-  }
-  if (!applyWithFinds_) {
-    loops_.ForEach(toPrepare_, [](CMechanicsBody& body, std::size_t) { PrepareForContactSearch(body); });
-    return;
-  }
+  for (const auto& [i, j] : pairs) prepared_[i] = prepared_[j] = 1;
+  const std::size_t count = static_cast<std::size_t>(std::count(prepared_.begin(), prepared_.end(), 1));
   // The applies on the threads read the masses that a body would otherwise bring up to date at
   // its first apply. The shapes that apply there are simple: their masses do not depend on when
   // they are made.
-  loops_.ForEach(toPrepare_, [this](CMechanicsBody& body, std::size_t k) {
+  const auto prepare = [this](CMechanicsBody& body, std::size_t k) {
+    if (!prepared_[k]) return;
     PrepareForContactSearch(body);
-    if (!body.GetFEState() && preparedShapes_[k] != ContactShape::kOther) body.UpdateMassProperties();
-  });
+    if (applyWithFinds_ && !body.GetFEState() && shapes_[k] != ContactShape::kOther) body.UpdateMassProperties();
+  };
+  // Spread, the loop goes over all the bodies, so that each is made ready on the thread that
+  // takes it in the run's other loops.
+  if (loops_.Spreads(count)) return loops_.ForEach(bodies_, prepare);
+  for (std::size_t k = 0; k < bodies_.size(); ++k) prepare(*bodies_[k], k);
 }
 
 void CContactSearch::Find(const BoxPairs& pairs) {

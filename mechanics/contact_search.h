@@ -39,7 +39,7 @@ public:
   CContactSearch& operator=(const CContactSearch&) = delete;
 
   // Tests the pairs (indices into the bodies, in the order to apply them) and calls
-  // visit(first, second, result) after each pair's apply with Collide's result. What a find threw
+  // visit(i, j, result) after each pair's apply with Collide's result. What a find threw
   // is thrown when its pair's turn comes, after the pairs before it were applied.
   template <typename Visit>
   void Run(const BoxPairs& pairs, Visit visit) {
@@ -49,14 +49,14 @@ public:
       const std::size_t applied = AddAppliedTerms(pairs);
       for (std::size_t p = 0; p < applied; ++p) {
         const auto [i, j] = pairs[p];
-        visit(*bodies_[i], *bodies_[j], slots_[p].result);
+        visit(i, j, slots_[p].result);
       }
       if (applied < pairs.size()) std::rethrow_exception(std::exchange(applyFailure_, nullptr));
       return;
     }
     for (std::size_t p = 0; p < pairs.size(); ++p) {
       const auto [i, j] = pairs[p];
-      visit(*bodies_[i], *bodies_[j], Apply(p, i, j));
+      visit(i, j, Apply(p, i, j));
     }
   }
 
@@ -112,8 +112,6 @@ private:
   const std::vector<CMechanicsBody*>& bodies_;
   std::vector<ContactShape> shapes_;  // one per body
   std::vector<std::uint8_t> prepared_;  // one per body: made ready in this evaluation
-  std::vector<CMechanicsBody*> toPrepare_;  // the bodies of the pairs, each once
-  std::vector<ContactShape> preparedShapes_;  // theirs
   CWorkerPool* pool_;
   CBodyLoops& loops_;
   std::vector<ThreadFinds> threads_;  // one per thread of the pool, or one

@@ -141,6 +141,9 @@ struct RunWork {
   explicit RunWork(const CSimCollection& collection);
 
   std::vector<CMechanicsBody*> bodies;
+  // Their identifiers: the contacts found are recorded by them, and reading them here leaves the
+  // bodies' memory in the caches of the threads that work on them.
+  std::vector<std::int32_t> ids;
   std::vector<CMechanicsBody*> integratedBodies;
   std::vector<CMechanicsBody*> feBodies;
   std::vector<CScriptObject*> forceElements;
@@ -154,6 +157,7 @@ struct RunWork {
   CContactSearch search{bodies, lease.Pool(), loops};  // the pairs' contact tests, likewise
   std::vector<ContactMap::node_type> spareContacts;  // nodes of ended contacts, for new ones
   std::vector<double> stepErrors;  // two per integrated body: its errAbs and errRel of the step
+  std::vector<const wchar_t*> nonFinite;  // and what its step left not finite (null: nothing)
   std::vector<BodyVerdicts> verdicts;  // what each integrated body's couplings ask of a step
 };
 
@@ -171,6 +175,7 @@ std::vector<CMechanicsBody*> Flattened(const std::map<std::int32_t, CMechanicsBo
 }
 
 RunWork::RunWork(const CSimCollection& collection) : bodies(Flattened(collection.bodies)) {
+  for (const CMechanicsBody* body : bodies) ids.push_back(body->id);
   Flatten(collection.integratedBodies, integratedBodies);
   Flatten(collection.feBodies, feBodies);
   Flatten(collection.forceElements, forceElements);
@@ -245,8 +250,8 @@ bool MayTouch(const DetectKey& first, const DetectKey& second) {
   return !(first.isStatic && second.isStatic);
 }
 
-// Tests every pair whose boxes overlap and whose contact test is asked, and visits it with the
-// test's result (Collide's), first body first, in the collection's order.
+// Tests every pair whose boxes overlap and whose contact test is asked, and visits it (the two
+// bodies' indices) with the test's result (Collide's), first body first, in the collection's order.
 template <typename Visit>
 void ForEachPairThatMayTouch(RunWork& work, Visit visit) {
   FindCandidatePairs(work);
@@ -265,7 +270,7 @@ void EvaluateForces(CRootContext& root, RunWork& work);
 // found only at the next step, it was entered deeper and faster than its stiffness allows.
 void ProbeContacts(RunWork& work) {
   const CMechanicsBody::ContactProbe probe;
-  ForEachPairThatMayTouch(work, [](CMechanicsBody&, CMechanicsBody&, int) {});
+  ForEachPairThatMayTouch(work, [](std::size_t, std::size_t, int) {});
 }
 
 // What a run steps, with its settings.
@@ -377,8 +382,12 @@ void Observe(const RunParts& run, double h, bool watchLonger, Attempt& attempt) 
 
 // The first integrated body or State that a finished step would leave not finite.
 std::optional<NonFiniteState> FindNonFinite(const RunParts& run) {
-  for (CMechanicsBody* body : run.work.integratedBodies)
-    if (const wchar_t* quantity = body->NonFiniteQuantity()) return NonFiniteState{body, quantity};
+  const std::vector<CMechanicsBody*>& bodies = run.work.integratedBodies;
+  // Spread, each body's thread looked when it finished the body's step.
+  const bool looked = run.work.loops.Spreads(bodies.size());
+  for (std::size_t i = 0; i < bodies.size(); ++i)
+    if (const wchar_t* quantity = looked ? run.work.nonFinite[i] : bodies[i]->NonFiniteQuantity())
+      return NonFiniteState{bodies[i], quantity};
   for (CState* state : run.states.states)
     if (!state->IsFinite()) return NonFiniteState{state, L"value"};
   return std::nullopt;
@@ -418,8 +427,10 @@ void FinishBodies(RunWork& work, const RungeKuttaMethod& method, Attempt& attemp
   }
   std::vector<double>& errors = work.stepErrors;
   errors.assign(2 * bodies.size(), 0.0);
+  work.nonFinite.resize(bodies.size());
   work.loops.ForEach(bodies, [&](CMechanicsBody& body, std::size_t i) {
     body.FinishStep(method, errors[2 * i], errors[2 * i + 1]);
+    work.nonFinite[i] = body.NonFiniteQuantity();
   });
   // The bodies after a rejecting one finished too: a rejected step takes every body back to its
   // start, and the next attempt stores its stages anew.
@@ -600,11 +611,11 @@ void FindCandidatePairs(RunWork& work) {
 }
 
 void DetectContacts(CRootContext& root, RunWork& work) {
-  for (CMechanicsBody* body : work.integratedBodies) body->StartForceEvaluation();
+  work.loops.ForEach(work.integratedBodies, [](CMechanicsBody& body, std::size_t) { body.StartForceEvaluation(); });
   // The pairs come in the bodies' order, which is the identifiers' and so the map's.
   CContactMerge merge(root.contacts, work.spareContacts);
-  ForEachPairThatMayTouch(work, [&](CMechanicsBody& first, CMechanicsBody& second, int result) {
-    if (result == 2) merge.Found({first.id, second.id});
+  ForEachPairThatMayTouch(work, [&](std::size_t i, std::size_t j, int result) {
+    if (result == 2) merge.Found({work.ids[i], work.ids[j]});
   });
 }
 
@@ -614,7 +625,7 @@ void EvaluateForces(CRootContext& root, RunWork& work) {
   for (CMechanicsBody* body : work.feBodies) body->EvaluateFEForces();
   const Vector3 g = SceneGravity(root);
   if (g.x != 0 || g.y != 0 || g.z != 0)
-    for (CMechanicsBody* body : work.integratedBodies) body->AddGravity(g);
+    work.loops.ForEach(work.integratedBodies, [&g](CMechanicsBody& body, std::size_t) { body.AddGravity(g); });
 }
 
 }  // namespace
