@@ -59,7 +59,9 @@ public:
     auto share = [&](int k) {
       for (std::size_t step = 0; step < parts; ++step) {
         Part& part = parts_[(static_cast<std::size_t>(k) + step) % parts];
-        for (;;) {
+        // A part already taken is only read: taking its line for a write would hold up the
+        // threads still at work on it.
+        while (part.next.load(std::memory_order_relaxed) < part.end) {
           const std::size_t run = part.next.fetch_add(1, std::memory_order_relaxed);
           if (run >= part.end) break;
           const std::size_t begin = run * chunk;
