@@ -99,8 +99,40 @@ struct FacePolygon {
 struct PlanePoint {
   double a, b;
   Vector3 p;
-  double angle = 0.0;  // about the pivot, radians
+  double da = 0.0, db = 0.0;  // from the pivot
+  double reach = 0.0;         // |da| + |db|
+  // About the pivot, radians: worked out only when a comparison asks for it (angled).
+  mutable double angle = 0.0;
+  mutable bool angled = false;
 };
+
+double AngleOf(const PlanePoint& point) {
+  if (!point.angled) {
+    point.angle = std::atan2(point.db, point.da);
+    point.angled = true;
+  }
+  return point.angle;
+}
+
+// The sine of the least turn between two directions that decides their order without the angles:
+// far beyond what atan2 can be off (a few units in the last place, some 1e-16 rad), so the angles
+// fall in the same order, and far beyond the rounding of the cross product below.
+constexpr double kDecisiveSine = 1e-9;
+
+// The order of two points about the pivot where their directions alone settle it: -1 when p
+// comes first, 1 when q does, 0 when only the angles can tell (directions within kDecisiveSine
+// of each other or opposite, a point on the pivot, numbers too small or not finite).
+int DirectionOrder(const PlanePoint& p, const PlanePoint& q) {
+  // atan2 takes a height of -0 to minus a half-turn where +0 gives a half-turn: the angles decide.
+  if (std::signbit(p.db) || std::signbit(q.db)) return 0;
+  const double cross = p.da * q.db - p.db * q.da;
+  // |p| |q| sin(turn from p to q) = cross, and |p| |q| <= reach(p) reach(q).
+  const double least = kDecisiveSine * (p.reach * q.reach);
+  if (!(least >= 1e-300)) return 0;
+  if (cross > least) return -1;
+  if (-cross > least) return 1;
+  return 0;
+}
 
 // A face's polygon corners.
 thread_local std::vector<PlanePoint> t_ordered;
@@ -126,19 +158,30 @@ void OrderAroundPivot(ContactPointList points, int dropped, std::vector<PlanePoi
   }
   std::swap(out.front(), out[pivot]);
   const PlanePoint origin = out.front();
-  // Every other point lies at an angle in [0, pi] about the pivot: sorting by angle is sorting
-  // by the sign of the cross product, and stays a strict order on collinear and repeated points.
-  // Each point's angle is worked out once, not at every comparison; the distance only breaks ties.
-  for (auto p = out.begin() + 1; p != out.end(); ++p) p->angle = std::atan2(p->b - origin.b, p->a - origin.a);
-  auto distance = [&](const PlanePoint& p) { return std::hypot(p.a - origin.a, p.b - origin.b); };
+  // The points are sorted by their angle about the pivot (atan2), the distance breaking ties: a
+  // strict order on collinear and repeated points. Every other point lies at an angle in [0, pi],
+  // so where two directions are well apart, the sign of their cross product gives the order the
+  // angles give, and most points never need their angle worked out.
+  for (auto p = out.begin() + 1; p != out.end(); ++p) {
+    p->da = p->a - origin.a;
+    p->db = p->b - origin.b;
+    p->reach = std::fabs(p->da) + std::fabs(p->db);
+    p->angled = false;
+  }
+  auto distance = [](const PlanePoint& p) { return std::hypot(p.da, p.db); };
   std::sort(out.begin() + 1, out.end(), [&](const PlanePoint& p, const PlanePoint& q) {
-    return p.angle != q.angle ? p.angle < q.angle : distance(p) < distance(q);
+    if (const int order = DirectionOrder(p, q)) return order < 0;
+    const double ap = AngleOf(p), aq = AngleOf(q);
+    return ap != aq ? ap < aq : distance(p) < distance(q);
   });
-  // Points on the closing ray back to the pivot are walked from the far end.
+  // Points on the closing ray back to the pivot (at the last one's angle) are walked from the far
+  // end.
+  const auto onClosingRay = [&out](const PlanePoint& p) {
+    return DirectionOrder(p, out.back()) == 0 && AngleOf(p) == AngleOf(out.back());
+  };
   if (out.size() > 2) {
-    const double closing = out.back().angle;
     auto first = out.end() - 1;
-    while (first - 1 != out.begin() && (first - 1)->angle == closing) --first;
+    while (first - 1 != out.begin() && onClosingRay(*(first - 1))) --first;
     std::reverse(first, out.end());
   }
 }

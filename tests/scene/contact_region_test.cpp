@@ -159,6 +159,81 @@ TEST(ContactRegions, PointsOnTheSquaresSidesDoNotChangeItsArea) {
   EXPECT_NEAR(regions[0].area, 1.0, kTol);
 }
 
+// The area of a face's polygon in the plane z = 0, its corners walked by the definition: sorted by
+// their angle (atan2) about the lowest corner (ties: the one furthest along x), nearer first on a
+// ray, those on the closing ray back to it from the far end. Summed as the regions sum it, so the
+// two agree to the last bit only when the walks agree.
+double AreaWalkedByAngles(const std::vector<ContactPoint>& points) {
+  struct Corner {
+    double x, y, angle, distance;
+  };
+  std::vector<Corner> corners;
+  for (const ContactPoint& point : points) corners.push_back({point.position.x, point.position.y, 0.0, 0.0});
+  std::size_t pivot = 0;
+  for (std::size_t i = 1; i < corners.size(); ++i)
+    if (corners[i].y < corners[pivot].y || (corners[i].y == corners[pivot].y && corners[i].x > corners[pivot].x))
+      pivot = i;
+  std::swap(corners.front(), corners[pivot]);
+  const Corner origin = corners.front();
+  for (auto c = corners.begin() + 1; c != corners.end(); ++c) {
+    c->angle = std::atan2(c->y - origin.y, c->x - origin.x);
+    c->distance = std::hypot(c->x - origin.x, c->y - origin.y);
+  }
+  std::sort(corners.begin() + 1, corners.end(), [](const Corner& p, const Corner& q) {
+    return p.angle != q.angle ? p.angle < q.angle : p.distance < q.distance;
+  });
+  auto first = corners.end() - 1;
+  while (first - 1 != corners.begin() && (first - 1)->angle == corners.back().angle) --first;
+  std::reverse(first, corners.end());
+  corners.push_back(corners.front());
+  double twice = 0.0;
+  for (std::size_t i = 0; i + 1 < corners.size(); ++i)
+    twice += corners[i].x * corners[i + 1].y - corners[i].y * corners[i + 1].x;
+  return twice / 2.0;
+}
+
+// Most corners are ordered by the sign of a cross product rather than by their angles; the order
+// must be the angles' own wherever they are close: points on the sides and on rays through the
+// lowest corner, directions a unit in the last place apart, a height of -0 (which atan2 takes to
+// minus a half-turn), points stacked along the dropped axis, and random polygons large and small.
+TEST(ContactRegions, AFacesCornersAreWalkedInTheOrderOfTheirAngles) {
+  const auto next = [](double v, double toward) { return std::nextafter(v, toward); };
+  std::vector<std::vector<Vector3>> faces = {
+      {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.5, 0, 0}, {1, 0.5, 0}, {0.5, 1, 0}, {0, 0.5, 0}},
+      {{1, 0, 0}, {0, 1, 0}, {0.5, 0.5, 0}, {0.25, 0.75, 0}, {0, 0, 0}, {0, 0.5, 0}, {1, 1, 0}},
+      {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0.5, next(0.5, 1), 0}, {next(0.5, 1), 0.5, 0}, {0.25, 0.25, 0}},
+      {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0.5, -0.0, 0}, {0, 1, 0}, {-0.0, 0.5, 0}},
+      {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 1, 0.25}, {0, 1, 0}, {0, 1, -0.5}},
+      {{2, 0, 0}, {0, 1e-17, 0}, {1, next(0.0, 1), 0}, {1, 1, 0}, {2, 2, 0}},
+  };
+  std::srand(11);
+  const auto random = [] { return static_cast<double>(std::rand()) / RAND_MAX; };
+  for (const double size : {1e-9, 1.0, 1e3}) {
+    for (int trial = 0; trial < 40; ++trial) {
+      std::vector<Vector3> face;
+      const int count = 3 + trial % 6;
+      for (int i = 0; i < count; ++i) face.push_back(Vector3{random(), random(), 0} * size);
+      // A point on the ray from the first to the second, off it by a unit in the last place.
+      const Vector3 ray = face[1] + (face[1] - face[0]) * 0.5;
+      face.push_back({ray.x, next(ray.y, 2 * size), 0});
+      faces.push_back(face);
+    }
+  }
+  for (std::size_t f = 0; f < faces.size(); ++f) {
+    ContactPointSet set;
+    for (const Vector3& p : faces[f]) set.AddFacePoint(1, p);
+    Body a{kUp}, b{};
+    std::vector<ContactRegion> regions;
+    BuildContactRegions(set, a.mesh, b.mesh, regions);
+    const double expected = AreaWalkedByAngles(PointsUnder(set, 1));
+    ASSERT_EQ(regions.size(), 1u) << "face " << f;
+    // A face whose points all lie on one line encloses nothing, and its region keeps no area.
+    if (expected > 1e-30) {
+      EXPECT_EQ(regions[0].area, expected) << "face " << f;
+    }
+  }
+}
+
 TEST(ContactRegions, TiltedFaceAreaIsMeasuredInItsOwnPlane) {
   // The square lifted into the plane z = x: its true area is sqrt(2).
   ContactPointSet set;
