@@ -53,7 +53,8 @@ public:
   static SolidReach Everywhere() { return SolidReach{}; }
   static SolidReach Widened(const BoundingBox& box) {
     double largest = 0.0;
-    for (const Vector3& c : {box.min, box.max}) largest = std::max({largest, std::fabs(c.x), std::fabs(c.y), std::fabs(c.z)});
+    for (const Vector3& c : {box.min, box.max})
+      largest = std::max({largest, std::fabs(c.x), std::fabs(c.y), std::fabs(c.z)});
     const Vector3 margin = Vector3{1, 1, 1} * (kReachMargin * largest);
     SolidReach reach;
     reach.box_ = BoundingBox{box.min - margin, box.max + margin};
@@ -64,8 +65,8 @@ public:
   // Whether the segment's box meets this one.
   bool Meets(const Vector3& a, const Vector3& b) const {
     if (!box_) return true;
-    const BoundingBox segment{{std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)},
-                              {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}};
+    BoundingBox segment{a, a};
+    BoundingBoxExtend(segment, b);
     return BoundingBoxOverlap(segment, *box_);
   }
   // Whether the plane n.p + w = 0 passes through the box.
